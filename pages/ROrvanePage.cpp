@@ -1,6 +1,7 @@
 #include "pages/ROrvanePage.h"
 
 #include "pages/ROrvane.h"
+#include "platform/CodePage.h"
 #include "platform/NumberText.h"
 
 #include <QRect>
@@ -497,7 +498,8 @@ std::string PSFontName(const QString& name)
 std::string AnsiBytes(const QString& text)
 {
     std::string out;
-    iconv_t cd = iconv_open("CP1252", "UTF-16LE");
+    const QByteArray codePage = IconvNameOfCodePage(AnsiCodePage());
+    iconv_t cd = iconv_open(codePage.isEmpty() ? "CP1252" : codePage.constData(), "UTF-16LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         for (QChar c : text)
             out.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
