@@ -2,8 +2,8 @@
 
 #include "platform/NumberText.h"
 
-#include <QFont>
-#include <QFontMetrics>
+#include "platform/PainterCanvas.h"
+
 #include <QImage>
 
 #include <algorithm>
@@ -255,10 +255,12 @@ double pl_TextWidthEx(ROrvanePage* page, const QString& text, int font, double h
     if (text.isEmpty() || !page->fonts || font < 1 || font > kPlotTableSize)
         return 0;
     QImage scratch(256, 256, QImage::Format_RGB32);
-    QFont qfont(page->fonts[font - 1].faceName);
-    qfont.setPixelSize(256);
-    const QFontMetrics metrics(qfont, &scratch);
-    return metrics.horizontalAdvance(text) / 256.0 * height;
+    PainterCanvas canvas(&scratch);
+    TLogFont logFont;
+    logFont.height = 256;
+    logFont.faceName = page->fonts[font - 1].faceName;
+    canvas.SetFont(logFont);
+    return canvas.TextWidth(text) / 256.0 * height;
 }
 
 } // namespace korva

@@ -31,7 +31,6 @@ public:
     // Called on a worker thread when a page is finished: the implementation hands the cursor
     // change to the user-interface thread.
     virtual void RestoreDefaultCursor() = 0;
-    virtual void ShowMessage(const QString& text) = 0;
 };
 
 // The library's pointer to the main window, set by pl_Initialize.

@@ -1,8 +1,8 @@
 #include "pages/ROrvanePage.h"
 
-#include "pages/ROrvane.h"
 #include "platform/CodePage.h"
 #include "platform/NumberText.h"
+#include "platform/UiServices.h"
 
 #include <QRect>
 
@@ -101,8 +101,8 @@ int PenPixels(double points, double dpi, double zoom)
 
 void NeverWritten()
 {
-    if (OrvaneMainForm)
-        OrvaneMainForm->ShowMessage(QStringLiteral("This is never written."));
+    if (UiServices::HasInstance())
+        UiServices::Instance().ShowMessage(QStringLiteral("This is never written."));
 }
 
 // Walks an arc or spiral record as the readers draw it: straight pieces and Bezier pieces.

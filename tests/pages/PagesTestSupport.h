@@ -37,7 +37,6 @@ public:
     void SetPrinterLandscape(bool landscape) override { orientations.push_back(landscape); }
     void SetPageControlVisible(bool visible) override { visibility.push_back(visible); }
     void RestoreDefaultCursor() override { ++cursorResets; }
-    void ShowMessage(const QString& text) override { messages << text; }
 
     PlotTables tables;
     std::vector<ROrvanePage*> pages;
@@ -45,7 +44,6 @@ public:
     std::vector<bool> orientations;
     std::vector<bool> visibility;
     int cursorResets = 0;
-    QStringList messages;
 };
 
 // One decoded record: its code, doubles, int field and text.
