@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kRadian = 0.0174532925199433;
 // Largest pen width and text height in pixels the replay hands to the canvas.
-constexpr int kMaxPixelSize = 32768;
+constexpr int kMaxPixelSize = 32767;
 // Arcs longer than this many degrees (a thousand turns) and dashed segments with more dashes
 // than this can only come from a broken list; they would keep the replay busy for ever.
 constexpr double kMaxArcSpan = 360000.0;
