@@ -16,8 +16,11 @@ namespace korva {
 namespace {
 
 constexpr double kRadian = 0.0174532925199433;
-// Largest pen width and text height in pixels the replay hands to the canvas.
+// Largest pen width and text height in pixels the replay hands to the canvas: the widest pen
+// the painter accepts, and a text height far above any legible zoom whose glyphs the painter
+// can still cache (colour glyphs are cached at full size).
 constexpr int kMaxPixelSize = 32767;
+constexpr int kMaxTextPixels = 2048;
 // Arcs longer than this many degrees (a thousand turns) and dashed segments with more dashes
 // than this can only come from a broken list; they would keep the replay busy for ever.
 constexpr double kMaxArcSpan = 360000.0;
@@ -325,7 +328,7 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
             const QString text = RecordText(r);
             const double x = v[0], y = v[1], h = v[2], angle = v[3];
             logFont.height = std::clamp(TruncSaturated(co.unitPixels * h * co.factor * co.zoom * 0.01 + 0.5), 1,
-                                        kMaxPixelSize);
+                                        kMaxTextPixels);
             logFont.escapement = TruncSaturated((angle + 0.05) * 10);
             logFont.charSet = 1;
             canvas->SetFont(logFont);
