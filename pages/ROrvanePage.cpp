@@ -7,7 +7,9 @@
 #include <QRect>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <iconv.h>
 #include <string>
 
@@ -473,14 +475,39 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
 
 namespace {
 
-// A PostScript number: "%15.7E" of a finite value of PostScript's real range (a broken list
-// could hold others, and a file never receives inf or NaN).
-std::string PSNum(double v)
+// The C conventions for the numbers of one PostScript page, whatever the user's locale.
+class CNumericScope {
+public:
+    CNumericScope()
+    {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        previous_ = uselocale(c);
+    }
+    ~CNumericScope() { uselocale(previous_); }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+// Appends a PostScript number: "%15.7E" of a finite value of PostScript's real range (a broken
+// list could hold others, and a file never receives inf or NaN). Runs under CNumericScope.
+void AppendNum(std::string& out, double v)
 {
     if (!std::isfinite(v))
         v = 0;
     v = std::clamp(v, -1e30, 1e30);
-    return FormatC("%15.7E", v);
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%15.7E", v);
+    out.append(buffer, static_cast<size_t>(std::max(n, 0)));
+}
+
+std::string PSNum(double v)
+{
+    std::string text;
+    AppendNum(text, v);
+    return text;
 }
 
 // A font name as a PostScript name: only regular characters (printable ASCII except the
@@ -531,8 +558,11 @@ std::string Escaped(const std::string& bytes)
 {
     std::string out;
     out.reserve(bytes.size() * 4);
-    for (unsigned char b : bytes)
-        out += FormatC("\\%03o", b);
+    for (unsigned char b : bytes) {
+        const char escape[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                                static_cast<char>('0' + (b & 7))};
+        out.append(escape, 4);
+    }
     return out;
 }
 
@@ -555,7 +585,15 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
         std::fwrite(out.data(), 1, out.size(), file);
         return result;
     };
-    auto xy = [](double x, double y) { return PSNum(x) + " u" + PSNum(y) + " u"; };
+    const CNumericScope numeric;
+    // "x u y u" followed by the tail.
+    auto xy = [&out](double x, double y, const char* tail) {
+        AppendNum(out, x);
+        out += " u";
+        AppendNum(out, y);
+        out += " u";
+        out += tail;
+    };
 
     SRecord r;
     for (;;) {
@@ -588,18 +626,20 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
             if (v[0] > v[1])
                 out += "90 rotate 0" + PSNum(-v[1]) + " u translate\n";
             out += "newpath 0 0 moveto 0" + PSNum(v[1]) + " u lineto\n";
-            out += xy(v[0], v[1]) + " lineto\n";
+            xy(v[0], v[1], " lineto\n");
             out += PSNum(v[0]) + " u 0 lineto closepath clip newpath\n";
             sized = true;
             break;
         }
         case kRecPlot:
-            if (r.n == 3 || r.n == -3)
-                out += "stroke newpath" + xy(v[0], v[1]) + " moveto\n";
-            else if (r.n == 2 || r.n == -2)
-                out += xy(v[0], v[1]) + " lineto\n";
+            if (r.n == 3 || r.n == -3) {
+                out += "stroke newpath";
+                xy(v[0], v[1], " moveto\n");
+            } else if (r.n == 2 || r.n == -2) {
+                xy(v[0], v[1], " lineto\n");
+            }
             if (r.n < 0)
-                out += xy(v[0], v[1]) + " translate\n";
+                xy(v[0], v[1], " translate\n");
             break;
         case kRecPen: {
             double width;
@@ -629,7 +669,7 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
             break;
         }
         case kRecOrigin:
-            out += xy(v[0], v[1]) + " translate\n";
+            xy(v[0], v[1], " translate\n");
             break;
         case kRecFactor:
             // A zero factor would make the coordinate system singular for the rest of the page.
@@ -637,17 +677,22 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
                 out += PSNum(v[0]) + PSNum(v[0]) + " scale\n";
             break;
         case kRecArc:
-            out += "stroke newpath" + xy(v[0], v[1]) + " moveto\n";
+            out += "stroke newpath";
+            xy(v[0], v[1], " moveto\n");
             ForEachArcPiece(
-                this, v, [&](double, double, double x1, double y1) { out += xy(x1, y1) + " lineto\n"; },
+                this, v, [&](double, double, double x1, double y1) { xy(x1, y1, " lineto\n"); },
                 [&](const double* xs, const double* ys) {
-                    out += xy(xs[1], ys[1]) + xy(xs[2], ys[2]) + xy(xs[3], ys[3]) + " curveto\n";
+                    xy(xs[1], ys[1], "");
+                    xy(xs[2], ys[2], "");
+                    xy(xs[3], ys[3], " curveto\n");
                 });
             break;
         case kRecDash:
             if (!DashDrawable(r))
                 break;
-            out += "stroke newpath" + xy(v[0], v[1]) + " moveto" + xy(v[2], v[3]) + " lineto\n";
+            out += "stroke newpath";
+            xy(v[0], v[1], " moveto");
+            xy(v[2], v[3], " lineto\n");
             out += "[" + PSNum(v[4]) + " u ] 0 setdash stroke [] 0 setdash\n";
             break;
         case kRecFont: {
@@ -679,7 +724,7 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
                 const size_t count = ring.points.size();
                 for (size_t i = 0; i < count; ++i) {
                     const SPoint& p = ring.points[ring.flag == 0 ? i : count - 1 - i];
-                    out += xy(p.x, p.y) + (i == 0 ? " moveto\n" : " lineto\n");
+                    xy(p.x, p.y, i == 0 ? " moveto\n" : " lineto\n");
                 }
                 if (count > 0)
                     out += "closepath\n";

@@ -382,3 +382,27 @@ TEST(Replay, KeepsStateInThePage)
     EXPECT_EQ(page->currentPen, 0);
     EXPECT_EQ(page->logFont.faceName, host.tables.PlotFont[1].faceName);
 }
+
+TEST(Replay, BezierPiecesAndAngleDiff)
+{
+    ROrvanePage page(1, nullptr, 100);
+    double xs[4], ys[4];
+    // A clockwise quarter of the unit circle from 90 to 0 degrees.
+    page.getBezierControlPoint(0, 0, 1, 1, 90, -90, xs, ys);
+    EXPECT_NEAR(xs[0], 0, 1e-12);
+    EXPECT_NEAR(ys[0], 1, 1e-12);
+    EXPECT_NEAR(xs[3], 1, 1e-12);
+    EXPECT_NEAR(ys[3], 0, 1e-12);
+    EXPECT_NEAR(ys[1], ys[0] * 0.99903, 1e-4); // on the tangent, k times the radius
+    EXPECT_NEAR(xs[1], 0.550726, 1e-6);       // q times the radius along it
+    EXPECT_NEAR(xs[2], 0.99903, 1e-4);
+    EXPECT_NEAR(ys[2], 0.550726, 1e-6);
+    // A spiral piece pushes its control points out with the radius at their angle.
+    page.getBezierControlPoint(0, 0, 1, 2, 0, 90, xs, ys);
+    EXPECT_NEAR(ys[3], 2, 1e-12);
+    EXPECT_GT(ys[1], 0.550726);
+    EXPECT_GT(xs[2], 0.550726);
+    EXPECT_DOUBLE_EQ(page.AngleDiff(1, 0.5, 1), -0.5 + 2 * M_PI);
+    EXPECT_DOUBLE_EQ(page.AngleDiff(0.5, 1, 1), 0.5);
+    EXPECT_DOUBLE_EQ(page.AngleDiff(0.5, 1, -1), 0.5 - 2 * M_PI);
+}
