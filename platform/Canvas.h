@@ -26,7 +26,7 @@ struct TPoint {
 };
 
 enum class TPenMode { Copy, Xor, NotXor };
-enum class TPenStyle { Solid, Dot, Clear };
+enum class TPenStyle { Solid, Dot, Clear, Dash };
 enum class TBrushStyle { Solid, Clear };
 
 // Logical font: height is the character cell height in pixels, escapement in tenths of a
@@ -80,7 +80,8 @@ public:
     virtual void Polyline(const std::vector<TPoint>& points) = 0;
     // A cubic Bezier from points[0] to points[3]; the current position does not change.
     virtual void PolyBezier(const TPoint points[4]) = 0;
-    // Text whose top-left corner, rotated with the font's escapement, is at (x, y).
+    // Text whose top-left corner, rotated with the font's escapement, is at (x, y); a solid
+    // brush paints the text's background. The current position moves to (x + width, y).
     virtual void TextOut(int x, int y, const QString& text) = 0;
     virtual int TextWidth(const QString& text) = 0;
     virtual int TextHeight(const QString& text) = 0;

@@ -1,0 +1,36 @@
+#pragma once
+// Paths as documents store them: both '/' and '\' separate levels on reading, a leading
+// separator or a drive letter ("C:") makes a path rooted, and paths are written with '/'.
+// Also the user's and the program's folders and opening a file or web address with the
+// desktop's default application.
+#include <QString>
+
+namespace korva {
+
+bool IsRootedPath(const QString& path);
+
+// The folder part of path up to and including its last separator; empty when it has none.
+QString ExtractFilePath(const QString& path);
+
+// folder combined with relative, "." and ".." levels resolved (".." never climbs above the
+// root), written with '/'. A rooted relative replaces the folder.
+QString CombinePath(const QString& folder, const QString& relative);
+
+// The path of toFile relative to the folder of fromFile ("./data.txt", "../in/data.txt"),
+// written with '/'. False when there is none: a path is empty, or the two do not share their
+// root (other drives, or one rooted and the other not).
+bool RelativePathFrom(const QString& fromFile, const QString& toFile, QString& relative);
+
+// The user's documents folder followed by "Korva/"; empty when there is no documents folder.
+QString UserFolder();
+// The folder of the program's executable, with a trailing '/'.
+QString ProgramFolder();
+
+// Opens an existing file with the desktop's default application; false when the file does
+// not exist or nothing could open it.
+bool ShellOpenFile(const QString& path);
+// Opens an http or https address in the web browser; false for any other address or when it
+// could not be opened.
+bool ShellOpenUrl(const QString& address);
+
+} // namespace korva

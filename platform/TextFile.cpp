@@ -1,0 +1,383 @@
+#include "platform/TextFile.h"
+
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+int CodePageOfEncoding(int encoding)
+{
+    switch (encoding) {
+    case EncodingAnsi:
+        return AnsiCodePage();
+    case EncodingAscii:
+        return CodePageAscii;
+    case EncodingUnicode:
+        return CodePageUtf16LE;
+    case EncodingBigEndianUnicode:
+        return CodePageUtf16BE;
+    case EncodingUtf8:
+        return CodePageUtf8;
+    case EncodingUtf7:
+        return CodePageUtf7;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr qint64 kBlockSize = 256 * 1024;
+
+// QStringDecoder keeps an incomplete sequence at the end of its input in its state; the
+// reader has to know about it at the end of the file.
+class StreamDecoder : public QStringDecoder {
+public:
+    using QStringDecoder::QStringDecoder;
+    bool HasPendingInput() const { return state.remainingChars != 0; }
+};
+
+} // namespace
+
+struct TextFileReader::Impl {
+    enum class Kind { Qt, Ascii, Iconv };
+
+    QFile file;
+    int codePage = 0;
+    int64_t size = 0;
+    int64_t position = 0;
+    bool atEof = false; // every byte of the file has been decoded
+    Kind kind = Kind::Qt;
+    std::unique_ptr<StreamDecoder> qtDecoder;
+    iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    std::vector<char> raw;     // bytes read, with an incomplete sequence carried over at the front
+    std::size_t carry = 0;     // bytes at the front of raw not yet decoded
+    std::u16string text;       // decoded characters
+    std::size_t next = 0;      // first character of text not yet returned
+
+    ~Impl() { CloseDecoder(); }
+
+    void CloseDecoder()
+    {
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(cd);
+        cd = reinterpret_cast<iconv_t>(-1);
+        qtDecoder.reset();
+    }
+
+    bool MakeDecoder()
+    {
+        switch (codePage) {
+        case CodePageUtf8:
+            kind = Kind::Qt;
+            qtDecoder = std::make_unique<StreamDecoder>(QStringConverter::Utf8,
+                                                       QStringConverter::Flag::ConvertInitialBom);
+            return true;
+        case CodePageUtf16LE:
+        case CodePageUtf16BE:
+            kind = Kind::Qt;
+            qtDecoder = std::make_unique<StreamDecoder>(
+                codePage == CodePageUtf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                QStringConverter::Flag::ConvertInitialBom);
+            return true;
+        case CodePageAscii:
+            kind = Kind::Ascii;
+            return true;
+        default: {
+            const QByteArray name = IconvNameOfCodePage(codePage);
+            if (name.isEmpty())
+                return false;
+            const char* target = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
+            cd = iconv_open(target, name.constData());
+            kind = Kind::Iconv;
+            return cd != reinterpret_cast<iconv_t>(-1);
+        }
+        }
+    }
+
+    // The byte-order mark of the chosen encoding, when it has one.
+    QByteArray ByteOrderMark() const
+    {
+        switch (codePage) {
+        case CodePageUtf8:
+            return QByteArray("\xEF\xBB\xBF", 3);
+        case CodePageUtf16LE:
+            return QByteArray("\xFF\xFE", 2);
+        case CodePageUtf16BE:
+            return QByteArray("\xFE\xFF", 2);
+        default:
+            return {};
+        }
+    }
+
+    void SkipByteOrderMark()
+    {
+        const QByteArray bom = ByteOrderMark();
+        if (bom.isEmpty())
+            return;
+        const QByteArray head = file.peek(bom.size());
+        if (head == bom && file.skip(bom.size()) == bom.size())
+            position = bom.size();
+    }
+
+    void DecodeIconv(const char* in, std::size_t length, bool final)
+    {
+        char* src = const_cast<char*>(in);
+        std::size_t srcLeft = length;
+        while (srcLeft > 0) {
+            const std::size_t start = text.size();
+            text.resize(start + srcLeft + 16);
+            char* dst = reinterpret_cast<char*>(text.data() + start);
+            const std::size_t room = (text.size() - start) * sizeof(char16_t);
+            std::size_t dstLeft = room;
+            const std::size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+            const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+            text.resize(start + (room - dstLeft) / sizeof(char16_t));
+            if (error == EILSEQ) {
+                text.push_back(kReplacement);
+                ++src;
+                --srcLeft;
+            } else if (error == EINVAL) {
+                if (!final)
+                    break; // an incomplete sequence: carried over to the next block
+                text.push_back(kReplacement);
+                srcLeft = 0;
+            } else if (error != 0 && error != E2BIG) {
+                text.push_back(kReplacement);
+                srcLeft = 0;
+            }
+        }
+        if (final) {
+            // A shift state or a character held back for composition ends with the file.
+            const std::size_t start = text.size();
+            text.resize(start + 16);
+            char* dst = reinterpret_cast<char*>(text.data() + start);
+            std::size_t dstLeft = 16 * sizeof(char16_t);
+            iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+            text.resize(start + 16 - dstLeft / sizeof(char16_t));
+        }
+        carry = srcLeft;
+        if (carry)
+            std::memmove(raw.data(), src, carry);
+    }
+
+    void DecodeAscii(const char* in, std::size_t length)
+    {
+        const std::size_t start = text.size();
+        text.resize(start + length);
+        char16_t* out = text.data() + start;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(in[i]);
+            out[i] = c < 0x80 ? c : kReplacement;
+        }
+    }
+
+    void DecodeQt(const char* in, std::size_t length, bool final)
+    {
+        const QString decoded = qtDecoder->decode(QByteArrayView(in, static_cast<qsizetype>(length)));
+        text.append(reinterpret_cast<const char16_t*>(decoded.utf16()), decoded.size());
+        if (final && qtDecoder->HasPendingInput())
+            text.push_back(kReplacement);
+    }
+
+    // Decodes the next block of the file onto text; false when the file is used up.
+    bool Fill()
+    {
+        if (atEof)
+            return false;
+        if (next > 0) {
+            text.erase(0, next);
+            next = 0;
+        }
+        raw.resize(carry + kBlockSize);
+        const qint64 got = file.read(raw.data() + carry, kBlockSize);
+        const bool final = got <= 0;
+        const std::size_t length = carry + static_cast<std::size_t>(got > 0 ? got : 0);
+        if (got > 0)
+            position += got;
+        carry = 0;
+        switch (kind) {
+        case Kind::Qt:
+            DecodeQt(raw.data(), length, final);
+            break;
+        case Kind::Ascii:
+            DecodeAscii(raw.data(), length);
+            break;
+        case Kind::Iconv:
+            DecodeIconv(raw.data(), length, final);
+            break;
+        }
+        if (final)
+            atEof = true;
+        return true;
+    }
+};
+
+TextFileReader::TextFileReader() = default;
+TextFileReader::~TextFileReader() = default;
+
+bool TextFileReader::Open(const QString& path, int codePage)
+{
+    Close();
+    auto impl = std::make_unique<Impl>();
+    impl->codePage = codePage;
+    if (QFileInfo(path).isDir() || !impl->MakeDecoder())
+        return false;
+    impl->file.setFileName(path);
+    if (!impl->file.open(QIODevice::ReadOnly))
+        return false;
+    impl->size = impl->file.size();
+    impl->SkipByteOrderMark();
+    d = std::move(impl);
+    return true;
+}
+
+bool TextFileReader::OpenEncoding(const QString& path, int encoding)
+{
+    if (encoding != EncodingAuto)
+        return Open(path, CodePageOfEncoding(encoding));
+    QFile probe(path);
+    if (QFileInfo(path).isDir() || !probe.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = probe.read(1024);
+    const int guess = GuessCodePage(head.constData(), static_cast<std::size_t>(head.size()));
+    return Open(path, guess ? guess : AnsiCodePage());
+}
+
+void TextFileReader::Close()
+{
+    d.reset();
+}
+
+bool TextFileReader::IsOpen() const
+{
+    return d != nullptr;
+}
+
+bool TextFileReader::EndOfStream()
+{
+    if (!d)
+        return true;
+    while (d->next >= d->text.size()) {
+        if (!d->Fill())
+            return true;
+    }
+    return false;
+}
+
+bool TextFileReader::ReadLine(QString& line)
+{
+    if (EndOfStream()) {
+        line.clear();
+        return false;
+    }
+    std::size_t scanned = d->next;
+    while (true) {
+        const char16_t* begin = d->text.data();
+        const char16_t* end = begin + d->text.size();
+        const char16_t* p = begin + scanned;
+        while (p != end && *p != u'\n' && *p != u'\r')
+            ++p;
+        const std::size_t found = static_cast<std::size_t>(p - begin);
+        // A CR at the end of the block may be the first half of CR LF.
+        if (p != end && (*p == u'\n' || found + 1 < d->text.size() || d->atEof)) {
+            line = QString::fromUtf16(begin + d->next, static_cast<qsizetype>(found - d->next));
+            d->next = found + 1;
+            if (*p == u'\r' && d->next < d->text.size() && d->text[d->next] == u'\n')
+                ++d->next;
+            return true;
+        }
+        const std::size_t resume = found - d->next;
+        if (!d->Fill()) {
+            line = QString::fromUtf16(d->text.data() + d->next,
+                                      static_cast<qsizetype>(d->text.size() - d->next));
+            d->next = d->text.size();
+            return true;
+        }
+        scanned = d->next + resume; // Fill moved the unread text to the front
+    }
+}
+
+int64_t TextFileReader::Position() const
+{
+    return d ? d->position : 0;
+}
+
+int64_t TextFileReader::Size() const
+{
+    return d ? d->size : 0;
+}
+
+int TextFileReader::CodePage() const
+{
+    return d ? d->codePage : 0;
+}
+
+TextFileWriter::TextFileWriter(const QString& path) : file_(path) {}
+
+TextFileWriter::~TextFileWriter()
+{
+    Discard();
+}
+
+bool TextFileWriter::Open()
+{
+    failed_ = false;
+    if (!file_.open(QIODevice::WriteOnly)) {
+        failed_ = true;
+        return false;
+    }
+    if (file_.write("\xEF\xBB\xBF", 3) != 3)
+        failed_ = true;
+    return !failed_;
+}
+
+void TextFileWriter::Write(const QString& text)
+{
+    if (failed_ || !file_.isOpen()) {
+        failed_ = true;
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file_.write(bytes) != bytes.size())
+        failed_ = true;
+}
+
+void TextFileWriter::WriteLine(const QString& text)
+{
+    Write(text);
+    if (!failed_ && file_.write("\r\n", 2) != 2)
+        failed_ = true;
+}
+
+bool TextFileWriter::Commit()
+{
+    if (!file_.isOpen())
+        return false;
+    if (failed_) {
+        file_.cancelWriting();
+        file_.commit();
+        return false;
+    }
+    return file_.commit();
+}
+
+void TextFileWriter::Discard()
+{
+    if (file_.isOpen()) {
+        file_.cancelWriting();
+        file_.commit();
+    }
+}
+
+} // namespace korva

@@ -1,0 +1,93 @@
+#pragma once
+// Text files: a fast line reader for data files in any of the data-file encodings or a code
+// page by number, and a writer of the program's own files (UTF-8 with a byte-order mark and
+// CR LF line ends) that replaces the old file only when the new one is complete.
+#include <QSaveFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace korva {
+
+// Encoding numbers of data files: 0 "Auto", 1 "ANSI", 2 "ASCII", 3 "Unicode" (UTF-16LE),
+// 4 "Big Endian Unicode", 5 "UTF-8", 6 "UTF-7".
+inline constexpr int EncodingAuto = 0;
+inline constexpr int EncodingAnsi = 1;
+inline constexpr int EncodingAscii = 2;
+inline constexpr int EncodingUnicode = 3;
+inline constexpr int EncodingBigEndianUnicode = 4;
+inline constexpr int EncodingUtf8 = 5;
+inline constexpr int EncodingUtf7 = 6;
+inline constexpr int EncodingCount = 7;
+
+// The code page of encodings 1 to 6 (1 is the user's ANSI code page); 0 for "Auto" and for a
+// number outside 0 to 6.
+int CodePageOfEncoding(int encoding);
+
+// Reads a text file line by line. Lines end with CR, LF or CR LF; the last line needs no line
+// end, and a line end at the very end of the file gives no extra empty line. A byte-order mark
+// of the chosen encoding at the start of the file is skipped; no other one is recognised.
+// Bytes that do not decode become U+FFFD and reading goes on.
+class TextFileReader {
+public:
+    TextFileReader();
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
+
+    // Opens path for reading in a code page. False (and closed) when the file cannot be opened
+    // or the code page is not known.
+    bool Open(const QString& path, int codePage);
+    // Opens path in a data-file encoding number. "Auto" takes the code page guessed from the
+    // file's first bytes, the ANSI code page when there is no guess. False for a number
+    // outside 0 to 6, as for Open.
+    bool OpenEncoding(const QString& path, int encoding);
+    void Close();
+    bool IsOpen() const;
+
+    // True when no line is left (also when the reader is not open).
+    bool EndOfStream();
+    // The next line without its line end; false at the end of the file.
+    bool ReadLine(QString& line);
+
+    // Bytes of the file taken in so far (at most one read block ahead of the lines returned);
+    // equal to Size() once the last line has been read.
+    int64_t Position() const;
+    // The file's size in bytes when it was opened.
+    int64_t Size() const;
+    int CodePage() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Writes a UTF-8 file with a byte-order mark and CR LF line ends into a temporary file in the
+// target's folder; Commit renames it over the target. A write that fails, or a writer that is
+// destroyed without Commit, leaves the old file untouched.
+class TextFileWriter {
+public:
+    explicit TextFileWriter(const QString& path);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    // Creates the temporary file and writes the byte-order mark; false when it cannot.
+    bool Open();
+    // Writes text followed by CR LF. Failures are remembered and reported by Commit.
+    void WriteLine(const QString& text);
+    // Writes text as it stands.
+    void Write(const QString& text);
+    // Replaces the target with what was written; false when anything failed (the old file
+    // then stays as it was).
+    bool Commit();
+    // Drops what was written; the old file stays as it was.
+    void Discard();
+
+private:
+    QSaveFile file_;
+    bool failed_ = false;
+};
+
+} // namespace korva

@@ -1,0 +1,217 @@
+#include "platform/ui/QtUiServices.h"
+
+#include "platform/PainterCanvas.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <array>
+#include <utility>
+
+namespace korva {
+
+namespace {
+
+constexpr std::array<std::pair<TMsgDlgBtn, QMessageBox::StandardButton>, 6> kButtons = {{
+    {TMsgDlgBtn::Yes, QMessageBox::Yes},
+    {TMsgDlgBtn::No, QMessageBox::No},
+    {TMsgDlgBtn::OK, QMessageBox::Ok},
+    {TMsgDlgBtn::Cancel, QMessageBox::Cancel},
+    {TMsgDlgBtn::NoToAll, QMessageBox::NoToAll},
+    {TMsgDlgBtn::YesToAll, QMessageBox::YesToAll},
+}};
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+
+TModalResult ResultOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return TModalResult::OK;
+    case QMessageBox::Cancel: return TModalResult::Cancel;
+    case QMessageBox::Yes: return TModalResult::Yes;
+    case QMessageBox::No: return TModalResult::No;
+    case QMessageBox::NoToAll: return TModalResult::NoToAll;
+    case QMessageBox::YesToAll: return TModalResult::YesToAll;
+    default: return TModalResult::None;
+    }
+}
+
+TModalResult Ask(QMessageBox::Icon icon, const QString& title, const QString& text, TMsgDlgButtons buttons)
+{
+    if (buttons == TMsgDlgButtons())
+        buttons = TMsgDlgBtn::OK;
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, DialogParent());
+    QMessageBox::StandardButtons standard;
+    for (const auto& [ours, qt] : kButtons)
+        if (buttons.Contains(ours))
+            standard |= qt;
+    box.setStandardButtons(standard);
+    // The first button in the order above is the default one, as on the old dialogs.
+    for (const auto& [ours, qt] : kButtons)
+        if (buttons.Contains(ours)) {
+            box.setDefaultButton(qt);
+            break;
+        }
+    return ResultOf(box.exec());
+}
+
+void ApplyCommon(QFileDialog& dialog, const TFileDialogOptions& options)
+{
+    if (!options.title.isEmpty())
+        dialog.setWindowTitle(options.title);
+    if (!options.filter.isEmpty())
+        dialog.setNameFilters(QtNameFilters(options.filter));
+    if (!options.initialDir.isEmpty())
+        dialog.setDirectory(options.initialDir);
+    if (!options.fileName.isEmpty())
+        dialog.selectFile(options.fileName);
+    dialog.setDefaultSuffix(options.defaultExt);
+}
+
+std::optional<QString> ChosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+} // namespace
+
+QString MessageDlgCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::Warning: return QStringLiteral("Warning");
+    case TMsgDlgType::Error: return QStringLiteral("Error");
+    case TMsgDlgType::Information: return QStringLiteral("Information");
+    case TMsgDlgType::Confirmation: return QStringLiteral("Confirmation");
+    }
+    return QString();
+}
+
+void QtUiServices::ShowMessage(const QString& text)
+{
+    Ask(QMessageBox::NoIcon, ApplicationTitle(), text, TMsgDlgBtn::OK);
+}
+
+TModalResult QtUiServices::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (type) {
+    case TMsgDlgType::Warning: icon = QMessageBox::Warning; break;
+    case TMsgDlgType::Error: icon = QMessageBox::Critical; break;
+    case TMsgDlgType::Information: icon = QMessageBox::Information; break;
+    case TMsgDlgType::Confirmation: icon = QMessageBox::Question; break;
+    }
+    return Ask(icon, MessageDlgCaption(type), text, buttons);
+}
+
+TModalResult QtUiServices::MessageBox(const QString& text, const QString& title, TMsgDlgButtons buttons)
+{
+    return Ask(QMessageBox::NoIcon, title, text, buttons);
+}
+
+void QtUiServices::ShowException(const QString& message)
+{
+    Ask(QMessageBox::Critical, ApplicationTitle(), message, TMsgDlgBtn::OK);
+}
+
+std::optional<QString> QtUiServices::OpenFile(const TFileDialogOptions& options)
+{
+    QFileDialog dialog(DialogParent());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ApplyCommon(dialog, options);
+    return ChosenFile(dialog);
+}
+
+std::optional<QString> QtUiServices::SaveFile(const TFileDialogOptions& options)
+{
+    QFileDialog dialog(DialogParent());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+    ApplyCommon(dialog, options);
+    return ChosenFile(dialog);
+}
+
+std::optional<TOpenWithEncoding> QtUiServices::OpenFileWithEncoding(const TFileDialogOptions& options,
+                                                                    const QStringList& encodings,
+                                                                    int encodingIndex)
+{
+    QFileDialog dialog(DialogParent());
+    // Qt's own dialog, since only it can take the extra encoding list.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ApplyCommon(dialog, options);
+    auto* combo = new QComboBox(&dialog);
+    combo->addItems(encodings);
+    if (encodingIndex >= 0 && encodingIndex < encodings.size())
+        combo->setCurrentIndex(encodingIndex);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("Encoding:"), &dialog), row, 0);
+        grid->addWidget(combo, row, 1);
+    }
+    std::optional<QString> file = ChosenFile(dialog);
+    if (!file)
+        return std::nullopt;
+    return TOpenWithEncoding{*file, combo->currentIndex()};
+}
+
+std::optional<QString> QtUiServices::SelectDirectory(const QString& caption, const QString& initialDir)
+{
+    const QString folder = QFileDialog::getExistingDirectory(DialogParent(), caption, initialDir);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<TColor> QtUiServices::ChooseColor(TColor initial)
+{
+    const QColor color = QColorDialog::getColor(ToQColor(initial), DialogParent());
+    if (!color.isValid())
+        return std::nullopt;
+    return FromQColor(color);
+}
+
+QPrinter& PlatformPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+bool QtUiServices::PrinterSetup()
+{
+    QPrintDialog dialog(&PlatformPrinter(), DialogParent());
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtUiServices::BeginHourglass()
+{
+    if (hourglassDepth_++ == 0)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUiServices::EndHourglass()
+{
+    if (hourglassDepth_ > 0 && --hourglassDepth_ == 0)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace korva

@@ -1,0 +1,38 @@
+#pragma once
+// The UI services with real Qt dialogs, parented to the active window.
+#include "platform/UiServices.h"
+
+class QPrinter;
+
+namespace korva {
+
+class QtUiServices final : public UiServices {
+public:
+    void ShowMessage(const QString& text) override;
+    TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    TModalResult MessageBox(const QString& text, const QString& title, TMsgDlgButtons buttons) override;
+    void ShowException(const QString& message) override;
+
+    std::optional<QString> OpenFile(const TFileDialogOptions& options) override;
+    std::optional<QString> SaveFile(const TFileDialogOptions& options) override;
+    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions& options,
+                                                          const QStringList& encodings,
+                                                          int encodingIndex) override;
+    std::optional<QString> SelectDirectory(const QString& caption, const QString& initialDir) override;
+    std::optional<TColor> ChooseColor(TColor initial) override;
+    bool PrinterSetup() override;
+
+    void BeginHourglass() override;
+    void EndHourglass() override;
+
+private:
+    int hourglassDepth_ = 0;
+};
+
+// The program's printer: the settings chosen in the printer set-up dialog, used by printing.
+QPrinter& PlatformPrinter();
+
+// The standard caption of a message dialog type ("Warning", "Error", ...).
+QString MessageDlgCaption(TMsgDlgType type);
+
+} // namespace korva

@@ -1,0 +1,281 @@
+#include "platform/TextFile.h"
+
+#include "platform/CodePage.h"
+
+#include "EncodeForTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using korva::test::EncodeFromUtf8;
+
+namespace korva {
+namespace {
+
+class TextFileTest : public ::testing::Test {
+protected:
+    QString Write(const QByteArray& bytes, const QString& name = QStringLiteral("data.txt"))
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QStringList ReadLines(TextFileReader& reader)
+    {
+        QStringList lines;
+        QString line;
+        while (reader.ReadLine(line))
+            lines.append(line);
+        return lines;
+    }
+
+    QStringList ReadLines(const QByteArray& bytes, int codePage)
+    {
+        TextFileReader reader;
+        EXPECT_TRUE(reader.Open(Write(bytes), codePage));
+        return ReadLines(reader);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(TextFileTest, ReadsEveryEncodingWithMixedLineEnds)
+{
+    const QByteArray utf8 = "t x 温度\r\n1.5 ① Ⅰ\nÄß €\r\rlast";
+    const QStringList expected = {u"t x 温度"_qs, u"1.5 ① Ⅰ"_qs, u"Äß €"_qs, QString(), u"last"_qs};
+    const QByteArray ascii = "t x\r\n1.5 2\nab\r\rlast";
+    const QStringList asciiLines = {u"t x"_qs, u"1.5 2"_qs, u"ab"_qs, QString(), u"last"_qs};
+    const QByteArray japanese = "t x 温度\r\n1.5 ① Ⅰ\nテスト\r\rlast";
+    const QStringList japaneseLines = {u"t x 温度"_qs, u"1.5 ① Ⅰ"_qs, u"テスト"_qs, QString(), u"last"_qs};
+    const struct {
+        int encoding;    // a data-file encoding number, or -1 to use codePage
+        int codePage;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {EncodingAscii, 0, ascii, asciiLines},
+        {EncodingUnicode, 0, EncodeFromUtf8(utf8, "UTF-16LE"), expected},
+        {EncodingBigEndianUnicode, 0, EncodeFromUtf8(utf8, "UTF-16BE"), expected},
+        {EncodingUtf8, 0, utf8, expected},
+        {EncodingUtf7, 0, EncodeFromUtf8(utf8, "UTF-7"), expected},
+        {-1, 932, EncodeFromUtf8(japanese, "CP932"), japaneseLines},
+        {-1, 20932, EncodeFromUtf8("t x 温度\r\nテスト\nlast", "EUC-JP"),
+         {u"t x 温度"_qs, u"テスト"_qs, u"last"_qs}},
+        {-1, 50220, EncodeFromUtf8("t x 温度\r\nテスト\nlast", "ISO-2022-JP"),
+         {u"t x 温度"_qs, u"テスト"_qs, u"last"_qs}},
+        {-1, 936, EncodeFromUtf8("温度\r\n压力", "CP936"), {u"温度"_qs, u"压力"_qs}},
+        {-1, 950, EncodeFromUtf8("溫度\n壓力", "CP950"), {u"溫度"_qs, u"壓力"_qs}},
+        {-1, 949, EncodeFromUtf8("온도\n압력", "CP949"), {u"온도"_qs, u"압력"_qs}},
+        {-1, 1251, EncodeFromUtf8("Давление\rТемпература", "CP1251"),
+         {u"Давление"_qs, u"Температура"_qs}},
+        {-1, 1252, EncodeFromUtf8("Äß €\r\n", "CP1252"), {u"Äß €"_qs}},
+    };
+    for (const auto& c : cases) {
+        TextFileReader reader;
+        const QString path = Write(c.bytes);
+        ASSERT_TRUE(c.encoding >= 0 ? reader.OpenEncoding(path, c.encoding) : reader.Open(path, c.codePage))
+            << c.encoding << " " << c.codePage;
+        EXPECT_EQ(ReadLines(reader), c.lines) << c.encoding << " " << c.codePage;
+        EXPECT_EQ(reader.Position(), c.bytes.size());
+    }
+}
+
+TEST_F(TextFileTest, Cp932NecSpecialCharacters)
+{
+    const QByteArray bytes("\x87\x40\x87\x54\x87\x8A\x87\x8D,\x82\xA0", 11);
+    EXPECT_EQ(ReadLines(bytes, 932), QStringList{u"①Ⅰ㈱㍾,あ"_qs});
+}
+
+TEST_F(TextFileTest, SkipsTheByteOrderMarkOfTheChosenEncodingOnly)
+{
+    EXPECT_EQ(ReadLines(QByteArray("\xEF\xBB\xBF" "a\r\nb"), CodePageUtf8), (QStringList{"a", "b"}));
+    EXPECT_EQ(ReadLines(QByteArray("\xFF\xFE" "a\0", 4), CodePageUtf16LE), QStringList{"a"});
+    EXPECT_EQ(ReadLines(QByteArray("\xFE\xFF\0a", 4), CodePageUtf16BE), QStringList{"a"});
+    // A mark of another encoding is text.
+    EXPECT_EQ(ReadLines(QByteArray("\xEF\xBB\xBF" "a"), 1252), QStringList{u"ï»¿a"_qs});
+    EXPECT_EQ(ReadLines(QByteArray("\xFF\xFE" "a", 3), CodePageAscii),
+              QStringList{QStringLiteral("\uFFFD\uFFFDa")});
+}
+
+TEST_F(TextFileTest, UndecodableBytesBecomeReplacementCharacters)
+{
+    const QString r(QChar(0xFFFD));
+    const struct {
+        QByteArray bytes;
+        int codePage;
+        QStringList lines;
+    } cases[] = {
+        {QByteArray("a\xFF" "b\nc\xC3"), CodePageUtf8, {u'a' + r + u'b', u'c' + r}},
+        {QByteArray("a\x80" "b"), CodePageAscii, {u'a' + r + u'b'}},
+        {QByteArray("a\xA0" "b\r\nx\x82"), 932, {u'a' + r + u'b', u'x' + r}},
+        {QByteArray("a\0\n\0b", 5), CodePageUtf16LE, {"a", r}},
+        {QByteArray("\x8E\xFF" "a"), 20932, {r + r + u'a'}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadLines(c.bytes, c.codePage), c.lines) << c.codePage;
+}
+
+TEST_F(TextFileTest, LineEnds)
+{
+    const struct {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\r\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb\r", {"a", "", "b"}},
+        {"  1, 2 ", {"  1, 2 "}},
+    };
+    for (const auto& c : cases) {
+        TextFileReader reader;
+        ASSERT_TRUE(reader.Open(Write(c.bytes), CodePageUtf8));
+        EXPECT_EQ(reader.EndOfStream(), c.lines.isEmpty()) << c.bytes.constData();
+        EXPECT_EQ(ReadLines(reader), c.lines) << c.bytes.constData();
+        EXPECT_TRUE(reader.EndOfStream());
+        QString line = "x";
+        EXPECT_FALSE(reader.ReadLine(line));
+        EXPECT_TRUE(line.isEmpty());
+    }
+}
+
+// Sequences and CR LF pairs split between two read blocks of the reader.
+TEST_F(TextFileTest, SequencesAcrossReadBlocks)
+{
+    constexpr qsizetype block = 256 * 1024;
+    const QByteArray pad(block - 1, 'x');
+    EXPECT_EQ(ReadLines(pad + "\r\ny", CodePageUtf8), (QStringList{QString(pad), "y"}));
+    EXPECT_EQ(ReadLines(pad + "é\n", CodePageUtf8), (QStringList{QString(pad) + u"é"_qs}));
+    EXPECT_EQ(ReadLines(pad + "\x82\xA0" "b", 932), (QStringList{QString(pad) + u"あb"_qs}));
+    EXPECT_EQ(ReadLines(pad + QByteArray("a\0b\0", 4), CodePageUtf16LE).size(), 1);
+
+    // Many blocks: the position grows with the lines and ends at the size.
+    QByteArray big;
+    for (int i = 0; i < 100000; ++i)
+        big += "1.25 2.5 温度 " + QByteArray::number(i) + "\r\n";
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(Write(big), CodePageUtf8));
+    EXPECT_EQ(reader.Size(), big.size());
+    int64_t last = 0;
+    int count = 0;
+    QString line;
+    while (reader.ReadLine(line)) {
+        ASSERT_GE(reader.Position(), last);
+        last = reader.Position();
+        if (count == 54321) {
+            EXPECT_EQ(line, u"1.25 2.5 温度 54321"_qs);
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, 100000);
+    EXPECT_EQ(reader.Position(), big.size());
+}
+
+TEST_F(TextFileTest, OpenFailures)
+{
+    TextFileReader reader;
+    EXPECT_FALSE(reader.Open(dir_.filePath("missing.txt"), CodePageUtf8));
+    EXPECT_FALSE(reader.Open(dir_.path(), CodePageUtf8));
+    const QString path = Write("a");
+    EXPECT_FALSE(reader.Open(path, 0));
+    EXPECT_FALSE(reader.Open(path, 12345));
+    EXPECT_FALSE(reader.OpenEncoding(path, 7));
+    EXPECT_FALSE(reader.OpenEncoding(path, -1));
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_TRUE(reader.EndOfStream());
+    EXPECT_TRUE(reader.OpenEncoding(path, EncodingAnsi));
+    EXPECT_EQ(reader.CodePage(), AnsiCodePage());
+}
+
+TEST_F(TextFileTest, AutoReadsTheGuessedCodePage)
+{
+    const QByteArray utf8 = QByteArray("日本語のテキストです。データファイルを読み込みます。\r\n").repeated(4);
+    TextFileReader reader;
+    ASSERT_TRUE(reader.OpenEncoding(Write(EncodeFromUtf8(utf8, "CP932")), EncodingAuto));
+    EXPECT_EQ(reader.CodePage(), 932);
+    EXPECT_EQ(ReadLines(reader).value(3), u"日本語のテキストです。データファイルを読み込みます。"_qs);
+}
+
+TEST_F(TextFileTest, WriterWritesUtf8WithMarkAndCrLf)
+{
+    const QString path = dir_.filePath("out.TXT");
+    TextFileWriter writer(path);
+    ASSERT_TRUE(writer.Open());
+    writer.WriteLine(u"\\BEGIN \"my format\""_qs);
+    writer.WriteLine(u"温度"_qs);
+    writer.Write(u"x"_qs);
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadAll(path), QByteArray("\xEF\xBB\xBF\\BEGIN \"my format\"\r\n温度\r\nx"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"out.TXT"});
+}
+
+TEST_F(TextFileTest, WriterLeavesTheOldFileUntilCommit)
+{
+    const QString path = Write("old", "doc.Korva");
+    {
+        TextFileWriter writer(path);
+        ASSERT_TRUE(writer.Open());
+        writer.WriteLine("new");
+        EXPECT_EQ(ReadAll(path), "old");
+    } // dropped without Commit
+    EXPECT_EQ(ReadAll(path), "old");
+    {
+        TextFileWriter writer(path);
+        ASSERT_TRUE(writer.Open());
+        writer.WriteLine("new");
+        writer.Discard();
+        EXPECT_FALSE(writer.Commit());
+    }
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"doc.Korva"});
+
+    TextFileWriter writer(path);
+    ASSERT_TRUE(writer.Open());
+    writer.WriteLine("new");
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBFnew\r\n");
+}
+
+TEST_F(TextFileTest, WriterReportsFailure)
+{
+    TextFileWriter nowhere(dir_.filePath("no/such/folder/out.txt"));
+    EXPECT_FALSE(nowhere.Open());
+    nowhere.WriteLine("x");
+    EXPECT_FALSE(nowhere.Commit());
+
+    TextFileWriter notOpened(dir_.filePath("never.txt"));
+    notOpened.WriteLine("x");
+    EXPECT_FALSE(notOpened.Commit());
+    EXPECT_FALSE(QFile::exists(dir_.filePath("never.txt")));
+}
+
+TEST_F(TextFileTest, WriterInAReadOnlyFolderKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind root";
+    const QString path = Write("old", "locked.txt");
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
+    TextFileWriter writer(path);
+    EXPECT_FALSE(writer.Open() && (writer.WriteLine("new"), writer.Commit()));
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadAll(path), "old");
+}
+
+} // namespace
+} // namespace korva
