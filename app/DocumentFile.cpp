@@ -2,12 +2,15 @@
 
 #include "platform/CommaText.h"
 #include "platform/NumberText.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <functional>
+
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -17,7 +20,8 @@ namespace {
 const QString kEnd = QStringLiteral("$END");
 
 // Highest encoding number of the data loader ("UTF-7").
-constexpr int kLastEncoding = 6;
+constexpr int kLastEncoding = EncodingCount - 1;
+constexpr int kUtf8CodePage = 65001;
 
 // Versions from which later fields are stored.
 constexpr int kRangeVersion = 1000102;       // ranges: above this
@@ -25,61 +29,13 @@ constexpr int kAreaVersion = 1000299;        // contour area filter: above this
 constexpr int kValueLabelVersion = 1000304;  // contour value labels: above this
 constexpr int kCurveLabelVersion = 1000301;  // normal-plot selection labels: from this on
 
-// --- Paths --------------------------------------------------------------------------------
-// Stored paths may come from Windows: both separators count, and a drive letter roots a path.
+// --- Paths ------------------------------------------------------------------------------
 
-bool IsRootedPath(const QString& path)
+// The data file as stored: relative to the document when the two share a root, else unchanged.
+QString StoredDataPath(const QString& documentPath, const QString& dataFile)
 {
-    if (path.isEmpty())
-        return false;
-    if (path[0] == u'/' || path[0] == u'\\')
-        return true;
-    return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
-}
-
-// Components of a path after "." and ".." steps are resolved; ".." at the root stays there.
-QStringList PathComponents(QString path)
-{
-    path.replace(u'\\', u'/');
-    QStringList out;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            if (!out.isEmpty())
-                out.removeLast();
-            continue;
-        }
-        out.append(part);
-    }
-    return out;
-}
-
-// The data file relative to the document file ("./" for the document's folder or below, one
-// "../" per folder upwards), or empty when there is none (a path is empty, or the data file is
-// on a Windows drive or share).
-QString RelativeDataPath(const QString& documentPath, const QString& dataFile)
-{
-    if (documentPath.isEmpty() || dataFile.isEmpty())
-        return QString();
-    if (IsRootedPath(dataFile) && !dataFile.startsWith(u'/'))
-        return QString();
-    QStringList folder = PathComponents(documentPath);
-    if (!folder.isEmpty())
-        folder.removeLast();
-    const QStringList target = dataFile.startsWith(u'/') ? PathComponents(dataFile)
-                                                         : PathComponents(folder.join(u'/') + u'/' + dataFile);
-    qsizetype common = 0;
-    while (common < folder.size() && common + 1 < target.size() && folder[common] == target[common])
-        ++common;
-    QStringList steps;
-    if (common == folder.size())
-        steps.append(QStringLiteral("."));
-    for (qsizetype i = common; i < folder.size(); ++i)
-        steps.append(QStringLiteral(".."));
-    for (qsizetype i = common; i < target.size(); ++i)
-        steps.append(target[i]);
-    return steps.join(u'/');
+    QString relative;
+    return RelativePathFrom(documentPath, dataFile, relative) ? relative : dataFile;
 }
 
 // A stored data-file path as the reader uses it: empty and rooted paths unchanged, any other
@@ -88,10 +44,7 @@ QString ResolveDataPath(const QString& documentPath, const QString& stored)
 {
     if (stored.isEmpty() || IsRootedPath(stored))
         return stored;
-    QStringList folder = PathComponents(documentPath);
-    if (!folder.isEmpty())
-        folder.removeLast();
-    return u'/' + PathComponents(folder.join(u'/') + u'/' + stored).join(u'/');
+    return CombinePath(ExtractFilePath(documentPath), stored);
 }
 
 // --- Writing ------------------------------------------------------------------------------
@@ -412,8 +365,8 @@ public:
             throw ReadFailure();
         return value;
     }
-    // A count of things that follow; anything outside 0..limit can only come from a damaged file.
-    int Count(qsizetype limit)
+    // A count of things that follow, at most limit; anything else comes from a damaged file.
+    int Count(qsizetype limit = INT_MAX)
     {
         const int n = Int();
         if (n < 0 || n > limit)
@@ -434,19 +387,25 @@ private:
     qsizetype next_ = 0;
 };
 
+// Gives the next line of the document; false at its end.
+using LineSource = std::function<bool(QString&)>;
+
+// Counts read from a file only bound the loops: lists are built from the elements actually
+// read (ReadElements), so a damaged count can neither overrun nor allocate beyond the input.
 class DocumentReader {
 public:
-    DocumentReader(const QStringList& lines, const QString& documentPath, KorvaDocument& document)
-        : lines_(lines), documentPath_(documentPath), doc_(document)
+    DocumentReader(LineSource lines, const QString& documentPath, KorvaDocument& document)
+        : lines_(std::move(lines)), documentPath_(documentPath), doc_(document)
     {
     }
 
     int Read()
     {
         doc_ = KorvaDocument();
-        if (lines_.isEmpty())
+        QString line;
+        if (!lines_(line))
             return kLoadNotDocument;
-        Record first(lines_[next_++]);
+        Record first(line);
         if (first.Size() == 0 || first.Text().toUpper() != u"$KORVA")
             return kLoadNotDocument;
         try {
@@ -457,8 +416,8 @@ public:
         if (version_ > kNewestDocumentVersion)
             return kLoadNewerVersion;
         try {
-            while (next_ < lines_.size())
-                ReadRecord();
+            while (lines_(line))
+                ReadRecord(line);
         } catch (const ReadFailure&) {
             return Failed();
         } catch (const std::bad_alloc&) {
@@ -476,32 +435,31 @@ private:
         return kLoadInvalid;
     }
 
-    qsizetype LinesLeft() const { return lines_.size() - next_; }
-
-    Record NextRecord()
+    QString NextLine()
     {
-        if (next_ >= lines_.size())
+        QString line;
+        if (!lines_(line))
             throw ReadFailure();
-        return Record(lines_[next_++]);
+        return line;
     }
+
+    Record NextRecord() { return Record(NextLine()); }
 
     // Raw lines up to an "$END" line in any letter case. A file that ends first is damaged.
     QStringList RawBlock()
     {
         QStringList block;
         while (true) {
-            if (next_ >= lines_.size())
-                throw ReadFailure();
-            const QString& line = lines_[next_++];
+            QString line = NextLine();
             if (line.toUpper() == kEnd)
                 return block;
             block.append(line);
         }
     }
 
-    void ReadRecord()
+    void ReadRecord(const QString& line)
     {
-        Record record = NextRecord();
+        Record record(line);
         if (record.Size() == 0)
             throw ReadFailure();
         const QString keyword = record.Text().toUpper();
@@ -516,9 +474,9 @@ private:
         } else if (keyword == u"$SCALARNAME") {
             doc_.ScalarName = RawBlock();
         } else if (keyword == u"$SCALARINFO") {
-            ReadScalarInfo(record.Count(LinesLeft()));
+            ReadScalarInfo(record.Count());
         } else if (keyword == u"$FRAMESETTING") {
-            const int count = record.Count(LinesLeft());
+            const int count = record.Count();
             doc_.FrameSetting = ReadElements(doc_.FrameSetting, count, [this](RFrameSetting& f) { ReadFrame(f); });
         } else if (record.Size() == 1) {
             RawBlock(); // a block this program does not know
@@ -617,7 +575,7 @@ private:
             g.rangeMin = kOpenRangeMin;
             g.rangeMax = kOpenRangeMax;
         }
-        const int count = r.Count(LinesLeft());
+        const int count = r.Count();
         g.verticals = ReadElements(g.verticals, count, [this](SVaxisScalar& v) {
             Record line = NextRecord();
             v.variable = line.Int();
@@ -632,7 +590,7 @@ private:
             ReadAxis(line, v.axis);
             v.factor = line.Double();
             v.offset = line.Double();
-            ReadSelections(line.Count(LinesLeft()), v.selectionCount, v.selections, [this](RSelection& s) {
+            ReadSelections(line.Count(), v.selectionCount, v.selections, [this](RSelection& s) {
                 Record sel = NextRecord();
                 s.format.color = sel.Int();
                 s.format.lineStyle = sel.Int();
@@ -675,7 +633,7 @@ private:
         }
         ReadAxis(r, p.horizontalAxis);
         ReadAxis(r, p.verticalAxis);
-        const int count = r.Count(LinesLeft() / 3);
+        const int count = r.Count();
         p.curves = ReadElements(p.curves, count, [this](SParamCurve& c) {
             ReadCurveVariable(c.horizontalVariable, c.horizontalFactor, c.horizontalOffset, c.horizontalSelection);
             ReadCurveVariable(c.verticalVariable, c.verticalFactor, c.verticalOffset, c.verticalSelection);
@@ -712,8 +670,7 @@ private:
             c.areaMax = kOpenRangeMax;
             c.areaScaleOnly = 0;
         }
-        // The levels and vector lines follow the selections.
-        const int count = r.Count(LinesLeft() - 2);
+        const int count = r.Count();
         c.valueLabels = version_ > kValueLabelVersion ? r.Int() : 0;
         ReadSelections(count, c.selectionCount, c.selections, [this](RSelection& s) {
             Record sel = NextRecord();
@@ -740,31 +697,11 @@ private:
         c.vectorMax = vector.Double();
     }
 
-    const QStringList& lines_;
+    LineSource lines_;
     const QString& documentPath_;
     KorvaDocument& doc_;
-    qsizetype next_ = 0;
     int version_ = 0;
 };
-
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype p = 0; p < n; ++p) {
-        const QChar c = text[p];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, p - start));
-        if (c == u'\r' && p + 1 < n && text[p + 1] == u'\n')
-            ++p;
-        start = p + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
 
 } // namespace
 
@@ -777,9 +714,8 @@ bool WriteDocumentLines(const KorvaDocument& document, const QString& documentPa
     DocumentWriter w(lines, problem);
     w.Line(QFormatC("$KORVA,%08d", version));
     w.SetWhere(QStringLiteral("The data file path"));
-    const QString relative = RelativeDataPath(documentPath, document.DataFile);
     w.Text(QStringLiteral("$DATAFILE"));
-    w.Text(relative.isEmpty() ? document.DataFile : relative);
+    w.Text(StoredDataPath(documentPath, document.DataFile));
     w.EndRecord();
     if (document.DataFileEncoding < 0 || document.DataFileEncoding > kLastEncoding)
         w.Fail(QStringLiteral("The data file encoding %1 is unknown.").arg(document.DataFileEncoding));
@@ -805,15 +741,14 @@ bool WriteDocumentLines(const KorvaDocument& document, const QString& documentPa
 
 int ReadDocumentLines(const QStringList& lines, const QString& documentPath, KorvaDocument& document)
 {
-    return DocumentReader(lines, documentPath, document).Read();
-}
-
-int ReadDocumentBytes(const QByteArray& bytes, const QString& documentPath, KorvaDocument& document)
-{
-    QByteArrayView text(bytes);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    return ReadDocumentLines(SplitLines(QString::fromUtf8(text)), documentPath, document);
+    qsizetype next = 0;
+    auto source = [&](QString& line) {
+        if (next >= lines.size())
+            return false;
+        line = lines[next++];
+        return true;
+    };
+    return DocumentReader(source, documentPath, document).Read();
 }
 
 int savefile(const KorvaDocument& document, const QString& path, QString* refusal)
@@ -828,19 +763,12 @@ int savefile(const KorvaDocument& document, const QString& path, QString* refusa
             *refusal = problem;
         return kSaveRefused;
     }
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    QSaveFile file(absolute);
-    if (!file.open(QIODevice::WriteOnly))
+    TextFileWriter file(absolute);
+    if (!file.Open())
         return kSaveCannotCreate;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return kSaveWriteFailed;
-    }
-    return file.commit() ? kSaveOk : kSaveWriteFailed;
+    for (const QString& line : lines)
+        file.WriteLine(line);
+    return file.Commit() ? kSaveOk : kSaveWriteFailed;
 }
 
 int loadfile(const QString& path, KorvaDocument& document)
@@ -848,13 +776,11 @@ int loadfile(const QString& path, KorvaDocument& document)
     const QFileInfo info(path);
     QDir::setCurrent(info.absolutePath());
     document = KorvaDocument();
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    TextFileReader file;
+    if (!file.Open(info.absoluteFilePath(), kUtf8CodePage))
         return kLoadCannotOpen;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return kLoadInvalid;
-    return ReadDocumentBytes(bytes, info.absoluteFilePath(), document);
+    auto source = [&file](QString& line) { return file.ReadLine(line); };
+    return DocumentReader(source, info.absoluteFilePath(), document).Read();
 }
 
 } // namespace korva

@@ -3,7 +3,6 @@
 // ends, "$"-keyword records and comma-text records (see platform/CommaText.h).
 #include "app/KorvaDocument.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -42,17 +41,14 @@ bool WriteDocumentLines(const KorvaDocument& document, const QString& documentPa
 // line lists keep what the records before the failure put there.
 int ReadDocumentLines(const QStringList& lines, const QString& documentPath, KorvaDocument& document);
 
-// The file's bytes decoded (UTF-8, a leading byte-order mark skipped, CR, LF or CR LF line
-// ends) and read as ReadDocumentLines does.
-int ReadDocumentBytes(const QByteArray& bytes, const QString& documentPath, KorvaDocument& document);
-
 // Writes `document` to path through a temporary file renamed over the old one, so a failure or
 // a crash mid-write leaves any old file intact. Makes the document's folder the current
 // directory. On kSaveRefused, *refusal holds the message to show.
 int savefile(const KorvaDocument& document, const QString& path, QString* refusal = nullptr);
 
-// Reads path into `document` (a fresh state object the caller swaps in on kLoadOk). Makes the
-// document's folder the current directory.
+// Reads path (UTF-8, a leading byte-order mark skipped, CR, LF or CR LF line ends) into
+// `document`, a fresh state object the caller swaps in on kLoadOk. Makes the document's folder
+// the current directory.
 int loadfile(const QString& path, KorvaDocument& document);
 
 } // namespace korva

@@ -1,5 +1,6 @@
 #include "app/DocumentFile.h"
 #include "platform/NumberText.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,20 @@ QByteArray FileBytes(const QStringList& lines)
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
     return bytes;
+}
+
+// Reads bytes as a document file: written to a file in a temporary folder, then loadfile.
+int LoadBytes(const QByteArray& bytes, KorvaDocument& doc, QString* documentPath = nullptr)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("doc.Korva");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return -1;
+    file.close();
+    if (documentPath)
+        *documentPath = path;
+    return loadfile(path, doc);
 }
 
 QByteArray ReadAll(const QString& path)
@@ -203,7 +218,7 @@ TEST(DocumentFile, ReaderAcceptsLineEndsAndByteOrderMark)
     };
     for (const QByteArray& bytes : variants) {
         KorvaDocument doc;
-        EXPECT_EQ(ReadDocumentBytes(bytes, kDocPath, doc), kLoadOk) << bytes.toStdString();
+        EXPECT_EQ(LoadBytes(bytes, doc), kLoadOk) << bytes.toStdString();
         EXPECT_EQ(doc.ImportFormat, QStringList{"A"});
     }
 }
@@ -366,8 +381,9 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
                            "1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,0\n";
         bytes += tail;
         KorvaDocument doc;
-        EXPECT_EQ(ReadDocumentBytes(bytes, kDocPath, doc), kLoadInvalid) << tail;
-        EXPECT_EQ(doc.DataFile, "/work/docs/data.txt") << tail;
+        QString documentPath;
+        EXPECT_EQ(LoadBytes(bytes, doc, &documentPath), kLoadInvalid) << tail;
+        EXPECT_EQ(doc.DataFile, ExtractFilePath(documentPath) + "data.txt") << tail;
         EXPECT_EQ(doc.FrameSetting.Length(), 0) << tail;
         EXPECT_EQ(doc.ScalarInfoCount, 0) << tail;
     }
