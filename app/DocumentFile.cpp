@@ -4,11 +4,13 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
+#include "platform/UiServices.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <functional>
+#include <optional>
 
 #include <climits>
 #include <cmath>
@@ -28,6 +30,20 @@ constexpr int kRangeVersion = 1000102;       // ranges: above this
 constexpr int kAreaVersion = 1000299;        // contour area filter: above this
 constexpr int kValueLabelVersion = 1000304;  // contour value labels: above this
 constexpr int kCurveLabelVersion = 1000301;  // normal-plot selection labels: from this on
+
+// The hourglass while a document is read or written, when the program shows one (tools and
+// tests run without user-interface services).
+class DocumentHourglass {
+public:
+    DocumentHourglass()
+    {
+        if (UiServices::HasInstance())
+            hourglass_.emplace();
+    }
+
+private:
+    std::optional<THourglass> hourglass_;
+};
 
 // --- Paths ------------------------------------------------------------------------------
 
@@ -766,6 +782,7 @@ int savefile(const KorvaDocument& document, const QString& path, QString* refusa
     TextFileWriter file(absolute);
     if (!file.Open())
         return kSaveCannotCreate;
+    DocumentHourglass hourglass;
     for (const QString& line : lines)
         file.WriteLine(line);
     return file.Commit() ? kSaveOk : kSaveWriteFailed;
@@ -779,6 +796,7 @@ int loadfile(const QString& path, KorvaDocument& document)
     TextFileReader file;
     if (!file.Open(info.absoluteFilePath(), kUtf8CodePage))
         return kLoadCannotOpen;
+    DocumentHourglass hourglass;
     auto source = [&file](QString& line) { return file.ReadLine(line); };
     return DocumentReader(source, info.absoluteFilePath(), document).Read();
 }
