@@ -1,0 +1,188 @@
+#include "platform/Thread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+
+namespace korva {
+
+namespace {
+
+// Set from the QCoreApplication constructor, before any of our threads exists.
+std::thread::id uiThreadId;
+
+void RecordUiThread()
+{
+    uiThreadId = std::this_thread::get_id();
+}
+
+// Calls handed to the user-interface thread. The queue and the completion of each call are
+// guarded by our own mutex, so the hand-off does not depend on Qt's internal locking; the Qt
+// event only wakes the user-interface thread to run the queue.
+std::mutex queueMutex;
+std::condition_variable callDone;
+std::deque<std::function<void()>> queuedCalls;
+
+void RunQueuedCalls()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (queuedCalls.empty())
+                return;
+            call = std::move(queuedCalls.front());
+            queuedCalls.pop_front();
+        }
+        call();
+    }
+}
+
+void PostToUiThread(std::function<void()> call)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        qFatal("A thread needs the application object to reach the user-interface thread");
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queuedCalls.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(app, &RunQueuedCalls, Qt::QueuedConnection);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(RecordUiThread)
+
+bool IsUiThread()
+{
+    return QCoreApplication::instance() != nullptr && std::this_thread::get_id() == uiThreadId;
+}
+
+void WaitInEventLoop(const std::function<bool()>& done)
+{
+    if (done())
+        return;
+    if (!IsUiThread()) {
+        while (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return;
+    }
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+}
+
+TThread::TThread(bool createSuspended) : createSuspended_(createSuspended) {}
+
+TThread::~TThread()
+{
+    bool waitForRun = false;
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        if (thread_.joinable()) {
+            if (thread_.get_id() == std::this_thread::get_id())
+                thread_.detach(); // deleted from its own Execute or termination path
+            else
+                waitForRun = true;
+        }
+    }
+    if (waitForRun) {
+        Terminate();
+        WaitFor();
+    }
+}
+
+void TThread::Start()
+{
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    if (started_)
+        return;
+    started_ = true;
+    thread_ = std::thread(&TThread::Run, this);
+}
+
+void TThread::Run()
+{
+    try {
+        Execute();
+    } catch (...) {
+        fatalException_ = std::current_exception();
+    }
+    const bool freeIt = FreeOnTerminate.load();
+    finished_.store(true, std::memory_order_release);
+    if (OnTerminate) {
+        try {
+            Synchronize([this] { OnTerminate(this); });
+        } catch (...) {
+            if (!fatalException_)
+                fatalException_ = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(finishMutex_);
+        done_ = true;
+        finishCond_.notify_all();
+    }
+    // Nothing below may touch the object: a waiter may delete it as soon as done_ is set.
+    if (freeIt)
+        PostToUiThread([self = this] { delete self; });
+}
+
+void TThread::WaitFor()
+{
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        if (!started_ || (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()))
+            return;
+    }
+    if (IsUiThread()) {
+        WaitInEventLoop([this] {
+            std::lock_guard<std::mutex> lock(finishMutex_);
+            return done_;
+        });
+    } else {
+        std::unique_lock<std::mutex> lock(finishMutex_);
+        finishCond_.wait(lock, [this] { return done_; });
+    }
+    std::lock_guard<std::mutex> lock(threadMutex_);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TThread::Synchronize(const std::function<void()>& fn)
+{
+    if (IsUiThread()) {
+        fn();
+        return;
+    }
+    bool done = false;
+    std::exception_ptr error;
+    PostToUiThread([&] {
+        try {
+            fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(queueMutex);
+        done = true;
+        callDone.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(queueMutex);
+    callDone.wait(lock, [&] { return done; });
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace korva
