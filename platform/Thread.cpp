@@ -2,27 +2,22 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaObject>
+#include <QEvent>
 #include <QTimer>
 
 #include <chrono>
 #include <deque>
+#include <stdexcept>
 
 namespace korva {
 
 namespace {
 
-// Set from the QCoreApplication constructor, before any of our threads exists.
-std::thread::id uiThreadId;
-
-void RecordUiThread()
-{
-    uiThreadId = std::this_thread::get_id();
-}
-
 // Calls handed to the user-interface thread. The queue and the completion of each call are
-// guarded by our own mutex, so the hand-off does not depend on Qt's internal locking; the Qt
-// event only wakes the user-interface thread to run the queue.
+// guarded by our own mutex, so the hand-off does not depend on Qt's internal locking (which
+// ThreadSanitizer cannot see); a plain Qt event only wakes the user-interface thread to run the
+// queue. The event is made before the queue is touched and never touched after posting, so
+// everything the worker did to it happens before the user-interface thread takes the queue.
 std::mutex queueMutex;
 std::condition_variable callDone;
 std::deque<std::function<void()>> queuedCalls;
@@ -42,16 +37,36 @@ void RunQueuedCalls()
     }
 }
 
+// Receives only our wake-up events. It does not look into them: Qt reads the type, and the
+// queue's lock orders everything after the poster's work.
+class CallReceiver : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent*) override { RunQueuedCalls(); }
+};
+
+// Both set from the QCoreApplication constructor, before any of our threads exists.
+std::thread::id uiThreadId;
+CallReceiver* receiver = nullptr;
+
+void RecordUiThread()
+{
+    uiThreadId = std::this_thread::get_id();
+    receiver = new CallReceiver(QCoreApplication::instance());
+}
+
 void PostToUiThread(std::function<void()> call)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
+    if (QCoreApplication::instance() == nullptr)
         qFatal("A thread needs the application object to reach the user-interface thread");
+    auto* wake = new QEvent(QEvent::User);
     {
         std::lock_guard<std::mutex> lock(queueMutex);
         queuedCalls.push_back(std::move(call));
     }
-    QMetaObject::invokeMethod(app, &RunQueuedCalls, Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver, wake);
 }
 
 } // namespace
@@ -99,7 +114,7 @@ TThread::~TThread()
     }
     if (waitForRun) {
         Terminate();
-        WaitFor();
+        WaitForRun();
     }
 }
 
@@ -140,6 +155,14 @@ void TThread::Run()
 }
 
 void TThread::WaitFor()
+{
+    // Such a thread may be gone by the time the wait would look at it again.
+    if (FreeOnTerminate)
+        throw std::logic_error("WaitFor on a thread that frees itself");
+    WaitForRun();
+}
+
+void TThread::WaitForRun()
 {
     {
         std::lock_guard<std::mutex> lock(threadMutex_);

@@ -48,8 +48,8 @@ public:
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
 
     // Waits until Execute has returned and the termination handler has run. On the
-    // user-interface thread the wait runs a local event loop. Not for threads that free
-    // themselves.
+    // user-interface thread the wait runs a local event loop. Throws std::logic_error for a
+    // thread that frees itself.
     void WaitFor();
 
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
@@ -73,6 +73,7 @@ protected:
 
 private:
     void Run();
+    void WaitForRun();
 
     std::thread thread_;
     std::atomic<bool> terminated_{false};

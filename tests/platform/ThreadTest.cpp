@@ -174,7 +174,8 @@ TEST(Thread, FreeOnTerminateRunsTheHandlerOnTheUiThreadThenFrees)
         SCOPED_TRACE(throwInExecute);
         bool handlerOnUi = false;
         bool freed = false;
-        NewThread<SelfFreeing>(&handlerOnUi, &freed, throwInExecute);
+        auto* t = NewThread<SelfFreeing>(&handlerOnUi, &freed, throwInExecute);
+        EXPECT_THROW(t->WaitFor(), std::logic_error); // it may be gone once it ends
         WaitInEventLoop([&] { return freed; });
         EXPECT_TRUE(handlerOnUi);
         EXPECT_TRUE(freed);
