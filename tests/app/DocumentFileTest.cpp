@@ -360,7 +360,7 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
         "\n$IMPORTFORMAT\n$END",                 // an empty line outside a block
         "$DATAFILEENCODING,x",                    // not a number
         "$DATAFILEENCODING,7",                    // no such encoding
-        "$DATAFILE",                              // missing item... opens a block that never ends
+        "$DATAFILE",                              // the path item missing
         "$IMPORTFORMAT",                          // block without $END
         "$SCALARINFO,-1",
         "$SCALARINFO,5",                          // more entries than lines
