@@ -213,17 +213,15 @@ protected:
     }
 };
 
-// The handler's exception passes Qt's dispatch (sendEvent, QApplication::notify) on its way
-// to the guard, as it does in the program.
+// The handler's exception reaches the application object's notify, as it does in the program
+// (the test main runs under that application object).
 TEST(KorvaApplication, ExceptionFromAnEventHandlerGoesToTheExceptionBox)
 {
     ScriptedUiServices ui;
     ThrowingWidget widget;
     const auto send = [&] {
-        return KorvaApplication::Guard([&] {
-            QEvent event(QEvent::User);
-            return QCoreApplication::sendEvent(&widget, &event);
-        });
+        QEvent event(QEvent::User);
+        return QCoreApplication::sendEvent(&widget, &event);
     };
     EXPECT_FALSE(send());
     EXPECT_FALSE(send());

@@ -1,6 +1,6 @@
-// Test main: GoogleTest under an offscreen QApplication with the C numeric locale, as the
+// Test main: GoogleTest under the program's offscreen application object with the C numeric locale, as the
 // program itself runs.
-#include <QApplication>
+#include "platform/ui/KorvaApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    korva::KorvaApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();
 }

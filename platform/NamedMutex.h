@@ -1,0 +1,32 @@
+#pragma once
+// A mutex named across the processes of the user: whoever takes a name first holds it until
+// they release it or their process ends; every other take of that name, in another process or
+// in this one, is refused while it is held.
+//
+// Each name has a lock file (named by the SHA-256 of the name) in $XDG_RUNTIME_DIR, else /tmp,
+// locked with flock; the kernel drops the lock when the process ends, however it ends.
+#include <QString>
+
+#include <memory>
+
+namespace korva {
+
+class TNamedMutex {
+public:
+    // Takes the mutex `name`. Null when the name is held already (the "already exists" case) or
+    // the lock file cannot be opened or locked.
+    static std::unique_ptr<TNamedMutex> Acquire(const QString& name);
+    ~TNamedMutex(); // releases the mutex
+    TNamedMutex(const TNamedMutex&) = delete;
+    TNamedMutex& operator=(const TNamedMutex&) = delete;
+
+    // The lock file that stands for `name`.
+    static QString LockFilePath(const QString& name);
+
+private:
+    TNamedMutex(const QString& name, int fd) : name_(name), fd_(fd) {}
+    QString name_;
+    int fd_;
+};
+
+} // namespace korva
