@@ -32,6 +32,15 @@ constexpr int kKindVariable = 32;
 constexpr int kKindPolygon = 64;
 
 template <typename T>
+DynamicArray<T> ToDynamicArray(const std::vector<T>& items)
+{
+    DynamicArray<T> array(static_cast<int>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        array[static_cast<long long>(i)] = items[i];
+    return array;
+}
+
+template <typename T>
 void Append(DynamicArray<T>& array, const T& item)
 {
     const int length = array.Length();
@@ -43,7 +52,7 @@ bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
 
 } // namespace
 
-void RKorvaDataLoader::AppendCode(int word) { Append(Code, word); }
+void RKorvaDataLoader::AppendCode(int word) { code_.push_back(word); }
 
 int RKorvaDataLoader::GetGridTableIndex(int number) const
 {
@@ -55,20 +64,21 @@ int RKorvaDataLoader::GetGridTableIndex(int number) const
 
 int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
 {
+    const int length = static_cast<int>(repeats_.size());
     if (number < 0)
-        return RepeatInfo.Length();
-    for (int i = 0; i < RepeatInfo.Length(); ++i) {
-        const SRepeatInfo& entry = RepeatInfo[i];
+        return length;
+    for (int i = 0; i < length; ++i) {
+        const SRepeatInfo& entry = repeats_[static_cast<size_t>(i)];
         if (entry.number == number && (entry.kind == kind || (IsGridKind(entry.kind) && IsGridKind(kind))))
             return i;
     }
-    return RepeatInfo.Length();
+    return length;
 }
 
 int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
 {
     const int r = GetRepeatInfoIndex(kind, number);
-    if (r == RepeatInfo.Length()) {
+    if (r == static_cast<int>(repeats_.size())) {
         SRepeatInfo entry;
         entry.kind = kind;
         entry.number = number;
@@ -76,12 +86,12 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
         entry.fresh = 1;
         entry.base = 1;
         entry.ignoreTexts.SetLength(kMaxOccurrences);
-        Append(RepeatInfo, entry);
+        repeats_.push_back(entry);
     } else {
         // Each block over an entry keeps its own IGNORE list; there is room for a fixed number.
-        if (RepeatInfo[r].occurrence + 1 >= kMaxOccurrences)
+        if (repeats_[static_cast<size_t>(r)].occurrence + 1 >= kMaxOccurrences)
             return 2;
-        ++RepeatInfo[r].occurrence;
+        ++repeats_[static_cast<size_t>(r)].occurrence;
     }
     ++Depth;
     if (Depth > kMaxBlockDepth)
@@ -93,8 +103,8 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
         AppendCode(50);
     }
     AppendCode(r);
-    AppendCode(RepeatInfo[r].occurrence);
-    BlockStack[Depth] = Code.Length();
+    AppendCode(repeats_[static_cast<size_t>(r)].occurrence);
+    BlockStack[Depth] = static_cast<int>(code_.size());
     AppendCode(51);
     AppendCode(0);
     return 0;
@@ -127,7 +137,7 @@ int RKorvaDataLoader::ReadCountVariable(int& variable, int errorCode)
 
 int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
 {
-    SRepeatInfo& entry = RepeatInfo[repeat];
+    SRepeatInfo& entry = repeats_.at(static_cast<size_t>(repeat));
     token = GetWord();
     const int o = entry.occurrence;
     if (o == 0) {
@@ -242,13 +252,13 @@ int RKorvaDataLoader::CloseBlock(int& token)
     const int h = BlockStack[Depth];
     AppendCode(60);
     AppendCode(h);
-    Code[h + 1] = Code.Length();
-    const int r = Code[h - 2];
+    code_.at(static_cast<size_t>(h) + 1) = static_cast<int>(code_.size());
+    const int r = code_.at(static_cast<size_t>(h) - 2);
     --Depth;
     const int result = PutRepeatCondition(r, token);
     if (result != 0)
         return result;
-    if (RepeatInfo[r].kind == kKindVariable)
+    if (repeats_.at(static_cast<size_t>(r)).kind == kKindVariable)
         variableFlag_ = false;
     return 0;
 }
@@ -359,13 +369,13 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
         if (GetWord() != kTokenCloseParen)
             return 15;
         AppendCode(6);
-        const int head = BlockStack[Depth];
-        Code[head - 3] = g;
-        const int r = Code[head - 2];
+        const size_t head = static_cast<size_t>(BlockStack[Depth]);
+        code_.at(head - 3) = g;
+        const size_t r = static_cast<size_t>(code_.at(head - 2));
         const int result = CloseBlock(token);
         if (result != 0)
             return result;
-        if (RepeatInfo[r].endKind == 0 && RepeatInfo[r].countVariable == -1)
+        if (repeats_.at(r).endKind == 0 && repeats_.at(r).countVariable == -1)
             return 15;
         separator = Separator::Item;
         return 0;
@@ -390,6 +400,19 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
 }
 
 int RKorvaDataLoader::AssembleCode()
+{
+    code_.clear();
+    repeats_.clear();
+    const int result = CompileScript();
+    // A failed compile leaves what was compiled so far.
+    Code = ToDynamicArray(code_);
+    RepeatInfo = ToDynamicArray(repeats_);
+    std::vector<int>().swap(code_);
+    std::vector<SRepeatInfo>().swap(repeats_);
+    return result;
+}
+
+int RKorvaDataLoader::CompileScript()
 {
     ErrorCode = 0;
     Compiled = 0;
@@ -470,7 +493,7 @@ int RKorvaDataLoader::AssembleCode()
         return fail(12);
     if (Depth != 0)
         return fail(10);
-    if (Code.Empty())
+    if (code_.empty())
         return fail(-2);
     Compiled = 1;
     Loaded = 0;

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace korva {
 
@@ -87,7 +88,8 @@ public:
     static int GetSuffixNumber(const QString& word, const QString& prefix);
     int GetQuotedText(QString& text, int& quote);
 
-    // Compiler.
+    // Compiler. The helpers after AssembleCode work on the program being built and are only
+    // meaningful while it runs; Code and RepeatInfo receive the result when it ends.
     int AssembleCode();
     int PutRepeatMarker(int kind, int number);
     int PutRepeatCondition(int repeat, int& token);
@@ -129,6 +131,7 @@ public:
 private:
     enum class Separator { Open, Comma, Item };
 
+    int CompileScript();
     int CompileStatement(int& token, Separator& separator);
     int CompileRepeat(int& token);
     int CloseBlock(int& token);
@@ -138,6 +141,10 @@ private:
 
     // On inside the body of a variable repeat while compiling.
     bool variableFlag_ = false;
+    // Code and repeat table while compiling: they grow one word or entry at a time, which a
+    // DynamicArray could only do by copying everything on each step.
+    std::vector<int> code_;
+    std::vector<SRepeatInfo> repeats_;
 };
 
 } // namespace korva
