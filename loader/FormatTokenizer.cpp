@@ -87,7 +87,7 @@ int RKorvaDataLoader::GetWord()
     case u']':
         return kTokenCloseBracket;
     case u'$':
-        appendWhile([](QChar n) { return n.isLetterOrNumber(); });
+        appendWhile([](QChar n) { return n.isLetter() || n.isDigit(); });
         return kTokenDollar;
     case u'+':
     case u'-': {

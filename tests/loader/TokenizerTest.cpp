@@ -35,6 +35,7 @@ TEST(Tokenizer, SplitsScriptsIntoClassifiedUpperCaseTokens)
         {"header small letters", {"$1d"}, {{1009, "$1D"}}},
         {"dollar alone then blank", {"$ x"}, {{1009, "$"}, {1011, "X"}}},
         {"dollar at line end", {"$", "x"}, {{1009, "$"}, {1011, "X"}}},
+        {"dollar takes letters and digits only", {"$2d_\u00b2"}, {{1009, "$2D"}, {1000, "_"}, {1000, "\u00b2"}}},
         {"nested repeat",
          {"repeat(grid1(x))"},
          {{1011, "REPEAT"}, {1003, "("}, {1011, "GRID1"}, {1003, "("}, {1011, "X"}, {1004, ")"}, {1004, ")"}}},
