@@ -87,7 +87,10 @@ struct SScalarTable {
 // write, is a programming error and aborts like a DynamicArray index.
 class DataValueArray {
 public:
-    explicit DataValueArray(int64_t capacity) : capacity_(capacity < 0 ? 0 : capacity) {}
+    explicit DataValueArray(int64_t capacity)
+        : capacity_(capacity < 0 ? 0 : capacity)
+    {
+    }
 
     int64_t Capacity() const { return capacity_; }
 

@@ -87,7 +87,7 @@ std::vector<FormatBlock> ReadFormatBlocks(const QStringList& lines)
         const QStringList items = SplitCommaText(line);
         if (items.isEmpty() || items[0].toUpper() != u"\\BEGIN")
             continue;
-        blocks.push_back(FormatBlock{items.size() > 1 ? items[1] : QString(), {}});
+        blocks.push_back(FormatBlock {items.size() > 1 ? items[1] : QString(), {}});
         inBlock = true;
     }
     return blocks;

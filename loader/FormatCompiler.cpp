@@ -31,8 +31,7 @@ constexpr int kKindElement = 16;
 constexpr int kKindVariable = 32;
 constexpr int kKindPolygon = 64;
 
-template <typename T>
-DynamicArray<T> ToDynamicArray(const std::vector<T>& items)
+template <typename T> DynamicArray<T> ToDynamicArray(const std::vector<T>& items)
 {
     DynamicArray<T> array(static_cast<int>(items.size()));
     for (size_t i = 0; i < items.size(); ++i)
@@ -40,8 +39,7 @@ DynamicArray<T> ToDynamicArray(const std::vector<T>& items)
     return array;
 }
 
-template <typename T>
-void Append(DynamicArray<T>& array, const T& item)
+template <typename T> void Append(DynamicArray<T>& array, const T& item)
 {
     const int length = array.Length();
     array.SetLength(length + 1);
@@ -192,7 +190,7 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
             } else if (t == kTokenWord && Word == u"FEED") {
                 entry.endKind = 2;
                 entry.endTexts = DynamicArray<SText>(1);
-                entry.endTexts[0] = SText{QStringLiteral("_FEED_"), 0};
+                entry.endTexts[0] = SText {QStringLiteral("_FEED_"), 0};
             } else if (t == kTokenOpenParen) {
                 entry.endKind = 2;
                 entry.endTexts = DynamicArray<SText>();
@@ -311,7 +309,7 @@ int RKorvaDataLoader::CompileRepeat(int& token)
                 return 22;
             if (GetGridTableIndex(n) != GridTable.Length())
                 return 21;
-            Append(GridTable, SGridTable{n, mask});
+            Append(GridTable, SGridTable {n, mask});
             kind = mask;
         } else if (t == kTokenCloseParen) {
             const int index = GetGridTableIndex(n);

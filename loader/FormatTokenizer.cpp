@@ -133,10 +133,24 @@ int RKorvaDataLoader::AnalizeWord(int& number) const
         int number;
     };
     static const Keyword keywords[] = {
-        {u"T", 1, -1},          {u"X", 2, -1},          {u"Y", 3, -1},        {u"V", 4, 0},       {u"N", 5, 0},
-        {u"POLYGON", 6, -1},    {u"SKIP", 9, -1},       {u"REPEAT", 10, -1},  {u"IGNORE", 11, -1},
-        {u"SDELIMITER", 12, -1}, {u"CDELIMITER", 13, -1}, {u"COUNT", 21, -1},  {u"END", 22, -1},
-        {u"NEXT", 23, -1},      {u"BASE", 24, -1},      {u"GRID", 31, 0},     {u"ELEMENT", 32, 0}, {u"VARIABLE", 33, 0},
+        {u"T", 1, -1},
+        {u"X", 2, -1},
+        {u"Y", 3, -1},
+        {u"V", 4, 0},
+        {u"N", 5, 0},
+        {u"POLYGON", 6, -1},
+        {u"SKIP", 9, -1},
+        {u"REPEAT", 10, -1},
+        {u"IGNORE", 11, -1},
+        {u"SDELIMITER", 12, -1},
+        {u"CDELIMITER", 13, -1},
+        {u"COUNT", 21, -1},
+        {u"END", 22, -1},
+        {u"NEXT", 23, -1},
+        {u"BASE", 24, -1},
+        {u"GRID", 31, 0},
+        {u"ELEMENT", 32, 0},
+        {u"VARIABLE", 33, 0},
     };
     number = -1;
     for (const Keyword& k : keywords) {

@@ -2,9 +2,13 @@
 
 namespace korva {
 
-RKorvaDataLoader::RKorvaDataLoader(const QStringList& script, int encoding, int64_t capacity,
-                                   LoaderProgress* progressBar)
-    : ProgressBar(progressBar), Script(script), Encoding(encoding), Capacity(capacity), Values(capacity)
+RKorvaDataLoader::RKorvaDataLoader(
+    const QStringList& script, int encoding, int64_t capacity, LoaderProgress* progressBar)
+    : ProgressBar(progressBar)
+    , Script(script)
+    , Encoding(encoding)
+    , Capacity(capacity)
+    , Values(capacity)
 {
 }
 
@@ -17,8 +21,8 @@ void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
         return;
     }
     if (Compiled != 0) {
-        message = QStringLiteral("Error during importing data (CODE:") + QString::number(ErrorCode + 1000) +
-                  QStringLiteral(");\n") + DataLine;
+        message = QStringLiteral("Error during importing data (CODE:") + QString::number(ErrorCode + 1000)
+            + QStringLiteral(");\n") + DataLine;
         return;
     }
     if (Script.isEmpty()) {
@@ -26,8 +30,8 @@ void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
         return;
     }
     const int line = Line >= 0 && Line < Script.size() ? Line : static_cast<int>(Script.size()) - 1;
-    message = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(");\n") +
-              Script[line];
+    message
+        = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(");\n") + Script[line];
 }
 
 } // namespace korva

@@ -67,7 +67,8 @@ void PrintProgram(const RKorvaDataLoader& loader)
         QString children;
         for (int c : r.children)
             children += (children.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(c);
-        line += QStringLiteral(" count=%1 iterations=%2 firstRunIterations=%3 occurrence=%4 fresh=%5 children=(%6) base=%7")
+        line += QStringLiteral(
+            " count=%1 iterations=%2 firstRunIterations=%3 occurrence=%4 fresh=%5 children=(%6) base=%7")
                     .arg(r.count)
                     .arg(r.iterations)
                     .arg(r.firstRunIterations)

@@ -121,7 +121,7 @@ TEST(Compiler, WorkedExample)
     EXPECT_EQ(loader.Compiled, 1);
     EXPECT_EQ(loader.Loaded, 0);
     EXPECT_EQ(loader.Dimension, 0);
-    EXPECT_EQ(CodeOf(loader), (std::vector<int>{50, 0, 0, 51, 16, 2, 50, 1, 0, 51, 14, 7, 60, 9, 60, 3}));
+    EXPECT_EQ(CodeOf(loader), (std::vector<int> {50, 0, 0, 51, 16, 2, 50, 1, 0, 51, 14, 7, 60, 9, 60, 3}));
     ASSERT_EQ(loader.RepeatInfo.Length(), 2);
     const SRepeatInfo& grid = loader.RepeatInfo[0];
     EXPECT_EQ(grid.kind, 2);
@@ -150,7 +150,7 @@ TEST(Compiler, WorkedExample)
 TEST(Compiler, CapacityDoesNotChangeTheProgram)
 {
     const QStringList script = {"$2D", "n1", "repeat(grid(x,y)){x,y}:count(n1)", "n2", "repeat(element){",
-                                "  polygon(grid):count(3)", "  }:count(n2)"};
+        "  polygon(grid):count(3)", "  }:count(n2)"};
     RKorvaDataLoader small(script, 0, 1, nullptr);
     RKorvaDataLoader large(script, 0, 10000000, nullptr);
     ASSERT_EQ(small.AssembleCode(), 0);
@@ -164,19 +164,19 @@ TEST(Compiler, CapacityDoesNotChangeTheProgram)
 
 TEST(Compiler, LaterBlocksShareTheirRepeatEntry)
 {
-    RKorvaDataLoader loader({"$2D", "n1,n2", "repeat(grid1(x)){x}:count(n1)", "repeat(grid2(y)){y}:count(n2)",
-                             "repeat(grid1){", "  repeat(grid2){", "    repeat(variable){v}:end=feed", "    }:ignore=('a')",
-                             "  }", "repeat(variable){v}"},
-                            0, 1, nullptr);
+    RKorvaDataLoader loader(
+        {"$2D", "n1,n2", "repeat(grid1(x)){x}:count(n1)", "repeat(grid2(y)){y}:count(n2)", "repeat(grid1){",
+            "  repeat(grid2){", "    repeat(variable){v}:end=feed", "    }:ignore=('a')", "  }", "repeat(variable){v}"},
+        0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
     const std::vector<int> code = CodeOf(loader);
     // n1, n2, then the four blocks and the last variable repeat.
-    EXPECT_EQ(std::vector<int>(code.begin(), code.begin() + 9), (std::vector<int>{5, 1, 5, 2, 50, 0, 0, 51, 12}));
+    EXPECT_EQ(std::vector<int>(code.begin(), code.begin() + 9), (std::vector<int> {5, 1, 5, 2, 50, 0, 0, 51, 12}));
     std::vector<std::pair<int, int>> opened;
     for (size_t i = 0; i + 2 < code.size(); ++i)
         if (code[i] == 50 && code[i + 3] == 51)
             opened.emplace_back(code[i + 1], code[i + 2]);
-    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}}));
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>> {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}}));
     ASSERT_EQ(loader.RepeatInfo.Length(), 3);
     EXPECT_EQ(loader.RepeatInfo[0].endKind, 1);
     EXPECT_EQ(loader.RepeatInfo[0].countVariable, 1);
@@ -216,8 +216,8 @@ TEST(Compiler, GridParameterMasks)
 TEST(Compiler, ConditionsAndTexts)
 {
     RKorvaDataLoader loader({"$1D", "{x}:end=eof:count(2)", "{x}:end(n4)=(\"A\", 'b')", "{x}:next(n2)=('t=')",
-                             "{x}:end(n5)=eof:ignore=('p'):ignore=(\"Q\")"},
-                            0, 1, nullptr);
+                                "{x}:end(n5)=eof:ignore=('p'):ignore=(\"Q\")"},
+        0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
     ASSERT_EQ(loader.RepeatInfo.Length(), 4);
     EXPECT_EQ(loader.RepeatInfo[0].endKind, 1);
@@ -246,10 +246,10 @@ TEST(Compiler, ConditionsAndTexts)
 
 TEST(Compiler, PolygonStatement)
 {
-    RKorvaDataLoader loader({"$2D", "repeat(grid1(x,y)){x,y}:count(3)", "polygon(grid1):end(n2)=eof:base(0)", "x"}, 0, 1,
-                            nullptr);
+    RKorvaDataLoader loader(
+        {"$2D", "repeat(grid1(x,y)){x,y}:count(3)", "polygon(grid1):end(n2)=eof:base(0)", "x"}, 0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
-    EXPECT_EQ(CodeOf(loader), (std::vector<int>{50, 0, 0, 51, 9, 2, 3, 60, 3, 52, 1, 1, 0, 51, 18, 6, 60, 13, 2}));
+    EXPECT_EQ(CodeOf(loader), (std::vector<int> {50, 0, 0, 51, 9, 2, 3, 60, 3, 52, 1, 1, 0, 51, 18, 6, 60, 13, 2}));
     const SRepeatInfo& polygon = loader.RepeatInfo[1];
     EXPECT_EQ(polygon.kind, 64);
     EXPECT_EQ(polygon.number, -1);
@@ -262,7 +262,7 @@ TEST(Compiler, StatementsFollowEachOtherWithoutSeparator)
 {
     RKorvaDataLoader loader({"$2D", "t x", "y/v3 n7 skip", "{}", "x"}, 0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
-    EXPECT_EQ(CodeOf(loader), (std::vector<int>{1, 2, 3, 10, 4, 3, 5, 7, 9, 50, 0, 0, 51, 16, 60, 12, 2}));
+    EXPECT_EQ(CodeOf(loader), (std::vector<int> {1, 2, 3, 10, 4, 3, 5, 7, 9, 50, 0, 0, 51, 16, 60, 12, 2}));
 }
 
 QStringList Nested(int levels)
