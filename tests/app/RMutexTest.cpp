@@ -36,6 +36,8 @@ int InquireInOtherProcess(const QString& path)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), path);
     child.setProcessEnvironment(env);
+    // An earlier test may have left the current folder in a temporary folder since removed.
+    child.setWorkingDirectory(QDir::tempPath());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
     if (!child.waitForFinished(60000))
         return -1;
