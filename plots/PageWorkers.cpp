@@ -33,6 +33,35 @@ int BuildProgressPosition(int handedOut, int jobs)
     return static_cast<int>(static_cast<int64_t>(handedOut) * 100 / jobs);
 }
 
+bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::function<ROrvanePage*()>& newPage,
+                     DynamicArray<ROrvaneQueue>& queue)
+{
+    std::vector<ROrvaneQueue> jobs;
+    bool made = true;
+    for (int f = 0; f < frames.Length() && made; ++f) {
+        const RFrameSetting& frame = frames[f];
+        if (!frame.plot)
+            continue;
+        int pages = 0;
+        if (frame.plotType == 0 || frame.plotType == 1)
+            pages = 1;
+        else if (frame.plotType == 2)
+            pages = std::max(1, frame.contour.selectionCount);
+        for (int s = 0; s < pages; ++s) {
+            ROrvanePage* page = newPage();
+            if (!page) {
+                made = false;
+                break;
+            }
+            jobs.push_back(ROrvaneQueue{f, s, page});
+        }
+    }
+    queue.SetLength(static_cast<int>(jobs.size()));
+    for (size_t j = 0; j < jobs.size(); ++j)
+        queue[static_cast<long long>(j)] = jobs[j];
+    return made;
+}
+
 TOrvanePageCreate::TOrvanePageCreate(bool createSuspended, int index, TPageBuild& build)
     : TThread(createSuspended), Index(index), build_(build)
 {

@@ -9,6 +9,7 @@
 #include "platform/DynamicArray.h"
 #include "platform/NamedEvent.h"
 #include "platform/Thread.h"
+#include "plots/RFrameSetting.h"
 
 #include <QString>
 
@@ -131,6 +132,13 @@ private:
     TPageBuild& build_;
     int jobCount_ = 0;
 };
+
+// Makes the pages of every frame setting marked for plotting, in list order, and queues one job
+// per page: one page for a normal or parametric plot, one per contour selection (at least one)
+// for a contour frame, none for another plot type. False, with the jobs made so far queued,
+// when newPage gives no page.
+bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::function<ROrvanePage*()>& newPage,
+                     DynamicArray<ROrvaneQueue>& queue);
 
 // The progress bar position after `handedOut` of `jobs` jobs.
 int BuildProgressPosition(int handedOut, int jobs);

@@ -286,3 +286,60 @@ TEST(PageWorkers, WorkerCountIsClampedToWhatOneWaitCanTake)
 }
 
 } // namespace
+
+namespace {
+
+RFrameSetting Frame(int plotType, bool plot, int selections = 0)
+{
+    RFrameSetting frame;
+    frame.plotType = plotType;
+    frame.plot = plot;
+    frame.contour.selectionCount = selections;
+    frame.contour.selections.SetLength(selections);
+    return frame;
+}
+
+std::vector<std::pair<int, int>> Jobs(const DynamicArray<ROrvaneQueue>& queue)
+{
+    std::vector<std::pair<int, int>> jobs;
+    for (const ROrvaneQueue& job : queue)
+        jobs.emplace_back(job.frameIndex, job.subIndex);
+    return jobs;
+}
+
+TEST(PageWorkers, QueueMakesOnePagePerGraphAndOnePerContourSelection)
+{
+    DynamicArray<RFrameSetting> frames(6);
+    frames[0] = Frame(0, true);
+    frames[1] = Frame(1, false);
+    frames[2] = Frame(2, true, 3);
+    frames[3] = Frame(2, true, 1);
+    frames[4] = Frame(2, true, 0);
+    frames[5] = Frame(5, true);
+    std::vector<int> made;
+    auto newPage = [&made] {
+        made.push_back(static_cast<int>(made.size()));
+        return reinterpret_cast<ROrvanePage*>(static_cast<uintptr_t>(0x1000 + 16 * made.size()));
+    };
+    DynamicArray<ROrvaneQueue> queue;
+    EXPECT_TRUE(QueueFramePages(frames, newPage, queue));
+    EXPECT_EQ(Jobs(queue), (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}}));
+    for (int j = 0; j < queue.Length(); ++j) // page j is the page of job j
+        EXPECT_EQ(queue[j].page, reinterpret_cast<ROrvanePage*>(static_cast<uintptr_t>(0x1000 + 16 * (j + 1))));
+
+    // A page that cannot be made ends the queueing; the jobs made so far stay.
+    int left = 2;
+    auto failing = [&left]() -> ROrvanePage* {
+        return left-- > 0 ? reinterpret_cast<ROrvanePage*>(static_cast<uintptr_t>(0x2000 + 16 * left)) : nullptr;
+    };
+    EXPECT_FALSE(QueueFramePages(frames, failing, queue));
+    EXPECT_EQ(Jobs(queue), (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}}));
+
+    DynamicArray<RFrameSetting> none(2);
+    none[0] = Frame(0, false);
+    none[1] = Frame(2, false, 4);
+    EXPECT_TRUE(QueueFramePages(none, newPage, queue));
+    EXPECT_EQ(queue.Length(), 0);
+}
+
+} // namespace
