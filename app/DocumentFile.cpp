@@ -1,5 +1,6 @@
 #include "app/DocumentFile.h"
 
+#include "pages/Utilities.h"
 #include "platform/CommaText.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
@@ -721,7 +722,7 @@ private:
 
 } // namespace
 
-int DocumentWriterVersion() { return KORVA_VERSION_NUMBER; }
+int DocumentWriterVersion() { return VersionInfo(QString()); }
 
 bool WriteDocumentLines(const KorvaDocument& document, const QString& documentPath, int version, QStringList& lines,
                         QString* problem)

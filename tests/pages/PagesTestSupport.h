@@ -1,0 +1,85 @@
+#pragma once
+// A plain page list standing in for the main window, and a decoder of display lists.
+#include "pages/ROrvane.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace korva::test {
+
+class TestHost : public TOrvaneHost {
+public:
+    TestHost() { pl_Initialize(this); }
+    ~TestHost() override
+    {
+        pl_DeleteAllPage();
+        OrvaneMainForm = nullptr;
+    }
+
+    PlotTables& Tables() override { return tables; }
+    std::vector<ROrvanePage*>& Pages() override { return pages; }
+    ROrvanePage* NewPage(double width, double height, const QString& unit) override
+    {
+        double pixels = 0;
+        if (!UnitPixelsFor(unit, 96, pixels))
+            return nullptr;
+        auto* page = new ROrvanePage(static_cast<int>(pages.size()) + 1, &toolMode, 100);
+        page->pens = tables.PlotPen;
+        page->fonts = tables.PlotFont;
+        page->unitPixels = pixels;
+        page->unit = unit;
+        page->pageWidth = width;
+        page->pageHeight = height;
+        pages.push_back(page);
+        return page;
+    }
+    void SetPrinterLandscape(bool landscape) override { orientations.push_back(landscape); }
+    void SetPageControlVisible(bool visible) override { visibility.push_back(visible); }
+    void RestoreDefaultCursor() override { ++cursorResets; }
+
+    PlotTables tables;
+    std::vector<ROrvanePage*> pages;
+    int toolMode = 0;
+    std::vector<bool> orientations;
+    std::vector<bool> visibility;
+    int cursorResets = 0;
+};
+
+// One decoded record: its code, doubles, int field and text.
+struct DecodedRecord {
+    int code = 0;
+    std::vector<double> values;
+    int n = 0;
+    QString text;
+};
+
+inline std::vector<DecodedRecord> Decode(const TDisplayList& list)
+{
+    static const int doubles[18] = {0, 2, 0, 2, 0, 4, 4, 4, 2, 1, 7, 5, 0, 2, 0, 3, 3, 1};
+    static const bool hasInt[18] = {false, false, false, true, true, true, true, true, false,
+                                    false, false, false, true, false, true, true, false, false};
+    std::vector<DecodedRecord> records;
+    const uint8_t* p = list.Data();
+    const uint8_t* end = p + list.Size();
+    while (p + 2 <= end) {
+        DecodedRecord r;
+        r.code = TDisplayList::GetInt16(p);
+        p += 2;
+        if (r.code >= 1 && r.code <= 17) {
+            const uint8_t* payload = p;
+            for (int i = 0; i < doubles[r.code]; ++i)
+                r.values.push_back(TDisplayList::GetDouble(payload + 8 * i));
+            if (hasInt[r.code])
+                r.n = TDisplayList::GetInt32(payload + 8 * doubles[r.code]);
+            p += kPayloadSize[r.code];
+            if (r.code >= 5 && r.code <= 7)
+                for (int i = 0; i < r.n; ++i, p += 2)
+                    r.text += QChar(static_cast<char16_t>(TDisplayList::GetInt16(p)));
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+} // namespace korva::test
