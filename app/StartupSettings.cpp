@@ -1,5 +1,7 @@
 #include "app/StartupSettings.h"
 
+#include "pages/ROrvane.h"
+#include "platform/NumberText.h"
 #include "platform/Registry.h"
 #include "plots/PageWorkers.h"
 
@@ -24,6 +26,67 @@ bool OpenPreferenceKey(Registry& registry)
 {
     return registry.OpenKey(QStringLiteral("Software"), false) && registry.OpenKey(QStringLiteral("Tamir"), false) &&
            registry.OpenKey(QStringLiteral("Korva"), false);
+}
+
+void ResetPenFont(PlotTables& tables, double& plotLineWidth)
+{
+    static const QString gothic = QStringLiteral("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
+    static const QString mincho = QStringLiteral("\uFF2D\uFF33 \uFF30\u660E\u671D");
+    for (int k = 0; k < 4; ++k) {
+        SFontEntry& font = tables.PlotFont[k];
+        font.italic = false;
+        font.weight = 400;
+        font.faceName = k < 2 ? gothic : mincho;
+        font.psFont = k < 2 ? QStringLiteral("MS-PGothic") : QStringLiteral("MS-PMincho");
+    }
+    for (int k = 2; k < 4; ++k) {
+        tables.PlotPen[k].width = 0.5;
+        tables.PlotPen[k].color = 0;
+    }
+    plotLineWidth = kDefaultPlotLineWidth;
+}
+
+QString ReadPenFont(PlotTables& tables, double& plotLineWidth)
+{
+    Registry registry(true);
+    if (!OpenPreferenceKey(registry))
+        return {};
+    auto name = [](int k, const char* field) { return QFormatC("#%03d ", k) + QLatin1String(field); };
+    for (int k = 1; k <= 4; ++k) {
+        SFontEntry& font = tables.PlotFont[k - 1];
+        const QString italicName = name(k, "Italic");
+        const auto italic = registry.ReadBool(italicName);
+        if (!italic)
+            return italicName;
+        font.italic = *italic;
+        const QString weightName = name(k, "Weight");
+        const auto weight = registry.ReadInteger(weightName);
+        if (!weight)
+            return weightName;
+        font.weight = *weight;
+        // A missing face or PostScript name reads as empty text.
+        font.faceName = registry.ReadString(name(k, "FaceName")).value_or(QString());
+        font.psFont = registry.ReadString(name(k, "PSFont")).value_or(QString());
+    }
+    for (int k = 3; k <= 4; ++k) {
+        SPenEntry& pen = tables.PlotPen[k - 1];
+        const QString widthName = name(k, "Width");
+        const auto width = registry.ReadFloat(widthName);
+        if (!width)
+            return widthName;
+        pen.width = *width;
+        const QString colorName = name(k, "Color");
+        const auto color = registry.ReadInteger(colorName);
+        if (!color)
+            return colorName;
+        pen.color = *color;
+    }
+    const QString lineWidthName = QStringLiteral("Plot Line Width");
+    const auto lineWidth = registry.ReadFloat(lineWidthName);
+    if (!lineWidth)
+        return lineWidthName;
+    plotLineWidth = *lineWidth;
+    return {};
 }
 
 TStartupWindowSetting ReadStartupWindow()
