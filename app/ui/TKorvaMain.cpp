@@ -194,6 +194,8 @@ void TKorvaMain::FormShow()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     FormShow(screen ? screen->size() : QSize(1024, 768));
+    if (screen) // placed in the centre of the screen
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TKorvaMain::FormShow(QSize screenSize)
