@@ -316,3 +316,22 @@ TEST_F(MainWindowTest, ActivePageShowsTheZoomAndFollowsTheToolMode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ScalarNamesComeFromTheListOrTheVariableNumber)
+{
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    main.DataLoader = std::make_unique<RKorvaDataLoader>(QStringList(), 0, 10, nullptr);
+    main.DataLoader->ScalarTable.SetLength(3);
+    main.DataLoader->ScalarTable[0].number = 4;
+    main.DataLoader->ScalarTable[1].number = 7;
+    main.DataLoader->ScalarTable[2].number = 12;
+    main.Document.ScalarName = QStringList{"Pressure", "Velocity"};
+    EXPECT_EQ(main.GetScalarName(0), "Pressure");
+    EXPECT_EQ(main.GetScalarName(1), "Velocity");
+    EXPECT_EQ(main.GetScalarName(2), "V12");
+}
+
+} // namespace
