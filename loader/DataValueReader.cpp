@@ -2,7 +2,7 @@
 // being run and finds the first number in a value text. This is the hot path of an import, so
 // value texts are runs of the current line and numbers are parsed in place.
 #include "loader/RKorvaDataLoader.h"
-#include "platform/TextFile.h"
+#include "loader/DataLineSource.h"
 
 #include <charconv>
 #include <string>
@@ -203,19 +203,21 @@ int RKorvaDataLoader::ExtractValue(QStringView text, double& value)
     return 1;
 }
 
-void RKorvaDataLoader::ReadNextLine(TextFileReader& reader)
+void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
 {
-    reader.ReadLine(DataLine);
+    DataLineSource::Line line;
+    if (!reader.Next(line))
+        return;
+    DataLine = std::move(line.text);
+    ValueTexts = std::move(line.texts);
+    linePosition_ = line.position;
     ++linesRead_;
-    SeparateText(QStringView(DataLine), ValueTexts);
     ValueIndex = 0;
-    // Every line holds at least one value, an empty one for a blank line.
-    if (ValueTexts.empty())
-        ValueTexts.push_back(SValueText {0, 0});
 }
 
-int RKorvaDataLoader::PeekNextValue(TextFileReader& reader, int entry, QStringView& text)
+int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
 {
+    edited_ = false;
     for (;;) {
         while (ValueIndex >= static_cast<int>(ValueTexts.size())) {
             if (reader.EndOfStream())
@@ -245,22 +247,28 @@ int RKorvaDataLoader::PeekNextValue(TextFileReader& reader, int entry, QStringVi
         }
         if (!editedText_.isEmpty()) {
             text = QStringView(editedText_);
+            edited_ = true;
             return 0;
         }
         ++ValueIndex;
     }
 }
 
-int RKorvaDataLoader::GetValue(TextFileReader& reader, int entry, double& value)
+int RKorvaDataLoader::GetValue(DataLineSource& reader, int entry, double& value)
 {
     QStringView text;
     if (PeekNextValue(reader, entry, text) != 0)
         return 1;
-    ++ValueIndex;
-    return ExtractValue(text, value) == 0 ? 0 : 2;
+    const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex++)];
+    int status = span.numberStatus;
+    if (edited_ || status < 0)
+        status = ExtractValue(text, value);
+    else if (status == 0)
+        value = span.number;
+    return status == 0 ? 0 : 2;
 }
 
-void RKorvaDataLoader::DoLineFeed(TextFileReader& reader)
+void RKorvaDataLoader::DoLineFeed(DataLineSource& reader)
 {
     QStringView text;
     if (PeekNextValue(reader, -1, text) != 0)

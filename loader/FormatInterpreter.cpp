@@ -1,12 +1,17 @@
 // The interpreter: runs the compiled program over a data file, fills the store, checks it at
 // the end and derives the variable descriptions.
 #include "loader/CDetectCodepage.h"
+#include "loader/DataLineSource.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
 
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <unordered_map>
 
 namespace korva {
@@ -53,7 +58,8 @@ bool RoundToInt(double v, int& out)
 } // namespace
 
 struct RKorvaDataLoader::ImportRun {
-    TextFileReader reader;
+    TextFileReader file;
+    std::unique_ptr<DataLineSource> lines;
     std::vector<SRepeatInfo> repeats;
     // Reader position (lines read, value index) when each repeat began its last iteration.
     std::vector<std::pair<int64_t, int>> iterationMarks;
@@ -73,9 +79,8 @@ struct RKorvaDataLoader::ImportRun {
     int64_t progressStep = 0;
     int64_t fileSize = 0;
     int64_t progressLines = -1;
-    // The last variable number looked up, as almost every value repeats it.
-    int lastVariableNumber = INT_MIN;
-    int lastVariable = -1;
+    // Table index of the variables with small numbers, the usual case, without hashing.
+    std::vector<int> smallVariables = std::vector<int>(256, -1);
 
     SRepeatInfo& Repeat(int r)
     {
@@ -121,6 +126,45 @@ struct RKorvaDataLoader::ImportRun {
     }
 };
 
+static_assert(std::is_trivially_copyable_v<RParam>);
+
+RKorvaDataLoader::PointBuffer::PointBuffer(PointBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , size_(std::exchange(other.size_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+{
+}
+
+RKorvaDataLoader::PointBuffer& RKorvaDataLoader::PointBuffer::operator=(PointBuffer&& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+RKorvaDataLoader::PointBuffer::~PointBuffer() { Release(); }
+
+void RKorvaDataLoader::PointBuffer::emplace_back()
+{
+    if (size_ == capacity_) {
+        const size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
+        void* grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(RParam));
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<RParam*>(grown);
+        capacity_ = capacity;
+    }
+    new (data_ + size_++) RParam();
+}
+
+void RKorvaDataLoader::PointBuffer::Release()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
 bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent)
 {
     if (independent == previousIndependent)
@@ -155,11 +199,11 @@ int RKorvaDataLoader::LoadData(const QString& path)
     } else if (Encoding > EncodingAuto && Encoding < EncodingCount) {
         codePage = CodePageOfEncoding(Encoding);
     }
-    if (codePage <= 0 || !run->reader.Open(path, codePage)) {
+    if (codePage <= 0 || !run->file.Open(path, codePage)) {
         ErrorCode = kImportOpenFailed;
         return ErrorCode;
     }
-    run->fileSize = run->reader.Size();
+    run->fileSize = run->file.Size();
     if (ProgressBar) {
         ProgressBar->SetPosition(0);
         ProgressBar->SetVisible(true);
@@ -181,11 +225,14 @@ int RKorvaDataLoader::LoadData(const QString& path)
     ValueTexts.clear();
     ValueIndex = 0;
     linesRead_ = 0;
+    linePosition_ = 0;
+    edited_ = false;
     DataLine.clear();
+    run->lines = std::make_unique<DataLineSource>(run->file);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
     QStringView first;
-    PeekNextValue(run->reader, -1, first);
+    PeekNextValue(*run->lines, -1, first);
 
     ErrorCode = RunProgram(*run);
     if (ErrorCode == 0)
@@ -208,7 +255,7 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
     const DynamicArray<int> code = Code;
     const int length = code.Length();
     const int64_t valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
-    TextFileReader& reader = run.reader;
+    DataLineSource& reader = *run.lines;
     int& pc = run.pc;
 
     auto innerMask = [this] { return GridDepth > 0 ? GridMasks[static_cast<size_t>(GridDepth - 1)] : 0; };
@@ -265,18 +312,16 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
             return 8;
         if (ValueCount >= valueLimit)
             return 15;
-        int s = run.lastVariable;
-        if (number != run.lastVariableNumber) {
-            s = FindVariable(number);
-            if (s < 0) {
-                s = static_cast<int>(run.scalars.size());
-                SScalarTable entry;
-                entry.number = number;
-                run.scalars.push_back(entry);
-                variableNumbers_.emplace(number, s);
-            }
-            run.lastVariableNumber = number;
-            run.lastVariable = s;
+        const bool small = number >= 0 && number < static_cast<int>(run.smallVariables.size());
+        int s = small ? run.smallVariables[static_cast<size_t>(number)] : FindVariable(number);
+        if (s < 0) {
+            s = static_cast<int>(run.scalars.size());
+            SScalarTable entry;
+            entry.number = number;
+            run.scalars.push_back(entry);
+            variableNumbers_.emplace(number, s);
+            if (small)
+                run.smallVariables[static_cast<size_t>(number)] = s;
         }
         Values[ValueCount] = SDataValue {run.T, run.X, run.Y, run.E, v, s};
         // The description follows the last value of its variable.
@@ -300,7 +345,7 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
         SGridIndex& at = k == 0 ? run.T : k == 1 ? run.X : run.Y;
         if (at.grid < 0)
             return 13;
-        std::vector<RParam>& points = run.grids[static_cast<size_t>(at.grid)].points;
+        PointBuffer& points = run.grids[static_cast<size_t>(at.grid)].points;
         if (at.point < 0 || at.point >= static_cast<int>(points.size()))
             return 13;
         const bool coupled = k > 0 && run.current >= 0 && run.Repeat(run.current).kind == kKindCoupled;
@@ -662,7 +707,7 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
             return error;
         if (ProgressBar && run.fileSize > 0 && linesRead_ != run.progressLines) {
             run.progressLines = linesRead_;
-            if (reader.Position() * 100 / run.fileSize > run.progressStep) {
+            if (linePosition_ * 100 / run.fileSize > run.progressStep) {
                 ProgressBar->SetPosition(static_cast<int>(run.progressStep));
                 ++run.progressStep;
             }
@@ -802,7 +847,7 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         g.parent = w.parent;
         g.points = DynamicArray<RParam>(static_cast<int>(w.points.size()));
         std::copy(w.points.begin(), w.points.end(), g.points.begin());
-        std::vector<RParam>().swap(w.points);
+        w.points.Release();
     }
     Grids = grids;
     DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));

@@ -72,13 +72,16 @@ struct SGridTable {
     int mask = 0;
 };
 
-// One value text of the current data line: a run of DataLine's characters.
+// One value text of the current data line: a run of DataLine's characters, with the number it
+// holds once converted (numberStatus as ExtractValue returns it, -1 before conversion).
 struct SValueText {
     int start = 0;
     int length = 0;
+    int numberStatus = -1;
+    double number = 0.0;
 };
 
-class TextFileReader;
+class DataLineSource;
 
 // Import error codes besides the numbered conditions of the interpreter's table.
 constexpr int kImportOpenFailed = 3;
@@ -120,9 +123,9 @@ public:
     static bool IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent);
 
     // Value reader. The text handed out by PeekNextValue stays valid until the next call.
-    int PeekNextValue(TextFileReader& reader, int entry, QStringView& text);
-    int GetValue(TextFileReader& reader, int entry, double& value);
-    void DoLineFeed(TextFileReader& reader);
+    int PeekNextValue(DataLineSource& reader, int entry, QStringView& text);
+    int GetValue(DataLineSource& reader, int entry, double& value);
+    void DoLineFeed(DataLineSource& reader);
     static void SeparateText(QStringView line, std::vector<SValueText>& texts);
     static void SeparateText(const QString& line, QStringList& texts);
     static int ExtractValue(QStringView text, double& value);
@@ -200,6 +203,27 @@ public:
 private:
     enum class Separator { Open, Comma, Item };
 
+    // Points of a grid while it grows: realloc lets large grids grow in place, without copying
+    // and touching their memory again at every doubling.
+    class PointBuffer {
+    public:
+        PointBuffer() = default;
+        PointBuffer(PointBuffer&& other) noexcept;
+        PointBuffer& operator=(PointBuffer&& other) noexcept;
+        ~PointBuffer();
+        size_t size() const { return size_; }
+        RParam& operator[](size_t i) { return data_[i]; }
+        const RParam* begin() const { return data_; }
+        const RParam* end() const { return data_ + size_; }
+        void emplace_back();
+        void Release();
+
+    private:
+        RParam* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     // The store while an import runs: tables that grow one record at a time, published into
     // the DynamicArray fields when the import ends (whatever its outcome).
     struct WorkGrid {
@@ -207,7 +231,7 @@ private:
         int mask = 0;
         int elementTable = -1;
         int assigned = 0;
-        std::vector<RParam> points;
+        PointBuffer points;
         SGridIndex parent = {-1, -1};
     };
     struct WorkElementTable {
@@ -242,7 +266,7 @@ private:
     void BuildStoreIndex();
     int StoredVariableCount() const;
     const int32_t* AddressOrder(const VariableIndex& v) const;
-    void ReadNextLine(TextFileReader& reader);
+    void ReadNextLine(DataLineSource& reader);
 
     int CompileScript();
     int CompileStatement(int& token, Separator& separator);
@@ -259,10 +283,13 @@ private:
     std::vector<int> code_;
     std::vector<SRepeatInfo> repeats_;
 
-    // Value reader: IGNORE-edited copy of the current value text, and how far the reader has
-    // gone (lines read, then ValueIndex) so that an iteration that read nothing is noticed.
+    // Value reader: IGNORE-edited copy of the current value text (when edited_ is set), how far
+    // the reader has gone (lines read, then ValueIndex) so that an iteration that read nothing is
+    // noticed, and the file position of the current line.
     QString editedText_;
+    bool edited_ = false;
     int64_t linesRead_ = 0;
+    int64_t linePosition_ = 0;
     // Variable and count-variable numbers to their table index (numbers are unique there).
     std::unordered_map<int, int> variableNumbers_;
     std::unordered_map<int, int> countNumbers_;
