@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace korva {
 namespace {
@@ -368,6 +369,35 @@ TEST_F(Import, ASecondImportStartsAfresh)
     EXPECT_EQ(loader.GetScalarCount(), 1);
     EXPECT_EQ(loader.Grids[0].points.Length(), 1);
     EXPECT_EQ(loader.GetScalar(0), 6.0);
+}
+
+} // namespace
+} // namespace korva
+
+namespace korva {
+namespace {
+
+class ImportConcurrent : public ImportFixture { };
+
+// The line reader runs ahead on its own thread; an import that stops early must stop it, and one
+// that runs to the end must see every line exactly once.
+TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
+{
+    QByteArray data;
+    for (int i = 0; i < 50000; ++i)
+        data += QByteArray::number(i) + " " + QByteArray::number(i % 7) + "\n";
+    auto full = ImportOk(kXVariables, data);
+    EXPECT_EQ(full->GetTotalDataCount(), 50000);
+    EXPECT_EQ(full->DataLine, "49999 5");
+    int result = 0;
+    auto early = RunImport({"$1D", "repeat(grid(x)){x}:count(10)", "t"}, data, result);
+    EXPECT_EQ(result, 13);
+    RKorvaDataLoader cancelled(kXVariables, 5, 100000, nullptr);
+    ASSERT_EQ(cancelled.AssembleCode(), 0);
+    std::thread other([&cancelled] { cancelled.CancelFlag = true; });
+    const int code = cancelled.LoadData(WriteFile(data, "cancel.txt"));
+    other.join();
+    EXPECT_TRUE(code == 0 || code == 99);
 }
 
 } // namespace
