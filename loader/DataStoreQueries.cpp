@@ -35,46 +35,48 @@ const int32_t* RKorvaDataLoader::AddressOrder(const VariableIndex& v) const
     return (v.addressIsStorage ? index_.byStorage.data() : index_.byAddress.data()) + v.begin;
 }
 
-void RKorvaDataLoader::BuildStoreIndex()
+void RKorvaDataLoader::BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable)
 {
     StoreIndex index;
-    const int variables = ScalarTable.Length();
-    index.variables.resize(static_cast<size_t>(variables));
-    const DataValueArray& values = Values;
-    std::vector<int64_t> fill(static_cast<size_t>(variables) + 1, 0);
-    for (int64_t i = 0; i < ValueCount; ++i)
-        ++fill[static_cast<size_t>(values[i].scalar) + 1];
-    for (size_t s = 0; s < static_cast<size_t>(variables); ++s) {
-        fill[s + 1] += fill[s];
-        index.variables[s].begin = fill[s];
-        index.variables[s].end = fill[s + 1];
+    const size_t variables = static_cast<size_t>(ScalarTable.Length());
+    index.variables.resize(variables);
+    std::vector<int64_t> fill(variables, 0);
+    int64_t offset = 0;
+    for (size_t s = 0; s < variables; ++s) {
+        index.variables[s].begin = fill[s] = offset;
+        offset += s < valuesPerVariable.size() ? valuesPerVariable[s] : 0;
+        index.variables[s].end = offset;
     }
+    // One pass fills the storage order and notices the variables whose values do not come in
+    // address order (a grid is usually read point by point, so most do).
+    const DataValueArray& values = Values;
     index.byStorage.resize(static_cast<size_t>(ValueCount));
+    std::vector<AddressKey> lastKey(variables);
     for (int64_t i = 0; i < ValueCount; ++i) {
         const SDataValue& v = values[i];
-        VariableIndex& vi = index.variables[static_cast<size_t>(v.scalar)];
+        const auto s = static_cast<size_t>(v.scalar);
+        VariableIndex& vi = index.variables[s];
         vi.hasT |= v.t.grid >= 0;
         vi.hasX |= v.x.grid >= 0;
         vi.hasY |= v.y.grid >= 0;
-        index.byStorage[static_cast<size_t>(fill[static_cast<size_t>(v.scalar)]++)] = static_cast<int32_t>(i);
+        const AddressKey key = KeyOf(v);
+        if (fill[s] > vi.begin && key < lastKey[s])
+            vi.addressIsStorage = false;
+        lastKey[s] = key;
+        index.byStorage[static_cast<size_t>(fill[s]++)] = static_cast<int32_t>(i);
     }
-    // Values usually come in address order (a grid is read point by point); only a variable
-    // whose values do not gets an order of its own.
     auto before = [&values](int32_t a, int32_t b) {
         const AddressKey ka = KeyOf(values[a]);
         const AddressKey kb = KeyOf(values[b]);
         return ka != kb ? ka < kb : a < b;
     };
     for (VariableIndex& vi : index.variables) {
-        const auto first = index.byStorage.begin() + vi.begin;
-        const auto last = index.byStorage.begin() + vi.end;
-        vi.addressIsStorage = std::is_sorted(first, last, before);
         if (vi.addressIsStorage)
             continue;
         if (index.byAddress.empty())
             index.byAddress.resize(index.byStorage.size());
         const auto out = index.byAddress.begin() + vi.begin;
-        std::copy(first, last, out);
+        std::copy(index.byStorage.begin() + vi.begin, index.byStorage.begin() + vi.end, out);
         std::sort(out, out + (vi.end - vi.begin), before);
     }
     index_ = std::move(index);

@@ -208,8 +208,9 @@ void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
     DataLineSource::Line line;
     if (!reader.Next(line))
         return;
+    // DataLine views the reader's batch; LoadData makes it a copy of its own at the end.
     DataLine = std::move(line.text);
-    ValueTexts = std::move(line.texts);
+    ValueTexts.assign(line.texts, line.texts + line.textCount);
     linePosition_ = line.position;
     ++linesRead_;
     ValueIndex = 0;

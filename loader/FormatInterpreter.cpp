@@ -66,6 +66,7 @@ struct RKorvaDataLoader::ImportRun {
     std::vector<WorkGrid> grids;
     std::vector<WorkElementTable> tables;
     std::vector<SScalarTable> scalars;
+    std::vector<int64_t> valuesPerVariable;
     std::vector<SNTable> counts;
     std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
     int pc = 0;
@@ -235,13 +236,16 @@ int RKorvaDataLoader::LoadData(const QString& path)
     PeekNextValue(*run->lines, -1, first);
 
     ErrorCode = RunProgram(*run);
+    // The reader's thread and batches go before the end checks; the line on view is kept.
+    DataLine = QString(DataLine.constData(), DataLine.size());
+    run->lines.reset();
+    ValueTexts = {};
     if (ErrorCode == 0)
         ErrorCode = RunEndChecks(*run);
     PublishStore(*run);
     if (ErrorCode == 0)
-        BuildStoreIndex();
+        BuildStoreIndex(run->valuesPerVariable);
 
-    ValueTexts = {};
     editedText_.clear();
     run.reset();
     Loaded = ErrorCode == 0 ? 1 : 0;
@@ -319,6 +323,7 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
             SScalarTable entry;
             entry.number = number;
             run.scalars.push_back(entry);
+            run.valuesPerVariable.push_back(0);
             variableNumbers_.emplace(number, s);
             if (small)
                 run.smallVariables[static_cast<size_t>(number)] = s;
@@ -335,6 +340,7 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
         const int t = run.T.grid, x = run.X.grid, y = run.Y.grid;
         d.independentParameters = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
             | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
+        ++run.valuesPerVariable[static_cast<size_t>(s)];
         ++ValueCount;
         return 0;
     };

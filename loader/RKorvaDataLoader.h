@@ -263,7 +263,7 @@ private:
     int RunProgram(ImportRun& run);
     int RunEndChecks(ImportRun& run);
     void PublishStore(ImportRun& run);
-    void BuildStoreIndex();
+    void BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable);
     int StoredVariableCount() const;
     const int32_t* AddressOrder(const VariableIndex& v) const;
     void ReadNextLine(DataLineSource& reader);
