@@ -15,8 +15,8 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -77,8 +77,8 @@ int ImportWithKorva(const char* path)
     const DataValueArray& values = loader.Values;
     for (int64_t i = 0; i < loader.ValueCount; ++i)
         sum += values[i].value;
-    const int64_t storeBytes = loader.ValueCount * static_cast<int64_t>(sizeof(SDataValue))
-        + points * static_cast<int64_t>(sizeof(RParam));
+    const int64_t storeBytes
+        = loader.ValueCount * static_cast<int64_t>(sizeof(SDataValue)) + points * static_cast<int64_t>(sizeof(RParam));
     std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\nstore_bytes %lld\n", seconds,
         static_cast<long long>(loader.ValueCount + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
         static_cast<long long>(storeBytes));

@@ -54,8 +54,8 @@ void DataLineSource::Run()
                 texts.push_back(SValueText {});
             for (SValueText& t : texts)
                 t.numberStatus = RKorvaDataLoader::ExtractValue(QStringView(line).sliced(t.start, t.length), t.number);
-            batch->lines.push_back(LineEntry {batch->text.size(), static_cast<size_t>(line.size()),
-                batch->texts.size(), texts.size(), reader_.Position()});
+            batch->lines.push_back(LineEntry {batch->text.size(), static_cast<size_t>(line.size()), batch->texts.size(),
+                texts.size(), reader_.Position()});
             batch->text.append(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<size_t>(line.size()));
             batch->texts.insert(batch->texts.end(), texts.begin(), texts.end());
         }

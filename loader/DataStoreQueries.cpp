@@ -268,8 +268,8 @@ namespace {
 bool Matches(double stored, double wanted, double tolerance) { return std::fabs(stored - wanted) < tolerance; }
 
 // The first point, over the t grids among the variable's grids in order, whose t matches.
-bool FirstMatchingTPoint(const DynamicArray<RGrid>& grids, const SScalarTable& d, double t, double tolerance,
-    SGridIndex& at)
+bool FirstMatchingTPoint(
+    const DynamicArray<RGrid>& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
 {
     for (int i = 0; i < d.gridCount && i < 3; ++i) {
         const RGrid& g = grids[d.grids[i]];
@@ -471,9 +471,8 @@ int RKorvaDataLoader::CollectSelectionScalar(
         const int32_t index = index_.byStorage[static_cast<size_t>(k)];
         const SDataValue& v = Values[index];
         const SGridIndex* at[3] = {&v.t, &v.x, &v.y};
-        auto coordinate = [&](int p) {
-            return at[p]->grid < 0 ? -1.0 : Grids[at[p]->grid].points[at[p]->point].value[p];
-        };
+        auto coordinate
+            = [&](int p) { return at[p]->grid < 0 ? -1.0 : Grids[at[p]->grid].points[at[p]->point].value[p]; };
         RParam entry;
         entry.index = index;
         if (!selection) {
@@ -578,10 +577,10 @@ double RKorvaDataLoader::GetScalarByParameterIndex(int variable, SGridIndex t, S
     auto less = [&](const AddressKey& a, const AddressKey& b) {
         return std::lexicographical_compare(a.begin(), a.begin() + width, b.begin(), b.begin() + width);
     };
-    const int32_t* first = std::partition_point(
-        order, order + n, [&](int32_t i) { return less(KeyOf(Values[i]), prefix); });
-    const int32_t* last = std::partition_point(
-        first, order + n, [&](int32_t i) { return !less(prefix, KeyOf(Values[i])); });
+    const int32_t* first
+        = std::partition_point(order, order + n, [&](int32_t i) { return less(KeyOf(Values[i]), prefix); });
+    const int32_t* last
+        = std::partition_point(first, order + n, [&](int32_t i) { return !less(prefix, KeyOf(Values[i])); });
     int64_t best = -1;
     for (const int32_t* p = first; p != last; ++p) {
         const SDataValue& v = Values[*p];
@@ -642,7 +641,8 @@ int RKorvaDataLoader::GetCoupledXYScalar(
     return WriteValues(Values, indices, true, out, capacity);
 }
 
-int RKorvaDataLoader::GetElementScalar(int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const
+int RKorvaDataLoader::GetElementScalar(
+    int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0;

@@ -1,8 +1,8 @@
 // The value reader: splits data lines into value texts, applies the IGNORE texts of the repeat
 // being run and finds the first number in a value text. This is the hot path of an import, so
 // value texts are runs of the current line and numbers are parsed in place.
-#include "loader/RKorvaDataLoader.h"
 #include "loader/DataLineSource.h"
+#include "loader/RKorvaDataLoader.h"
 
 #include <charconv>
 #include <string>

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace korva {
 namespace {
@@ -798,8 +798,8 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
         int rest = d.parameters;
         if (s > 0) {
             const SScalarTable& previous = run.scalars[s - 1];
-            if (!IsAllowedPtype(d.parameters, d.independentParameters, previous.parameters,
-                    previous.independentParameters))
+            if (!IsAllowedPtype(
+                    d.parameters, d.independentParameters, previous.parameters, previous.independentParameters))
                 return 21;
         }
         int* fields[4] = {&d.tGrid, &d.xGrid, &d.yGrid, &d.elementTable};

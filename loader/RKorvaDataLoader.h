@@ -156,8 +156,8 @@ public:
     // tables receives the element tables whose polygons use the grid; tableCount is its size.
     int GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
         SGridIndex* parameterIndex, int& tableCount, std::vector<int>& tables) const;
-    int GetXYIndex(
-        int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid, SGridIndex* parameterIndex) const;
+    int GetXYIndex(int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid,
+        SGridIndex* parameterIndex) const;
     int CollectSelectionScalar(int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const;
     int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const;
     // 0.0 for an index outside the stored values.

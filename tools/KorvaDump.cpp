@@ -135,7 +135,10 @@ void PrintStore(const RKorvaDataLoader& loader)
                       .arg(polygons));
     }
     for (int n = 0; n < loader.NTable.Length(); ++n)
-        PrintLine(QStringLiteral("nTable %1 number=%2 value=%3").arg(n).arg(loader.NTable[n].number).arg(loader.NTable[n].value));
+        PrintLine(QStringLiteral("nTable %1 number=%2 value=%3")
+                      .arg(n)
+                      .arg(loader.NTable[n].number)
+                      .arg(loader.NTable[n].value));
     for (int s = 0; s < loader.ScalarTable.Length(); ++s) {
         const SScalarTable& d = loader.ScalarTable[s];
         PrintLine(QStringLiteral("scalarTable %1 number=%2 parameters=%3 independentParameters=%4 parameterCount=%5 "
@@ -173,8 +176,8 @@ void PrintSummary(const RKorvaDataLoader& loader)
     const DataValueArray& values = loader.Values;
     for (int64_t i = 0; i < loader.ValueCount; ++i)
         sum += values[i].value;
-    std::printf("grids %d\nvariables %d\nvalues %lld\nvaluesum %s\n", loader.Grids.Length(), loader.ScalarTable.Length(),
-        static_cast<long long>(loader.ValueCount), FormatC("%.17g", sum).c_str());
+    std::printf("grids %d\nvariables %d\nvalues %lld\nvaluesum %s\n", loader.Grids.Length(),
+        loader.ScalarTable.Length(), static_cast<long long>(loader.ValueCount), FormatC("%.17g", sum).c_str());
 }
 
 int Usage()

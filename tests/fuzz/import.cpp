@@ -42,7 +42,8 @@ const QString& DataPath()
 
 bool IsImportErrorCode(int code)
 {
-    return (code >= 2 && code <= 25 && code != 3 && code != 10) || code == kImportNoProgress || code == kImportCancelled;
+    return (code >= 2 && code <= 25 && code != 3 && code != 10) || code == kImportNoProgress
+        || code == kImportCancelled;
 }
 
 void QueryEverything(const RKorvaDataLoader& loader)

@@ -47,7 +47,8 @@ TEST(BuiltinImport, EveryBuiltinFormatImportsItsLayout)
     ASSERT_EQ(formats.size(), std::size(expected));
     for (size_t i = 0; i < formats.size(); ++i) {
         SCOPED_TRACE(formats[i].description.toStdString());
-        const QString data = QStringLiteral(KORVA_TEST_DATA_DIR "/import/builtin_%1.txt").arg(i + 1, 2, 10, QChar(u'0'));
+        const QString data
+            = QStringLiteral(KORVA_TEST_DATA_DIR "/import/builtin_%1.txt").arg(i + 1, 2, 10, QChar(u'0'));
         RKorvaDataLoader loader(formats[i].lines, 0, 10000000, nullptr);
         ASSERT_EQ(loader.AssembleCode(), 0);
         ASSERT_EQ(loader.LoadData(data), 0) << [&] {

@@ -79,14 +79,13 @@ TEST_F(Import, EveryImportErrorCode)
         {"element grid without a vertex", {"$2D", "repeat(grid(x,y)){x,y}:count(1)", "repeat(element){}:count(1)"},
             "0 0\n", 12, "0 0"},
         {"X outside its grid", {"$1D", "x"}, "1\n", 13, "1"},
-        {"variable repeat inside another",
-            {"$1D", "repeat(grid(x)){x repeat(variable){repeat(variable){v}}}:count(1)"}, "1 2\n",
-            14, "1 2"},
+        {"variable repeat inside another", {"$1D", "repeat(grid(x)){x repeat(variable){repeat(variable){v}}}:count(1)"},
+            "1 2\n", 14, "1 2"},
         {"beyond the capacity", {"$1D", "repeat(grid(x)){x,v}:count(2)"}, "0 1\n1 2\n", 15, "1 2", 1},
         {"vertex outside an element repeat", {"$2D", "repeat(grid(x,y)){x,y}:count(1)", "polygon(grid):count(1)"},
             "0 0 1\n", 16, "0 0 1"},
-        {"element repeat inside an x repeat", {"$2D", "repeat(grid(x)){x repeat(element){}:count(1)}:count(1)"},
-            "1\n", 17, "1"},
+        {"element repeat inside an x repeat", {"$2D", "repeat(grid(x)){x repeat(element){}:count(1)}:count(1)"}, "1\n",
+            17, "1"},
         {"vertex grid never read", {"$2D", "repeat(element){polygon(grid5):count(3)}:count(1)"}, "1 2 3\n", 17,
             "1 2 3"},
         {"vertex beyond its grid",
@@ -96,20 +95,20 @@ TEST_F(Import, EveryImportErrorCode)
             {"$2D", "repeat(grid(x,y)){x,y}:count(3)", "repeat(element){polygon(grid):count(3):base(1)}:count(1)"},
             "0 0\n1 0\n0 1\n0 1 2\n", 17, "0 1 2"},
         {"later block over a grid that is not there",
-            {"$2D", "repeat(grid(t)){t repeat(grid1(x)){x}:count(1) repeat(grid2(y)){y repeat(grid1){x}}:count(1)}:count(1)"},
+            {"$2D",
+                "repeat(grid(t)){t repeat(grid1(x)){x}:count(1) repeat(grid2(y)){y "
+                "repeat(grid1){x}}:count(1)}:count(1)"},
             "0 1 2 3\n", 17, "0 1 2 3"},
         {"grid repeat inside an element repeat", {"$2D", "repeat(element){repeat(grid(x)){x}:count(1)}:count(1)"},
             "1\n", 18, "1"},
         {"element repeat inside an element repeat",
-            {"$2D", "repeat(grid(x,y)){x,y}:count(3)",
-                "repeat(element){repeat(element){polygon(grid):count(3)}}"},
+            {"$2D", "repeat(grid(x,y)){x,y}:count(3)", "repeat(element){repeat(element){polygon(grid):count(3)}}"},
             "0 0\n1 0\n0 1\n1 2 3\n", 18, "1 2 3"},
         {"two grids for one parameter", {"$1D", "repeat(grid1(x)){x,v1}:count(1)", "repeat(grid2(x)){x,v1}:count(1)"},
             "0 1 0 2\n", 19, "0 1 0 2"},
         {"V after the last block", {"$1D", "repeat(grid(x)){x}:count(1)", "v1"}, "0 5\n", 20, "0 5"},
         {"parameter structures that do not fit",
-            {"$1D", "repeat(grid(x)){x,v1}:count(1)", "repeat(grid1(t)){t,v2}:count(1)"}, "0 1 0 2\n", 21,
-            "0 1 0 2"},
+            {"$1D", "repeat(grid(x)){x,v1}:count(1)", "repeat(grid1(t)){t,v2}:count(1)"}, "0 1 0 2\n", 21, "0 1 0 2"},
         {"third grid under one point",
             {"$1D",
                 "repeat(grid(t)){t repeat(grid1(x)){x}:count(1) repeat(grid2(x)){x}:count(1) "
@@ -134,7 +133,8 @@ TEST_F(Import, EveryImportErrorCode)
         EXPECT_EQ(loader->Loaded, 0);
         EXPECT_EQ(loader->GetScalarCount(), -2);
         EXPECT_EQ(Message(*loader),
-            QStringLiteral("Error during importing data (CODE:%1);\n").arg(c.code + 1000) + QString::fromUtf8(c.dataLine));
+            QStringLiteral("Error during importing data (CODE:%1);\n").arg(c.code + 1000)
+                + QString::fromUtf8(c.dataLine));
     }
 }
 
@@ -183,8 +183,8 @@ TEST_F(Import, CapacityCostsNothingUntilUsed)
 
 TEST_F(Import, PolygonsWithBaseAndLaterGrid)
 {
-    auto loader = ImportOk({"$2D", "repeat(element){polygon(grid1):count(3):base(0)}:count(1)",
-                               "repeat(grid1(x,y)){x,y}:count(3)"},
+    auto loader = ImportOk(
+        {"$2D", "repeat(element){polygon(grid1):count(3):base(0)}:count(1)", "repeat(grid1(x,y)){x,y}:count(3)"},
         "0 1 2\n0 0\n1 0\n0 1\n");
     const SElementTable& table = loader->ElementTable[0];
     EXPECT_EQ(table.vertexGrid, 1);
@@ -198,7 +198,8 @@ TEST_F(Import, PolygonsWithBaseAndLaterGrid)
 
 TEST_F(Import, NestedGridsHangUnderTheirPoints)
 {
-    auto loader = ImportOk({"$1D", "repeat(grid(t)){t repeat(grid1(x)){x, v}:count(2)}:count(2)"}, "0 1 5 2 6\n1 3 7 4 8\n");
+    auto loader
+        = ImportOk({"$1D", "repeat(grid(t)){t repeat(grid1(x)){x, v}:count(2)}:count(2)"}, "0 1 5 2 6\n1 3 7 4 8\n");
     ASSERT_EQ(loader->Grids.Length(), 3);
     for (int p = 0; p < 2; ++p) {
         const RParam& point = loader->Grids[0].points[p];
@@ -231,8 +232,8 @@ TEST_F(Import, CountVariablesFromEndConditions)
 
 TEST_F(Import, NextLeavesItsTextForWhatFollows)
 {
-    auto loader = ImportOk({"$1D", "repeat(grid(x)){x}:next(n1)=('end')", "skip", "repeat(grid1(t)){t}:end=eof"},
-        "1 2 end 5\n6\n");
+    auto loader = ImportOk(
+        {"$1D", "repeat(grid(x)){x}:next(n1)=('end')", "skip", "repeat(grid1(t)){t}:end=eof"}, "1 2 end 5\n6\n");
     EXPECT_EQ(loader->Grids[0].points.Length(), 2);
     EXPECT_EQ(loader->NTable[0].value, 2);
     EXPECT_EQ(loader->Grids[1].points.Length(), 2);

@@ -25,8 +25,8 @@ protected:
 
     // Compiles the script (which must compile) and imports the data; a successful import must
     // leave a store that keeps every invariant.
-    std::unique_ptr<RKorvaDataLoader> RunImport(const QStringList& script, const QByteArray& data, int& result,
-        int encoding = 5, int64_t capacity = 100000)
+    std::unique_ptr<RKorvaDataLoader> RunImport(
+        const QStringList& script, const QByteArray& data, int& result, int encoding = 5, int64_t capacity = 100000)
     {
         auto loader = std::make_unique<RKorvaDataLoader>(script, encoding, capacity, nullptr);
         EXPECT_EQ(loader->AssembleCode(), 0) << script.join(u'\n').toStdString();

@@ -14,9 +14,12 @@ using testing::ImportFixture;
 std::unique_ptr<RKorvaDataLoader> ImportBuiltin(int number)
 {
     const std::vector<FormatBlock> formats = BuiltinFormats();
-    auto loader = std::make_unique<RKorvaDataLoader>(formats.at(static_cast<size_t>(number - 1)).lines, 0, 1000, nullptr);
+    auto loader
+        = std::make_unique<RKorvaDataLoader>(formats.at(static_cast<size_t>(number - 1)).lines, 0, 1000, nullptr);
     EXPECT_EQ(loader->AssembleCode(), 0);
-    EXPECT_EQ(loader->LoadData(QStringLiteral(KORVA_TEST_DATA_DIR "/import/builtin_%1.txt").arg(number, 2, 10, QChar(u'0'))), 0);
+    EXPECT_EQ(
+        loader->LoadData(QStringLiteral(KORVA_TEST_DATA_DIR "/import/builtin_%1.txt").arg(number, 2, 10, QChar(u'0'))),
+        0);
     return loader;
 }
 
