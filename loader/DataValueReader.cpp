@@ -176,8 +176,35 @@ int RKorvaDataLoader::ExtractValueSub(QStringView text, int position)
     return static_cast<int>(ScanNumber(text, position - 1)) + 1;
 }
 
+namespace {
+
+// The common case, a plain decimal number and nothing else, read directly. False sends the text
+// through the full scan; what this accepts, the scan reads the same way.
+bool ExtractPlainNumber(QStringView text, double& value)
+{
+    const qsizetype n = text.size();
+    char buffer[64] = {};
+    if (n == 0 || n > static_cast<qsizetype>(sizeof(buffer)))
+        return false;
+    const char16_t first = text[0].unicode();
+    if (!IsDigit(first) && first != u'-' && first != u'.')
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!IsDigit(c) && c != u'.' && c != u'e' && c != u'E' && c != u'+' && c != u'-')
+            return false;
+        buffer[i] = static_cast<char>(c);
+    }
+    const auto [end, error] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+    return error == std::errc() && end == buffer + n;
+}
+
+} // namespace
+
 int RKorvaDataLoader::ExtractValue(QStringView text, double& value)
 {
+    if (ExtractPlainNumber(text, value))
+        return 0;
     const qsizetype n = text.size();
     qsizetype p = 0;
     while (p < n) {
