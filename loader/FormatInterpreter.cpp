@@ -5,10 +5,13 @@
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
 
+#include <sys/mman.h>
+
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <unordered_map>
@@ -24,6 +27,8 @@ constexpr int kKindVariable = 32;
 constexpr int kKindPolygon = 64;
 
 bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
+
+constexpr size_t kLargePage = size_t(2) << 20;
 
 // Values are addressed by int indices (RParam::index, GetScalar), which bounds a store.
 constexpr int64_t kMaxAddressableValues = INT_MAX;
@@ -149,8 +154,22 @@ RKorvaDataLoader::PointBuffer::~PointBuffer() { Release(); }
 void RKorvaDataLoader::PointBuffer::emplace_back()
 {
     if (size_ == capacity_) {
-        const size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
-        void* grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(RParam));
+        size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
+        size_t bytes = capacity * sizeof(RParam);
+        void* grown = nullptr;
+        if (bytes < kLargePage) {
+            grown = std::realloc(static_cast<void*>(data_), bytes);
+        } else {
+            // Large grids take whole large pages, as the value records do: far fewer faults.
+            bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+            capacity = bytes / sizeof(RParam);
+            grown = std::aligned_alloc(kLargePage, bytes);
+            if (grown) {
+                madvise(grown, bytes, MADV_HUGEPAGE);
+                std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(RParam));
+                std::free(data_);
+            }
+        }
         if (!grown)
             throw std::bad_alloc();
         data_ = static_cast<RParam*>(grown);
