@@ -2,7 +2,7 @@
 // The document state that a ".Korva" file carries. The main window holds one; reading a file
 // fills a fresh one, which the caller swaps in only when the read succeeded, so that a failed
 // open leaves the open document as it was.
-#include "loader/StoreRecords.h"
+#include "loader/DataStoreRecords.h"
 #include "platform/DynamicArray.h"
 #include "plots/RFrameSetting.h"
 

@@ -5,7 +5,7 @@
 // a plain copy of a record (copy assignment, list growth) shares them with the original, so a
 // change made through one copy shows in the other. Real copies are made only by the deep
 // copies in app/FrameSettingCopy.h and by the document reader.
-#include "loader/StoreRecords.h"
+#include "loader/DataStoreRecords.h"
 #include "platform/DynamicArray.h"
 
 #include <QString>

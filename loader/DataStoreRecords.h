@@ -1,0 +1,136 @@
+#pragma once
+// Records of the data store: the grid tree with its points, the element tables with their
+// polygons, the count variables, the variable descriptions and the imported values.
+#include "platform/DynamicArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace korva {
+
+// Address of one grid point (or, in SDataValue::element, of one element). Kept without
+// initialisers so that value records stay trivially constructible.
+struct SGridIndex {
+    int grid;
+    int point;
+    friend bool operator==(const SGridIndex&, const SGridIndex&) = default;
+};
+
+struct RParam {
+    double value[3] = {-1.0, -1.0, -1.0};
+    int childCount = 0;
+    int childGrids[2] = {-1, -1};
+    int index = -1;
+};
+
+// A copy shares the points with its source.
+struct RGrid {
+    int number = 0;
+    int mask = 0;
+    int elementTable = -1;
+    int assigned = 0;
+    DynamicArray<RParam> points;
+    SGridIndex parent = {-1, -1};
+};
+
+struct SPolygon {
+    int vertexCount = 0;
+    int vertices[4] = {0, 0, 0, 0};
+};
+
+// A copy shares the polygons with its source.
+struct SElementTable {
+    int number = 0;
+    int vertexGrid = -1;
+    SGridIndex parent = {-1, -1};
+    int elementGrid = -1;
+    DynamicArray<SPolygon> polygons;
+};
+
+struct SNTable {
+    int number = 0;
+    int value = 0;
+};
+
+// One imported value. Created in bulk, so it must stay trivially constructible.
+struct SDataValue {
+    SGridIndex t;
+    SGridIndex x;
+    SGridIndex y;
+    SGridIndex element;
+    double value;
+    int scalar;
+};
+static_assert(std::is_trivially_default_constructible_v<SDataValue>);
+static_assert(std::is_trivially_copyable_v<SDataValue>);
+
+struct SScalarTable {
+    int number = 0;
+    int parameters = 0;
+    int independentParameters = 0;
+    int parameterCount = 0;
+    int gridCount = 0;
+    int grids[3] = {-1, -1, -1};
+    int tGrid = -1;
+    int xGrid = -1;
+    int yGrid = -1;
+    int elementTable = -1;
+    int selectionKind = 0;
+    int selectionMask = 0;
+};
+
+// The value array of a store. Its capacity is a limit: memory is taken in chunks as records
+// are written, and a fresh chunk is left uninitialised, so a large capacity costs nothing
+// until values arrive. An index outside the capacity, or reading a record never reached by a
+// write, is a programming error and aborts like a DynamicArray index.
+class DataValueArray {
+public:
+    explicit DataValueArray(int64_t capacity)
+        : capacity_(capacity < 0 ? 0 : capacity)
+    {
+    }
+
+    int64_t Capacity() const { return capacity_; }
+
+    // Writable record; allocates its chunk on first use.
+    SDataValue& operator[](int64_t index)
+    {
+        if (index < 0 || index >= capacity_)
+            DynamicArrayIndexFault(index, capacity_);
+        const size_t chunk = static_cast<size_t>(index / kChunkSize);
+        if (chunk >= chunks_.size())
+            chunks_.resize(chunk + 1);
+        if (!chunks_[chunk])
+            chunks_[chunk] = std::make_unique_for_overwrite<SDataValue[]>(kChunkSize);
+        return chunks_[chunk][static_cast<size_t>(index % kChunkSize)];
+    }
+
+    const SDataValue& operator[](int64_t index) const
+    {
+        const size_t chunk = index < 0 ? 0 : static_cast<size_t>(index / kChunkSize);
+        if (index < 0 || index >= capacity_ || chunk >= chunks_.size() || !chunks_[chunk])
+            DynamicArrayIndexFault(index, capacity_);
+        return chunks_[chunk][static_cast<size_t>(index % kChunkSize)];
+    }
+
+    // Drops every chunk (the capacity stays).
+    void Clear() { chunks_.clear(); }
+    // Bytes taken by value records so far.
+    int64_t AllocatedBytes() const
+    {
+        int64_t chunks = 0;
+        for (const auto& c : chunks_)
+            chunks += c ? 1 : 0;
+        return chunks * kChunkSize * static_cast<int64_t>(sizeof(SDataValue));
+    }
+
+    static constexpr int64_t kChunkSize = 65536;
+
+private:
+    int64_t capacity_;
+    std::vector<std::unique_ptr<SDataValue[]>> chunks_;
+};
+
+} // namespace korva

@@ -1,0 +1,501 @@
+// The format-script compiler: turns the loader's script into the code array, the repeat table
+// and the grid table that the interpreter runs, or stops at the first format error.
+#include "loader/RKorvaDataLoader.h"
+#include "platform/NumberText.h"
+
+namespace korva {
+namespace {
+
+// Keyword codes of AnalizeWord that the compiler tests.
+enum : int {
+    kKeyT = 1,
+    kKeyX = 2,
+    kKeyY = 3,
+    kKeyV = 4,
+    kKeyN = 5,
+    kKeyPolygon = 6,
+    kKeySkip = 9,
+    kKeyIgnore = 11,
+    kKeyCount = 21,
+    kKeyEnd = 22,
+    kKeyNext = 23,
+    kKeyBase = 24,
+    kKeyGrid = 31,
+    kKeyElement = 32,
+    kKeyVariable = 33,
+};
+
+// Repeat kinds besides the grid masks 1 to 7.
+constexpr int kKindPlain = 0;
+constexpr int kKindElement = 16;
+constexpr int kKindVariable = 32;
+constexpr int kKindPolygon = 64;
+
+template <typename T> DynamicArray<T> ToDynamicArray(const std::vector<T>& items)
+{
+    DynamicArray<T> array(static_cast<int>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        array[static_cast<long long>(i)] = items[i];
+    return array;
+}
+
+template <typename T> void Append(DynamicArray<T>& array, const T& item)
+{
+    const int length = array.Length();
+    array.SetLength(length + 1);
+    array[length] = item;
+}
+
+bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
+
+} // namespace
+
+void RKorvaDataLoader::AppendCode(int word) { code_.push_back(word); }
+
+int RKorvaDataLoader::GetGridTableIndex(int number) const
+{
+    for (int i = 0; i < GridTable.Length(); ++i)
+        if (GridTable[i].number == number)
+            return i;
+    return GridTable.Length();
+}
+
+int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
+{
+    const int length = static_cast<int>(repeats_.size());
+    if (number < 0)
+        return length;
+    for (int i = 0; i < length; ++i) {
+        const SRepeatInfo& entry = repeats_[static_cast<size_t>(i)];
+        if (entry.number == number && (entry.kind == kind || (IsGridKind(entry.kind) && IsGridKind(kind))))
+            return i;
+    }
+    return length;
+}
+
+int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
+{
+    const int r = GetRepeatInfoIndex(kind, number);
+    if (r == static_cast<int>(repeats_.size())) {
+        SRepeatInfo entry;
+        entry.kind = kind;
+        entry.number = number;
+        entry.occurrence = 0;
+        entry.fresh = 1;
+        entry.base = 1;
+        entry.ignoreTexts.SetLength(kMaxOccurrences);
+        repeats_.push_back(entry);
+    } else {
+        // Each block over an entry keeps its own IGNORE list; there is room for a fixed number.
+        if (repeats_[static_cast<size_t>(r)].occurrence + 1 >= kMaxOccurrences)
+            return 2;
+        ++repeats_[static_cast<size_t>(r)].occurrence;
+    }
+    ++Depth;
+    if (Depth > kMaxBlockDepth)
+        return 2;
+    if (kind == kKindPolygon) {
+        AppendCode(52);
+        AppendCode(0);
+    } else {
+        AppendCode(50);
+    }
+    AppendCode(r);
+    AppendCode(repeats_[static_cast<size_t>(r)].occurrence);
+    BlockStack[Depth] = static_cast<int>(code_.size());
+    AppendCode(51);
+    AppendCode(0);
+    return 0;
+}
+
+int RKorvaDataLoader::ReadTextList(DynamicArray<SText>& texts, int errorCode)
+{
+    int token = kTokenComma;
+    while (token == kTokenComma) {
+        SText item;
+        if (GetQuotedText(item.text, item.quote) != 0)
+            return errorCode;
+        Append(texts, item);
+        token = GetWord();
+    }
+    return token == kTokenCloseParen ? 0 : errorCode;
+}
+
+// Reads "(" already seen, then Nk and ")".
+int RKorvaDataLoader::ReadCountVariable(int& variable, int errorCode)
+{
+    int number = -1;
+    if (GetWord() != kTokenWord || AnalizeWord(number) != kKeyN)
+        return errorCode;
+    if (GetWord() != kTokenCloseParen)
+        return errorCode;
+    variable = number;
+    return 0;
+}
+
+int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
+{
+    SRepeatInfo& entry = repeats_.at(static_cast<size_t>(repeat));
+    token = GetWord();
+    const int o = entry.occurrence;
+    if (o == 0) {
+        entry.endKind = 0;
+        entry.countVariable = -1;
+    }
+    entry.ignoreTexts[o] = DynamicArray<SText>();
+    while (token == kTokenColon) {
+        if (GetWord() != kTokenWord)
+            return 3;
+        int number = -1;
+        switch (AnalizeWord(number)) {
+        case kKeyCount: {
+            if (o != 0 || entry.endKind != 0)
+                return 5;
+            if (GetWord() != kTokenOpenParen)
+                return 4;
+            const int t = GetWord();
+            if (t == kTokenInteger) {
+                int value = 0;
+                if (!TryStrToInt(Word, value))
+                    return 4;
+                entry.count = value;
+                entry.countVariable = -1;
+            } else if (t == kTokenWord && AnalizeWord(number) == kKeyN) {
+                entry.countVariable = number;
+            } else {
+                return 4;
+            }
+            if (GetWord() != kTokenCloseParen)
+                return 4;
+            entry.endKind = 1;
+            break;
+        }
+        case kKeyEnd: {
+            if (o != 0 || entry.endKind != 0)
+                return 5;
+            int k = -1;
+            int t = GetWord();
+            if (t == kTokenOpenParen) {
+                if (ReadCountVariable(k, 6) != 0)
+                    return 6;
+                t = GetWord();
+            }
+            entry.countVariable = k;
+            if (t != kTokenEquals)
+                return 6;
+            t = GetWord();
+            if (t == kTokenWord && Word == u"EOF") {
+                entry.endKind = 0;
+                entry.endTexts = DynamicArray<SText>();
+            } else if (t == kTokenWord && Word == u"FEED") {
+                entry.endKind = 2;
+                entry.endTexts = DynamicArray<SText>(1);
+                entry.endTexts[0] = SText {QStringLiteral("_FEED_"), 0};
+            } else if (t == kTokenOpenParen) {
+                entry.endKind = 2;
+                entry.endTexts = DynamicArray<SText>();
+                if (ReadTextList(entry.endTexts, 6) != 0)
+                    return 6;
+            } else {
+                return 6;
+            }
+            break;
+        }
+        case kKeyNext: {
+            if (o != 0 || entry.endKind != 0)
+                return 5;
+            int k = -1;
+            int t = GetWord();
+            if (t == kTokenOpenParen) {
+                if (ReadCountVariable(k, 7) != 0)
+                    return 7;
+                t = GetWord();
+            }
+            entry.countVariable = k;
+            if (t != kTokenEquals || GetWord() != kTokenOpenParen)
+                return 7;
+            entry.endKind = 3;
+            entry.endTexts = DynamicArray<SText>();
+            if (ReadTextList(entry.endTexts, 7) != 0)
+                return 7;
+            break;
+        }
+        case kKeyIgnore:
+            if (GetWord() != kTokenEquals || GetWord() != kTokenOpenParen)
+                return 8;
+            if (ReadTextList(entry.ignoreTexts[o], 8) != 0)
+                return 8;
+            break;
+        case kKeyBase: {
+            if (entry.kind != kKindPolygon)
+                return 9;
+            int value = 0;
+            if (GetWord() != kTokenOpenParen || GetWord() != kTokenInteger || !TryStrToInt(Word, value))
+                return 9;
+            if (GetWord() != kTokenCloseParen)
+                return 9;
+            entry.base = value;
+            break;
+        }
+        default:
+            return 3;
+        }
+        token = GetWord();
+    }
+    return 0;
+}
+
+int RKorvaDataLoader::CloseBlock(int& token)
+{
+    const int h = BlockStack[Depth];
+    AppendCode(60);
+    AppendCode(h);
+    code_.at(static_cast<size_t>(h) + 1) = static_cast<int>(code_.size());
+    const int r = code_.at(static_cast<size_t>(h) - 2);
+    --Depth;
+    const int result = PutRepeatCondition(r, token);
+    if (result != 0)
+        return result;
+    if (repeats_.at(static_cast<size_t>(r)).kind == kKindVariable)
+        variableFlag_ = false;
+    return 0;
+}
+
+// Compiles REPEAT(...) up to and including its "{"; token receives the token after "{".
+int RKorvaDataLoader::CompileRepeat(int& token)
+{
+    if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord)
+        return 19;
+    int n = -1;
+    int kind = 0;
+    int number = 0;
+    switch (AnalizeWord(n)) {
+    case kKeyVariable:
+        kind = kKindVariable;
+        number = 0;
+        variableFlag_ = true;
+        if (GetWord() != kTokenCloseParen)
+            return 19;
+        break;
+    case kKeyElement:
+        if (Dimension == 0)
+            return 16;
+        if (GetWord() != kTokenCloseParen)
+            return 19;
+        kind = kKindElement;
+        number = n;
+        break;
+    case kKeyGrid: {
+        const int t = GetWord();
+        if (t == kTokenOpenParen) {
+            int mask = 0;
+            int p = GetWord();
+            while (p == kTokenWord) {
+                int unused = -1;
+                const int code = AnalizeWord(unused);
+                const int bit = code == kKeyT ? 1 : code == kKeyX ? 2 : code == kKeyY ? 4 : 0;
+                if (bit == 0 || (mask & bit) != 0)
+                    return 20;
+                mask |= bit;
+                p = GetWord();
+                if (p == kTokenComma)
+                    p = GetWord();
+            }
+            if (p != kTokenCloseParen)
+                return 20;
+            if (GetWord() != kTokenCloseParen)
+                return 19;
+            if (mask == 3 || mask == 5)
+                return 22;
+            if (GetGridTableIndex(n) != GridTable.Length())
+                return 21;
+            Append(GridTable, SGridTable {n, mask});
+            kind = mask;
+        } else if (t == kTokenCloseParen) {
+            const int index = GetGridTableIndex(n);
+            if (index == GridTable.Length())
+                return 20;
+            kind = GridTable[index].mask;
+        } else {
+            return 19;
+        }
+        number = n;
+        break;
+    }
+    default:
+        return 19;
+    }
+    if (GetWord() != kTokenOpenBrace)
+        return 19;
+    const int result = PutRepeatMarker(kind, number);
+    if (result != 0)
+        return result;
+    token = GetWord();
+    return 0;
+}
+
+int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
+{
+    if (Word == u"REPEAT") {
+        const int result = CompileRepeat(token);
+        if (result == 0)
+            separator = Separator::Open;
+        return result;
+    }
+    int n = -1;
+    const int code = AnalizeWord(n);
+    switch (code) {
+    case kKeyV:
+        if (variableFlag_) {
+            if (n > 0)
+                return 11;
+            AppendCode(7);
+        } else {
+            AppendCode(4);
+            AppendCode(n);
+        }
+        break;
+    case kKeyPolygon: {
+        if (Dimension == 0)
+            return 16;
+        int g = -1;
+        if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord || AnalizeWord(g) != kKeyGrid)
+            return 15;
+        const int marker = PutRepeatMarker(kKindPolygon, -1);
+        if (marker != 0)
+            return marker;
+        if (GetWord() != kTokenCloseParen)
+            return 15;
+        AppendCode(6);
+        const size_t head = static_cast<size_t>(BlockStack[Depth]);
+        code_.at(head - 3) = g;
+        const size_t r = static_cast<size_t>(code_.at(head - 2));
+        const int result = CloseBlock(token);
+        if (result != 0)
+            return result;
+        if (repeats_.at(r).endKind == 0 && repeats_.at(r).countVariable == -1)
+            return 15;
+        separator = Separator::Item;
+        return 0;
+    }
+    case kKeyT:
+    case kKeyX:
+    case kKeyY:
+    case kKeyN:
+    case kKeySkip:
+        if (code == kKeyY && Dimension == 0)
+            return 13;
+        AppendCode(code);
+        if (code == kKeyN)
+            AppendCode(n);
+        break;
+    default:
+        return 17;
+    }
+    separator = Separator::Item;
+    token = GetWord();
+    return 0;
+}
+
+int RKorvaDataLoader::AssembleCode()
+{
+    code_.clear();
+    repeats_.clear();
+    const int result = CompileScript();
+    // A failed compile leaves what was compiled so far.
+    Code = ToDynamicArray(code_);
+    RepeatInfo = ToDynamicArray(repeats_);
+    std::vector<int>().swap(code_);
+    std::vector<SRepeatInfo>().swap(repeats_);
+    return result;
+}
+
+int RKorvaDataLoader::CompileScript()
+{
+    ErrorCode = 0;
+    Compiled = 0;
+    Code = DynamicArray<int>();
+    RepeatInfo = DynamicArray<SRepeatInfo>();
+    GridTable = DynamicArray<SGridTable>();
+    Depth = 0;
+    Line = 0;
+    Column = 0;
+    Dimension = -1;
+    variableFlag_ = false;
+    Separator separator = Separator::Open;
+
+    auto fail = [this](int code) {
+        ErrorCode = code;
+        return code;
+    };
+
+    if (GetWord() != kTokenDollar)
+        return fail(1);
+    if (Word == u"$1D")
+        Dimension = 0;
+    else if (Word == u"$2D")
+        Dimension = 1;
+    else
+        return fail(1);
+
+    int token = GetWord();
+    if (token == kTokenEnd)
+        return fail(-2);
+
+    while (token != kTokenEnd) {
+        switch (token) {
+        case kTokenOpenBrace: {
+            const int result = PutRepeatMarker(kKindPlain, -1);
+            if (result != 0)
+                return fail(result);
+            separator = Separator::Open;
+            token = GetWord();
+            break;
+        }
+        case kTokenCloseBrace: {
+            if (Depth == 0)
+                return fail(10);
+            if (separator == Separator::Comma)
+                return fail(12);
+            const int result = CloseBlock(token);
+            if (result != 0)
+                return fail(result);
+            separator = Separator::Item;
+            break;
+        }
+        case kTokenSlash:
+            if (separator == Separator::Comma)
+                return fail(12);
+            AppendCode(10);
+            separator = Separator::Open;
+            token = GetWord();
+            break;
+        case kTokenComma:
+            if (separator != Separator::Item)
+                return fail(12);
+            separator = Separator::Comma;
+            token = GetWord();
+            break;
+        case kTokenWord: {
+            const int result = CompileStatement(token, separator);
+            if (result != 0)
+                return fail(result);
+            break;
+        }
+        default:
+            return fail(17);
+        }
+    }
+
+    if (separator == Separator::Comma)
+        return fail(12);
+    if (Depth != 0)
+        return fail(10);
+    if (code_.empty())
+        return fail(-2);
+    Compiled = 1;
+    Loaded = 0;
+    return 0;
+}
+
+} // namespace korva

@@ -1,0 +1,37 @@
+#include "loader/RKorvaDataLoader.h"
+
+namespace korva {
+
+RKorvaDataLoader::RKorvaDataLoader(
+    const QStringList& script, int encoding, int64_t capacity, LoaderProgress* progressBar)
+    : ProgressBar(progressBar)
+    , Script(script)
+    , Encoding(encoding)
+    , Capacity(capacity)
+    , Values(capacity)
+{
+}
+
+RKorvaDataLoader::~RKorvaDataLoader() = default;
+
+void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
+{
+    if (Loaded == 1) {
+        message.clear();
+        return;
+    }
+    if (Compiled != 0) {
+        message = QStringLiteral("Error during importing data (CODE:") + QString::number(ErrorCode + 1000)
+            + QStringLiteral(");\n") + DataLine;
+        return;
+    }
+    if (Script.isEmpty()) {
+        message = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(")");
+        return;
+    }
+    const int line = Line >= 0 && Line < Script.size() ? Line : static_cast<int>(Script.size()) - 1;
+    message
+        = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(");\n") + Script[line];
+}
+
+} // namespace korva

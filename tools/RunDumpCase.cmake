@@ -1,0 +1,18 @@
+# Runs korva-dump with the arguments of one case and compares exit status and output.
+file(READ ${DIR}/${CASE}.args case_args)
+string(STRIP "${case_args}" case_args)
+separate_arguments(case_args UNIX_COMMAND "${case_args}")
+execute_process(COMMAND ${TOOL} ${case_args} WORKING_DIRECTORY ${DIR}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output)
+set(expected_status 0)
+if(EXISTS ${DIR}/${CASE}.status)
+  file(READ ${DIR}/${CASE}.status expected_status)
+  string(STRIP "${expected_status}" expected_status)
+endif()
+if(NOT status STREQUAL expected_status)
+  message(FATAL_ERROR "exit status ${status}, expected ${expected_status}")
+endif()
+file(READ ${DIR}/${CASE}.out expected)
+if(NOT output STREQUAL expected)
+  message(FATAL_ERROR "output differs.\n--- got:\n${output}--- expected:\n${expected}")
+endif()
