@@ -18,6 +18,9 @@ constexpr double kDegreesPerRadian = 57.2957795130823;
 constexpr int kMaxMajorCount = 1000;
 // More minor parts than this per interval would only blacken the axis.
 constexpr double kMaxMinorParts = 100;
+// Curve points closer than this fraction of the frame size to the straight run through their
+// neighbours are left out of the display list (1.4 micrometres on a graph page).
+constexpr double kRunTolerance = 1e-5;
 
 const double kDefaultOptions[kGraphOptionCount] = {0.05, 0.035, 0.0245, 0.01715, 0.03,
                                                    0.015, 0.0075, 0.012, 0.6, 0.5};
@@ -94,6 +97,82 @@ Ticks TickGeometry(const double* options, double S, int flags, double insideOffs
         return Ticks{options[4] * S, -G, -(options[6] * S), false};
     return Ticks{insideOffset, G, options[6] * S, true};
 }
+
+// Feeds a polyline to the dashed-line writer, leaving out points that lie within a tolerance of
+// the straight run from the last kept point: a curve of a million points becomes about as many
+// records as a page can show, and every point left out stays within twice the tolerance of the
+// drawn line.
+class RunWriter {
+public:
+    RunWriter(RStyleLine& line, int style, double tolerance) : line_(line), style_(style), tolerance_(tolerance) {}
+    ~RunWriter() { Flush(); }
+    RunWriter(const RunWriter&) = delete;
+    RunWriter& operator=(const RunWriter&) = delete;
+
+    void MoveTo(double x, double y)
+    {
+        Flush();
+        line_.MoveTo(x, y);
+        sx_ = x;
+        sy_ = y;
+    }
+    void LineTo(double x, double y)
+    {
+        if (pending_) {
+            const double vx = x - sx_, vy = y - sy_;
+            if (hasDirection_) {
+                const double along = vx * ux_ + vy * uy_;
+                if (std::fabs(vx * uy_ - vy * ux_) <= tolerance_ && along >= reach_) {
+                    ex_ = x;
+                    ey_ = y;
+                    reach_ = along;
+                    return;
+                }
+                Flush();
+            } else {
+                // The run so far has no length: it takes this point's direction.
+                Start(x, y);
+                return;
+            }
+        }
+        Start(x, y);
+    }
+    void Flush()
+    {
+        if (!pending_)
+            return;
+        line_.LineTo(ex_, ey_, style_);
+        sx_ = ex_;
+        sy_ = ey_;
+        pending_ = false;
+    }
+
+private:
+    void Start(double x, double y)
+    {
+        const double vx = x - sx_, vy = y - sy_;
+        const double length = std::sqrt(vx * vx + vy * vy);
+        hasDirection_ = length > 0;
+        if (hasDirection_) {
+            ux_ = vx / length;
+            uy_ = vy / length;
+        }
+        reach_ = length;
+        ex_ = x;
+        ey_ = y;
+        pending_ = true;
+    }
+
+    RStyleLine& line_;
+    int style_;
+    double tolerance_;
+    double sx_ = 0, sy_ = 0; // last point written
+    double ex_ = 0, ey_ = 0; // end of the run not yet written
+    double ux_ = 0, uy_ = 0;
+    double reach_ = 0;
+    bool pending_ = false;
+    bool hasDirection_ = false;
+};
 
 } // namespace
 
@@ -617,6 +696,7 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
     if (wantLabel)
         pieces.reserve(static_cast<size_t>(d.count));
     double total = 0;
+    RunWriter run(line, ls, kRunTolerance * frameSize);
     int inside = 0;
     double px = 0, py = 0;
     bool previousFinite = false;
@@ -630,22 +710,25 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
             inside = 0;
             if (finite && x1 <= X && X <= x2 && y1 <= Y && Y <= y2) {
                 if (drawLine)
-                    line.MoveTo(X, Y);
+                    run.MoveTo(X, Y);
                 inside = 1;
             }
         } else if (finite) {
-            double ax, ay, bx, by;
-            const int r = ClipLine(px, py, X, Y, inside, ax, ay, bx, by);
+            double ax = px, ay = py, bx = X, by = Y;
+            // Inside to inside needs no clipping.
+            const int r = inside != 0 && x1 <= X && X <= x2 && y1 <= Y && Y <= y2
+                              ? 0
+                              : ClipLine(px, py, X, Y, inside, ax, ay, bx, by);
             if (r >= 0) {
                 if (drawLine) {
                     if (r >= 2)
-                        line.MoveTo(ax, ay);
-                    line.LineTo(bx, by, ls);
+                        run.MoveTo(ax, ay);
+                    run.LineTo(bx, by);
                 }
-                const double length = std::hypot(bx - ax, by - ay);
-                total += length;
-                if (wantLabel)
+                if (wantLabel) {
+                    total += std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
                     pieces.push_back(Piece{ax, ay, bx, by, total});
+                }
             }
         }
         px = X;
@@ -653,6 +736,7 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
         previousFinite = finite;
     }
 
+    run.Flush();
     if (wantLabel) {
         const double target = d.labelPosition * total;
         for (const Piece& p : pieces) {

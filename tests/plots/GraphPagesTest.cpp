@@ -277,7 +277,7 @@ TEST_F(PagesFixture, SelectionsOverTimeGetAutomaticNamesWrittenBack)
     const int v = store.AddVariable(3, 0, 1, 7); // over t and x
     for (double t : {0.0, 1.0})
         for (double x : {1.0, 2.0, 3.0})
-            store.Add(v, t, x, -1, t + x);
+            store.Add(v, t, x, -1, t + x * x / 2);
     SVaxisScalar u = Vertical(v, 0, Format(3, 0, -1, 2));
     u.selectionParameters = 1;
     u.selectionCount = 3;
@@ -302,7 +302,7 @@ TEST_F(PagesFixture, RangeFilterAppliesBeforeFactorAndOffset)
 {
     const int v = store.AddVariable(2, -1, 0, 1); // over x
     for (double x : {-0.5, 0.0, 5.0, 10.0, 10.0001})
-        store.Add(v, -1, x, -1, 5);
+        store.Add(v, -1, x, -1, x == 5 ? 7 : 5);
     Frame().graph.horizontalAxis = FixedAxis(RScaleData{0, 5, 1, 6, 0}); // 0..30
     Frame().graph.rangeEnabled = 1;
     Frame().graph.rangeMin = 0;
@@ -318,6 +318,7 @@ TEST_F(PagesFixture, RangeFilterAppliesBeforeFactorAndOffset)
     ASSERT_EQ(lines.size(), 2u);
     const double Y = 50 + 13 * 4.5;
     EXPECT_TRUE(Near(lines[0].xa, 80 + 140.0 / 30 * 1) && Near(lines[0].ya, Y));
+    EXPECT_TRUE(Near(lines[0].xb, 80 + 140.0 / 30 * 11) && Near(lines[0].yb, Y + 13));
     EXPECT_TRUE(Near(lines[1].xb, 80 + 140.0 / 30 * 21) && Near(lines[1].yb, Y));
 }
 
@@ -406,7 +407,7 @@ TEST_F(PagesFixture, SelectionOnAnElement)
 {
     const int v = store.AddVariable(17, 0, -1, 1);
     for (double t : {1.0, 2.0, 3.0}) {
-        store.Add(v, t, 0.5, 0.25, t);
+        store.Add(v, t, 0.5, 0.25, t * t / 2);
         store.Add(v, t, 0.7, 0.25, -t);
     }
     SVaxisScalar u = Vertical(v, 0, Format(1, 0, -1, 2));
@@ -431,7 +432,7 @@ struct ParametricFixture : PagesFixture {
         yv = store.AddVariable(3, 0, 1, 2);
         other = store.AddVariable(1, 5, -1, 3);
         for (double t : {0.0, 1.0, 2.0, 3.0}) {
-            store.Add(xv, t, -1, -1, 2 * t);
+            store.Add(xv, t, -1, -1, t * t);
             store.Add(yv, t, 1, -1, t);
             store.Add(yv, t, 2, -1, 3 * t);
             store.Add(other, t, -1, -1, t);
@@ -461,9 +462,11 @@ TEST_F(ParametricFixture, PairsValuesAlongTheRunningParameter)
     const PageItems items = BuildParametric(0);
     ExpectTitle(items);
     const std::vector<PageLine> lines = CurveLines(items);
-    // Points (0,0) (2,3) (4,6) (6,9): the first lies on the frame corner.
+    // Points (0,0) (1,3) (4,6) (9,9): the first lies on the frame corner.
     ASSERT_EQ(items.TextsOf("curve").size(), 1u);
-    EXPECT_TRUE(Near(lines.back().xb, 80 + 14 * 6) && Near(lines.back().yb, 50 + 13 * 9));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Near(lines[0].xa, 80 + 14 * 1) && Near(lines[0].ya, 50 + 13 * 3));
+    EXPECT_TRUE(Near(lines[1].xb, 80 + 14 * 9) && Near(lines[1].yb, 50 + 13 * 9));
 }
 
 TEST_F(ParametricFixture, RangeAppliesToTheRunningParameter)
@@ -475,7 +478,7 @@ TEST_F(ParametricFixture, RangeAppliesToTheRunningParameter)
     const PageItems items = BuildParametric(0);
     const std::vector<PageLine> lines = CurveLines(items);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(Near(lines[0].xa, 80 + 14 * 2) && Near(lines[0].ya, 50 + 13 * 3));
+    EXPECT_TRUE(Near(lines[0].xa, 80 + 14 * 1) && Near(lines[0].ya, 50 + 13 * 3));
     EXPECT_TRUE(Near(lines[0].xb, 80 + 14 * 4) && Near(lines[0].yb, 50 + 13 * 6));
 }
 
@@ -515,7 +518,7 @@ TEST_F(ParametricFixture, ShorterVerticalListEndsTheCurve)
     const PageItems items = BuildParametric(0);
     const std::vector<PageLine> lines = CurveLines(items);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(Near(lines[0].xb, 80 + 14 * 3) && Near(lines[0].yb, 50 + 13 * 2));
+    EXPECT_TRUE(Near(lines[0].xb, 80 + 14 * 2) && Near(lines[0].yb, 50 + 13 * 2));
 }
 
 TEST_F(ParametricFixture, UnknownRunningParameterDrawsNoCurve)
