@@ -38,18 +38,20 @@ public:
         out->xGrid = 0;
         return 0;
     }
-    int CollectSelectionScalar(int, int mode, const RParam*, std::vector<RParam>& out) const override
+    // A fresh result list per call, as the data loader's query gives.
+    int CollectSelectionScalar(int, int mode, const RParam*, DynamicArray<RParam>& out) const override
     {
-        out.assign(x.size(), RParam());
+        out = DynamicArray<RParam>(static_cast<int>(x.size()));
+        RParam* q = out.begin();
         for (size_t i = 0; i < x.size(); ++i) {
-            out[i].value[mode] = x[i];
-            out[i].index = static_cast<int>(i);
+            q[i].value[mode] = x[i];
+            q[i].index = static_cast<int>(i);
         }
         return 0;
     }
-    int CollectSelectionScalarOnElement(int, const RParam*, std::vector<RParam>& out) const override
+    int CollectSelectionScalarOnElement(int, const RParam*, DynamicArray<RParam>& out) const override
     {
-        out.clear();
+        out = DynamicArray<RParam>();
         return 0;
     }
     double GetScalar(int index) const override { return y[static_cast<size_t>(index)]; }

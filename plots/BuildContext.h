@@ -24,10 +24,10 @@ public:
     // value: with no selection, mode is the parameter index to keep; with one, the parameter
     // bits the selection fixes.
     virtual int CollectSelectionScalar(int variable, int mode, const RParam* selection,
-                                       std::vector<RParam>& out) const = 0;
+                                       DynamicArray<RParam>& out) const = 0;
     // The values of a variable on elements whose element's centre is the selection's x and y.
     virtual int CollectSelectionScalarOnElement(int variable, const RParam* selection,
-                                                std::vector<RParam>& out) const = 0;
+                                                DynamicArray<RParam>& out) const = 0;
     virtual double GetScalar(int index) const = 0;
 };
 

@@ -33,14 +33,22 @@ int AddYAxis(RGraph& graph, int id, const SAxisSetting& a)
     return graph.AddYAxis(id, a.label, a.logScale, a.autoScale, a.flags, a.scale);
 }
 
-void AddCurve(RGraph& graph, const QString& name, int axisId, const SCurveCodes& codes,
-              const std::vector<RVector>& points)
+// Appends a curve whose points `fill` appends in place (up to `capacity` of them); a curve left
+// without points is taken out again. Returns the number of points.
+template <typename Fill>
+size_t AddCurve(RGraph& graph, const QString& name, int axisId, const SCurveCodes& codes, size_t capacity, Fill fill)
 {
     const int set = graph.AddDataSet(name, axisId, codes.mark, codes.markerInterval, codes.style,
-                                     codes.labelPosition, static_cast<int>(points.size())) -
+                                     codes.labelPosition, 0) -
                     1;
-    for (size_t i = 0; i < points.size(); ++i)
-        graph.SetData(set, static_cast<int>(i), points[i]);
+    std::vector<RVector>& points = graph.dataSets.back().points;
+    points.reserve(capacity);
+    fill(points);
+    const size_t count = points.size();
+    graph.dataSets.back().count = static_cast<int>(count);
+    if (count == 0)
+        graph.DeleteDataSet(set);
+    return count;
 }
 
 bool InRange(int enabled, double v, double lo, double hi) { return enabled == 0 || (v >= lo && v <= hi); }
@@ -111,8 +119,7 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             firstOwner = k;
 
     long long total = 0;
-    std::vector<RParam> list;
-    std::vector<RVector> points;
+    DynamicArray<RParam> list;
     for (int i = 0; i < entries; ++i) {
         const SVaxisScalar& u = G.verticals[i];
         SScalarTable info;
@@ -121,16 +128,16 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             AddYAxis(graph, i, u.axis);
         const int owner = owns(u.axisOwner) ? u.axisOwner : firstOwner;
 
-        // Points of one curve from the collected list, horizontal parameter h.
-        auto collectPoints = [&](int h) {
-            points.clear();
-            for (const RParam& q : list) {
-                const double x0 = q.value[h];
-                if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
-                    continue;
-                points.push_back({x0 * G.factor + G.offset, store->GetScalar(q.index) * u.factor + u.offset});
-            }
-            total += static_cast<long long>(points.size());
+        // One curve from the collected list over horizontal parameter h.
+        auto addCurve = [&](const QString& name, const SCurveCodes& codes, int h) {
+            total += static_cast<long long>(AddCurve(graph, name, owner, codes, static_cast<size_t>(list.Length()), [&](std::vector<RVector>& points) {
+                for (const RParam& q : list) {
+                    const double x0 = q.value[h];
+                    if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
+                        continue;
+                    points.push_back({x0 * G.factor + G.offset, store->GetScalar(q.index) * u.factor + u.offset});
+                }
+            }));
         };
 
         if (u.selectionCount == 0) {
@@ -138,9 +145,7 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
                 continue;
             const int h = (info.parameters & 1) != 0 ? 0 : (info.parameters & 2) != 0 ? 1 : 2;
             store->CollectSelectionScalar(u.variable, h, nullptr, list);
-            collectPoints(h);
-            if (!points.empty())
-                AddCurve(graph, GetScalarName(context, u.variable), owner, CurveCodes(u.format), points);
+            addCurve(GetScalarName(context, u.variable), CurveCodes(u.format), h);
             continue;
         }
         const int selections = std::min(u.selectionCount, u.selections.Length());
@@ -162,9 +167,7 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
                 store->CollectSelectionScalarOnElement(u.variable, &r.param, list);
             else
                 store->CollectSelectionScalar(u.variable, u.selectionParameters, &r.param, list);
-            collectPoints(h);
-            if (!points.empty())
-                AddCurve(graph, r.format.label, owner, CurveCodes(F), points);
+            addCurve(r.format.label, CurveCodes(F), h);
         }
     }
 
@@ -210,8 +213,8 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
         side.other = (info.parameters & otherBit) != 0 ? otherBit : 0;
         return side;
     };
-    auto collect = [&](int variable, const Side& side, const RSelection& selection, std::vector<RParam>& list) {
-        list.clear();
+    auto collect = [&](int variable, const Side& side, const RSelection& selection, DynamicArray<RParam>& list) {
+        list = DynamicArray<RParam>();
         if (!side.known)
             return;
         if (side.other == 0)
@@ -220,8 +223,7 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
             store->CollectSelectionScalar(variable, side.other, &selection.param, list);
     };
 
-    std::vector<RParam> listH, listV;
-    std::vector<RVector> points;
+    DynamicArray<RParam> listH, listV;
     for (int k = 0; k < B.curves.Length() && running; ++k) {
         const SParamCurve& c = B.curves[k];
         const Side h = describe(c.horizontalVariable);
@@ -235,16 +237,15 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
         }
         collect(c.verticalVariable, v, c.verticalSelection, listV);
         // Paired by position; a shorter vertical list ends the curve.
-        const size_t n = std::min(listH.size(), listV.size());
-        points.clear();
-        for (size_t i = 0; i < n; ++i) {
-            if (!InRange(B.rangeEnabled, listH[i].value[p], B.rangeMin, B.rangeMax))
-                continue;
-            points.push_back({store->GetScalar(listH[i].index) * c.horizontalFactor + c.horizontalOffset,
-                              store->GetScalar(listV[i].index) * c.verticalFactor + c.verticalOffset});
-        }
-        if (!points.empty())
-            AddCurve(graph, c.label, 0, CurveCodes(c.format), points);
+        const int n = std::min(listH.Length(), listV.Length());
+        AddCurve(graph, c.label, 0, CurveCodes(c.format), static_cast<size_t>(n), [&](std::vector<RVector>& points) {
+            for (int i = 0; i < n; ++i) {
+                if (!InRange(B.rangeEnabled, listH[i].value[p], B.rangeMin, B.rangeMax))
+                    continue;
+                points.push_back({store->GetScalar(listH[i].index) * c.horizontalFactor + c.horizontalOffset,
+                                  store->GetScalar(listV[i].index) * c.verticalFactor + c.verticalOffset});
+            }
+        });
     }
 
     DrawTitle(page, frame.title);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace korva;
@@ -13,6 +14,13 @@ using korva::test::PageText;
 using korva::test::TestHost;
 
 namespace {
+
+DynamicArray<RParam> ToArray(const std::vector<RParam>& items)
+{
+    DynamicArray<RParam> a(static_cast<int>(items.size()));
+    std::copy(items.begin(), items.end(), a.begin());
+    return a;
+}
 
 // A store of a few variables whose values sit on explicit t, x, y coordinates.
 class FakeStore : public TPageStore {
@@ -43,9 +51,9 @@ public:
         return 0;
     }
     int CollectSelectionScalar(int variable, int mode, const RParam* selection,
-                               std::vector<RParam>& out) const override
+                               DynamicArray<RParam>& out) const override
     {
-        out.clear();
+        std::vector<RParam> found;
         for (size_t i = 0; i < values.size(); ++i) {
             const Value& v = values[i];
             if (v.variable != variable)
@@ -65,14 +73,15 @@ public:
                 for (int k = 0; k < 3; ++k)
                     q.value[k] = v.coord[k];
             }
-            out.push_back(q);
+            found.push_back(q);
         }
+        out = ToArray(found);
         return 0;
     }
     int CollectSelectionScalarOnElement(int variable, const RParam* selection,
-                                        std::vector<RParam>& out) const override
+                                        DynamicArray<RParam>& out) const override
     {
-        out.clear();
+        std::vector<RParam> found;
         for (size_t i = 0; i < values.size(); ++i) {
             const Value& v = values[i];
             if (v.variable == variable && std::fabs(v.coord[1] - selection->value[1]) <= 1e-12 &&
@@ -82,9 +91,10 @@ public:
                 q.value[1] = v.coord[1];
                 q.value[2] = v.coord[2];
                 q.index = static_cast<int>(i);
-                out.push_back(q);
+                found.push_back(q);
             }
         }
+        out = ToArray(found);
         return 0;
     }
     double GetScalar(int index) const override { return values[static_cast<size_t>(index)].value; }
