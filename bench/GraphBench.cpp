@@ -1,6 +1,9 @@
 // Graph page speed: build and render a page of one curve of a million points to a PNG at 150
-// dots per inch, once smooth and once noisy, and draw the same curve with matplotlib to a PNG
-// of the same size. Prints the best of a few runs of each.
+// dots per inch, once smooth and once noisy, and draw the same curve with matplotlib to a PNG of
+// the same size. Prints the best of a few runs of each, with the default allocator and again
+// with huge pages advised for large blocks on both sides.
+//
+//   graph_bench [OUTDIR]   (the PNGs are kept in OUTDIR when given)
 #include "HeadlessPages.h"
 #include "plots/GraphPages.h"
 
@@ -8,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -112,9 +116,9 @@ double MatplotlibSeconds(const CurveStore& store, const QString& dir, const QStr
     file.write(reinterpret_cast<const char*>(xy.data()), static_cast<qint64>(xy.size() * sizeof(double)));
     file.close();
     QProcess python;
-    python.start(QStringLiteral(KORVA_BENCH_PYTHON), {QStringLiteral(KORVA_BENCH_DIR "/graph_matplotlib.py"), data,
-                             QString::number(size.width()), QString::number(size.height()),
-                             QString::number(kDpi), png, QString::number(kRepeats)});
+    python.start(QStringLiteral(KORVA_BENCH_PYTHON),
+        {QStringLiteral(KORVA_BENCH_DIR "/graph_matplotlib.py"), data, QString::number(size.width()),
+            QString::number(size.height()), QString::number(kDpi), png, QString::number(kRepeats)});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
         std::fprintf(stderr, "matplotlib run failed: %s\n", python.readAllStandardError().constData());
         return NAN;
@@ -122,15 +126,37 @@ double MatplotlibSeconds(const CurveStore& store, const QString& dir, const QStr
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Runs the comparison in a child process whose allocator, and that of the matplotlib process it
+// starts, advises transparent huge pages for large blocks. On machines where every first touch
+// of a 4 KiB page is costly, that cost otherwise outweighs the drawing on both sides.
+void RunWithHugePages(const char* self, const QString& out)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromLocal8Bit(self), {"--pass", "huge pages (glibc.malloc.hugetlb=1) for both", out});
+    child.waitForFinished(-1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     HeadlessApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString pass = QStringLiteral("default allocator");
+    const bool child = args.size() >= 2 && args[0] == "--pass";
+    if (child) {
+        pass = args[1];
+        args = args.mid(2);
+    }
     QTemporaryDir dir;
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path();
+    const QString out = !args.isEmpty() ? args[0] : dir.path();
     QDir().mkpath(out);
-    std::printf("graph page, %d points, %.0f dpi, best of %d\n", kPoints, kDpi, kRepeats);
+    std::printf(
+        "graph page, %d points, %.0f dpi, best of %d, %s\n", kPoints, kDpi, kRepeats, pass.toLocal8Bit().constData());
     std::printf("%-8s %12s %14s %8s\n", "curve", "korva (s)", "matplotlib (s)", "ratio");
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
@@ -150,8 +176,11 @@ int main(int argc, char** argv)
         const double ratio = korva / mpl;
         met = met && ratio <= 0.5;
         std::printf("%-8s %12.3f %14.3f %8.2f   (korva: build %.3f, replay %.3f, png %.3f; display list %.1f MB)\n",
-                    kind, korva, mpl, ratio, parts[0], parts[1], parts[2], parts[3] / 1e6);
+            kind, korva, mpl, ratio, parts[0], parts[1], parts[2], parts[3] / 1e6);
     }
-    std::printf("target korva <= 0.5 x matplotlib: %s\n", met ? "met" : "not met");
+    std::printf("target korva <= 0.5 x matplotlib: %s\n\n", met ? "met" : "not met");
+    std::fflush(stdout);
+    if (!child)
+        RunWithHugePages(argv[0], out);
     return 0;
 }

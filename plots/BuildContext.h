@@ -23,11 +23,11 @@ public:
     // The variable's values in storage order as parameter points, each with the index of its
     // value: with no selection, mode is the parameter index to keep; with one, the parameter
     // bits the selection fixes.
-    virtual int CollectSelectionScalar(int variable, int mode, const RParam* selection,
-                                       DynamicArray<RParam>& out) const = 0;
+    virtual int CollectSelectionScalar(
+        int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const = 0;
     // The values of a variable on elements whose element's centre is the selection's x and y.
-    virtual int CollectSelectionScalarOnElement(int variable, const RParam* selection,
-                                                DynamicArray<RParam>& out) const = 0;
+    virtual int CollectSelectionScalarOnElement(
+        int variable, const RParam* selection, DynamicArray<RParam>& out) const = 0;
     virtual double GetScalar(int index) const = 0;
 };
 

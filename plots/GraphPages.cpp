@@ -26,7 +26,10 @@ void DrawMessage(ROrvanePage* page, const QString& message)
     symbolEx(page, kMessageX, kMessageY, kMessageHeight, message, 0, static_cast<int>(message.size()));
 }
 
-void SetXAxis(RGraph& graph, const SAxisSetting& a) { graph.SetXAxis(a.label, a.logScale, a.autoScale, a.flags, a.scale); }
+void SetXAxis(RGraph& graph, const SAxisSetting& a)
+{
+    graph.SetXAxis(a.label, a.logScale, a.autoScale, a.flags, a.scale);
+}
 
 int AddYAxis(RGraph& graph, int id, const SAxisSetting& a)
 {
@@ -38,9 +41,8 @@ int AddYAxis(RGraph& graph, int id, const SAxisSetting& a)
 template <typename Fill>
 size_t AddCurve(RGraph& graph, const QString& name, int axisId, const SCurveCodes& codes, size_t capacity, Fill fill)
 {
-    const int set = graph.AddDataSet(name, axisId, codes.mark, codes.markerInterval, codes.style,
-                                     codes.labelPosition, 0) -
-                    1;
+    const int set
+        = graph.AddDataSet(name, axisId, codes.mark, codes.markerInterval, codes.style, codes.labelPosition, 0) - 1;
     std::vector<RVector>& points = graph.dataSets.back().points;
     points.reserve(capacity);
     fill(points);
@@ -130,14 +132,15 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
 
         // One curve from the collected list over horizontal parameter h.
         auto addCurve = [&](const QString& name, const SCurveCodes& codes, int h) {
-            total += static_cast<long long>(AddCurve(graph, name, owner, codes, static_cast<size_t>(list.Length()), [&](std::vector<RVector>& points) {
-                for (const RParam& q : list) {
-                    const double x0 = q.value[h];
-                    if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
-                        continue;
-                    points.push_back({x0 * G.factor + G.offset, store->GetScalar(q.index) * u.factor + u.offset});
-                }
-            }));
+            total += static_cast<long long>(AddCurve(
+                graph, name, owner, codes, static_cast<size_t>(list.Length()), [&](std::vector<RVector>& points) {
+                    for (const RParam& q : list) {
+                        const double x0 = q.value[h];
+                        if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
+                            continue;
+                        points.push_back({x0 * G.factor + G.offset, store->GetScalar(q.index) * u.factor + u.offset});
+                    }
+                }));
         };
 
         if (u.selectionCount == 0) {
@@ -243,7 +246,7 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
                 if (!InRange(B.rangeEnabled, listH[i].value[p], B.rangeMin, B.rangeMax))
                     continue;
                 points.push_back({store->GetScalar(listH[i].index) * c.horizontalFactor + c.horizontalOffset,
-                                  store->GetScalar(listV[i].index) * c.verticalFactor + c.verticalOffset});
+                    store->GetScalar(listV[i].index) * c.verticalFactor + c.verticalOffset});
             }
         });
     }

@@ -22,10 +22,18 @@ constexpr double kMaxMinorParts = 100;
 // neighbours are left out of the display list (1.4 micrometres on a graph page).
 constexpr double kRunTolerance = 1e-5;
 
-const double kDefaultOptions[kGraphOptionCount] = {0.05, 0.035, 0.0245, 0.01715, 0.03,
-                                                   0.015, 0.0075, 0.012, 0.6, 0.5};
+const double kDefaultOptions[kGraphOptionCount] = {0.05, 0.035, 0.0245, 0.01715, 0.03, 0.015, 0.0075, 0.012, 0.6, 0.5};
 const double kDefaultColors[kGraphColorCount][3] = {
-    {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {0.5, 0.5, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5},
+    {0, 0, 0},
+    {0, 0, 1},
+    {0, 1, 0},
+    {1, 0, 0},
+    {1, 1, 0},
+    {1, 0, 1},
+    {0, 1, 1},
+    {0.5, 0.5, 0},
+    {0, 0.5, 0.5},
+    {0.5, 0, 0.5},
 };
 
 // A scale that gives a finite, non-empty axis with a sane number of ticks.
@@ -44,7 +52,8 @@ struct AxisMap {
     double slope = 0;
     int log = 0;
 
-    AxisMap(const RScaleData& s, int log, double lo, double len) : log(log)
+    AxisMap(const RScaleData& s, int log, double lo, double len)
+        : log(log)
     {
         const double p = std::pow(10.0, s.exponent);
         slope = len / (s.majorCount * s.interval * p);
@@ -73,7 +82,7 @@ void Line(ROrvanePage* page, double xa, double ya, double xb, double yb)
 }
 
 void Text(decltype(&symbolEx) draw, ROrvanePage* page, double x, double y, double height, const QString& text,
-          double angle = 0)
+    double angle = 0)
 {
     draw(page, x, y, height, text, angle, static_cast<int>(text.size()));
 }
@@ -94,8 +103,8 @@ Ticks TickGeometry(const double* options, double S, int flags, double insideOffs
 {
     const double G = options[5] * S;
     if ((flags & 4) != 0)
-        return Ticks{options[4] * S, -G, -(options[6] * S), false};
-    return Ticks{insideOffset, G, options[6] * S, true};
+        return Ticks {options[4] * S, -G, -(options[6] * S), false};
+    return Ticks {insideOffset, G, options[6] * S, true};
 }
 
 // Feeds a polyline to the dashed-line writer, leaving out points that lie within a tolerance of
@@ -104,7 +113,12 @@ Ticks TickGeometry(const double* options, double S, int flags, double insideOffs
 // drawn line.
 class RunWriter {
 public:
-    RunWriter(RStyleLine& line, int style, double tolerance) : line_(line), style_(style), tolerance_(tolerance) {}
+    RunWriter(RStyleLine& line, int style, double tolerance)
+        : line_(line)
+        , style_(style)
+        , tolerance_(tolerance)
+    {
+    }
     ~RunWriter() { Flush(); }
     RunWriter(const RunWriter&) = delete;
     RunWriter& operator=(const RunWriter&) = delete;
@@ -222,8 +236,8 @@ int RGraph::GetYAxisIndex(int id) const
     return static_cast<int>(yAxes.size());
 }
 
-int RGraph::AddDataSet(const QString& name, int yAxisId, int mark, int markerInterval, int style,
-                       double labelPosition, int count)
+int RGraph::AddDataSet(
+    const QString& name, int yAxisId, int mark, int markerInterval, int style, double labelPosition, int count)
 {
     RDataSet set;
     set.name = name;
@@ -323,8 +337,8 @@ int RGraph::AxisOfSet(const RDataSet& set) const
     return index < static_cast<int>(yAxes.size()) ? index : 0;
 }
 
-int RGraph::ClipLine(double xa, double ya, double xb, double yb, int& inside, double& ax, double& ay, double& bx,
-                     double& by) const
+int RGraph::ClipLine(
+    double xa, double ya, double xb, double yb, int& inside, double& ax, double& ay, double& bx, double& by) const
 {
     const double x1 = frameX1, y1 = frameY1, x2 = frameX2, y2 = frameY2;
     ax = xa;
@@ -452,8 +466,8 @@ void RGraph::DrawPowerOfTen(ROrvanePage* page, int exponent, double x, double y)
         Text(rtsymbEx, page, x, y, hC, QStringLiteral("x10"));
 }
 
-int RGraph::DrawGraph(ROrvanePage* page, double x1, double y1, double x2, double y2, int drawX, int drawY,
-                      int drawFrame)
+int RGraph::DrawGraph(
+    ROrvanePage* page, double x1, double y1, double x2, double y2, int drawX, int drawY, int drawFrame)
 {
     frameX1 = x1;
     frameY1 = y1;
@@ -612,8 +626,8 @@ double RGraph::DrawYAxis(ROrvanePage* page, int j, double D)
             Text(symbolEx, page, Xl - G - 2.1 * hL, Y, 0.7 * hL, text);
             Text(rtsymbEx, page, Xl - G - 2.1 * hL, Y - 0.5 * hL, 0.7 * hL, QStringLiteral("10"));
             if (k == 0)
-                lwmax = std::max(lwmax, pl_TextWidthEx(page, QStringLiteral("10"), 1, 0.7 * hL) + 2.1 * hL + G -
-                                            tk.Tneg());
+                lwmax = std::max(
+                    lwmax, pl_TextWidthEx(page, QStringLiteral("10"), 1, 0.7 * hL) + 2.1 * hL + G - tk.Tneg());
         } else {
             Text(rtsymbEx, page, Xl - G, Y - 0.5 * hL, hL, text);
             lwmax = std::max(lwmax, pl_TextWidthEx(page, text, 1, hL) + 2 * G - tk.Tneg());
@@ -717,8 +731,8 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
             double ax = px, ay = py, bx = X, by = Y;
             // Inside to inside needs no clipping.
             const int r = inside != 0 && x1 <= X && X <= x2 && y1 <= Y && Y <= y2
-                              ? 0
-                              : ClipLine(px, py, X, Y, inside, ax, ay, bx, by);
+                ? 0
+                : ClipLine(px, py, X, Y, inside, ax, ay, bx, by);
             if (r >= 0) {
                 if (drawLine) {
                     if (r >= 2)
@@ -727,7 +741,7 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
                 }
                 if (wantLabel) {
                     total += std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
-                    pieces.push_back(Piece{ax, ay, bx, by, total});
+                    pieces.push_back(Piece {ax, ay, bx, by, total});
                 }
             }
         }

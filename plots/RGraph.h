@@ -52,8 +52,8 @@ public:
     int AddYAxis(int id, const QString& title, int log, int autoScale, int flags, const RScaleData& scale);
     void SetYAxis(int index, const QString& title, int log, int autoScale, int flags, const RScaleData& scale);
     int GetYAxisIndex(int id) const;
-    int AddDataSet(const QString& name, int yAxisId, int mark, int markerInterval, int style, double labelPosition,
-                   int count);
+    int AddDataSet(
+        const QString& name, int yAxisId, int mark, int markerInterval, int style, double labelPosition, int count);
     void SetData(int set, int point, RVector v);
     int SetGraphOption(int option, double value);
     double GetGraphOption(int option) const;
@@ -64,8 +64,8 @@ public:
     int DrawGraph(ROrvanePage* page, double x1, double y1, double x2, double y2, int drawX, int drawY, int drawFrame);
     void DrawSub(ROrvanePage* page, int set);
     void MarkSub(ROrvanePage* page, int set);
-    int ClipLine(double xa, double ya, double xb, double yb, int& inside, double& ax, double& ay, double& bx,
-                 double& by) const;
+    int ClipLine(
+        double xa, double ya, double xb, double yb, int& inside, double& ax, double& ay, double& bx, double& by) const;
 
     // Colour index (0..9) and line style (0 solid, 1..8 dashed) of a style code; codes outside
     // the tables give the nearest valid entry.

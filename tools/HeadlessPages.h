@@ -43,9 +43,9 @@ public:
         pages.push_back(page);
         return page;
     }
-    void SetPrinterLandscape(bool) override {}
-    void SetPageControlVisible(bool) override {}
-    void RestoreDefaultCursor() override {}
+    void SetPrinterLandscape(bool) override { }
+    void SetPageControlVisible(bool) override { }
+    void RestoreDefaultCursor() override { }
 
     PlotTables tables;
     std::vector<ROrvanePage*> pages;
@@ -74,7 +74,8 @@ inline QImage RenderPage(ROrvanePage* page, double dpi)
 
 // Offscreen application with the C numeric locale, as the program runs.
 struct HeadlessApplication {
-    HeadlessApplication(int& argc, char** argv) : app((setenv("QT_QPA_PLATFORM", "offscreen", 0), argc), argv)
+    HeadlessApplication(int& argc, char** argv)
+        : app((setenv("QT_QPA_PLATFORM", "offscreen", 0), argc), argv)
     {
         std::setlocale(LC_NUMERIC, "C");
         InstallFontSubstitutions();

@@ -1,5 +1,5 @@
-#include "GraphTestSupport.h"
 #include "plots/GraphPages.h"
+#include "GraphTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,10 @@ public:
         variables.push_back(info);
         return static_cast<int>(variables.size()) - 1;
     }
-    void Add(int variable, double t, double x, double y, double value) { values.push_back({variable, {t, x, y}, value}); }
+    void Add(int variable, double t, double x, double y, double value)
+    {
+        values.push_back({variable, {t, x, y}, value});
+    }
 
     int GetScalarInfo(int variable, SScalarTable* out) const override
     {
@@ -50,8 +53,8 @@ public:
         *out = variables[static_cast<size_t>(variable)];
         return 0;
     }
-    int CollectSelectionScalar(int variable, int mode, const RParam* selection,
-                               DynamicArray<RParam>& out) const override
+    int CollectSelectionScalar(
+        int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const override
     {
         std::vector<RParam> found;
         for (size_t i = 0; i < values.size(); ++i) {
@@ -65,8 +68,8 @@ public:
             } else {
                 bool match = true;
                 for (int k = 0; k < 3; ++k)
-                    if ((mode & (1 << k)) != 0 &&
-                        (v.coord[k] < 0 || std::fabs(v.coord[k] - selection->value[k]) > 1e-12))
+                    if ((mode & (1 << k)) != 0
+                        && (v.coord[k] < 0 || std::fabs(v.coord[k] - selection->value[k]) > 1e-12))
                         match = false;
                 if (!match)
                     continue;
@@ -78,14 +81,13 @@ public:
         out = ToArray(found);
         return 0;
     }
-    int CollectSelectionScalarOnElement(int variable, const RParam* selection,
-                                        DynamicArray<RParam>& out) const override
+    int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const override
     {
         std::vector<RParam> found;
         for (size_t i = 0; i < values.size(); ++i) {
             const Value& v = values[i];
-            if (v.variable == variable && std::fabs(v.coord[1] - selection->value[1]) <= 1e-12 &&
-                std::fabs(v.coord[2] - selection->value[2]) <= 1e-12) {
+            if (v.variable == variable && std::fabs(v.coord[1] - selection->value[1]) <= 1e-12
+                && std::fabs(v.coord[2] - selection->value[2]) <= 1e-12) {
                 RParam q;
                 q.value[0] = v.coord[0];
                 q.value[1] = v.coord[1];
@@ -105,7 +107,7 @@ public:
 
 constexpr double kTol = 1e-9;
 // Axis 0..10: x maps to 80 + 14 x, y to 50 + 13 y.
-const RScaleData kTen{0, 2, 1, 5, 0};
+const RScaleData kTen {0, 2, 1, 5, 0};
 
 SAxisSetting FixedAxis(const RScaleData& scale = kTen)
 {
@@ -148,8 +150,7 @@ RSelection Selection(double t, double x, double y, const SLineFormat& format)
     return r;
 }
 
-template <typename T>
-DynamicArray<T> Array(std::initializer_list<T> items)
+template <typename T> DynamicArray<T> Array(std::initializer_list<T> items)
 {
     DynamicArray<T> a(static_cast<int>(items.size()));
     int i = 0;
@@ -163,8 +164,8 @@ std::vector<PageLine> CurveLines(const PageItems& items)
 {
     std::vector<PageLine> found;
     for (const PageLine& l : items.lines)
-        if (l.pen == 0 && l.xa > 80 && l.xa < 220 && l.xb > 80 && l.xb < 220 && l.ya > 50 && l.ya < 180 &&
-            l.yb > 50 && l.yb < 180)
+        if (l.pen == 0 && l.xa > 80 && l.xa < 220 && l.xb > 80 && l.xb < 220 && l.ya > 50 && l.ya < 180 && l.yb > 50
+            && l.yb < 180)
             found.push_back(l);
     return found;
 }
@@ -235,8 +236,8 @@ TEST(GraphPages, CurveCodes)
     };
     const Case cases[] = {
         {3, 2, 0, 1, 0.3, 1, 203, 0.3},
-        {4, -1, 2, 0, 0.3, -3, 4, -1.0},  // no line: marker 3 alone, the colour alone
-        {4, -1, -1, 2, 0.3, 0, 4, 2.0},   // neither line nor marker: a solid line
+        {4, -1, 2, 0, 0.3, -3, 4, -1.0}, // no line: marker 3 alone, the colour alone
+        {4, -1, -1, 2, 0.3, 0, 4, 2.0}, // neither line nor marker: a solid line
         {0, 8, -1, 2, 0.5, 0, 800, 2.0},
         {12, 0, 8, 1, 0.7, 9, 12, 0.7},
         // Numbers from a document outside the tables: the nearest valid entry.
@@ -292,8 +293,8 @@ TEST_F(PagesFixture, SelectionsOverTimeGetAutomaticNamesWrittenBack)
     u.selectionParameters = 1;
     u.selectionCount = 3;
     u.selections = Array<RSelection>({Selection(0, -1, -1, Format(-999, -999, -999, 2, "[undef]")),
-                                      Selection(1, -1, -1, Format(-999, -999, -999, 2, "[undef]")),
-                                      Selection(1 + 1e-13, -1, -1, Format(-999, -999, -999, 2, "mine"))});
+        Selection(1, -1, -1, Format(-999, -999, -999, 2, "[undef]")),
+        Selection(1 + 1e-13, -1, -1, Format(-999, -999, -999, 2, "mine"))});
     Frame().graph.horizontalAxis = FixedAxis();
     Frame().graph.verticals = Array<SVaxisScalar>({u});
     const PageItems items = BuildNormal();
@@ -313,7 +314,7 @@ TEST_F(PagesFixture, RangeFilterAppliesBeforeFactorAndOffset)
     const int v = store.AddVariable(2, -1, 0, 1); // over x
     for (double x : {-0.5, 0.0, 5.0, 10.0, 10.0001})
         store.Add(v, -1, x, -1, x == 5 ? 7 : 5);
-    Frame().graph.horizontalAxis = FixedAxis(RScaleData{0, 5, 1, 6, 0}); // 0..30
+    Frame().graph.horizontalAxis = FixedAxis(RScaleData {0, 5, 1, 6, 0}); // 0..30
     Frame().graph.rangeEnabled = 1;
     Frame().graph.rangeMin = 0;
     Frame().graph.rangeMax = 10;
@@ -338,7 +339,7 @@ TEST_F(PagesFixture, NoSelection)
         const char* what;
         int verticals; // 0 none, 1 an unknown variable, 2 everything filtered out
     };
-    for (const Case& c : {Case{"no vertical variable", 0}, Case{"unknown variable", 1}, Case{"range", 2}}) {
+    for (const Case& c : {Case {"no vertical variable", 0}, Case {"unknown variable", 1}, Case {"range", 2}}) {
         SCOPED_TRACE(c.what);
         FakeStore local;
         const int v = local.AddVariable(2, -1, 0, 1);
@@ -365,12 +366,11 @@ TEST_F(PagesFixture, AxisOwnersGiveAxisIdsAndCurveLists)
         store.Add(v, -1, 1, -1, 1 + k);
         store.Add(v, -1, 2, -1, 2 + k);
     }
-    context.ScalarName = QStringList{"alpha", "beta", "gamma"};
+    context.ScalarName = QStringList {"alpha", "beta", "gamma"};
     Frame().graph.horizontalAxis = FixedAxis();
     // Entries 0 and 2 own axes; entry 1 is drawn on entry 0's axis; entry 3 names an entry that
     // owns no axis and goes on the first axis.
-    Frame().graph.verticals =
-        Array<SVaxisScalar>({Vertical(0, 0), Vertical(1, 0), Vertical(2, 2), Vertical(3, 1)});
+    Frame().graph.verticals = Array<SVaxisScalar>({Vertical(0, 0), Vertical(1, 0), Vertical(2, 2), Vertical(3, 1)});
     const PageItems items = BuildNormal();
     std::vector<PageText> lists;
     for (const PageText& t : items.texts)
@@ -406,7 +406,7 @@ TEST_F(PagesFixture, SelectionFormatInheritsStylesButNotLabels)
     EXPECT_TRUE(items.TextsOf("sel").empty()); // labelMode 0 of the selection: no label
     bool red = false;
     for (const auto& r : records)
-        if (r.code == kRecFreePenColor && r.values == std::vector<double>{1, 0, 0})
+        if (r.code == kRecFreePenColor && r.values == std::vector<double> {1, 0, 0})
             red = true;
     EXPECT_TRUE(red);
     // Dashed: the one segment is drawn in several pieces.

@@ -21,7 +21,7 @@ constexpr double S = 140, hA = 7, hL = 4.9, hC = 3.43, hN = 2.401, G = 2.1;
 constexpr double kTol = 1e-9;
 
 // 0 to 10 in five steps of 2: x maps to 80 + 14 x, y to 50 + 13 y.
-const RScaleData kTen{0, 2, 1, 5, 0};
+const RScaleData kTen {0, 2, 1, 5, 0};
 
 struct GraphFixture : ::testing::Test {
     TestHost host;
@@ -34,10 +34,10 @@ struct GraphFixture : ::testing::Test {
         return PageItems(Decode(page->stream));
     }
     int AddCurve(const QString& name, std::vector<RVector> points, int mark = 0, int style = 0,
-                 double labelPosition = -1, int axisId = 0, int markerInterval = 1)
+        double labelPosition = -1, int axisId = 0, int markerInterval = 1)
     {
-        const int n = graph.AddDataSet(name, axisId, mark, markerInterval, style, labelPosition,
-                                       static_cast<int>(points.size()));
+        const int n = graph.AddDataSet(
+            name, axisId, mark, markerInterval, style, labelPosition, static_cast<int>(points.size()));
         for (size_t i = 0; i < points.size(); ++i)
             graph.SetData(n - 1, static_cast<int>(i), points[i]);
         return n - 1;
@@ -106,9 +106,17 @@ TEST(GraphPlotter, StyleCodes)
         int style, color, lineStyle;
     };
     const Case cases[] = {
-        {203, 3, 2}, {800, 0, 8}, {12, 3, 0}, {10, 1, 0}, {19, 1, 0}, {9, 9, 0},
+        {203, 3, 2},
+        {800, 0, 8},
+        {12, 3, 0},
+        {10, 1, 0},
+        {19, 1, 0},
+        {9, 9, 0},
         // Out of the tables (a document's own numbers): the nearest valid entry.
-        {950, 5, 8}, {-799, 0, 0}, {-1, 0, 0}, {std::numeric_limits<int>::max(), 2, 8},
+        {950, 5, 8},
+        {-799, 0, 0},
+        {-1, 0, 0},
+        {std::numeric_limits<int>::max(), 2, 8},
     };
     for (const Case& c : cases) {
         int color = -1, lineStyle = -1;
@@ -241,7 +249,7 @@ TEST_F(GraphFixture, PowerOfTenFactor)
     for (const Case& c : cases) {
         ROrvanePage* p = plsizeEx(297, 210, "mm");
         RGraph g;
-        g.SetXAxis("", 0, 0, 0, RScaleData{0, 2, 1, 5, c.exponent});
+        g.SetXAxis("", 0, 0, 0, RScaleData {0, 2, 1, 5, c.exponent});
         g.AddYAxis(0, "", 0, 0, 0, kTen);
         g.DrawGraph(p, X1, Y1, X2, Y2, 1, 1, 1);
         const PageItems items(Decode(p->stream));
@@ -268,7 +276,7 @@ TEST_F(GraphFixture, MinorTicks)
         {0, {0, 2, 1, 5, 0}, 1},
         {0, {0, 1, 0.2, 5, 0}, 4},
         {0, {0, 1, 1, 5, 0}, 0},
-        {0, {0, 1, 0, 5, 0}, 0},    // no minor interval: none, and no endless loop
+        {0, {0, 1, 0, 5, 0}, 0}, // no minor interval: none, and no endless loop
         {0, {0, 1, 1e-9, 5, 0}, 0}, // far too many to draw
         {1, {0, 1, 0.1, 3, 0}, 8},
     };
@@ -321,9 +329,9 @@ TEST_F(GraphFixture, LogarithmicAxisLabels)
 TEST_F(GraphFixture, VerticalAxesStackWithoutOverlap)
 {
     graph.SetXAxis("", 0, 0, 0, kTen);
-    graph.AddYAxis(0, "first", 0, 0, 0, RScaleData{0, 1, 0.2, 5, 0});
-    graph.AddYAxis(2, "", 0, 0, 0, RScaleData{0, 1000, 200, 4, 0});
-    graph.AddYAxis(3, "third", 0, 0, 4, RScaleData{0, 1, 0.2, 2, 0});
+    graph.AddYAxis(0, "first", 0, 0, 0, RScaleData {0, 1, 0.2, 5, 0});
+    graph.AddYAxis(2, "", 0, 0, 0, RScaleData {0, 1000, 200, 4, 0});
+    graph.AddYAxis(3, "third", 0, 0, 4, RScaleData {0, 1, 0.2, 2, 0});
     AddCurve("a", {{1, 1}}, 0, 0, -1, 0);
     AddCurve("b", {{1, 1}}, 0, 0, -1, 2);
     AddCurve("c", {{1, 1}}, 0, 0, -1, 0);
@@ -412,12 +420,16 @@ TEST_F(GraphFixture, MarkersEveryIntervalInsideTheFrame)
     };
     // Points 0..11 on a straight line; point 5 lies outside the frame.
     const Case cases[] = {
-        {-3, 5, 0, 2}, {-3, 0, 0, 11}, {-3, 1, 0, 11}, {3, 5, -1, 2}, {-12, 5, 0, 2},
+        {-3, 5, 0, 2},
+        {-3, 0, 0, 11},
+        {-3, 1, 0, 11},
+        {3, 5, -1, 2},
+        {-12, 5, 0, 2},
     };
     for (const Case& c : cases) {
         ROrvanePage* p = plsizeEx(297, 210, "mm");
         RGraph g;
-        g.SetXAxis("", 0, 0, 0, RScaleData{0, 2, 1, 6, 0});
+        g.SetXAxis("", 0, 0, 0, RScaleData {0, 2, 1, 6, 0});
         g.AddYAxis(0, "", 0, 0, 0, kTen);
         std::vector<RVector> points;
         for (int i = 0; i < 12; ++i)
@@ -528,7 +540,11 @@ TEST_F(GraphFixture, CurveOnAnUnknownAxisUsesTheFirst)
 TEST_F(GraphFixture, UnusableFixedScalesFallBackToTheAutomaticOne)
 {
     const RScaleData bad[] = {
-        {0, 1, 0.2, 0, 0}, {0, 0, 0.2, 5, 0}, {0, 1, 0.2, 2000000000, 0}, {0, 1e308, 1, 5, 300}, {0, 1, 0.2, -3, 0},
+        {0, 1, 0.2, 0, 0},
+        {0, 0, 0.2, 5, 0},
+        {0, 1, 0.2, 2000000000, 0},
+        {0, 1e308, 1, 5, 300},
+        {0, 1, 0.2, -3, 0},
     };
     for (const RScaleData& s : bad) {
         ROrvanePage* p = plsizeEx(297, 210, "mm");

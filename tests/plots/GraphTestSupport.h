@@ -45,11 +45,11 @@ struct PageItems {
             case kRecText:
             case kRecTextCentre:
             case kRecTextRight:
-                texts.push_back(PageText{r.code, r.values[0], r.values[1], r.values[2], r.values[3], r.text, font});
+                texts.push_back(PageText {r.code, r.values[0], r.values[1], r.values[2], r.values[3], r.text, font});
                 break;
             case kRecPlot:
                 if (r.n == 2)
-                    lines.push_back(PageLine{cx, cy, r.values[0], r.values[1], pen});
+                    lines.push_back(PageLine {cx, cy, r.values[0], r.values[1], pen});
                 else
                     ++moves;
                 cx = r.values[0];
