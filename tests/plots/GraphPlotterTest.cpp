@@ -574,3 +574,17 @@ TEST_F(GraphFixture, NonPositiveValuesOnALogAxisBreakTheCurve)
     for (const PageLine& l : items.lines)
         EXPECT_TRUE(std::isfinite(l.ya) && std::isfinite(l.yb));
 }
+
+TEST_F(GraphFixture, LabelOnALogarithmicAxisSitsOnTheDrawnCurve)
+{
+    graph.SetXAxis("", 1, 0, 0, RScaleData{0, 1, 0.1, 2, 0}); // 1 to 100
+    graph.AddYAxis(0, "", 1, 0, 0, RScaleData{0, 1, 0.1, 2, 0});
+    AddCurve("diag", {{1, 1}, {10, 10}, {100, 100}}, 0, 0, 0.5);
+    const PageItems items = Draw(0, 0, 0);
+    const std::vector<PageText> t = items.TextsOf("diag");
+    ASSERT_EQ(t.size(), 1u);
+    // The middle of the drawn line is the page point of 10, 10; the label stands off it.
+    const double len = std::hypot(140, 130);
+    EXPECT_NEAR(t[0].x, 150 - 0.3 * hC * 130 / len, 1e-6);
+    EXPECT_NEAR(t[0].y, 115 + 0.3 * hC * 140 / len, 1e-6);
+}
