@@ -258,4 +258,14 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
     return 0;
 }
 
+void SetGraphPageBuilders(TPageBuilderTable& table, const TPageBuildContext& context)
+{
+    table[0] = [&context](TOrvanePageCreate& worker) {
+        return CreateNormalGraph(context, worker.FrameIndex, worker.Page);
+    };
+    table[1] = [&context](TOrvanePageCreate& worker) {
+        return CreateParametricPlot(context, worker.FrameIndex, worker.Page);
+    };
+}
+
 } // namespace korva

@@ -2,6 +2,7 @@
 // Page builders of normal graphs and parametric plots. Each draws one page, already begun by
 // plsizeEx, from one frame setting of the build context and ends it with plexitEx.
 #include "plots/BuildContext.h"
+#include "plots/PageWorkers.h"
 
 #include <QString>
 
@@ -17,6 +18,10 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
 // Parametric plot: returns 0, or 1 when the page shows that a curve's two variables run over
 // different grids.
 int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrvanePage* page);
+
+// Puts the two graph builders into a build's builder table (plot types 0 and 1); the context
+// must stay as it is until the build has ended.
+void SetGraphPageBuilders(TPageBuilderTable& table, const TPageBuildContext& context);
 
 // Name of a curve made from the parameters a selection fixes (bits 1 t, 2 x, 4 y, 16 element).
 QString AutomaticCurveName(int selectionParameters, const RParam& param);

@@ -1,3 +1,4 @@
+#include "platform/Thread.h"
 #include "plots/GraphPages.h"
 #include "GraphTestSupport.h"
 
@@ -537,4 +538,57 @@ TEST_F(ParametricFixture, UnknownRunningParameterDrawsNoCurve)
     Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "c")});
     const PageItems items = BuildParametric(0);
     EXPECT_TRUE(CurveLines(items).empty());
+}
+
+namespace {
+
+// A page build through the worker pool with the graph builders plugged in.
+class GraphBuildHost : public TPageBuildHost {
+public:
+    explicit GraphBuildHost(const TPageBuildContext& context) : context(context) {}
+
+    int FramePlotType(int frameIndex) const override { return context.FrameSetting[frameIndex].plotType; }
+    const TPageBuilderTable& PageBuilders() const override { return builders; }
+    bool PageComplete(ROrvanePage* page) const override { return page->IsComplete(); }
+    void CompletePageWithMessage(ROrvanePage* page, const QString&) override { plexitEx(page); }
+    void SetBuildProgress(const QString&, int) override {}
+    void HideBuildProgress() override {}
+    void RemovePagesFrom(int) override {}
+    void PageBuildEnded() override {}
+
+    const TPageBuildContext& context;
+    TPageBuilderTable builders;
+};
+
+} // namespace
+
+TEST_F(ParametricFixture, WorkerPoolBuildsGraphPagesThroughTheTable)
+{
+    Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "curve")});
+    RFrameSetting normal;
+    normal.title = "Normal";
+    SVaxisScalar u = Vertical(yv, 0, Format(3, 0, -1, 2));
+    u.selectionParameters = 2;
+    u.selectionCount = 1;
+    u.selections = Array<RSelection>({Selection(-1, 2, -1, Format(-999, -999, -999, 2, "[undef]"))});
+    normal.graph.verticals = Array<SVaxisScalar>({u});
+    // Every page reads the store at once; only the normal frame writes, into its own selections.
+    context.FrameSetting = Array<RFrameSetting>({context.FrameSetting[0], normal, context.FrameSetting[0]});
+
+    GraphBuildHost buildHost(context);
+    SetGraphPageBuilders(buildHost.builders, context);
+    TPageBuild build(buildHost);
+    build.ThreadCount = 2;
+    ASSERT_TRUE(QueueFramePages(
+        context.FrameSetting, [] { return plsizeEx(297, 210, "mm"); }, build.PageQueue));
+    ASSERT_EQ(build.PageQueue.Length(), 3);
+    CreatePageWorkers(build);
+    NewThread<TWatchCreateAllPages>(false, build);
+    WaitInEventLoop([&] { return !build.Running(); });
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(build.PageQueue[i].page->IsComplete()) << i;
+    EXPECT_EQ(PageItems(Decode(build.PageQueue[0].page->stream)).TextsOf("curve").size(), 1u);
+    EXPECT_EQ(PageItems(Decode(build.PageQueue[1].page->stream)).TextsOf("x= 2.00000E+00").size(), 1u);
+    EXPECT_EQ(u.selections[0].format.label, "x= 2.00000E+00");
 }
