@@ -254,7 +254,15 @@ int RKorvaDataLoader::LoadData(const QString& path)
     QStringView first;
     PeekNextValue(*run->lines, -1, first);
 
-    ErrorCode = RunProgram(*run);
+    {
+        // Chunks for the values are made ready beside the interpreter only while it runs.
+        struct PrepareGuard {
+            DataValueArray& values;
+            ~PrepareGuard() { values.PrepareAhead(false); }
+        } prepare {Values};
+        Values.PrepareAhead(true);
+        ErrorCode = RunProgram(*run);
+    }
     // The reader's thread and batches go before the end checks; the line on view is kept.
     DataLine = QString(DataLine.constData(), DataLine.size());
     run->lines.reset();
