@@ -31,7 +31,7 @@ DataLineSource::~DataLineSource()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    roomChanged_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
 }
@@ -72,7 +72,10 @@ void DataLineSource::Work()
     std::vector<SValueText> texts;
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stop_ || nextRead_ >= batchCount_ || nextRead_ - nextTaken_ < kMaxBatches; });
+        ++waitingWorkers_;
+        roomChanged_.wait(
+            lock, [this] { return stop_ || nextRead_ >= batchCount_ || nextRead_ - nextTaken_ < kMaxBatches; });
+        --waitingWorkers_;
         if (stop_ || nextRead_ >= batchCount_)
             return;
         std::unique_ptr<Batch> batch;
@@ -86,7 +89,8 @@ void DataLineSource::Work()
         // The file is read in turn, under the lock, so batches follow each other in file order.
         if (!ReadBatch(*batch)) {
             batchCount_ = nextRead_;
-            changed_.notify_all();
+            roomChanged_.notify_all();
+            batchReady_.notify_one();
             return;
         }
         const uint64_t sequence = nextRead_++;
@@ -94,7 +98,8 @@ void DataLineSource::Work()
         Convert(*batch, texts);
         lock.lock();
         slots_[sequence % kMaxBatches] = std::move(batch);
-        changed_.notify_all();
+        if (sequence == nextTaken_)
+            batchReady_.notify_one();
     }
 }
 
@@ -104,7 +109,7 @@ bool DataLineSource::EndOfStream()
         return false;
     std::unique_lock lock(mutex_);
     std::unique_ptr<Batch>& slot = slots_[nextTaken_ % kMaxBatches];
-    changed_.wait(lock, [&] { return slot || nextTaken_ >= batchCount_; });
+    batchReady_.wait(lock, [&] { return slot || nextTaken_ >= batchCount_; });
     if (!slot)
         return true;
     if (retired_)
@@ -113,7 +118,9 @@ bool DataLineSource::EndOfStream()
     current_ = std::move(slot);
     ++nextTaken_;
     next_ = 0;
-    changed_.notify_all();
+    // Each slot set free lets one waiting worker go on.
+    if (waitingWorkers_ > 0)
+        roomChanged_.notify_one();
     return false;
 }
 

@@ -59,7 +59,9 @@ private:
 
     TextFileReader& reader_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Workers wait for room or the end; the interpreter waits for the batch it takes next.
+    std::condition_variable roomChanged_;
+    std::condition_variable batchReady_;
     // Converted batches by sequence number modulo the slot count; a batch is read only when
     // its slot is free, which also bounds the memory in flight.
     std::vector<std::unique_ptr<Batch>> slots_;
@@ -70,6 +72,7 @@ private:
     // Batches read in all once the file is used up.
     uint64_t batchCount_ = UINT64_MAX;
     bool stop_ = false;
+    unsigned waitingWorkers_ = 0;
     std::unique_ptr<Batch> current_;
     // The batch before the current one, whose last line may still be on view.
     std::unique_ptr<Batch> retired_;
