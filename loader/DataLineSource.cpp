@@ -118,9 +118,10 @@ bool DataLineSource::EndOfStream()
     current_ = std::move(slot);
     ++nextTaken_;
     next_ = 0;
-    // Each slot set free lets one waiting worker go on.
-    if (waitingWorkers_ > 0)
-        roomChanged_.notify_one();
+    // Waiting workers are woken together once half the slots are free, not once per batch:
+    // on a loaded machine every wake-up costs.
+    if (waitingWorkers_ > 0 && nextRead_ - nextTaken_ == kMaxBatches / 2)
+        roomChanged_.notify_all();
     return false;
 }
 

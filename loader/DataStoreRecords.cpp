@@ -51,7 +51,8 @@ public:
             return AllocateChunk(false);
         Chunk chunk = std::move(ready_.front());
         ready_.pop_front();
-        changed_.notify_all();
+        // Only helpers wait here besides the writer; one of them may prepare the next chunk.
+        changed_.notify_one();
         return chunk;
     }
 
