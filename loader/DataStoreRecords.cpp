@@ -106,13 +106,17 @@ void DataValueArray::ChunkFree::operator()(SDataValue* chunk) const { std::free(
 
 void DataValueArray::PrepareAhead(bool on)
 {
+    prepareAhead_ = on;
     if (!on)
         preparer_.reset();
-    else if (!preparer_)
-        preparer_ = std::make_unique<Preparer>();
 }
 
-DataValueArray::Chunk DataValueArray::TakeChunk() { return preparer_ ? preparer_->Take() : AllocateChunk(false); }
+DataValueArray::Chunk DataValueArray::TakeChunk(size_t chunk)
+{
+    if (prepareAhead_ && !preparer_ && chunk > 0)
+        preparer_ = std::make_unique<Preparer>();
+    return preparer_ ? preparer_->Take() : AllocateChunk(false);
+}
 
 DataValueArray::Chunk DataValueArray::AllocateChunk(bool touch)
 {

@@ -103,7 +103,7 @@ public:
         if (chunk >= chunks_.size())
             chunks_.resize(chunk + 1);
         if (!chunks_[chunk])
-            chunks_[chunk] = TakeChunk();
+            chunks_[chunk] = TakeChunk(chunk);
         return chunks_[chunk][static_cast<size_t>(index % kChunkSize)];
     }
 
@@ -119,7 +119,8 @@ public:
     void Clear() { chunks_.clear(); }
     // While an import writes records one after the other, helper threads prepare the next
     // chunks, so that the system clears their pages beside the writer rather than in its way.
-    // Prepared chunks never used are given back when this is turned off.
+    // They start with the second chunk, so small imports cost nothing extra. Prepared chunks
+    // never used are given back when this is turned off.
     void PrepareAhead(bool on);
     // Bytes taken by value records so far.
     int64_t AllocatedBytes() const
@@ -141,10 +142,11 @@ private:
     class Preparer;
     // Uninitialised memory for kChunkSize records; touch maps its pages at once.
     static Chunk AllocateChunk(bool touch);
-    Chunk TakeChunk();
+    Chunk TakeChunk(size_t chunk);
 
     int64_t capacity_;
     std::vector<Chunk> chunks_;
+    bool prepareAhead_ = false;
     std::unique_ptr<Preparer> preparer_;
 };
 
