@@ -30,8 +30,9 @@ PY
 }
 # Each reader runs ROUNDS times, interleaved with the others; the fastest run counts, which
 # keeps the comparison fair on a busy machine.
+# The median of all runs is shown beside it.
 rounds="${ROUNDS:-3}"
-declare -A best
+declare -A best all
 for ((round = 0; round < rounds; ++round)); do
   for name in korva fromchars numpy; do
     case $name in
@@ -39,17 +40,19 @@ for ((round = 0; round < rounds; ++round)); do
       fromchars) out=$("$tool" fromchars "$data") ;;
       numpy) out=$(run_numpy) ;;
     esac
+    all[$name]+="$(field seconds "$out") "
     if [ -z "${best[$name]:-}" ] || (( $(echo "$(field seconds "$out") < $(field seconds "${best[$name]}")" | bc -l) )); then
       best[$name]="$out"
     fi
   done
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), best of $rounds runs each"
-printf '%-12s %8s %10s %14s %12s\n' reader seconds values sum peak_MB
+median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+printf '%-12s %8s %8s %10s %14s %12s\n' reader seconds median values sum peak_MB
 for name in korva fromchars numpy; do
   out="${best[$name]}"
-  printf '%-12s %8s %10s %14s %12.1f\n' "$name" "$(field seconds "$out")" "$(field values "$out")" \
-    "$(field sum "$out")" "$(echo "$(field peak_kb "$out") / 1024" | bc -l)"
+  printf '%-12s %8s %8s %10s %14s %12.1f\n' "$name" "$(field seconds "$out")" "$(median "${all[$name]}")" \
+    "$(field values "$out")" "$(field sum "$out")" "$(echo "$(field peak_kb "$out") / 1024" | bc -l)"
 done
 korva="${best[korva]}"
 numpy="${best[numpy]}"

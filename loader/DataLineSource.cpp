@@ -2,17 +2,27 @@
 
 #include "platform/TextFile.h"
 
+#include <algorithm>
+
 namespace korva {
 
 namespace {
 constexpr size_t kBatchLines = 1024;
-constexpr size_t kMaxBatches = 8;
+constexpr size_t kMaxBatches = 16;
+// Reading the file is the serial part; past a few converters it is all that is left.
+constexpr unsigned kMaxWorkers = 4;
 } // namespace
 
 DataLineSource::DataLineSource(TextFileReader& reader)
     : reader_(reader)
-    , thread_([this] { Run(); })
+    , slots_(kMaxBatches)
 {
+    // The interpreter keeps one core busy; the converters take what is left, at least one.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
+    workers_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i)
+        workers_.emplace_back([this] { Work(); });
 }
 
 DataLineSource::~DataLineSource()
@@ -21,55 +31,75 @@ DataLineSource::~DataLineSource()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
-    thread_.join();
+    roomChanged_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
-void DataLineSource::Run()
+bool DataLineSource::ReadBatch(Batch& batch)
 {
+    batch.text.clear();
+    batch.texts.clear();
+    batch.lines.clear();
     QString line;
+    while (batch.lines.size() < kBatchLines && !reader_.EndOfStream()) {
+        reader_.ReadLine(line);
+        batch.lines.push_back(
+            LineEntry {batch.text.size(), static_cast<size_t>(line.size()), 0, 0, reader_.Position()});
+        batch.text.append(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<size_t>(line.size()));
+    }
+    return !batch.lines.empty();
+}
+
+void DataLineSource::Convert(Batch& batch, std::vector<SValueText>& texts)
+{
+    for (LineEntry& entry : batch.lines) {
+        const QStringView line(batch.text.data() + entry.textStart, static_cast<qsizetype>(entry.textLength));
+        RKorvaDataLoader::SeparateText(line, texts);
+        // Every line holds at least one value text, an empty one for a blank line.
+        if (texts.empty())
+            texts.push_back(SValueText {});
+        for (SValueText& t : texts)
+            t.numberStatus = RKorvaDataLoader::ExtractValue(line.sliced(t.start, t.length), t.number);
+        entry.firstText = batch.texts.size();
+        entry.textCount = texts.size();
+        batch.texts.insert(batch.texts.end(), texts.begin(), texts.end());
+    }
+}
+
+void DataLineSource::Work()
+{
     std::vector<SValueText> texts;
+    std::unique_lock lock(mutex_);
     for (;;) {
+        ++waitingWorkers_;
+        roomChanged_.wait(
+            lock, [this] { return stop_ || nextRead_ >= batchCount_ || nextRead_ - nextTaken_ < kMaxBatches; });
+        --waitingWorkers_;
+        if (stop_ || nextRead_ >= batchCount_)
+            return;
         std::unique_ptr<Batch> batch;
-        {
-            std::lock_guard lock(mutex_);
-            if (!spare_.empty()) {
-                batch = std::move(spare_.back());
-                spare_.pop_back();
-            }
-        }
-        if (batch) {
-            batch->text.clear();
-            batch->texts.clear();
-            batch->lines.clear();
+        if (!spare_.empty()) {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
         } else {
             batch = std::make_unique<Batch>();
             batch->lines.reserve(kBatchLines);
         }
-        while (batch->lines.size() < kBatchLines && !reader_.EndOfStream()) {
-            reader_.ReadLine(line);
-            RKorvaDataLoader::SeparateText(QStringView(line), texts);
-            // Every line holds at least one value text, an empty one for a blank line.
-            if (texts.empty())
-                texts.push_back(SValueText {});
-            for (SValueText& t : texts)
-                t.numberStatus = RKorvaDataLoader::ExtractValue(QStringView(line).sliced(t.start, t.length), t.number);
-            batch->lines.push_back(LineEntry {batch->text.size(), static_cast<size_t>(line.size()), batch->texts.size(),
-                texts.size(), reader_.Position()});
-            batch->text.append(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<size_t>(line.size()));
-            batch->texts.insert(batch->texts.end(), texts.begin(), texts.end());
+        // The file is read in turn, under the lock, so batches follow each other in file order.
+        if (!ReadBatch(*batch)) {
+            batchCount_ = nextRead_;
+            roomChanged_.notify_all();
+            batchReady_.notify_one();
+            return;
         }
-        const bool last = batch->lines.size() < kBatchLines;
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stop_ || batches_.size() < kMaxBatches; });
-        if (stop_)
-            return;
-        if (!batch->lines.empty())
-            batches_.push_back(std::move(batch));
-        done_ = last;
-        changed_.notify_all();
-        if (last)
-            return;
+        const uint64_t sequence = nextRead_++;
+        lock.unlock();
+        Convert(*batch, texts);
+        lock.lock();
+        slots_[sequence % kMaxBatches] = std::move(batch);
+        if (sequence == nextTaken_)
+            batchReady_.notify_one();
     }
 }
 
@@ -78,16 +108,20 @@ bool DataLineSource::EndOfStream()
     if (current_ && next_ < current_->lines.size())
         return false;
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_ || !batches_.empty(); });
-    if (batches_.empty())
+    std::unique_ptr<Batch>& slot = slots_[nextTaken_ % kMaxBatches];
+    batchReady_.wait(lock, [&] { return slot || nextTaken_ >= batchCount_; });
+    if (!slot)
         return true;
     if (retired_)
         spare_.push_back(std::move(retired_));
     retired_ = std::move(current_);
-    current_ = std::move(batches_.front());
-    batches_.pop_front();
+    current_ = std::move(slot);
+    ++nextTaken_;
     next_ = 0;
-    changed_.notify_all();
+    // Waiting workers are woken together once half the slots are free, not once per batch:
+    // on a loaded machine every wake-up costs.
+    if (waitingWorkers_ > 0 && nextRead_ - nextTaken_ == kMaxBatches / 2)
+        roomChanged_.notify_all();
     return false;
 }
 

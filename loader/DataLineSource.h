@@ -1,14 +1,16 @@
 #pragma once
 // The lines of a data file as the value reader takes them, read, split into value texts and
-// converted to numbers on a thread of their own so that the interpreter only runs the program.
-// Lines travel in batches that hold their text and value texts in one block each.
+// converted to numbers on threads of their own so that the interpreter only runs the program.
+// Lines travel in batches that hold their text and value texts in one block each. Workers
+// take consecutive batches of lines from the file one after the other and convert them side
+// by side; the batches are handed out strictly in file order.
 #include "loader/RKorvaDataLoader.h"
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace korva {
 
@@ -50,21 +52,32 @@ private:
         std::vector<LineEntry> lines;
     };
 
-    void Run();
+    void Work();
+    // Reads the next lines of the file into batch; false when none was left.
+    bool ReadBatch(Batch& batch);
+    static void Convert(Batch& batch, std::vector<SValueText>& texts);
 
     TextFileReader& reader_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<Batch>> batches_;
-    // Used batches go back to the reader thread, which refills them without new allocations.
+    // Workers wait for room or the end; the interpreter waits for the batch it takes next.
+    std::condition_variable roomChanged_;
+    std::condition_variable batchReady_;
+    // Converted batches by sequence number modulo the slot count; a batch is read only when
+    // its slot is free, which also bounds the memory in flight.
+    std::vector<std::unique_ptr<Batch>> slots_;
+    // Used batches go back to the workers, which refill them without new allocations.
     std::vector<std::unique_ptr<Batch>> spare_;
-    bool done_ = false;
+    uint64_t nextRead_ = 0;
+    uint64_t nextTaken_ = 0;
+    // Batches read in all once the file is used up.
+    uint64_t batchCount_ = UINT64_MAX;
     bool stop_ = false;
+    unsigned waitingWorkers_ = 0;
     std::unique_ptr<Batch> current_;
     // The batch before the current one, whose last line may still be on view.
     std::unique_ptr<Batch> retired_;
     size_t next_ = 0;
-    std::thread thread_;
+    std::vector<std::thread> workers_;
 };
 
 } // namespace korva

@@ -87,10 +87,10 @@ struct SScalarTable {
 // write, is a programming error and aborts like a DynamicArray index.
 class DataValueArray {
 public:
-    explicit DataValueArray(int64_t capacity)
-        : capacity_(capacity < 0 ? 0 : capacity)
-    {
-    }
+    explicit DataValueArray(int64_t capacity);
+    ~DataValueArray();
+    DataValueArray(DataValueArray&&) noexcept;
+    DataValueArray& operator=(DataValueArray&&) noexcept;
 
     int64_t Capacity() const { return capacity_; }
 
@@ -103,7 +103,7 @@ public:
         if (chunk >= chunks_.size())
             chunks_.resize(chunk + 1);
         if (!chunks_[chunk])
-            chunks_[chunk] = AllocateChunk();
+            chunks_[chunk] = TakeChunk(chunk);
         return chunks_[chunk][static_cast<size_t>(index % kChunkSize)];
     }
 
@@ -117,6 +117,11 @@ public:
 
     // Drops every chunk (the capacity stays).
     void Clear() { chunks_.clear(); }
+    // While an import writes records one after the other, helper threads prepare the next
+    // chunks, so that the system clears their pages beside the writer rather than in its way.
+    // They start with the second chunk, so small imports cost nothing extra. Prepared chunks
+    // never used are given back when this is turned off.
+    void PrepareAhead(bool on);
     // Bytes taken by value records so far.
     int64_t AllocatedBytes() const
     {
@@ -134,11 +139,15 @@ private:
         void operator()(SDataValue* chunk) const;
     };
     using Chunk = std::unique_ptr<SDataValue[], ChunkFree>;
-    // Uninitialised memory for kChunkSize records.
-    static Chunk AllocateChunk();
+    class Preparer;
+    // Uninitialised memory for kChunkSize records; touch maps its pages at once.
+    static Chunk AllocateChunk(bool touch);
+    Chunk TakeChunk(size_t chunk);
 
     int64_t capacity_;
     std::vector<Chunk> chunks_;
+    bool prepareAhead_ = false;
+    std::unique_ptr<Preparer> preparer_;
 };
 
 } // namespace korva

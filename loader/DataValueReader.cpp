@@ -178,10 +178,53 @@ int RKorvaDataLoader::ExtractValueSub(QStringView text, int position)
 
 namespace {
 
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+    1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// An optional minus, digits and at most one decimal point with a digit somewhere, nothing
+// else, and a digit string that fits a double exactly: then digits / 10^fraction is one exact
+// division of two exact doubles, so correctly rounded, the very value from_chars gives.
+// False for anything else, which takes the general path.
+bool ExtractShortDecimal(QStringView text, double& value)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* const end = p + text.size();
+    const bool negative = p != end && *p == u'-';
+    if (negative)
+        ++p;
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (IsDigit(c)) {
+            if (++count > 19)
+                return false;
+            digits = digits * 10 + static_cast<uint64_t>(c - u'0');
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == u'.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    constexpr uint64_t kExactLimit = uint64_t(1) << 53;
+    if (count == 0 || digits > kExactLimit || fraction > 22)
+        return false;
+    double v = static_cast<double>(digits);
+    if (fraction > 0)
+        v /= kExactPowersOfTen[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
 // The common case, a plain decimal number and nothing else, read directly. False sends the text
 // through the full scan; what this accepts, the scan reads the same way.
 bool ExtractPlainNumber(QStringView text, double& value)
 {
+    if (ExtractShortDecimal(text, value))
+        return true;
     const qsizetype n = text.size();
     char buffer[64] = {};
     if (n == 0 || n > static_cast<qsizetype>(sizeof(buffer)))

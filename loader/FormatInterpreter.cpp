@@ -10,6 +10,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -151,24 +152,63 @@ RKorvaDataLoader::PointBuffer& RKorvaDataLoader::PointBuffer::operator=(PointBuf
 
 RKorvaDataLoader::PointBuffer::~PointBuffer() { Release(); }
 
+namespace {
+
+// Large point buffers are mappings of whole large pages that grow by moving their page tables
+// (mremap), so a growing grid's points are neither copied nor touched again. Smaller ones live
+// on the heap. The capacity alone tells which: a mapping holds at least a large page less one
+// point, a heap buffer at most half a large page.
+bool IsMapped(size_t capacity) { return capacity * sizeof(RParam) + sizeof(RParam) > kLargePage; }
+
+size_t MappedBytes(size_t capacity) { return (capacity * sizeof(RParam) + kLargePage - 1) / kLargePage * kLargePage; }
+
+// bytes of fresh address space on a large-page boundary, so the system can back it with large
+// pages; nullptr when there is none.
+void* ReserveAligned(size_t bytes)
+{
+    void* raw = mmap(nullptr, bytes + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto base = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (base + kLargePage - 1) / kLargePage * kLargePage;
+    if (aligned > base)
+        munmap(raw, aligned - base);
+    munmap(reinterpret_cast<void*>(aligned + bytes), base + kLargePage - aligned);
+    return reinterpret_cast<void*>(aligned);
+}
+
+} // namespace
+
 void RKorvaDataLoader::PointBuffer::emplace_back()
 {
     if (size_ == capacity_) {
         size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
-        size_t bytes = capacity * sizeof(RParam);
         void* grown = nullptr;
-        if (bytes < kLargePage) {
-            grown = std::realloc(static_cast<void*>(data_), bytes);
+        if (!IsMapped(capacity)) {
+            grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(RParam));
         } else {
-            // Large grids take whole large pages, as the value records do: far fewer faults.
-            bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+            const size_t bytes = MappedBytes(capacity);
             capacity = bytes / sizeof(RParam);
-            grown = std::aligned_alloc(kLargePage, bytes);
-            if (grown) {
-                madvise(grown, bytes, MADV_HUGEPAGE);
-                std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(RParam));
-                std::free(data_);
+            void* target = ReserveAligned(bytes);
+            if (target && IsMapped(capacity_)) {
+                grown = mremap(static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED,
+                    target);
+                if (grown == MAP_FAILED) {
+                    munmap(target, bytes);
+                    grown = nullptr;
+                }
+            } else if (target) {
+                grown = mmap(target, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+                if (grown == MAP_FAILED) {
+                    munmap(target, bytes);
+                    grown = nullptr;
+                } else {
+                    std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(RParam));
+                    std::free(data_);
+                }
             }
+            if (grown)
+                madvise(grown, bytes, MADV_HUGEPAGE);
         }
         if (!grown)
             throw std::bad_alloc();
@@ -180,7 +220,10 @@ void RKorvaDataLoader::PointBuffer::emplace_back()
 
 void RKorvaDataLoader::PointBuffer::Release()
 {
-    std::free(data_);
+    if (data_ && IsMapped(capacity_))
+        munmap(static_cast<void*>(data_), MappedBytes(capacity_));
+    else
+        std::free(data_);
     data_ = nullptr;
     size_ = capacity_ = 0;
 }
@@ -254,7 +297,15 @@ int RKorvaDataLoader::LoadData(const QString& path)
     QStringView first;
     PeekNextValue(*run->lines, -1, first);
 
-    ErrorCode = RunProgram(*run);
+    {
+        // Chunks for the values are made ready beside the interpreter only while it runs.
+        struct PrepareGuard {
+            DataValueArray& values;
+            ~PrepareGuard() { values.PrepareAhead(false); }
+        } prepare {Values};
+        Values.PrepareAhead(true);
+        ErrorCode = RunProgram(*run);
+    }
     // The reader's thread and batches go before the end checks; the line on view is kept.
     DataLine = QString(DataLine.constData(), DataLine.size());
     run->lines.reset();

@@ -401,5 +401,30 @@ TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
     EXPECT_TRUE(code == 0 || code == 99);
 }
 
+// Lines are converted in batches by several workers; the interpreter must still see them in
+// file order, and the first fault must name its own line, far into the file.
+TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
+{
+    constexpr int kLines = 30000;
+    QByteArray data;
+    for (int i = 0; i < kLines; ++i)
+        data += QByteArray::number(i) + " " + QByteArray::number(i * 0.25) + "\n";
+    auto full = ImportOk(kXVariables, data);
+    ASSERT_EQ(full->Grids[0].points.Length(), kLines);
+    ASSERT_EQ(full->ValueCount, kLines);
+    for (int i = 0; i < kLines; ++i) {
+        ASSERT_EQ(full->Grids[0].points[i].value[1], i);
+        ASSERT_EQ(full->Values[i].value, i * 0.25);
+    }
+
+    QByteArray faulty;
+    for (int i = 0; i < kLines; ++i)
+        faulty += QByteArray::number(i == 25000 ? 7 : i) + " 1\n";
+    int result = 0;
+    auto loader = RunImport(kXVariables, faulty, result);
+    EXPECT_EQ(result, 24);
+    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1024);\n7 1");
+}
+
 } // namespace
 } // namespace korva

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace korva {
 namespace {
 
@@ -58,6 +65,32 @@ TEST(ValueReader, ExtractValueFindsTheFirstNumber)
         if (c.found) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
         }
+    }
+}
+
+// Plain decimals take a short path of their own; it must give exactly the double the general
+// conversion gives, bit for bit, also at the edges of where it applies.
+TEST(ValueReader, PlainDecimalsAreCorrectlyRounded)
+{
+    std::vector<std::string> texts = {"0", "-0", "-0.0", "0.1", "0.3", "-.5", "5.", "9007199254740992",
+        "9007199254740993", "900719925474099.3", "0.9007199254740993", "1234567890123456789",
+        "12345678901234567890", "0.0000000000000000000001", "0.00000000000000000000001", "123.4567890123",
+        "-999.9999999999", "1.7976931348623157", "00000000000000000000001.5"};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> magnitude(-1000.0, 1000.0);
+    for (int i = 0; i < 20000; ++i) {
+        char buffer[64];
+        const int precision = static_cast<int>(random() % 18);
+        const int n = std::snprintf(buffer, sizeof buffer, "%.*f", precision, magnitude(random));
+        texts.emplace_back(buffer, static_cast<size_t>(n));
+    }
+    for (const std::string& text : texts) {
+        double expected = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
+        double value = 0.0;
+        ASSERT_EQ(RKorvaDataLoader::ExtractValue(QString::fromStdString(text), value), 0) << text;
+        ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
     }
 }
 
