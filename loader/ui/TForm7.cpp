@@ -190,6 +190,7 @@ void TForm7::FormShow()
 
     FormatEditor = new RExtraMemo(GroupBox2, EditorFace, 9, 1000);
     static_cast<QHBoxLayout*>(GroupBox2->layout())->insertWidget(0, FormatEditor, 1);
+    FormatEditor->show();
     connect(FormatEditor, &QPlainTextEdit::textChanged, this, &TForm7::EMChange);
 
     Memo1->clear();

@@ -150,6 +150,7 @@ TEST_F(DataLoaderDialogTest, OpensWithoutDataFile)
     EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form->FormatEditor->Text(), "$1D\r\nt");
     EXPECT_EQ(form->GroupBox2->title(), "Data format");
+    EXPECT_TRUE(form->FormatEditor->isVisible());
     EXPECT_EQ(form->DataFileState, 0);
     EXPECT_FALSE(host.redraw);
     EXPECT_FALSE(form->ProgressBar1->isVisible());
