@@ -562,16 +562,35 @@ void RExtraMemo::keyPressEvent(QKeyEvent* e)
     const Qt::KeyboardModifiers modifiers = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (modifiers == Qt::ControlModifier) {
         switch (key) {
-        case Qt::Key_Z: PMUndoClick(); return;
-        case Qt::Key_B: PMRedoClick(); return;
-        case Qt::Key_X: PMCutClick(); return;
-        case Qt::Key_C: PMCopyClick(); return;
-        case Qt::Key_V: PMPasteClick(); return;
-        case Qt::Key_A: PMSelectAllClick(); return;
-        case Qt::Key_F: PMFindClick(); return;
-        case Qt::Key_G: PMFindSameClick(); return;
-        case Qt::Key_T: PMReplaceSameClick(); return;
-        default: break;
+        case Qt::Key_Z:
+            PMUndoClick();
+            return;
+        case Qt::Key_B:
+            PMRedoClick();
+            return;
+        case Qt::Key_X:
+            PMCutClick();
+            return;
+        case Qt::Key_C:
+            PMCopyClick();
+            return;
+        case Qt::Key_V:
+            PMPasteClick();
+            return;
+        case Qt::Key_A:
+            PMSelectAllClick();
+            return;
+        case Qt::Key_F:
+            PMFindClick();
+            return;
+        case Qt::Key_G:
+            PMFindSameClick();
+            return;
+        case Qt::Key_T:
+            PMReplaceSameClick();
+            return;
+        default:
+            break;
         }
     }
     if (IsNavigationKey(key)) {
@@ -585,10 +604,17 @@ void RExtraMemo::keyPressEvent(QKeyEvent* e)
     }
     switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: RExtraMemoKeyPress(13, QString()); return;
-    case Qt::Key_Backspace: RExtraMemoKeyPress(8, QString()); return;
-    case Qt::Key_Tab: RExtraMemoKeyPress(9, QStringLiteral("\t")); return;
-    default: break;
+    case Qt::Key_Enter:
+        RExtraMemoKeyPress(13, QString());
+        return;
+    case Qt::Key_Backspace:
+        RExtraMemoKeyPress(8, QString());
+        return;
+    case Qt::Key_Tab:
+        RExtraMemoKeyPress(9, QStringLiteral("\t"));
+        return;
+    default:
+        break;
     }
     const QString text = e->text();
     if (text.isEmpty() || text[0].unicode() < 32) {

@@ -82,8 +82,8 @@ public:
     void EMPaste();
     void EMSelectAll();
     void EMType(const QString& text);
-    void EMReplace(int mode, const QString& findText, const QString& replaceText, int matchCase, int wholeWord,
-        int replaceAll);
+    void EMReplace(
+        int mode, const QString& findText, const QString& replaceText, int matchCase, int wholeWord, int replaceAll);
 
     void PopupMenuPopup();
     void PMUndoClick() { EMUndo(); }

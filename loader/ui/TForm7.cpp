@@ -201,8 +201,8 @@ void TForm7::FormShow()
         ReadDataFile();
     if (host_.DataLoaded()) {
         DataFileState = 2;
-        SetStatus(StatusLime,
-            ShortPath(DataFileName, StatusPanel1, StatusPanel1->width() - 60) + QStringLiteral(" loaded"));
+        SetStatus(
+            StatusLime, ShortPath(DataFileName, StatusPanel1, StatusPanel1->width() - 60) + QStringLiteral(" loaded"));
         ShowNotLoadedIcon(false);
     } else {
         SetStatus(StatusRed, QStringLiteral("No data loaded"));
@@ -259,8 +259,8 @@ void TForm7::DisplayDataFile()
     } else {
         Label1->setText(ShortPath(DataFileName, Label1, Label1->width() - 10));
         // The encoding number may come from a document file.
-        const QString name = Encoding >= 0 && Encoding < EncodingName.size() ? EncodingName[Encoding]
-                                                                             : QString::number(Encoding);
+        const QString name
+            = Encoding >= 0 && Encoding < EncodingName.size() ? EncodingName[Encoding] : QString::number(Encoding);
         Label2->setText(QStringLiteral("(Code:") + name + u')');
         if (QFileInfo(DataFileName).isFile()) {
             DataFileState = 1;
@@ -388,13 +388,13 @@ void TForm7::ImportPhaseChanged(int phase)
 void TForm7::ImportEnded(int phase, int result, const QString& dataFile, const QString& message)
 {
     if (phase == 2) {
-        SetStatus(StatusLime,
-            ShortPath(dataFile, StatusPanel1, StatusPanel1->width() - 50) + QStringLiteral(" loaded"));
+        SetStatus(
+            StatusLime, ShortPath(dataFile, StatusPanel1, StatusPanel1->width() - 50) + QStringLiteral(" loaded"));
         DataFileState = 2;
         ShowNotLoadedIcon(false);
     } else if (phase == 1) {
-        SetStatus(StatusRed,
-            QStringLiteral("Error during importing data (CODE:") + QString::number(result + 1000) + u')');
+        SetStatus(
+            StatusRed, QStringLiteral("Error during importing data (CODE:") + QString::number(result + 1000) + u')');
         ShowNotLoadedIcon(true);
     } else {
         SetStatus(StatusRed, QStringLiteral("Error in format (CODE:") + QString::number(result) + u')');
@@ -517,7 +517,8 @@ bool TForm7::FormCloseQuery()
         host_.DropData();
         DataFileState = 0;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -526,10 +527,10 @@ bool TForm7::FormClose()
     if (FormatModified) {
         const QString folder = host_.UserFolder();
         if (SaveFormatText(folder) == FormatLibrarySaved::Failed) {
-            const TModalResult answer = UiServices::Instance().MessageDlg(
-                QStringLiteral("The format library could not be saved to ") + FormatLibraryPath(folder)
-                    + QStringLiteral(". Close without saving the format changes?"),
-                TMsgDlgType::Warning, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel);
+            const TModalResult answer
+                = UiServices::Instance().MessageDlg(QStringLiteral("The format library could not be saved to ")
+                        + FormatLibraryPath(folder) + QStringLiteral(". Close without saving the format changes?"),
+                    TMsgDlgType::Warning, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel);
             if (answer != TModalResult::OK)
                 return false;
         }

@@ -206,7 +206,11 @@ TEST_F(DataLoaderDialogTest, PreviewIsCappedInLinesAndBytes)
         {"three lines", Lines(3), 0, 3, 100},
         {"a thousand", Lines(1000), 2, 1000, 1 << 20},
         {"one huge line", QByteArray(8 << 20, 'x'), 5, 1, TForm7::PreviewByteLimit},
-        {"UTF-16 with its mark", QByteArray("\xFF\xFE" "a\0b\0\r\0\n\0c\0", 12), 3, 2, 100},
+        {"UTF-16 with its mark",
+            QByteArray("\xFF\xFE"
+                       "a\0b\0\r\0\n\0c\0",
+                12),
+            3, 2, 100},
     };
     Open();
     for (const Case& c : cases) {
@@ -392,10 +396,18 @@ TEST_F(DataLoaderDialogTest, CloseCheckTable)
                 EXPECT_EQ(Form11->windowTitle(), "Caution");
                 EXPECT_TRUE(Form11->RadioButton1->isChecked());
                 switch (answer) {
-                case Caution::Cancel: QTest::mouseClick(Form11->Button2, Qt::LeftButton); break;
-                case Caution::CloseBox: Form11->close(); break;
-                case Caution::Plot: Form11->RadioButton2->setChecked(true); [[fallthrough]];
-                default: QTest::mouseClick(Form11->Button1, Qt::LeftButton); break;
+                case Caution::Cancel:
+                    QTest::mouseClick(Form11->Button2, Qt::LeftButton);
+                    break;
+                case Caution::CloseBox:
+                    Form11->close();
+                    break;
+                case Caution::Plot:
+                    Form11->RadioButton2->setChecked(true);
+                    [[fallthrough]];
+                default:
+                    QTest::mouseClick(Form11->Button1, Qt::LeftButton);
+                    break;
                 }
             });
         }
