@@ -1,8 +1,10 @@
 #include "loader/ui/TForm7.h"
 
+#include "loader/CDetectCodepage.h"
 #include "loader/RKorvaDataLoader.h"
 #include "loader/ui/FormatLibraryDialogs.h"
 #include "loader/ui/RExtraMemo.h"
+#include "platform/CodePage.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 
@@ -288,14 +290,14 @@ void TForm7::ReadDataFile()
         opened = head.write(bytes) == bytes.size() && head.flush();
     }
     if (opened) {
-        int encoding = Encoding;
-        if (encoding == EncodingAuto) {
-            // The guess is made on the file itself, as the import makes it.
-            TextFileReader guess;
-            opened = guess.OpenEncoding(DataFileName, EncodingAuto);
-            opened = opened && reader.Open(head.fileName(), guess.CodePage());
+        if (Encoding == EncodingAuto) {
+            // The guess is made on the file itself, as the import makes it; an empty file has
+            // nothing to guess from and previews as nothing in the ANSI code page.
+            CDetectCodepage detector;
+            const int codePage = detector.DetectEncoding(DataFileName);
+            opened = reader.Open(head.fileName(), codePage != 0 ? codePage : AnsiCodePage());
         } else {
-            opened = reader.OpenEncoding(head.fileName(), encoding);
+            opened = reader.OpenEncoding(head.fileName(), Encoding);
         }
     }
     if (!opened) {

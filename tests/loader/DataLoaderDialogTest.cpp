@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 
@@ -201,16 +202,20 @@ TEST_F(DataLoaderDialogTest, PreviewIsCappedInLinesAndBytes)
         int encoding;
         int blocks;
         qsizetype maxChars;
+        const char* firstLine; // null: not checked
     };
     const Case cases[] = {
-        {"three lines", Lines(3), 0, 3, 100},
-        {"a thousand", Lines(1000), 2, 1000, 1 << 20},
-        {"one huge line", QByteArray(8 << 20, 'x'), 5, 1, TForm7::PreviewByteLimit},
+        {"three lines", Lines(3), 0, 3, 100, "0 1.5"},
+        {"a thousand", Lines(1000), 2, 1000, 1 << 20, "0 1.5"},
+        {"one huge line", QByteArray(8 << 20, 'x'), 5, 1, TForm7::PreviewByteLimit, nullptr},
         {"UTF-16 with its mark",
             QByteArray("\xFF\xFE"
                        "a\0b\0\r\0\n\0c\0",
                 12),
-            3, 2, 100},
+            3, 2, 100, "ab"},
+        {"UTF-8 guessed", QByteArray("\xEF\xBB\xBF\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF 1\r\n2\r\n"), 0, 2, 100,
+            "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF 1"},
+        {"empty file", QByteArray(), 0, 1, 0, ""},
     };
     Open();
     for (const Case& c : cases) {
@@ -219,11 +224,13 @@ TEST_F(DataLoaderDialogTest, PreviewIsCappedInLinesAndBytes)
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
         EXPECT_EQ(form->Memo1->document()->blockCount(), c.blocks);
         EXPECT_LE(form->Memo1->toPlainText().size(), c.maxChars);
+        if (c.firstLine) {
+            EXPECT_EQ(form->Memo1->document()->firstBlock().text(), QString::fromUtf8(c.firstLine));
+        }
         EXPECT_EQ(form->Encoding, c.encoding);
         EXPECT_EQ(form->DataFileState, 1);
         EXPECT_TRUE(form->Button1->isEnabled());
     }
-    EXPECT_EQ(form->Memo1->toPlainText(), "ab\nc");
 }
 
 TEST_F(DataLoaderDialogTest, ChoosingAnotherFileShowsTheNotLoadedMark)
