@@ -43,6 +43,14 @@ QString ToDocumentText(const QString& text)
     return out;
 }
 
+// Line breaks of any kind as CR LF, the form positions are counted in.
+QString ToOwnerText(const QString& text)
+{
+    QString out = ToDocumentText(text);
+    out.replace(u'\n', QStringLiteral("\r\n"));
+    return out;
+}
+
 int TextPosition(const QString& documentText, int documentPosition)
 {
     int position = 0;
@@ -348,16 +356,18 @@ void RExtraMemo::EMPaste()
 
 void RExtraMemo::EMSelectAll() { selectAll(); }
 
-void RExtraMemo::EMType(const QString& text)
+void RExtraMemo::EMType(const QString& typed)
 {
+    const QString text = ToOwnerText(typed);
     Edited = 1;
     RecordStep(text);
     ReplaceSelection(text);
 }
 
 void RExtraMemo::EMReplace(
-    int mode, const QString& findText, const QString& replaceText, int matchCase, int wholeWord, int replaceAll)
+    int mode, const QString& findText, const QString& replacement, int matchCase, int wholeWord, int replaceAll)
 {
+    const QString replaceText = ToOwnerText(replacement);
     const bool all = mode == 1 && replaceAll != 0;
     if (findText.isEmpty()) {
         // Nothing to look for; a replace-all would never move on.

@@ -159,6 +159,14 @@ TEST_F(ExtraMemoTest, ClipboardCommandsAndMenuEnabling)
     Key(Qt::Key_Z, Qt::ControlModifier);
     Key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(memo->Text(), "one two");
+
+    // Pasted line breaks of any kind become CR LF, so the step's length fits the text.
+    QApplication::clipboard()->setText("a\nb\rc");
+    memo->SetSelection(3, 0);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->Text(), "onea\r\nb\r\nc two");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->Text(), "one two");
     // Cut and copy without a selection do nothing, also through their shortcuts.
     memo->SetSelection(2, 0);
     QApplication::clipboard()->setText("kept");
