@@ -3,6 +3,7 @@
 #include "loader/CDetectCodepage.h"
 #include "loader/RKorvaDataLoader.h"
 #include "loader/ui/FormatLibraryDialogs.h"
+#include "loader/ui/ProgressBarProgress.h"
 #include "loader/ui/RExtraMemo.h"
 #include "platform/CodePage.h"
 #include "platform/TextFile.h"
@@ -130,6 +131,7 @@ TForm7::TForm7(QWidget* owner, TDataLoaderHost& host)
     Panel1->setFixedHeight(37);
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setTextVisible(false);
+    progress_ = std::make_unique<TProgressBarProgress>(ProgressBar1);
     Button1 = new QPushButton(QStringLiteral("Import"), Panel1);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Close"), Panel1);
@@ -371,7 +373,10 @@ void TForm7::Button1Click()
     }
     host_.DropData();
     DataFileState = 1;
-    host_.StartDialogImport(DataFileName, Encoding, FormatEditor->Lines(), ProgressBar1);
+    host_.StartDialogImport(DataFileName, Encoding, FormatEditor->Lines(), progress_.get(), *this);
+    // The thread reports to this dialog: from now on it must neither close nor start another
+    // import, also before the thread's first report arrives.
+    ImportPhaseChanged(0);
 }
 
 void TForm7::ImportPhaseChanged(int phase)

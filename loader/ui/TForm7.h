@@ -5,11 +5,14 @@
 // the old data ("Caution", TForm11). It also holds the format library for one showing.
 #include "app/KorvaDocument.h"
 #include "loader/FormatLibrary.h"
+#include "loader/LoaderThreads.h"
 #include "platform/Canvas.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -43,10 +46,10 @@ public:
     virtual void SetRedrawRequest(bool request) = 0;
     // A page build or a document import is running: the store must not be replaced now.
     virtual bool ImportBlocked() const = 0;
-    // Starts the dialog's loader thread (TKVDLExecute) over the file with the script. The
-    // thread reports through TForm7::ImportPhaseChanged and TForm7::ImportEnded.
-    virtual void StartDialogImport(
-        const QString& dataFile, int encoding, const QStringList& script, QProgressBar* progressBar)
+    // Starts the dialog's loader thread (TKVDLExecute) over the file with the script; the
+    // thread reports to `dialog`.
+    virtual void StartDialogImport(const QString& dataFile, int encoding, const QStringList& script,
+        LoaderProgress* progressBar, TImportDialog& dialog)
         = 0;
     // Sets the cancel flag of the store being imported, when there is one.
     virtual void CancelImport() = 0;
@@ -58,7 +61,7 @@ constexpr TColor StatusBlack = 0;
 constexpr TColor StatusRed = 255;
 constexpr TColor StatusLime = 0x32CD32;
 
-class TForm7 : public QDialog, public FormatLibrary {
+class TForm7 : public QDialog, public FormatLibrary, public TImportDialog {
     Q_OBJECT
 public:
     TForm7(QWidget* owner, TDataLoaderHost& host);
@@ -87,9 +90,11 @@ public:
     bool PickupDataFile();
     void ShowDataFile();
 
-    // The loader thread's reports: its phase (0 compiling, 1 importing) and its end.
-    void ImportPhaseChanged(int phase);
-    void ImportEnded(int phase, int result, const QString& dataFile, const QString& message);
+    // TImportDialog: what the loader thread reads and reports.
+    QString ImportDataFileName() const override { return DataFileName; }
+    int ImportEncoding() const override { return Encoding; }
+    void ImportPhaseChanged(int phase) override;
+    void ImportEnded(int phase, int result, const QString& dataFile, const QString& message) override;
 
     // Status panel 1.
     void SetStatus(TColor color, const QString& text);
@@ -143,6 +148,7 @@ private:
     QString ShortPath(const QString& path, const QWidget* widget, int width) const;
 
     TDataLoaderHost& host_;
+    std::unique_ptr<LoaderProgress> progress_; // ProgressBar1 as the import moves it
 };
 
 class TForm11 : public QDialog {

@@ -71,7 +71,8 @@ public:
     bool RedrawRequest() const override { return redraw; }
     void SetRedrawRequest(bool value) override { redraw = value; }
     bool ImportBlocked() const override { return blocked; }
-    void StartDialogImport(const QString& file, int encoding, const QStringList& script, QProgressBar*) override
+    void StartDialogImport(
+        const QString& file, int encoding, const QStringList& script, LoaderProgress*, TImportDialog&) override
     {
         ++starts;
         startedFile = file;
