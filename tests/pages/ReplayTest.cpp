@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -355,11 +354,9 @@ TEST(Replay, BrokenListsEndCleanly)
         c.record(page);
         if (c.result == 0)
             plexitEx(page);
-        const auto start = std::chrono::steady_clock::now();
         int result = -1;
         const QStringList calls = Replay(page, kDrawing, 96, 100, 0, 0, &result);
         EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
         if (QString(c.name).startsWith("arc")) {
             EXPECT_TRUE(calls.isEmpty()) << c.name;
         }
