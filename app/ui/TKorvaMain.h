@@ -81,6 +81,7 @@ public:
     void Open1Click();
     void Save1Click();
     void SaveAs1Click();
+    void ImportData1Click();
     void PageSetup1Click();
     void Exit1Click();
     void Copy1Click();
@@ -136,6 +137,7 @@ public:
     QAction* Open1 = nullptr;
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
+    QAction* ImportData1 = nullptr;
     QAction* PageSetup1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Copy1 = nullptr;

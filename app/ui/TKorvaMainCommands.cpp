@@ -2,6 +2,7 @@
 // enabled states, and the main window's side of the document commands and the imports.
 #include "app/HelpCommands.h"
 #include "app/SelectionCopy.h"
+#include "app/ui/DataLoaderHost.h"
 #include "app/ui/TKorvaMain.h"
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
@@ -39,6 +40,11 @@ void TKorvaMain::BuildMenuCommands()
     File1->addSeparator();
     add(File1, Save1, "Save1", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TKorvaMain::Save1Click);
     add(File1, SaveAs1, "SaveAs1", "Save As ...", {}, &TKorvaMain::SaveAs1Click);
+    add(File1, ImportData1, "ImportData1", "Import Data ...", {}, &TKorvaMain::ImportData1Click);
+    DataLoaderDialog = [this] {
+        TMainDataLoaderHost host(*this, hosts_);
+        return ShowDataLoaderDialog(this, host);
+    };
     File1->addSeparator();
     add(File1, PageSetup1, "PageSetup1", "Page Setup ...", {}, &TKorvaMain::PageSetup1Click);
     File1->addSeparator();
@@ -79,6 +85,7 @@ void TKorvaMain::RefreshMenuStates()
     Open1->setEnabled(states.Open);
     Save1->setEnabled(states.Save);
     SaveAs1->setEnabled(states.SaveAs);
+    ImportData1->setEnabled(states.ImportData);
     Copy1->setEnabled(states.Copy);
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
@@ -100,6 +107,15 @@ void TKorvaMain::New1Click()
     if (!MenuStates(MenuFlags()).New)
         return;
     commands_.New();
+    RefreshMenuStates();
+}
+
+void TKorvaMain::ImportData1Click()
+{
+    if (!MenuStates(MenuFlags()).ImportData)
+        return;
+    if (hosts_.ShowDataLoaderDialog())
+        CreateAllPages();
     RefreshMenuStates();
 }
 
