@@ -76,10 +76,7 @@ int AnsiCodePageFor(const QLocale& locale)
     }
 }
 
-int AnsiCodePage()
-{
-    return AnsiCodePageFor(QLocale::system());
-}
+int AnsiCodePage() { return AnsiCodePageFor(QLocale::system()); }
 
 namespace {
 
@@ -90,36 +87,87 @@ struct CodePageName {
 
 // Code pages whose iconv name is not simply "CP" followed by the number.
 constexpr CodePageName kIconvNames[] = {
-    {1200, "UTF-16LE"},      {1201, "UTF-16BE"},      {12000, "UTF-32LE"},
-    {12001, "UTF-32BE"},     {20127, "ASCII"},        {20866, "KOI8-R"},
-    {21866, "KOI8-U"},       {20932, "EUC-JP"},       {51932, "EUC-JP"},
-    {50220, "ISO-2022-JP"},  {50221, "ISO-2022-JP"},  {50222, "ISO-2022-JP"},
-    {50225, "ISO-2022-KR"},  {51936, "EUC-CN"},       {51949, "EUC-KR"},
-    {54936, "GB18030"},      {10000, "MACINTOSH"},    {10007, "MAC-CYRILLIC"},
-    {10029, "MAC-CENTRALEUROPE"}, {1361, "JOHAB"},    {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},   {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},
-    {28598, "ISO-8859-8"},   {28599, "ISO-8859-9"},   {28603, "ISO-8859-13"},
-    {28605, "ISO-8859-15"},  {65000, "UTF-7"},        {65001, "UTF-8"},
+    {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},
+    {12000, "UTF-32LE"},
+    {12001, "UTF-32BE"},
+    {20127, "ASCII"},
+    {20866, "KOI8-R"},
+    {21866, "KOI8-U"},
+    {20932, "EUC-JP"},
+    {51932, "EUC-JP"},
+    {50220, "ISO-2022-JP"},
+    {50221, "ISO-2022-JP"},
+    {50222, "ISO-2022-JP"},
+    {50225, "ISO-2022-KR"},
+    {51936, "EUC-CN"},
+    {51949, "EUC-KR"},
+    {54936, "GB18030"},
+    {10000, "MACINTOSH"},
+    {10007, "MAC-CYRILLIC"},
+    {10029, "MAC-CENTRALEUROPE"},
+    {1361, "JOHAB"},
+    {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"},
+    {65000, "UTF-7"},
+    {65001, "UTF-8"},
 };
 
 // uchardet's charset names and their code pages.
 constexpr CodePageName kCharsets[] = {
-    {20127, "ASCII"},        {65001, "UTF-8"},        {1200, "UTF-16LE"},
-    {1201, "UTF-16BE"},      {12000, "UTF-32LE"},     {12001, "UTF-32BE"},
-    {932, "SHIFT_JIS"},      {51932, "EUC-JP"},       {50220, "ISO-2022-JP"},
-    {936, "GB18030"},        {936, "GB2312"},         {936, "GBK"},
-    {950, "BIG5"},           {949, "EUC-KR"},         {949, "UHC"},
-    {50225, "ISO-2022-KR"},  {1250, "WINDOWS-1250"},  {1251, "WINDOWS-1251"},
-    {1252, "WINDOWS-1252"},  {1253, "WINDOWS-1253"},  {1254, "WINDOWS-1254"},
-    {1255, "WINDOWS-1255"},  {1256, "WINDOWS-1256"},  {1257, "WINDOWS-1257"},
-    {1258, "WINDOWS-1258"},  {1252, "ISO-8859-1"},    {28592, "ISO-8859-2"},
-    {28593, "ISO-8859-3"},   {28594, "ISO-8859-4"},   {28595, "ISO-8859-5"},
-    {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},   {28598, "ISO-8859-8"},
-    {28599, "ISO-8859-9"},   {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},
-    {20866, "KOI8-R"},       {866, "IBM866"},         {852, "IBM852"},
-    {855, "IBM855"},         {10007, "MAC-CYRILLIC"}, {10029, "MAC-CENTRALEUROPE"},
-    {874, "TIS-620"},        {874, "WINDOWS-874"},
+    {20127, "ASCII"},
+    {65001, "UTF-8"},
+    {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},
+    {12000, "UTF-32LE"},
+    {12001, "UTF-32BE"},
+    {932, "SHIFT_JIS"},
+    {51932, "EUC-JP"},
+    {50220, "ISO-2022-JP"},
+    {936, "GB18030"},
+    {936, "GB2312"},
+    {936, "GBK"},
+    {950, "BIG5"},
+    {949, "EUC-KR"},
+    {949, "UHC"},
+    {50225, "ISO-2022-KR"},
+    {1250, "WINDOWS-1250"},
+    {1251, "WINDOWS-1251"},
+    {1252, "WINDOWS-1252"},
+    {1253, "WINDOWS-1253"},
+    {1254, "WINDOWS-1254"},
+    {1255, "WINDOWS-1255"},
+    {1256, "WINDOWS-1256"},
+    {1257, "WINDOWS-1257"},
+    {1258, "WINDOWS-1258"},
+    {1252, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"},
+    {20866, "KOI8-R"},
+    {866, "IBM866"},
+    {852, "IBM852"},
+    {855, "IBM855"},
+    {10007, "MAC-CYRILLIC"},
+    {10029, "MAC-CENTRALEUROPE"},
+    {874, "TIS-620"},
+    {874, "WINDOWS-874"},
 };
 
 // UTF-16 text without a byte-order mark that uchardet does not recognise: most characters of
@@ -178,8 +226,7 @@ int GuessCodePage(const char* bytes, std::size_t length)
     if (const int utf16 = GuessUtf16(u, length))
         return utf16;
 
-    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
-        uchardet_new(), uchardet_delete);
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
     if (!detector)
         return 0;
     if (uchardet_handle_data(detector.get(), bytes, length) != 0)

@@ -15,8 +15,7 @@ namespace korva {
     std::abort();
 }
 
-template <typename T>
-class DynamicArray {
+template <typename T> class DynamicArray {
 public:
     DynamicArray() = default;
     explicit DynamicArray(int length) { SetLength(length); }

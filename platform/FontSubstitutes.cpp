@@ -16,15 +16,12 @@ struct FaceMapping {
 
 const FaceMapping kMappings[] = {
     {{u"ＭＳ Ｐゴシック", u"MS PGothic", u"MS UI Gothic", u"メイリオ", u"Meiryo"},
-     {u"IPAPGothic", u"IPAGothic", u"Liberation Sans", u"DejaVu Sans"}},
-    {{u"ＭＳ ゴシック", u"MS Gothic"},
-     {u"IPAGothic", u"IPAPGothic", u"Liberation Mono", u"DejaVu Sans Mono"}},
-    {{u"ＭＳ Ｐ明朝", u"MS PMincho"},
-     {u"IPAPMincho", u"IPAMincho", u"Liberation Serif", u"DejaVu Serif"}},
-    {{u"ＭＳ 明朝", u"MS Mincho"},
-     {u"IPAMincho", u"IPAPMincho", u"Liberation Serif", u"DejaVu Serif"}},
+        {u"IPAPGothic", u"IPAGothic", u"Liberation Sans", u"DejaVu Sans"}},
+    {{u"ＭＳ ゴシック", u"MS Gothic"}, {u"IPAGothic", u"IPAPGothic", u"Liberation Mono", u"DejaVu Sans Mono"}},
+    {{u"ＭＳ Ｐ明朝", u"MS PMincho"}, {u"IPAPMincho", u"IPAMincho", u"Liberation Serif", u"DejaVu Serif"}},
+    {{u"ＭＳ 明朝", u"MS Mincho"}, {u"IPAMincho", u"IPAPMincho", u"Liberation Serif", u"DejaVu Serif"}},
     {{u"Tahoma", u"Arial", u"MS Sans Serif", u"Microsoft Sans Serif", u"Segoe UI", u"Verdana"},
-     {u"Liberation Sans", u"DejaVu Sans", u"IPAPGothic"}},
+        {u"Liberation Sans", u"DejaVu Sans", u"IPAPGothic"}},
     {{u"Times New Roman", u"Century"}, {u"Liberation Serif", u"DejaVu Serif", u"IPAPMincho"}},
     {{u"Courier New", u"Courier"}, {u"Liberation Mono", u"DejaVu Sans Mono", u"IPAGothic"}},
 };

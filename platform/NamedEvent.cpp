@@ -24,8 +24,7 @@ std::condition_variable eventChanged;
 QHash<QString, std::weak_ptr<TNamedEvent::State>> namedEvents; // guarded by eventMutex
 
 // Waits until ready() holds, under `lock`; false on timeout.
-template <class Ready>
-bool WaitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready)
+template <class Ready> bool WaitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready)
 {
     if (timeoutMs < 0) {
         eventChanged.wait(lock, ready);
@@ -36,13 +35,14 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, int timeoutMs, Ready ready)
 
 bool ValidWaitList(std::span<TNamedEvent* const> events)
 {
-    return !events.empty() && events.size() <= static_cast<size_t>(MaximumWaitObjects) &&
-           std::find(events.begin(), events.end(), nullptr) == events.end();
+    return !events.empty() && events.size() <= static_cast<size_t>(MaximumWaitObjects)
+        && std::find(events.begin(), events.end(), nullptr) == events.end();
 }
 
 } // namespace
 
-TNamedEvent::TNamedEvent(const QString& name, bool initialState) : name_(name)
+TNamedEvent::TNamedEvent(const QString& name, bool initialState)
+    : name_(name)
 {
     std::lock_guard<std::mutex> lock(eventMutex);
     if (!name.isEmpty())
@@ -107,8 +107,7 @@ int TNamedEvent::WaitForAll(std::span<TNamedEvent* const> events, int timeoutMs)
             if (events[i]->state_ == events[j]->state_)
                 return WaitFailed;
     auto allSignalled = [&] {
-        return std::all_of(events.begin(), events.end(),
-                           [](TNamedEvent* e) { return e->state_->signalled; });
+        return std::all_of(events.begin(), events.end(), [](TNamedEvent* e) { return e->state_->signalled; });
     };
     std::unique_lock<std::mutex> lock(eventMutex);
     if (!WaitUntil(lock, timeoutMs, allSignalled))
@@ -120,8 +119,8 @@ int TNamedEvent::WaitForAll(std::span<TNamedEvent* const> events, int timeoutMs)
 
 QString WorkerEventName(QChar kind, int worker)
 {
-    return QString(kind) + QStringLiteral("%1").arg(static_cast<uint>(getpid()), 8, 16, QChar('0')).toUpper() +
-           QLatin1Char('_') + QString::number(worker);
+    return QString(kind) + QStringLiteral("%1").arg(static_cast<uint>(getpid()), 8, 16, QChar('0')).toUpper()
+        + QLatin1Char('_') + QString::number(worker);
 }
 
 } // namespace korva

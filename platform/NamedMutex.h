@@ -24,7 +24,11 @@ public:
     static QString LockFilePath(const QString& name);
 
 private:
-    TNamedMutex(const QString& name, int fd) : name_(name), fd_(fd) {}
+    TNamedMutex(const QString& name, int fd)
+        : name_(name)
+        , fd_(fd)
+    {
+    }
     QString name_;
     int fd_;
 };

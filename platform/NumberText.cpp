@@ -21,8 +21,7 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-template <typename Int>
-bool ParseInteger(std::string_view text, Int& value)
+template <typename Int> bool ParseInteger(std::string_view text, Int& value)
 {
     text = Trim(text);
     if (!text.empty() && text.front() == '+') {
@@ -32,7 +31,7 @@ bool ParseInteger(std::string_view text, Int& value)
     }
     if (text.empty())
         return false;
-    Int parsed{};
+    Int parsed {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (error != std::errc() || end != text.data() + text.size())
         return false;
@@ -96,8 +95,14 @@ bool TryStrToFloat(std::string_view text, double& value)
 }
 
 bool TryStrToInt(const QString& text, int& value) { return TryStrToInt(std::string_view(text.toStdString()), value); }
-bool TryStrToInt64(const QString& text, int64_t& value) { return TryStrToInt64(std::string_view(text.toStdString()), value); }
-bool TryStrToFloat(const QString& text, double& value) { return TryStrToFloat(std::string_view(text.toStdString()), value); }
+bool TryStrToInt64(const QString& text, int64_t& value)
+{
+    return TryStrToInt64(std::string_view(text.toStdString()), value);
+}
+bool TryStrToFloat(const QString& text, double& value)
+{
+    return TryStrToFloat(std::string_view(text.toStdString()), value);
+}
 
 int StrToIntDef(const QString& text, int fallback)
 {

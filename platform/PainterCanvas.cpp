@@ -41,12 +41,17 @@ QPainter::CompositionMode CompositionFor(TPenMode mode)
 } // namespace
 
 PainterCanvas::PainterCanvas(QPaintDevice* device)
-    : ownPainter_(std::make_unique<QPainter>(device)), painter_(ownPainter_.get())
+    : ownPainter_(std::make_unique<QPainter>(device))
+    , painter_(ownPainter_.get())
 {
     Init();
 }
 
-PainterCanvas::PainterCanvas(QPainter* painter) : painter_(painter) { Init(); }
+PainterCanvas::PainterCanvas(QPainter* painter)
+    : painter_(painter)
+{
+    Init();
+}
 
 PainterCanvas::~PainterCanvas() = default;
 
@@ -55,7 +60,7 @@ void PainterCanvas::Init()
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_->setBackgroundMode(Qt::TransparentMode);
-    font_ = MakeFont(TLogFont{});
+    font_ = MakeFont(TLogFont {});
     painter_->setFont(font_);
     ApplyPen();
     SetBrushStyle(brushStyle_);

@@ -11,10 +11,7 @@ namespace korva {
 
 namespace {
 
-bool IsSeparator(QChar c)
-{
-    return c == u'/' || c == u'\\';
-}
+bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
 
 bool HasDrive(const QString& path)
 {
@@ -65,10 +62,7 @@ QString Join(const SplitPath& split, bool trailingSeparator)
 
 } // namespace
 
-bool IsRootedPath(const QString& path)
-{
-    return (!path.isEmpty() && IsSeparator(path[0])) || HasDrive(path);
-}
+bool IsRootedPath(const QString& path) { return (!path.isEmpty() && IsSeparator(path[0])) || HasDrive(path); }
 
 QString ExtractFilePath(const QString& path)
 {
@@ -98,8 +92,7 @@ bool RelativePathFrom(const QString& fromFile, const QString& toFile, QString& r
         return false;
     from.levels.removeLast(); // the file's own name: the folder is what counts
     qsizetype common = 0;
-    while (common < from.levels.size() && common < to.levels.size() - 1
-           && from.levels[common] == to.levels[common])
+    while (common < from.levels.size() && common < to.levels.size() - 1 && from.levels[common] == to.levels[common])
         ++common;
     // Levels of the folder that cannot be climbed out of by name.
     for (qsizetype i = common; i < from.levels.size(); ++i) {
@@ -125,10 +118,7 @@ QString UserFolder()
     return documents + QStringLiteral("/Korva/");
 }
 
-QString ProgramFolder()
-{
-    return QCoreApplication::applicationDirPath() + u'/';
-}
+QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
 
 bool ShellOpenFile(const QString& path)
 {

@@ -8,24 +8,42 @@ namespace korva {
 const char* CanvasOpName(TCanvasOp op)
 {
     switch (op) {
-    case TCanvasOp::SetPenColor: return "SetPenColor";
-    case TCanvasOp::SetPenWidth: return "SetPenWidth";
-    case TCanvasOp::SetPenMode: return "SetPenMode";
-    case TCanvasOp::SetPenStyle: return "SetPenStyle";
-    case TCanvasOp::SetBrushColor: return "SetBrushColor";
-    case TCanvasOp::SetBrushStyle: return "SetBrushStyle";
-    case TCanvasOp::SetFont: return "SetFont";
-    case TCanvasOp::SetFontColor: return "SetFontColor";
-    case TCanvasOp::MoveTo: return "MoveTo";
-    case TCanvasOp::LineTo: return "LineTo";
-    case TCanvasOp::Polyline: return "Polyline";
-    case TCanvasOp::PolyBezier: return "PolyBezier";
-    case TCanvasOp::TextOut: return "TextOut";
-    case TCanvasOp::FillRect: return "FillRect";
-    case TCanvasOp::Rectangle: return "Rectangle";
-    case TCanvasOp::SetClipPolygons: return "SetClipPolygons";
-    case TCanvasOp::SetClipRect: return "SetClipRect";
-    case TCanvasOp::ResetClip: return "ResetClip";
+    case TCanvasOp::SetPenColor:
+        return "SetPenColor";
+    case TCanvasOp::SetPenWidth:
+        return "SetPenWidth";
+    case TCanvasOp::SetPenMode:
+        return "SetPenMode";
+    case TCanvasOp::SetPenStyle:
+        return "SetPenStyle";
+    case TCanvasOp::SetBrushColor:
+        return "SetBrushColor";
+    case TCanvasOp::SetBrushStyle:
+        return "SetBrushStyle";
+    case TCanvasOp::SetFont:
+        return "SetFont";
+    case TCanvasOp::SetFontColor:
+        return "SetFontColor";
+    case TCanvasOp::MoveTo:
+        return "MoveTo";
+    case TCanvasOp::LineTo:
+        return "LineTo";
+    case TCanvasOp::Polyline:
+        return "Polyline";
+    case TCanvasOp::PolyBezier:
+        return "PolyBezier";
+    case TCanvasOp::TextOut:
+        return "TextOut";
+    case TCanvasOp::FillRect:
+        return "FillRect";
+    case TCanvasOp::Rectangle:
+        return "Rectangle";
+    case TCanvasOp::SetClipPolygons:
+        return "SetClipPolygons";
+    case TCanvasOp::SetClipRect:
+        return "SetClipRect";
+    case TCanvasOp::ResetClip:
+        return "ResetClip";
     }
     return "?";
 }
@@ -53,7 +71,10 @@ QString TCanvasCall::ToString() const
     return line;
 }
 
-RecordingCanvas::RecordingCanvas(int width, int height) : device_(0, 0, width, height) {}
+RecordingCanvas::RecordingCanvas(int width, int height)
+    : device_(0, 0, width, height)
+{
+}
 
 QStringList RecordingCanvas::Dump() const
 {
@@ -74,7 +95,7 @@ QStringList RecordingCanvas::Dump(TCanvasOp op) const
 
 TCanvasCall& RecordingCanvas::Add(TCanvasOp op, std::vector<int> args)
 {
-    calls_.push_back(TCanvasCall{op, std::move(args), {}, {}, {}});
+    calls_.push_back(TCanvasCall {op, std::move(args), {}, {}, {}});
     return calls_.back();
 }
 

@@ -12,11 +12,24 @@
 namespace korva {
 
 enum class TCanvasOp {
-    SetPenColor, SetPenWidth, SetPenMode, SetPenStyle,
-    SetBrushColor, SetBrushStyle,
-    SetFont, SetFontColor,
-    MoveTo, LineTo, Polyline, PolyBezier, TextOut, FillRect, Rectangle,
-    SetClipPolygons, SetClipRect, ResetClip,
+    SetPenColor,
+    SetPenWidth,
+    SetPenMode,
+    SetPenStyle,
+    SetBrushColor,
+    SetBrushStyle,
+    SetFont,
+    SetFontColor,
+    MoveTo,
+    LineTo,
+    Polyline,
+    PolyBezier,
+    TextOut,
+    FillRect,
+    Rectangle,
+    SetClipPolygons,
+    SetClipRect,
+    ResetClip,
 };
 
 struct TCanvasCall {
@@ -24,8 +37,8 @@ struct TCanvasCall {
     // Numbers in the order of the call's arguments: a colour, a width or an enum value as
     // int; points as x, y pairs; a rectangle as left, top, width, height.
     std::vector<int> args;
-    QString text;                              // TextOut
-    TLogFont font;                             // SetFont
+    QString text; // TextOut
+    TLogFont font; // SetFont
     std::vector<std::vector<TPoint>> polygons; // SetClipPolygons
     // One line: the op's name and its arguments, e.g. "LineTo 10 20" or "TextOut 5 7 Hi".
     QString ToString() const;

@@ -20,21 +20,20 @@ QStringList KeyLevels(const QString& key)
     return k.split(u'/', Qt::SkipEmptyParts);
 }
 
-bool ValidValueName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\');
-}
+bool ValidValueName(const QString& name) { return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\'); }
 
 } // namespace
 
-Registry::Registry(bool readOnly) : readOnly_(readOnly) {}
+Registry::Registry(bool readOnly)
+    : readOnly_(readOnly)
+{
+}
 
 Registry::~Registry() = default;
 
 QString Registry::FilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Tamir/Korva.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tamir/Korva.ini");
 }
 
 bool Registry::KeyExists(const QString& key) const
@@ -81,10 +80,7 @@ QString Registry::CurrentPath() const
     return p.replace(u'/', u'\\');
 }
 
-QString Registry::SettingsKey(const QString& name) const
-{
-    return path_.isEmpty() ? name : path_ + u'/' + name;
-}
+QString Registry::SettingsKey(const QString& name) const { return path_.isEmpty() ? name : path_ + u'/' + name; }
 
 std::optional<QString> Registry::RawValue(const QString& name) const
 {
@@ -106,10 +102,7 @@ bool Registry::ValueExists(const QString& name) const
     return settings_ && ValidValueName(name) && settings_->contains(SettingsKey(name));
 }
 
-std::optional<QString> Registry::ReadString(const QString& name) const
-{
-    return RawValue(name);
-}
+std::optional<QString> Registry::ReadString(const QString& name) const { return RawValue(name); }
 
 std::optional<int> Registry::ReadInteger(const QString& name) const
 {
@@ -154,15 +147,9 @@ bool Registry::WriteRaw(const QString& name, const QString& text)
     return settings_->status() == QSettings::NoError;
 }
 
-bool Registry::WriteString(const QString& name, const QString& value)
-{
-    return WriteRaw(name, value);
-}
+bool Registry::WriteString(const QString& name, const QString& value) { return WriteRaw(name, value); }
 
-bool Registry::WriteInteger(const QString& name, int value)
-{
-    return WriteRaw(name, QString::number(value));
-}
+bool Registry::WriteInteger(const QString& name, int value) { return WriteRaw(name, QString::number(value)); }
 
 bool Registry::WriteBool(const QString& name, bool value)
 {

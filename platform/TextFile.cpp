@@ -60,10 +60,10 @@ struct TextFileReader::Impl {
     Kind kind = Kind::Qt;
     std::unique_ptr<StreamDecoder> qtDecoder;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    std::vector<char> raw;     // bytes read, with an incomplete sequence carried over at the front
-    std::size_t carry = 0;     // bytes at the front of raw not yet decoded
-    std::u16string text;       // decoded characters
-    std::size_t next = 0;      // first character of text not yet returned
+    std::vector<char> raw; // bytes read, with an incomplete sequence carried over at the front
+    std::size_t carry = 0; // bytes at the front of raw not yet decoded
+    std::u16string text; // decoded characters
+    std::size_t next = 0; // first character of text not yet returned
 
     ~Impl() { CloseDecoder(); }
 
@@ -80,8 +80,8 @@ struct TextFileReader::Impl {
         switch (codePage) {
         case CodePageUtf8:
             kind = Kind::Qt;
-            qtDecoder = std::make_unique<StreamDecoder>(QStringConverter::Utf8,
-                                                       QStringConverter::Flag::ConvertInitialBom);
+            qtDecoder
+                = std::make_unique<StreamDecoder>(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
             return true;
         case CodePageUtf16LE:
         case CodePageUtf16BE:
@@ -254,15 +254,9 @@ bool TextFileReader::OpenEncoding(const QString& path, int encoding)
     return Open(path, guess ? guess : AnsiCodePage());
 }
 
-void TextFileReader::Close()
-{
-    d.reset();
-}
+void TextFileReader::Close() { d.reset(); }
 
-bool TextFileReader::IsOpen() const
-{
-    return d != nullptr;
-}
+bool TextFileReader::IsOpen() const { return d != nullptr; }
 
 bool TextFileReader::EndOfStream()
 {
@@ -299,8 +293,7 @@ bool TextFileReader::ReadLine(QString& line)
         }
         const std::size_t resume = found - d->next;
         if (!d->Fill()) {
-            line = QString::fromUtf16(d->text.data() + d->next,
-                                      static_cast<qsizetype>(d->text.size() - d->next));
+            line = QString::fromUtf16(d->text.data() + d->next, static_cast<qsizetype>(d->text.size() - d->next));
             d->next = d->text.size();
             return true;
         }
@@ -308,27 +301,18 @@ bool TextFileReader::ReadLine(QString& line)
     }
 }
 
-int64_t TextFileReader::Position() const
+int64_t TextFileReader::Position() const { return d ? d->position : 0; }
+
+int64_t TextFileReader::Size() const { return d ? d->size : 0; }
+
+int TextFileReader::CodePage() const { return d ? d->codePage : 0; }
+
+TextFileWriter::TextFileWriter(const QString& path)
+    : file_(path)
 {
-    return d ? d->position : 0;
 }
 
-int64_t TextFileReader::Size() const
-{
-    return d ? d->size : 0;
-}
-
-int TextFileReader::CodePage() const
-{
-    return d ? d->codePage : 0;
-}
-
-TextFileWriter::TextFileWriter(const QString& path) : file_(path) {}
-
-TextFileWriter::~TextFileWriter()
-{
-    Discard();
-}
+TextFileWriter::~TextFileWriter() { Discard(); }
 
 bool TextFileWriter::Open()
 {

@@ -1,8 +1,8 @@
 #include "platform/Thread.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QEvent>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <chrono>
@@ -73,10 +73,7 @@ void PostToUiThread(std::function<void()> call)
 
 Q_COREAPP_STARTUP_FUNCTION(RecordUiThread)
 
-bool IsUiThread()
-{
-    return QCoreApplication::instance() != nullptr && std::this_thread::get_id() == uiThreadId;
-}
+bool IsUiThread() { return QCoreApplication::instance() != nullptr && std::this_thread::get_id() == uiThreadId; }
 
 void WaitInEventLoop(const std::function<bool()>& done)
 {
@@ -98,7 +95,10 @@ void WaitInEventLoop(const std::function<bool()>& done)
     loop.exec();
 }
 
-TThread::TThread(bool createSuspended) : createSuspended_(createSuspended) {}
+TThread::TThread(bool createSuspended)
+    : createSuspended_(createSuspended)
+{
+}
 
 TThread::~TThread()
 {

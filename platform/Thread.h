@@ -63,7 +63,7 @@ public:
 
     // Whether the object deletes itself (on the user-interface thread) after its termination
     // handler has run.
-    std::atomic<bool> FreeOnTerminate{false};
+    std::atomic<bool> FreeOnTerminate {false};
     // Runs on the user-interface thread after Execute has returned. Set it before the thread
     // starts (in the constructor).
     TThreadNotifyEvent OnTerminate;
@@ -76,8 +76,8 @@ private:
     void WaitForRun();
 
     std::thread thread_;
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{false};
+    std::atomic<bool> terminated_ {false};
+    std::atomic<bool> finished_ {false};
     std::exception_ptr fatalException_;
     std::mutex finishMutex_;
     std::condition_variable finishCond_;
@@ -89,8 +89,7 @@ private:
 
 // Creates a thread object and starts it, unless it was created suspended (the first constructor
 // argument of the program's thread classes).
-template <class T, class... Args>
-T* NewThread(Args&&... args)
+template <class T, class... Args> T* NewThread(Args&&... args)
 {
     T* thread = new T(std::forward<Args>(args)...);
     if (!thread->CreatedSuspended())

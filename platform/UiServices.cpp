@@ -7,7 +7,7 @@
 namespace korva {
 
 namespace {
-std::atomic<UiServices*> g_services{nullptr};
+std::atomic<UiServices*> g_services {nullptr};
 }
 
 UiServices& UiServices::Instance()

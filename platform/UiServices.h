@@ -19,7 +19,10 @@ enum class TMsgDlgBtn : unsigned { Yes = 1, No = 2, OK = 4, Cancel = 8, NoToAll 
 class TMsgDlgButtons {
 public:
     constexpr TMsgDlgButtons() = default;
-    constexpr TMsgDlgButtons(TMsgDlgBtn button) : bits_(static_cast<unsigned>(button)) {}
+    constexpr TMsgDlgButtons(TMsgDlgBtn button)
+        : bits_(static_cast<unsigned>(button))
+    {
+    }
     constexpr bool Contains(TMsgDlgBtn button) const { return (bits_ & static_cast<unsigned>(button)) != 0; }
     constexpr unsigned Bits() const { return bits_; }
     constexpr TMsgDlgButtons& operator|=(TMsgDlgButtons other)
@@ -40,11 +43,11 @@ constexpr TMsgDlgButtons operator|(TMsgDlgBtn a, TMsgDlgBtn b) { return TMsgDlgB
 enum class TModalResult { None, OK, Cancel, Yes, No, NoToAll, YesToAll };
 
 struct TFileDialogOptions {
-    QString title;            // empty: the platform's own caption
-    QString filter;           // "Description|*.ext;*.ex2|Other|*.*"
+    QString title; // empty: the platform's own caption
+    QString filter; // "Description|*.ext;*.ex2|Other|*.*"
     QString initialDir;
-    QString fileName;         // proposed name, with or without a folder
-    QString defaultExt;       // without the dot: "Korva"
+    QString fileName; // proposed name, with or without a folder
+    QString defaultExt; // without the dot: "Korva"
     bool overwritePrompt = false; // save dialogs: ask before replacing an existing file
 };
 
@@ -77,9 +80,9 @@ public:
     virtual std::optional<QString> OpenFile(const TFileDialogOptions& options) = 0;
     virtual std::optional<QString> SaveFile(const TFileDialogOptions& options) = 0;
     // An open dialog that also offers a list of encodings, encodingIndex selected first.
-    virtual std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions& options,
-                                                                  const QStringList& encodings,
-                                                                  int encodingIndex) = 0;
+    virtual std::optional<TOpenWithEncoding> OpenFileWithEncoding(
+        const TFileDialogOptions& options, const QStringList& encodings, int encodingIndex)
+        = 0;
     virtual std::optional<QString> SelectDirectory(const QString& caption, const QString& initialDir) = 0;
     virtual std::optional<TColor> ChooseColor(TColor initial) = 0;
     // The printer set-up dialog; true when the user accepted new settings.

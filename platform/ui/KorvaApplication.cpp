@@ -6,7 +6,10 @@
 
 namespace korva {
 
-KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KorvaApplication::KorvaApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
 
 bool KorvaApplication::notify(QObject* receiver, QEvent* event)
 {

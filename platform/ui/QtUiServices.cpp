@@ -36,13 +36,20 @@ QString ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
 TModalResult ResultOf(int button)
 {
     switch (button) {
-    case QMessageBox::Ok: return TModalResult::OK;
-    case QMessageBox::Cancel: return TModalResult::Cancel;
-    case QMessageBox::Yes: return TModalResult::Yes;
-    case QMessageBox::No: return TModalResult::No;
-    case QMessageBox::NoToAll: return TModalResult::NoToAll;
-    case QMessageBox::YesToAll: return TModalResult::YesToAll;
-    default: return TModalResult::None;
+    case QMessageBox::Ok:
+        return TModalResult::OK;
+    case QMessageBox::Cancel:
+        return TModalResult::Cancel;
+    case QMessageBox::Yes:
+        return TModalResult::Yes;
+    case QMessageBox::No:
+        return TModalResult::No;
+    case QMessageBox::NoToAll:
+        return TModalResult::NoToAll;
+    case QMessageBox::YesToAll:
+        return TModalResult::YesToAll;
+    default:
+        return TModalResult::None;
     }
 }
 
@@ -93,10 +100,14 @@ std::optional<QString> ChosenFile(QFileDialog& dialog)
 QString MessageDlgCaption(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::Warning: return QStringLiteral("Warning");
-    case TMsgDlgType::Error: return QStringLiteral("Error");
-    case TMsgDlgType::Information: return QStringLiteral("Information");
-    case TMsgDlgType::Confirmation: return QStringLiteral("Confirmation");
+    case TMsgDlgType::Warning:
+        return QStringLiteral("Warning");
+    case TMsgDlgType::Error:
+        return QStringLiteral("Error");
+    case TMsgDlgType::Information:
+        return QStringLiteral("Information");
+    case TMsgDlgType::Confirmation:
+        return QStringLiteral("Confirmation");
     }
     return QString();
 }
@@ -110,10 +121,18 @@ TModalResult QtUiServices::MessageDlg(const QString& text, TMsgDlgType type, TMs
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (type) {
-    case TMsgDlgType::Warning: icon = QMessageBox::Warning; break;
-    case TMsgDlgType::Error: icon = QMessageBox::Critical; break;
-    case TMsgDlgType::Information: icon = QMessageBox::Information; break;
-    case TMsgDlgType::Confirmation: icon = QMessageBox::Question; break;
+    case TMsgDlgType::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case TMsgDlgType::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case TMsgDlgType::Information:
+        icon = QMessageBox::Information;
+        break;
+    case TMsgDlgType::Confirmation:
+        icon = QMessageBox::Question;
+        break;
     }
     return Ask(icon, MessageDlgCaption(type), text, buttons);
 }
@@ -147,9 +166,8 @@ std::optional<QString> QtUiServices::SaveFile(const TFileDialogOptions& options)
     return ChosenFile(dialog);
 }
 
-std::optional<TOpenWithEncoding> QtUiServices::OpenFileWithEncoding(const TFileDialogOptions& options,
-                                                                    const QStringList& encodings,
-                                                                    int encodingIndex)
+std::optional<TOpenWithEncoding> QtUiServices::OpenFileWithEncoding(
+    const TFileDialogOptions& options, const QStringList& encodings, int encodingIndex)
 {
     QFileDialog dialog(DialogParent());
     // Qt's own dialog, since only it can take the extra encoding list.
@@ -169,7 +187,7 @@ std::optional<TOpenWithEncoding> QtUiServices::OpenFileWithEncoding(const TFileD
     std::optional<QString> file = ChosenFile(dialog);
     if (!file)
         return std::nullopt;
-    return TOpenWithEncoding{*file, combo->currentIndex()};
+    return TOpenWithEncoding {*file, combo->currentIndex()};
 }
 
 std::optional<QString> QtUiServices::SelectDirectory(const QString& caption, const QString& initialDir)

@@ -15,9 +15,8 @@ public:
 
     std::optional<QString> OpenFile(const TFileDialogOptions& options) override;
     std::optional<QString> SaveFile(const TFileDialogOptions& options) override;
-    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions& options,
-                                                          const QStringList& encodings,
-                                                          int encodingIndex) override;
+    std::optional<TOpenWithEncoding> OpenFileWithEncoding(
+        const TFileDialogOptions& options, const QStringList& encodings, int encodingIndex) override;
     std::optional<QString> SelectDirectory(const QString& caption, const QString& initialDir) override;
     std::optional<TColor> ChooseColor(TColor initial) override;
     bool PrinterSetup() override;

@@ -23,9 +23,9 @@ public:
     PlotTables& Tables() override { return tables; }
     std::vector<ROrvanePage*>& Pages() override { return pages; }
     ROrvanePage* NewPage(double, double, const QString&) override { return nullptr; }
-    void SetPrinterLandscape(bool) override {}
-    void SetPageControlVisible(bool) override {}
-    void RestoreDefaultCursor() override {}
+    void SetPrinterLandscape(bool) override { }
+    void SetPageControlVisible(bool) override { }
+    void RestoreDefaultCursor() override { }
 
     PlotTables tables;
     std::vector<ROrvanePage*> pages;
@@ -67,9 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TCanvasCall& call : recording.Calls()) {
         if (call.op == TCanvasOp::SetClipRect)
             clipped = true;
-        const bool draws = call.op == TCanvasOp::MoveTo || call.op == TCanvasOp::LineTo ||
-                           call.op == TCanvasOp::PolyBezier || call.op == TCanvasOp::TextOut ||
-                           call.op == TCanvasOp::FillRect;
+        const bool draws = call.op == TCanvasOp::MoveTo || call.op == TCanvasOp::LineTo
+            || call.op == TCanvasOp::PolyBezier || call.op == TCanvasOp::TextOut || call.op == TCanvasOp::FillRect;
         if (draws && !clipped)
             std::abort();
     }

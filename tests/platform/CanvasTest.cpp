@@ -28,8 +28,8 @@ std::vector<TPoint> Ring(int cx, int cy, int r, bool clockwise)
     const int n = 64;
     for (int i = 0; i < n; ++i) {
         const double a = (clockwise ? i : -i) * 2 * M_PI / n;
-        points.push_back({cx + static_cast<int>(std::lround(r * std::cos(a))),
-                          cy + static_cast<int>(std::lround(r * std::sin(a)))});
+        points.push_back(
+            {cx + static_cast<int>(std::lround(r * std::cos(a))), cy + static_cast<int>(std::lround(r * std::sin(a)))});
     }
     return points;
 }
@@ -51,7 +51,7 @@ TEST(PainterCanvas, RingsFillByNonZeroWinding)
         bool innerClockwise;
         bool holeFilled;
     };
-    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    for (const Case& c : {Case {false, false}, Case {true, true}}) {
         QImage image = WhiteImage();
         {
             PainterCanvas canvas(&image);
@@ -109,7 +109,7 @@ TEST(PainterCanvas, ThinPensDrawOnePixelAndLeaveOutTheEndPoint)
             canvas.SetPenWidth(width);
             canvas.MoveTo(5, 10);
             canvas.LineTo(25, 10);
-            EXPECT_EQ(canvas.PenPos(), (TPoint{25, 10}));
+            EXPECT_EQ(canvas.PenPos(), (TPoint {25, 10}));
         }
         SCOPED_TRACE(width);
         int inked = 0;
@@ -131,7 +131,7 @@ TEST(PainterCanvas, WidePenAndBezierKeepThePosition)
     canvas.MoveTo(7, 8);
     const TPoint bezier[4] = {{20, 100}, {60, 20}, {140, 20}, {180, 100}};
     canvas.PolyBezier(bezier);
-    EXPECT_EQ(canvas.PenPos(), (TPoint{7, 8}));
+    EXPECT_EQ(canvas.PenPos(), (TPoint {7, 8}));
     EXPECT_FALSE(IsWhite(image, 100, 40)); // the curve's top, about y = 40
     EXPECT_FALSE(IsWhite(image, 100, 42));
     EXPECT_TRUE(IsWhite(image, 100, 60));
@@ -179,8 +179,8 @@ TEST(PainterCanvas, TextIsAnchoredAtItsRotatedTopLeftCorner)
         // Expected ink relative to the anchor (100, 100).
         bool right, below, left, above;
     };
-    for (const Case& c : {Case{0, true, true, false, false}, Case{900, true, false, false, true},
-                          Case{-900, false, true, true, false}}) {
+    for (const Case& c : {Case {0, true, true, false, false}, Case {900, true, false, false, true},
+             Case {-900, false, true, true, false}}) {
         QImage image = WhiteImage();
         PainterCanvas canvas(&image);
         font.escapement = c.escapement;
@@ -188,7 +188,7 @@ TEST(PainterCanvas, TextIsAnchoredAtItsRotatedTopLeftCorner)
         canvas.SetBrushStyle(TBrushStyle::Clear);
         canvas.TextOut(100, 100, QStringLiteral("HHHH"));
         const int width = canvas.TextWidth(QStringLiteral("HHHH"));
-        EXPECT_EQ(canvas.PenPos(), (TPoint{100 + width, 100}));
+        EXPECT_EQ(canvas.PenPos(), (TPoint {100 + width, 100}));
         const QRect ink = Ink(image);
         SCOPED_TRACE(c.escapement);
         ASSERT_FALSE(ink.isEmpty());
@@ -258,24 +258,25 @@ TEST(RecordingCanvas, RecordsCallsAndKeepsState)
     canvas.FillRect(canvas.ClipRect());
     canvas.SetClipRect(QRect(0, 0, 500, 500));
 
-    EXPECT_EQ(canvas.Dump(), (QStringList{
-                                 "SetPenColor 1193046",
-                                 "SetPenWidth 0",
-                                 "MoveTo 1 2",
-                                 "LineTo 3 4",
-                                 "PolyBezier 0 0 1 1 2 2 3 3",
-                                 "SetFont 10 900 400 0 Tahoma",
-                                 "TextOut 50 60 abc",
-                                 "SetClipPolygons | 10 10 20 10 20 30 | 5 40 8 40 8 41",
-                                 "FillRect 5 10 15 31",
-                                 "SetClipRect 0 0 500 500",
-                             }));
-    EXPECT_EQ(canvas.Dump(TCanvasOp::LineTo), QStringList{"LineTo 3 4"});
+    EXPECT_EQ(canvas.Dump(),
+        (QStringList {
+            "SetPenColor 1193046",
+            "SetPenWidth 0",
+            "MoveTo 1 2",
+            "LineTo 3 4",
+            "PolyBezier 0 0 1 1 2 2 3 3",
+            "SetFont 10 900 400 0 Tahoma",
+            "TextOut 50 60 abc",
+            "SetClipPolygons | 10 10 20 10 20 30 | 5 40 8 40 8 41",
+            "FillRect 5 10 15 31",
+            "SetClipRect 0 0 500 500",
+        }));
+    EXPECT_EQ(canvas.Dump(TCanvasOp::LineTo), QStringList {"LineTo 3 4"});
     EXPECT_EQ(canvas.PenColor(), 0x123456);
     EXPECT_EQ(canvas.PenWidth(), 0);
     EXPECT_EQ(canvas.LogFont(), font);
     EXPECT_EQ(canvas.TextWidth(QStringLiteral("abc")), 15);
-    EXPECT_EQ(canvas.PenPos(), (TPoint{65, 60})); // text moves the position, the Bezier did not
+    EXPECT_EQ(canvas.PenPos(), (TPoint {65, 60})); // text moves the position, the Bezier did not
     EXPECT_EQ(canvas.ClipRect(), QRect(0, 0, 300, 200));
     canvas.ResetClip();
     EXPECT_FALSE(canvas.HasClip());

@@ -6,7 +6,10 @@ using namespace korva;
 
 TEST(CommaText, Writing)
 {
-    const struct { QStringList items; const char* text; } cases[] = {
+    const struct {
+        QStringList items;
+        const char* text;
+    } cases[] = {
         {{"$DATAFILE", "./data.txt"}, "$DATAFILE,./data.txt"},
         {{"0", "Temperatures, daily", "1"}, "0,\"Temperatures, daily\",1"},
         {{"a", "", "b"}, "a,,b"},
@@ -24,7 +27,10 @@ TEST(CommaText, Writing)
 
 TEST(CommaText, Reading)
 {
-    const struct { const char* text; QStringList items; } cases[] = {
+    const struct {
+        const char* text;
+        QStringList items;
+    } cases[] = {
         {"a,b", {"a", "b"}},
         {"  a , b  ", {"a", "b"}},
         {"a,,b", {"a", "", "b"}},
@@ -48,7 +54,11 @@ TEST(CommaText, Reading)
 TEST(CommaText, RoundTrip)
 {
     const QStringList lists[] = {
-        {"0", "A title, with a comma", "1"}, {"", "mid", "", ""}, {""}, {"\"", "\"\"", ","}, {" x ", "\x01y"},
+        {"0", "A title, with a comma", "1"},
+        {"", "mid", "", ""},
+        {""},
+        {"\"", "\"\"", ","},
+        {" x ", "\x01y"},
         {"$KORVA", "01000500"},
     };
     for (const QStringList& items : lists)

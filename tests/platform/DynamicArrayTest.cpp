@@ -17,8 +17,11 @@ TEST(DynamicArray, PlainCopySharesElements)
 
 TEST(DynamicArray, SetLengthMakesNewArrayKeepingPrefix)
 {
-    struct Case { int from; int to; };
-    for (Case c : {Case{3, 5}, Case{5, 2}, Case{4, 4}}) {
+    struct Case {
+        int from;
+        int to;
+    };
+    for (Case c : {Case {3, 5}, Case {5, 2}, Case {4, 4}}) {
         DynamicArray<int> a(c.from);
         for (int i = 0; i < c.from; ++i)
             a[i] = i + 1;

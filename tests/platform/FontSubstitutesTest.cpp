@@ -14,7 +14,7 @@ TEST(FontSubstitutes, StoredFacesResolveToInstalledFamilies)
     InstallFontSubstitutions();
     const QStringList installed = QFontDatabase::families();
     for (const QString& face : {u"ＭＳ Ｐゴシック"_qs, u"ＭＳ Ｐ明朝"_qs, u"ＭＳ ゴシック"_qs, u"ＭＳ 明朝"_qs,
-                               u"Tahoma"_qs, u"Arial"_qs, u"Times New Roman"_qs, u"Courier New"_qs}) {
+             u"Tahoma"_qs, u"Arial"_qs, u"Times New Roman"_qs, u"Courier New"_qs}) {
         if (installed.contains(face, Qt::CaseInsensitive))
             continue; // the real font is here
         QString expected;

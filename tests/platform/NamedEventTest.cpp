@@ -157,7 +157,7 @@ TEST(NamedEvent, BadWaitListsAreRefused)
 TEST(NamedEvent, WaitForAllLeavesEarlySignalsToOtherWaiters)
 {
     EventRow row("early", {false, false});
-    std::atomic<int> result{1};
+    std::atomic<int> result {1};
     std::thread all([&] { result = TNamedEvent::WaitForAll(row.handles, WaitInfinite); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let it block first
     row.handles[0]->Set();
@@ -183,8 +183,8 @@ TEST(NamedEvent, PoolProtocolUnderLoad)
     std::atomic<bool> busy[kWorkers] = {};
     int jobOf[kWorkers] = {};
     std::atomic<int> handled[kJobs] = {};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> protocolBroken{false};
+    std::atomic<bool> stop {false};
+    std::atomic<bool> protocolBroken {false};
 
     std::vector<std::thread> workers;
     for (int i = 0; i < kWorkers; ++i) {

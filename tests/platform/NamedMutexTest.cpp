@@ -39,8 +39,7 @@ constexpr char kChildVariable[] = "KORVA_NAMED_MUTEX_CHILD";
     if (::write(1, answer, std::char_traits<char>::length(answer)) < 0)
         ::_exit(2);
     char c;
-    while (mutex && ::read(0, &c, 1) > 0) {
-    }
+    while (mutex && ::read(0, &c, 1) > 0) { }
     ::_exit(0);
     return true;
 }();
@@ -136,7 +135,7 @@ TEST(NamedMutex, SecondTakeInTheSameProcessIsRefusedUntilReleased)
     auto first = TNamedMutex::Acquire(name);
     ASSERT_TRUE(first);
     EXPECT_FALSE(TNamedMutex::Acquire(name));
-    std::atomic<bool> otherThreadGotIt{true};
+    std::atomic<bool> otherThreadGotIt {true};
     std::thread([&] { otherThreadGotIt = TNamedMutex::Acquire(name) != nullptr; }).join();
     EXPECT_FALSE(otherThreadGotIt);
     auto other = TNamedMutex::Acquire(UniqueName("other")); // names are independent
@@ -207,7 +206,7 @@ TEST(NamedMutex, LockFileIsPrivateAndInTheRuntimeFolder)
     EXPECT_EQ(QFileInfo(path).absolutePath(), runtime.path());
     EXPECT_NE(path, TNamedMutex::LockFilePath(name.toLower()));
     EXPECT_TRUE(TNamedMutex::Acquire(name));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -10,13 +10,29 @@ using namespace korva;
 
 TEST(NumberText, FloatToStrGeneralFifteenDigits)
 {
-    struct Case { double value; const char* text; };
+    struct Case {
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        {0.0, "0"},          {-0.0, "0"},          {0.5, "0.5"},         {1.0, "1"},
-        {-2.25, "-2.25"},    {0.0001, "0.0001"},   {0.00001, "1E-5"},    {1e35, "1E35"},
-        {-1e35, "-1E35"},    {1.5e15, "1.5E15"},   {1e15, "1E15"},       {999999999999999.0, "999999999999999"},
-        {0.1 + 0.2, "0.3"},  {1.0 / 3.0, "0.333333333333333"},          {123456.789, "123456.789"},
-        {2.5e-7, "2.5E-7"},  {100.0, "100"},       {9.99999999999999999e14, "1E15"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {0.5, "0.5"},
+        {1.0, "1"},
+        {-2.25, "-2.25"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {1e35, "1E35"},
+        {-1e35, "-1E35"},
+        {1.5e15, "1.5E15"},
+        {1e15, "1E15"},
+        {999999999999999.0, "999999999999999"},
+        {0.1 + 0.2, "0.3"},
+        {1.0 / 3.0, "0.333333333333333"},
+        {123456.789, "123456.789"},
+        {2.5e-7, "2.5E-7"},
+        {100.0, "100"},
+        {9.99999999999999999e14, "1E15"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStdString(c.value), c.text) << c.value;
@@ -26,10 +42,21 @@ TEST(NumberText, FloatToStrGeneralFifteenDigits)
 
 TEST(NumberText, StrictParsing)
 {
-    struct IntCase { const char* text; bool ok; int value; };
+    struct IntCase {
+        const char* text;
+        bool ok;
+        int value;
+    };
     const IntCase ints[] = {
-        {"42", true, 42}, {" -7 ", true, -7}, {"+3", true, 3}, {"", false, 0}, {"4x", false, 0},
-        {"1.0", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, -2147483648}, {"+-1", false, 0},
+        {"42", true, 42},
+        {" -7 ", true, -7},
+        {"+3", true, 3},
+        {"", false, 0},
+        {"4x", false, 0},
+        {"1.0", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483648", true, -2147483648},
+        {"+-1", false, 0},
     };
     for (const IntCase& c : ints) {
         int v = -999;
@@ -40,11 +67,23 @@ TEST(NumberText, StrictParsing)
     EXPECT_TRUE(TryStrToInt64(std::string_view("9000000000"), big));
     EXPECT_EQ(big, 9000000000LL);
 
-    struct FloatCase { const char* text; bool ok; double value; };
+    struct FloatCase {
+        const char* text;
+        bool ok;
+        double value;
+    };
     const FloatCase floats[] = {
-        {"1.5", true, 1.5}, {"-2e3", true, -2000}, {"+.5", true, 0.5}, {"1E35", true, 1e35},
-        {"1,5", false, 0},  {"inf", false, 0},     {"nan", false, 0},  {"1e400", false, 0},
-        {"", false, 0},     {"1.5.", false, 0},    {" 3 ", true, 3},
+        {"1.5", true, 1.5},
+        {"-2e3", true, -2000},
+        {"+.5", true, 0.5},
+        {"1E35", true, 1e35},
+        {"1,5", false, 0},
+        {"inf", false, 0},
+        {"nan", false, 0},
+        {"1e400", false, 0},
+        {"", false, 0},
+        {"1.5.", false, 0},
+        {" 3 ", true, 3},
     };
     for (const FloatCase& c : floats) {
         double v = -999;

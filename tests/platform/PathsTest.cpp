@@ -15,9 +15,15 @@ TEST(Paths, Rooted)
         const char* path;
         bool rooted;
     } cases[] = {
-        {"/home/a.txt", true}, {"\\data\\a.txt", true}, {"C:\\data\\a.txt", true},
-        {"d:a.txt", true},     {"a.txt", false},        {"./a.txt", false},
-        {"..\\a.txt", false},  {"", false},             {"1:a", false},
+        {"/home/a.txt", true},
+        {"\\data\\a.txt", true},
+        {"C:\\data\\a.txt", true},
+        {"d:a.txt", true},
+        {"a.txt", false},
+        {"./a.txt", false},
+        {"..\\a.txt", false},
+        {"", false},
+        {"1:a", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsRootedPath(c.path), c.rooted) << c.path;

@@ -62,7 +62,7 @@ TEST_F(TextFileTest, ReadsEveryEncodingWithMixedLineEnds)
     const QByteArray japanese = "t x 温度\r\n1.5 ① Ⅰ\nテスト\r\rlast";
     const QStringList japaneseLines = {u"t x 温度"_qs, u"1.5 ① Ⅰ"_qs, u"テスト"_qs, QString(), u"last"_qs};
     const struct {
-        int encoding;    // a data-file encoding number, or -1 to use codePage
+        int encoding; // a data-file encoding number, or -1 to use codePage
         int codePage;
         QByteArray bytes;
         QStringList lines;
@@ -73,15 +73,13 @@ TEST_F(TextFileTest, ReadsEveryEncodingWithMixedLineEnds)
         {EncodingUtf8, 0, utf8, expected},
         {EncodingUtf7, 0, EncodeFromUtf8(utf8, "UTF-7"), expected},
         {-1, 932, EncodeFromUtf8(japanese, "CP932"), japaneseLines},
-        {-1, 20932, EncodeFromUtf8("t x 温度\r\nテスト\nlast", "EUC-JP"),
-         {u"t x 温度"_qs, u"テスト"_qs, u"last"_qs}},
+        {-1, 20932, EncodeFromUtf8("t x 温度\r\nテスト\nlast", "EUC-JP"), {u"t x 温度"_qs, u"テスト"_qs, u"last"_qs}},
         {-1, 50220, EncodeFromUtf8("t x 温度\r\nテスト\nlast", "ISO-2022-JP"),
-         {u"t x 温度"_qs, u"テスト"_qs, u"last"_qs}},
+            {u"t x 温度"_qs, u"テスト"_qs, u"last"_qs}},
         {-1, 936, EncodeFromUtf8("温度\r\n压力", "CP936"), {u"温度"_qs, u"压力"_qs}},
         {-1, 950, EncodeFromUtf8("溫度\n壓力", "CP950"), {u"溫度"_qs, u"壓力"_qs}},
         {-1, 949, EncodeFromUtf8("온도\n압력", "CP949"), {u"온도"_qs, u"압력"_qs}},
-        {-1, 1251, EncodeFromUtf8("Давление\rТемпература", "CP1251"),
-         {u"Давление"_qs, u"Температура"_qs}},
+        {-1, 1251, EncodeFromUtf8("Давление\rТемпература", "CP1251"), {u"Давление"_qs, u"Температура"_qs}},
         {-1, 1252, EncodeFromUtf8("Äß €\r\n", "CP1252"), {u"Äß €"_qs}},
     };
     for (const auto& c : cases) {
@@ -97,18 +95,31 @@ TEST_F(TextFileTest, ReadsEveryEncodingWithMixedLineEnds)
 TEST_F(TextFileTest, Cp932NecSpecialCharacters)
 {
     const QByteArray bytes("\x87\x40\x87\x54\x87\x8A\x87\x8D,\x82\xA0", 11);
-    EXPECT_EQ(ReadLines(bytes, 932), QStringList{u"①Ⅰ㈱㍾,あ"_qs});
+    EXPECT_EQ(ReadLines(bytes, 932), QStringList {u"①Ⅰ㈱㍾,あ"_qs});
 }
 
 TEST_F(TextFileTest, SkipsTheByteOrderMarkOfTheChosenEncodingOnly)
 {
-    EXPECT_EQ(ReadLines(QByteArray("\xEF\xBB\xBF" "a\r\nb"), CodePageUtf8), (QStringList{"a", "b"}));
-    EXPECT_EQ(ReadLines(QByteArray("\xFF\xFE" "a\0", 4), CodePageUtf16LE), QStringList{"a"});
-    EXPECT_EQ(ReadLines(QByteArray("\xFE\xFF\0a", 4), CodePageUtf16BE), QStringList{"a"});
+    EXPECT_EQ(ReadLines(QByteArray("\xEF\xBB\xBF"
+                                   "a\r\nb"),
+                  CodePageUtf8),
+        (QStringList {"a", "b"}));
+    EXPECT_EQ(ReadLines(QByteArray("\xFF\xFE"
+                                   "a\0",
+                            4),
+                  CodePageUtf16LE),
+        QStringList {"a"});
+    EXPECT_EQ(ReadLines(QByteArray("\xFE\xFF\0a", 4), CodePageUtf16BE), QStringList {"a"});
     // A mark of another encoding is text.
-    EXPECT_EQ(ReadLines(QByteArray("\xEF\xBB\xBF" "a"), 1252), QStringList{u"ï»¿a"_qs});
-    EXPECT_EQ(ReadLines(QByteArray("\xFF\xFE" "a", 3), CodePageAscii),
-              QStringList{QStringLiteral("\uFFFD\uFFFDa")});
+    EXPECT_EQ(ReadLines(QByteArray("\xEF\xBB\xBF"
+                                   "a"),
+                  1252),
+        QStringList {u"ï»¿a"_qs});
+    EXPECT_EQ(ReadLines(QByteArray("\xFF\xFE"
+                                   "a",
+                            3),
+                  CodePageAscii),
+        QStringList {QStringLiteral("\uFFFD\uFFFDa")});
 }
 
 TEST_F(TextFileTest, UndecodableBytesBecomeReplacementCharacters)
@@ -119,11 +130,19 @@ TEST_F(TextFileTest, UndecodableBytesBecomeReplacementCharacters)
         int codePage;
         QStringList lines;
     } cases[] = {
-        {QByteArray("a\xFF" "b\nc\xC3"), CodePageUtf8, {u'a' + r + u'b', u'c' + r}},
-        {QByteArray("a\x80" "b"), CodePageAscii, {u'a' + r + u'b'}},
-        {QByteArray("a\xA0" "b\r\nx\x82"), 932, {u'a' + r + u'b', u'x' + r}},
+        {QByteArray("a\xFF"
+                    "b\nc\xC3"),
+            CodePageUtf8, {u'a' + r + u'b', u'c' + r}},
+        {QByteArray("a\x80"
+                    "b"),
+            CodePageAscii, {u'a' + r + u'b'}},
+        {QByteArray("a\xA0"
+                    "b\r\nx\x82"),
+            932, {u'a' + r + u'b', u'x' + r}},
         {QByteArray("a\0\n\0b", 5), CodePageUtf16LE, {"a", r}},
-        {QByteArray("\x8E\xFF" "a"), 20932, {r + r + u'a'}},
+        {QByteArray("\x8E\xFF"
+                    "a"),
+            20932, {r + r + u'a'}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadLines(c.bytes, c.codePage), c.lines) << c.codePage;
@@ -160,9 +179,13 @@ TEST_F(TextFileTest, SequencesAcrossReadBlocks)
 {
     constexpr qsizetype block = 256 * 1024;
     const QByteArray pad(block - 1, 'x');
-    EXPECT_EQ(ReadLines(pad + "\r\ny", CodePageUtf8), (QStringList{QString(pad), "y"}));
-    EXPECT_EQ(ReadLines(pad + "é\n", CodePageUtf8), (QStringList{QString(pad) + u"é"_qs}));
-    EXPECT_EQ(ReadLines(pad + "\x82\xA0" "b", 932), (QStringList{QString(pad) + u"あb"_qs}));
+    EXPECT_EQ(ReadLines(pad + "\r\ny", CodePageUtf8), (QStringList {QString(pad), "y"}));
+    EXPECT_EQ(ReadLines(pad + "é\n", CodePageUtf8), (QStringList {QString(pad) + u"é"_qs}));
+    EXPECT_EQ(ReadLines(pad
+                      + "\x82\xA0"
+                        "b",
+                  932),
+        (QStringList {QString(pad) + u"あb"_qs}));
     EXPECT_EQ(ReadLines(pad + QByteArray("a\0b\0", 4), CodePageUtf16LE).size(), 1);
 
     // Many blocks: the position grows with the lines and ends at the size.
@@ -222,7 +245,7 @@ TEST_F(TextFileTest, WriterWritesUtf8WithMarkAndCrLf)
     writer.Write(u"x"_qs);
     ASSERT_TRUE(writer.Commit());
     EXPECT_EQ(ReadAll(path), QByteArray("\xEF\xBB\xBF\\BEGIN \"my format\"\r\n温度\r\nx"));
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"out.TXT"});
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList {"out.TXT"});
 }
 
 TEST_F(TextFileTest, WriterLeavesTheOldFileUntilCommit)
@@ -243,7 +266,7 @@ TEST_F(TextFileTest, WriterLeavesTheOldFileUntilCommit)
         EXPECT_FALSE(writer.Commit());
     }
     EXPECT_EQ(ReadAll(path), "old");
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"doc.Korva"});
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList {"doc.Korva"});
 
     TextFileWriter writer(path);
     ASSERT_TRUE(writer.Open());

@@ -15,10 +15,14 @@ namespace {
 // Synchronizes `count` times, each call adding one to a counter on the user-interface thread.
 class SyncCounter : public TThread {
 public:
-    SyncCounter(bool createSuspended, int count) : TThread(createSuspended), count_(count) {}
-    int uiCalls = 0;         // touched on the user-interface thread only
-    bool allOnUi = true;     // same
-    std::atomic<bool> ran{false};
+    SyncCounter(bool createSuspended, int count)
+        : TThread(createSuspended)
+        , count_(count)
+    {
+    }
+    int uiCalls = 0; // touched on the user-interface thread only
+    bool allOnUi = true; // same
+    std::atomic<bool> ran {false};
 
 protected:
     void Execute() override
@@ -38,7 +42,11 @@ private:
 
 class UntilTerminated : public TThread {
 public:
-    explicit UntilTerminated(std::atomic<int>* loops) : TThread(false), loops_(loops) {}
+    explicit UntilTerminated(std::atomic<int>* loops)
+        : TThread(false)
+        , loops_(loops)
+    {
+    }
 
 protected:
     void Execute() override
@@ -57,12 +65,13 @@ private:
 class SelfFreeing : public TThread {
 public:
     SelfFreeing(bool* handlerOnUi, bool* freed, bool throwInExecute)
-        : TThread(false), freed_(freed), throw_(throwInExecute)
+        : TThread(false)
+        , freed_(freed)
+        , throw_(throwInExecute)
     {
         FreeOnTerminate = true;
-        OnTerminate = [this, handlerOnUi](TThread* sender) {
-            *handlerOnUi = IsUiThread() && sender == this && Finished();
-        };
+        OnTerminate
+            = [this, handlerOnUi](TThread* sender) { *handlerOnUi = IsUiThread() && sender == this && Finished(); };
     }
     ~SelfFreeing() override { *freed_ = true; }
 
@@ -80,8 +89,11 @@ private:
 
 class Rethrow : public TThread {
 public:
-    Rethrow() : TThread(false) {}
-    std::atomic<bool> caught{false};
+    Rethrow()
+        : TThread(false)
+    {
+    }
+    std::atomic<bool> caught {false};
 
 protected:
     void Execute() override
@@ -143,7 +155,7 @@ TEST(Thread, CreatedSuspendedRunsOnlyAfterStart)
 
 TEST(Thread, TerminateIsSeenByExecute)
 {
-    std::atomic<int> loops{0};
+    std::atomic<int> loops {0};
     auto* t = NewThread<UntilTerminated>(&loops);
     WaitInEventLoop([&] { return loops > 2; });
     EXPECT_FALSE(t->Terminated());
@@ -156,7 +168,7 @@ TEST(Thread, TerminateIsSeenByExecute)
 
 TEST(Thread, WaitForFromAnotherThreadWaitsWithoutTheEventLoop)
 {
-    std::atomic<int> loops{0};
+    std::atomic<int> loops {0};
     auto* t = NewThread<UntilTerminated>(&loops);
     std::thread waiter([t] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

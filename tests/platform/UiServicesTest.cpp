@@ -6,11 +6,11 @@
 #include "support/ScriptedUiServices.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
-#include <QEvent>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -53,12 +53,12 @@ TEST(ScriptedUiServices, RecordsTextsAndAnswersInOrder)
         UiServices& services = UiServices::Instance();
         services.ShowMessage(QStringLiteral("Data file is missing!"));
         EXPECT_EQ(services.MessageBox(QStringLiteral("Save current document?"), QStringLiteral("Korva"),
-                                      TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel),
-                  TModalResult::Yes);
-        const TMsgDlgButtons all = TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll |
-                                   TMsgDlgBtn::YesToAll;
+                      TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel),
+            TModalResult::Yes);
+        const TMsgDlgButtons all
+            = TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll | TMsgDlgBtn::YesToAll;
         EXPECT_EQ(services.MessageDlg(QStringLiteral("x already exists. Overwrite?"), TMsgDlgType::Warning, all),
-                  TModalResult::NoToAll);
+            TModalResult::NoToAll);
         TFileDialogOptions options;
         options.filter = QStringLiteral("Korva document file (*.Korva)|*.Korva");
         EXPECT_EQ(services.OpenFile(options), QStringLiteral("/tmp/a.Korva"));
@@ -71,8 +71,8 @@ TEST(ScriptedUiServices, RecordsTextsAndAnswersInOrder)
         services.ShowException(QStringLiteral("Boom"));
         EXPECT_TRUE(ui.ScriptDone());
 
-        EXPECT_EQ(ui.Texts(), (QStringList{"Data file is missing!", "Save current document?",
-                                           "x already exists. Overwrite?", "Boom"}));
+        EXPECT_EQ(ui.Texts(),
+            (QStringList {"Data file is missing!", "Save current document?", "x already exists. Overwrite?", "Boom"}));
         ASSERT_EQ(ui.Shown().size(), 8u);
         EXPECT_EQ(ui.Shown()[1].title, QStringLiteral("Korva"));
         EXPECT_EQ(ui.Shown()[1].buttons, TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel);
@@ -90,9 +90,9 @@ TEST(ScriptedUiServices, FailsClearlyOnAnEmptyOrWrongScript)
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedUiServices ui;
-            EXPECT_EQ(ui.MessageBox("Save current document?", "Korva",
-                                    TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel),
-                      TModalResult::Cancel);
+            EXPECT_EQ(
+                ui.MessageBox("Save current document?", "Korva", TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel),
+                TModalResult::Cancel);
         },
         "UI script is empty at the message box \"Korva\": \"Save current document?\"");
     EXPECT_NONFATAL_FAILURE(
@@ -152,7 +152,7 @@ TEST(QtUiServices, MessageBoxesShowTheirTextAndReturnTheButton)
     BoxSeen seen;
     ClickWhenShown(QMessageBox::No, &seen);
     EXPECT_EQ(ui.MessageBox("Save current document?", "Korva", TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel),
-              TModalResult::No);
+        TModalResult::No);
     EXPECT_EQ(seen.title, QStringLiteral("Korva"));
     EXPECT_EQ(seen.text, QStringLiteral("Save current document?"));
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
@@ -162,11 +162,11 @@ TEST(QtUiServices, MessageBoxesShowTheirTextAndReturnTheButton)
         QMessageBox::StandardButton click;
         TModalResult result;
     };
-    const TMsgDlgButtons all =
-        TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll | TMsgDlgBtn::YesToAll;
-    for (const Case& c : {Case{QMessageBox::Yes, TModalResult::Yes}, Case{QMessageBox::Cancel, TModalResult::Cancel},
-                          Case{QMessageBox::NoToAll, TModalResult::NoToAll},
-                          Case{QMessageBox::YesToAll, TModalResult::YesToAll}}) {
+    const TMsgDlgButtons all
+        = TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll | TMsgDlgBtn::YesToAll;
+    for (const Case& c :
+        {Case {QMessageBox::Yes, TModalResult::Yes}, Case {QMessageBox::Cancel, TModalResult::Cancel},
+            Case {QMessageBox::NoToAll, TModalResult::NoToAll}, Case {QMessageBox::YesToAll, TModalResult::YesToAll}}) {
         ClickWhenShown(c.click, &seen);
         EXPECT_EQ(ui.MessageDlg("f already exists. Overwrite?", TMsgDlgType::Warning, all), c.result);
         EXPECT_EQ(seen.title, QStringLiteral("Warning"));
@@ -229,7 +229,7 @@ TEST(KorvaApplication, ExceptionFromAnEventHandlerGoesToTheExceptionBox)
     EXPECT_EQ(widget.handled, 3);
     ASSERT_EQ(ui.Shown().size(), 2u);
     EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Exception);
-    EXPECT_EQ(ui.Texts(), (QStringList{"'x.txt' is not a valid integer value", ""}));
+    EXPECT_EQ(ui.Texts(), (QStringList {"'x.txt' is not a valid integer value", ""}));
 
     // The application goes on: its event loop still runs.
     bool fired = false;

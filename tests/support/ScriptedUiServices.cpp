@@ -7,16 +7,26 @@ namespace korva {
 const char* UiKindName(TUiKind kind)
 {
     switch (kind) {
-    case TUiKind::Message: return "message";
-    case TUiKind::MessageDlg: return "message dialog";
-    case TUiKind::MessageBox: return "message box";
-    case TUiKind::Exception: return "exception box";
-    case TUiKind::OpenFile: return "open dialog";
-    case TUiKind::SaveFile: return "save dialog";
-    case TUiKind::OpenFileWithEncoding: return "open dialog with encodings";
-    case TUiKind::SelectDirectory: return "folder selection";
-    case TUiKind::ChooseColor: return "colour dialog";
-    case TUiKind::PrinterSetup: return "printer set-up";
+    case TUiKind::Message:
+        return "message";
+    case TUiKind::MessageDlg:
+        return "message dialog";
+    case TUiKind::MessageBox:
+        return "message box";
+    case TUiKind::Exception:
+        return "exception box";
+    case TUiKind::OpenFile:
+        return "open dialog";
+    case TUiKind::SaveFile:
+        return "save dialog";
+    case TUiKind::OpenFileWithEncoding:
+        return "open dialog with encodings";
+    case TUiKind::SelectDirectory:
+        return "folder selection";
+    case TUiKind::ChooseColor:
+        return "colour dialog";
+    case TUiKind::PrinterSetup:
+        return "printer set-up";
     }
     return "?";
 }
@@ -28,13 +38,26 @@ void ExpectOffered(TModalResult result, TMsgDlgButtons buttons, const QString& t
 {
     bool offered = true;
     switch (result) {
-    case TModalResult::None: break;
-    case TModalResult::OK: offered = buttons.Contains(TMsgDlgBtn::OK); break;
-    case TModalResult::Cancel: offered = buttons.Contains(TMsgDlgBtn::Cancel); break;
-    case TModalResult::Yes: offered = buttons.Contains(TMsgDlgBtn::Yes); break;
-    case TModalResult::No: offered = buttons.Contains(TMsgDlgBtn::No); break;
-    case TModalResult::NoToAll: offered = buttons.Contains(TMsgDlgBtn::NoToAll); break;
-    case TModalResult::YesToAll: offered = buttons.Contains(TMsgDlgBtn::YesToAll); break;
+    case TModalResult::None:
+        break;
+    case TModalResult::OK:
+        offered = buttons.Contains(TMsgDlgBtn::OK);
+        break;
+    case TModalResult::Cancel:
+        offered = buttons.Contains(TMsgDlgBtn::Cancel);
+        break;
+    case TModalResult::Yes:
+        offered = buttons.Contains(TMsgDlgBtn::Yes);
+        break;
+    case TModalResult::No:
+        offered = buttons.Contains(TMsgDlgBtn::No);
+        break;
+    case TModalResult::NoToAll:
+        offered = buttons.Contains(TMsgDlgBtn::NoToAll);
+        break;
+    case TModalResult::YesToAll:
+        offered = buttons.Contains(TMsgDlgBtn::YesToAll);
+        break;
     }
     EXPECT_TRUE(offered) << "scripted answer " << static_cast<int>(result) << " is not a button of \""
                          << text.toStdString() << "\"";
@@ -57,7 +80,10 @@ void ScriptedUiServices::AnswerFile(const QString& path, int encoding)
     script_.push_back({Kind::File, TModalResult::OK, path, encoding, 0, false});
 }
 
-void ScriptedUiServices::AnswerColor(TColor color) { script_.push_back({Kind::Color, TModalResult::OK, {}, 0, color, false}); }
+void ScriptedUiServices::AnswerColor(TColor color)
+{
+    script_.push_back({Kind::Color, TModalResult::OK, {}, 0, color, false});
+}
 
 void ScriptedUiServices::AnswerAccept(bool accepted)
 {
@@ -70,8 +96,8 @@ QStringList ScriptedUiServices::Texts() const
 {
     QStringList texts;
     for (const TUiShown& shown : shown_)
-        if (shown.kind == TUiKind::Message || shown.kind == TUiKind::MessageDlg || shown.kind == TUiKind::MessageBox ||
-            shown.kind == TUiKind::Exception)
+        if (shown.kind == TUiKind::Message || shown.kind == TUiKind::MessageDlg || shown.kind == TUiKind::MessageBox
+            || shown.kind == TUiKind::Exception)
             texts.append(shown.text);
     return texts;
 }
@@ -80,8 +106,8 @@ std::optional<ScriptedUiServices::Step> ScriptedUiServices::Next(Kind wanted)
 {
     const TUiShown& shown = shown_.back();
     if (script_.empty()) {
-        ADD_FAILURE() << "UI script is empty at the " << UiKindName(shown.kind) << " \""
-                      << shown.title.toStdString() << "\": \"" << shown.text.toStdString() << "\"";
+        ADD_FAILURE() << "UI script is empty at the " << UiKindName(shown.kind) << " \"" << shown.title.toStdString()
+                      << "\": \"" << shown.text.toStdString() << "\"";
         return std::nullopt;
     }
     Step step = script_.front();
@@ -142,18 +168,17 @@ std::optional<QString> ScriptedUiServices::SaveFile(const TFileDialogOptions& op
     return step->path;
 }
 
-std::optional<TOpenWithEncoding> ScriptedUiServices::OpenFileWithEncoding(const TFileDialogOptions& options,
-                                                                          const QStringList& encodings,
-                                                                          int encodingIndex)
+std::optional<TOpenWithEncoding> ScriptedUiServices::OpenFileWithEncoding(
+    const TFileDialogOptions& options, const QStringList& encodings, int encodingIndex)
 {
-    shown_.push_back({TUiKind::OpenFileWithEncoding, options.title, options.filter, {}, TMsgDlgType::Information,
-                      options});
+    shown_.push_back(
+        {TUiKind::OpenFileWithEncoding, options.title, options.filter, {}, TMsgDlgType::Information, options});
     const std::optional<Step> step = Next(Kind::File);
     if (!step || step->kind == Kind::Cancel)
         return std::nullopt;
     (void)encodingIndex;
     EXPECT_TRUE(step->encoding >= 0 && step->encoding < encodings.size()) << "scripted encoding out of the list";
-    return TOpenWithEncoding{step->path, step->encoding};
+    return TOpenWithEncoding {step->path, step->encoding};
 }
 
 std::optional<QString> ScriptedUiServices::SelectDirectory(const QString& caption, const QString& initialDir)

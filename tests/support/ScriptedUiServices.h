@@ -18,17 +18,25 @@
 namespace korva {
 
 enum class TUiKind {
-    Message, MessageDlg, MessageBox, Exception,
-    OpenFile, SaveFile, OpenFileWithEncoding, SelectDirectory, ChooseColor, PrinterSetup,
+    Message,
+    MessageDlg,
+    MessageBox,
+    Exception,
+    OpenFile,
+    SaveFile,
+    OpenFileWithEncoding,
+    SelectDirectory,
+    ChooseColor,
+    PrinterSetup,
 };
 
 struct TUiShown {
     TUiKind kind = TUiKind::Message;
-    QString title;    // MessageBox title, dialog title or caption
-    QString text;     // the message; for file dialogs the filter
+    QString title; // MessageBox title, dialog title or caption
+    QString text; // the message; for file dialogs the filter
     TMsgDlgButtons buttons;
     TMsgDlgType type = TMsgDlgType::Information; // MessageDlg only
-    TFileDialogOptions file;                      // file dialogs only
+    TFileDialogOptions file; // file dialogs only
 };
 
 class ScriptedUiServices final : public UiServices {
@@ -42,8 +50,8 @@ public:
     void Answer(TModalResult result);
     void AnswerFile(const QString& path, int encoding = 0); // file and folder dialogs
     void AnswerColor(TColor color);
-    void AnswerAccept(bool accepted);                       // printer set-up
-    void AnswerCancel();                                    // any dialog: cancelled
+    void AnswerAccept(bool accepted); // printer set-up
+    void AnswerCancel(); // any dialog: cancelled
     bool ScriptDone() const { return script_.empty(); }
 
     const std::vector<TUiShown>& Shown() const { return shown_; }
@@ -59,9 +67,8 @@ public:
     void ShowException(const QString& message) override;
     std::optional<QString> OpenFile(const TFileDialogOptions& options) override;
     std::optional<QString> SaveFile(const TFileDialogOptions& options) override;
-    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions& options,
-                                                          const QStringList& encodings,
-                                                          int encodingIndex) override;
+    std::optional<TOpenWithEncoding> OpenFileWithEncoding(
+        const TFileDialogOptions& options, const QStringList& encodings, int encodingIndex) override;
     std::optional<QString> SelectDirectory(const QString& caption, const QString& initialDir) override;
     std::optional<TColor> ChooseColor(TColor initial) override;
     bool PrinterSetup() override;
