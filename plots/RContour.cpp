@@ -11,7 +11,9 @@
 namespace korva {
 
 RContour::RContour(int nodeCount_, int cellCount_, int vectorCount_)
-    : nodeCount(std::max(0, nodeCount_)), cellCount(std::max(0, cellCount_)), vectorCount(std::max(0, vectorCount_))
+    : nodeCount(std::max(0, nodeCount_))
+    , cellCount(std::max(0, cellCount_))
+    , vectorCount(std::max(0, vectorCount_))
 {
     value.assign(static_cast<size_t>(nodeCount), 0.0);
     node.resize(static_cast<size_t>(nodeCount));
@@ -196,14 +198,15 @@ void RContour::LinkNeighbours()
     halves.reserve(static_cast<size_t>(cellCount) * 3);
     for (int i = 0; i < cellCount; ++i)
         for (int e = 0; e < 3; ++e)
-            halves.push_back({cell[static_cast<size_t>(i)].node[(e + 1) % 3], cell[static_cast<size_t>(i)].node[(e + 2) % 3], i, e});
+            halves.push_back(
+                {cell[static_cast<size_t>(i)].node[(e + 1) % 3], cell[static_cast<size_t>(i)].node[(e + 2) % 3], i, e});
     std::sort(halves.begin(), halves.end());
     for (int i = 0; i < cellCount; ++i) {
         for (int e = 0; e < 3; ++e) {
             RContourCell& c = cell[static_cast<size_t>(i)];
             if (c.neighbor[e] != -1)
                 continue;
-            const Half want{c.node[(e + 2) % 3], c.node[(e + 1) % 3], i + 1, 0};
+            const Half want {c.node[(e + 2) % 3], c.node[(e + 1) % 3], i + 1, 0};
             auto it = std::lower_bound(halves.begin(), halves.end(), want);
             if (it == halves.end() || it->from != want.from || it->to != want.to)
                 continue;

@@ -13,7 +13,7 @@ namespace korva {
 struct RContourNode {
     double x = 0.0;
     double y = 0.0;
-    double areaSum = 0.0;   // total area of the shown cells that use the node
+    double areaSum = 0.0; // total area of the shown cells that use the node
     std::vector<int> cells; // those cells
 };
 
@@ -21,7 +21,7 @@ struct RContourNode {
 struct RContourCell {
     int node[3] = {0, 0, 0};
     int neighbor[3] = {-1, -1, -1};
-    int stroke[3] = {-1, -1, -1};   // outline loop along the edge
+    int stroke[3] = {-1, -1, -1}; // outline loop along the edge
     int crossing[3] = {-1, -1, -1}; // region that crossed the edge at the current level
     int attribute = 0;
     double value = 0.0;
@@ -74,9 +74,9 @@ public:
     void ClearContourLevel();
     void AddContourLevel(double v);
 
-    void DrawContour(ROrvanePage* page, double x0, double y0, double x1, double y1, int group, int paint, int autoLevels,
-        bool vectors, double vectorRatio, double vectorMax, bool noOutline, int legend, double xyUnit, int scaleMode,
-        int labels);
+    void DrawContour(ROrvanePage* page, double x0, double y0, double x1, double y1, int group, int paint,
+        int autoLevels, bool vectors, double vectorRatio, double vectorMax, bool noOutline, int legend, double xyUnit,
+        int scaleMode, int labels);
 
     void SetCellAttribute();
     void CalcScaleData(int mode);

@@ -10,8 +10,8 @@ namespace korva {
 
 namespace {
 
-void Text(void (*call)(ROrvanePage*, double, double, double, const QString&, double, int), ROrvanePage* page,
-    double x, double y, double h, const QString& text, double angle)
+void Text(void (*call)(ROrvanePage*, double, double, double, const QString&, double, int), ROrvanePage* page, double x,
+    double y, double h, const QString& text, double angle)
 {
     call(page, x, y, h, text, angle, static_cast<int>(text.size()));
 }

@@ -21,7 +21,10 @@ constexpr int kNoMatch = -100;
 
 } // namespace
 
-RDelaunay::RDelaunay(RTriangleMesh* mesh_) : mesh(mesh_) {}
+RDelaunay::RDelaunay(RTriangleMesh* mesh_)
+    : mesh(mesh_)
+{
+}
 
 RDelaunay::~RDelaunay() = default;
 
@@ -97,7 +100,8 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
             for (int l = 0; l < levels_; ++l)
                 total += static_cast<size_t>(1) << (2 * l);
             hint_.assign(total, -1);
-            const double magnitude = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax), dx, dy});
+            const double magnitude
+                = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax), dx, dy});
             margin_ = mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12;
             lastCell_ = 0;
             locatorOn_ = true;

@@ -4,7 +4,10 @@
 
 namespace korva {
 
-RTriangleMesh::RTriangleMesh(int undoDepth_) : undoDepth(undoDepth_) {}
+RTriangleMesh::RTriangleMesh(int undoDepth_)
+    : undoDepth(undoDepth_)
+{
+}
 
 RTriangleMesh::~RTriangleMesh() = default;
 

@@ -14,10 +14,10 @@ struct RGridPoint {
     double y = 0.0;
     double normalX = 0.0; // outline mesher only
     double normalY = 0.0; // outline mesher only
-    double size = 0.0;    // desired edge length at the node
-    int outline = 0;      // outline tag; -1 for the super nodes
-    int segment = -1;     // geometry segment the node lies on, -1 none
-    int kind = 0;         // 0 super node, 2 free point
+    double size = 0.0; // desired edge length at the node
+    int outline = 0; // outline tag; -1 for the super nodes
+    int segment = -1; // geometry segment the node lies on, -1 none
+    int kind = 0; // 0 super node, 2 free point
     DynamicArray<int> connections; // outline mesher only
     unsigned char inserted = 0;
 };

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail("indexed and scanned location differ", "counts");
     for (size_t c = 0; c < indexed.cell.size(); ++c)
         for (int k = 0; k < 3; ++k)
-            if (indexed.cell[c].node[k] != scanned.cell[c].node[k] || indexed.cell[c].neighbor[k] != scanned.cell[c].neighbor[k])
+            if (indexed.cell[c].node[k] != scanned.cell[c].node[k]
+                || indexed.cell[c].neighbor[k] != scanned.cell[c].neighbor[k])
                 Fail("indexed and scanned location differ", "cell " + std::to_string(c));
     return 0;
 }

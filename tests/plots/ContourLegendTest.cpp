@@ -1,14 +1,14 @@
+#include "pages/PagesTestSupport.h"
 #include "plots/RContour.h"
 #include "plots/RGraphCommon.h"
-#include "pages/PagesTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace korva;
-using korva::test::DecodedRecord;
 using korva::test::Decode;
+using korva::test::DecodedRecord;
 using korva::test::TestHost;
 
 namespace {
@@ -21,7 +21,8 @@ struct Plot {
     RContour c;
     size_t before = Decode(page->stream).size();
 
-    Plot(double w, double h, int vectors = 0) : c(4, 2, vectors)
+    Plot(double w, double h, int vectors = 0)
+        : c(4, 2, vectors)
     {
         c.SetPointLocation(0, 0, 0);
         c.SetPointLocation(1, w, 0);
@@ -71,7 +72,7 @@ TEST(ContourLegend, ThreeLevelsGiveFourEqualBands)
         EXPECT_DOUBLE_EQ(rings[4 * k + 1].values[1], 30 + (k + 1) * 40.0);
         double r, g, b;
         FloatToColor(2, k / 3.0, r, g, b);
-        EXPECT_EQ(fills[static_cast<size_t>(k)].values, (std::vector<double>{r, g, b})) << k;
+        EXPECT_EQ(fills[static_cast<size_t>(k)].values, (std::vector<double> {r, g, b})) << k;
     }
     // Bar one u (0.05 x 160 = 8) right of the data's right edge at 225, 8 wide.
     EXPECT_DOUBLE_EQ(rings[0].values[0], 241);
@@ -121,7 +122,7 @@ TEST(ContourLegend, XRulerTicksWithinTheData)
     for (const auto& r : Only(all, kRecTextCentre))
         if (r.values[3] == 0)
             numbers.push_back(r.text);
-    EXPECT_EQ(numbers, (std::vector<QString>{"0", "1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(numbers, (std::vector<QString> {"0", "1", "2", "3", "4", "5", "6", "7"}));
     // No factor under the x ruler for exponent 0.
     for (const auto& r : Only(all, kRecTextRight))
         EXPECT_NE(r.values[3], 0.0);
@@ -161,7 +162,7 @@ TEST(ContourLegend, PowerOfTenFactor)
         for (const auto& r : Only(all, kRecText))
             if (r.values[3] == 0)
                 texts.push_back(r.text);
-        EXPECT_EQ(texts, std::vector<QString>{" -3"});
+        EXPECT_EQ(texts, std::vector<QString> {" -3"});
         EXPECT_EQ(Only(all, kRecTextRight).size(), 2u);
     }
 }

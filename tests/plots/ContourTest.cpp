@@ -1,6 +1,6 @@
+#include "pages/PagesTestSupport.h"
 #include "plots/RContour.h"
 #include "plots/RGraphCommon.h"
-#include "pages/PagesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <random>
 
 using namespace korva;
-using korva::test::DecodedRecord;
 using korva::test::Decode;
+using korva::test::DecodedRecord;
 using korva::test::TestHost;
 
 namespace {
@@ -160,7 +160,7 @@ TEST(Contour, PaintModesAndLevelsEqualToValues)
         const Drawn d = Draw(*c, a);
         EXPECT_EQ(d.Count(kRecFill), 2);
         EXPECT_EQ(d.Count(kRecCloseRing), 1); // the base ring; the level has none
-        EXPECT_EQ(d.Count(kRecPlot), 4);      // only the outline
+        EXPECT_EQ(d.Count(kRecPlot), 4); // only the outline
     }
     {
         // -2: bands without lines or labels.
@@ -176,7 +176,7 @@ TEST(Contour, PaintModesAndLevelsEqualToValues)
         const auto fills = d.Of(kRecFill);
         double r, g, b;
         FloatToColor(-2, 1.0, r, g, b);
-        EXPECT_EQ(fills[1].values, (std::vector<double>{r, g, b}));
+        EXPECT_EQ(fills[1].values, (std::vector<double> {r, g, b}));
     }
     {
         // No level and automatic levels off: nothing painted, the mesh in pen 3 with legend 1.
@@ -196,7 +196,7 @@ TEST(Contour, LevelsStayAscendingAndAutomaticLevels)
     RContour c(0, 0, 0);
     for (double v : {3.0, 1.0, 2.0, 2.0, 1.0})
         c.AddContourLevel(v);
-    EXPECT_EQ(c.level, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(c.level, (std::vector<double> {1, 2, 3}));
     c.ClearContourLevel();
     EXPECT_TRUE(c.level.empty());
 
@@ -265,7 +265,8 @@ TEST(Contour, EdgeTableLinksMatchScan)
         const double angle = round * 0.4;
         for (int j = 0; j < w; ++j)
             for (int i = 0; i < w; ++i)
-                nodes.push_back({i * std::cos(angle) - j * std::sin(angle), i * std::sin(angle) + j * std::cos(angle), 0});
+                nodes.push_back(
+                    {i * std::cos(angle) - j * std::sin(angle), i * std::sin(angle) + j * std::cos(angle), 0});
         std::vector<Cell> cells;
         for (int j = 0; j + 1 < w; ++j)
             for (int i = 0; i + 1 < w; ++i) {

@@ -55,7 +55,8 @@ inline std::string CheckTriangulation(const RTriangleMesh& mesh, bool delaunay)
             const RGridPoint& o = mesh.gridPoint[static_cast<size_t>(t.opposite[i])];
             const double ox = o.x - (a.x + ux), oy = o.y - (a.y + uy);
             if (ox * ox + oy * oy < 0.9999 * (ux * ux + uy * uy))
-                return "node " + std::to_string(t.opposite[i]) + " inside the circumcircle of cell " + std::to_string(c);
+                return "node " + std::to_string(t.opposite[i]) + " inside the circumcircle of cell "
+                    + std::to_string(c);
         }
     }
     return {};

@@ -1,5 +1,5 @@
-#include "plots/RDelaunay.h"
 #include "TriangulationCheck.h"
+#include "plots/RDelaunay.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ TEST(Triangulation, SquareGivesTwoCellsWithoutFlip)
     ASSERT_EQ(mesh.cell.size(), 2u);
     std::vector<std::array<int, 3>> cells = {Canonical(mesh.cell[0]), Canonical(mesh.cell[1])};
     std::sort(cells.begin(), cells.end());
-    EXPECT_EQ(cells[0], (std::array<int, 3>{3, 4, 5}));
-    EXPECT_EQ(cells[1], (std::array<int, 3>{3, 5, 6}));
+    EXPECT_EQ(cells[0], (std::array<int, 3> {3, 4, 5}));
+    EXPECT_EQ(cells[1], (std::array<int, 3> {3, 5, 6}));
     EXPECT_EQ(CheckTriangulation(mesh, true), "");
 }
 
@@ -341,11 +341,11 @@ TEST(Triangulation, RefinementListKeepsKeyOrder)
         mesh.cell[static_cast<size_t>(i)].refineKey = keys[i];
         d.addTriangleSeq(i);
     }
-    EXPECT_EQ(d.refineList, (std::vector<int>{1, 3, 0, 2, 4}));
+    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 2, 4}));
     d.delTriangleSeq(2);
-    EXPECT_EQ(d.refineList, (std::vector<int>{1, 3, 0, 4}));
+    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 4}));
     d.changeTriangleSeq(4, 2);
-    EXPECT_EQ(d.refineList, (std::vector<int>{1, 3, 0, 2}));
+    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 2}));
 }
 
 TEST(Triangulation, ToleranceTests)
