@@ -84,8 +84,10 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     superNode(xMax + 0.6 * dx, yMin - 0.03 * dy);
 
     // Points on one horizontal or vertical line (or none, or one) give a super triangle
-    // without area: such a set has no triangle, so nothing is inserted.
-    if (dx > 0.0 && dy > 0.0) {
+    // without area: such a set has no triangle, so nothing is inserted. So do coordinates
+    // whose squares and products in the in-circle test would overflow or vanish.
+    const double magnitude = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (dx > 0.0 && dy > 0.0 && std::min(dx, dy) >= 1e-100 && magnitude <= 1e100) {
         mesh->gridPoint.reserve(static_cast<size_t>(n) + 3);
         mesh->cell.reserve(2 * static_cast<size_t>(n) + 1);
         if (!scanLocate) {
@@ -100,9 +102,7 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
             for (int l = 0; l < levels_; ++l)
                 total += static_cast<size_t>(1) << (2 * l);
             hint_.assign(total, -1);
-            const double magnitude
-                = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax), dx, dy});
-            margin_ = mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12;
+            margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
             lastCell_ = 0;
             locatorOn_ = true;
         }
