@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <tuple>
 
 namespace korva {
 
@@ -176,42 +175,54 @@ void RContour::SetCellAttribute()
         for (int e = 0; e < 3; ++e) {
             const RContourNode& a = node[static_cast<size_t>(c.node[(e + 1) % 3])];
             const RContourNode& b = node[static_cast<size_t>(c.node[(e + 2) % 3])];
-            maxEdge = std::max(maxEdge, std::hypot(b.x - a.x, b.y - a.y));
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            maxEdge = std::max(maxEdge, std::sqrt(dx * dx + dy * dy));
         }
     }
     LinkNeighbours();
 }
 
 // For every cell in number order and each edge still unlinked: the first later cell with the
-// same edge in the opposite direction. A table of directed edges sorted by (from, to, cell,
-// edge) answers each such question with one binary search.
+// same edge in the opposite direction. The directed edges are bucketed by their first node, in
+// cell and edge order, so each question reads only the few edges that leave one node.
 void RContour::LinkNeighbours()
 {
-    struct Half {
-        int from, to, cell, edge;
-        bool operator<(const Half& o) const
-        {
-            return std::tie(from, to, cell, edge) < std::tie(o.from, o.to, o.cell, o.edge);
-        }
-    };
-    std::vector<Half> halves;
-    halves.reserve(static_cast<size_t>(cellCount) * 3);
-    for (int i = 0; i < cellCount; ++i)
+    std::vector<int> start(static_cast<size_t>(nodeCount) + 1, 0);
+    for (const RContourCell& c : cell)
         for (int e = 0; e < 3; ++e)
-            halves.push_back(
-                {cell[static_cast<size_t>(i)].node[(e + 1) % 3], cell[static_cast<size_t>(i)].node[(e + 2) % 3], i, e});
-    std::sort(halves.begin(), halves.end());
+            ++start[static_cast<size_t>(c.node[(e + 1) % 3]) + 1];
+    for (int v = 0; v < nodeCount; ++v)
+        start[static_cast<size_t>(v) + 1] += start[static_cast<size_t>(v)];
+    struct Half {
+        int to;
+        int cell;
+        int edge;
+    };
+    std::vector<Half> halves(static_cast<size_t>(cellCount) * 3);
+    {
+        std::vector<int> next(start.begin(), start.end() - 1);
+        for (int i = 0; i < cellCount; ++i) {
+            const RContourCell& c = cell[static_cast<size_t>(i)];
+            for (int e = 0; e < 3; ++e)
+                halves[static_cast<size_t>(next[static_cast<size_t>(c.node[(e + 1) % 3])]++)]
+                    = {c.node[(e + 2) % 3], i, e};
+        }
+    }
     for (int i = 0; i < cellCount; ++i) {
         for (int e = 0; e < 3; ++e) {
             RContourCell& c = cell[static_cast<size_t>(i)];
             if (c.neighbor[e] != -1)
                 continue;
-            const Half want {c.node[(e + 2) % 3], c.node[(e + 1) % 3], i + 1, 0};
-            auto it = std::lower_bound(halves.begin(), halves.end(), want);
-            if (it == halves.end() || it->from != want.from || it->to != want.to)
-                continue;
-            c.neighbor[e] = it->cell;
-            cell[static_cast<size_t>(it->cell)].neighbor[it->edge] = i;
+            const int from = c.node[(e + 2) % 3], to = c.node[(e + 1) % 3];
+            const int end = start[static_cast<size_t>(from) + 1];
+            for (int h = start[static_cast<size_t>(from)]; h < end; ++h) {
+                const Half& half = halves[static_cast<size_t>(h)];
+                if (half.cell > i && half.to == to) {
+                    c.neighbor[e] = half.cell;
+                    cell[static_cast<size_t>(half.cell)].neighbor[half.edge] = i;
+                    break;
+                }
+            }
         }
     }
 }
