@@ -103,6 +103,10 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
                 total += static_cast<size_t>(1) << (2 * l);
             hint_.assign(total, -1);
             margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
+            xy_.clear();
+            xy_.reserve(static_cast<size_t>(n) + 3);
+            for (const RGridPoint& g : mesh->gridPoint)
+                xy_.push_back({g.x, g.y});
             lastCell_ = 0;
             locatorOn_ = true;
         }
@@ -111,6 +115,8 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         locatorOn_ = false;
         hint_.clear();
         hint_.shrink_to_fit();
+        xy_.clear();
+        xy_.shrink_to_fit();
     }
 
     size_t c = 0;
@@ -126,9 +132,7 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
 int RDelaunay::MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const
 {
     const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
-    const RGridPoint& p0 = mesh->gridPoint[static_cast<size_t>(t.node[0])];
-    const RGridPoint& p1 = mesh->gridPoint[static_cast<size_t>(t.node[1])];
-    const RGridPoint& p2 = mesh->gridPoint[static_cast<size_t>(t.node[2])];
+    const XY p0 = Pos(t.node[0]), p1 = Pos(t.node[1]), p2 = Pos(t.node[2]);
     auto answerEdge = [&](int e) {
         cell = c;
         otherCell = t.neighbor[e];
@@ -136,17 +140,25 @@ int RDelaunay::MatchCell(int c, double x, double y, int& cell, int& otherCell, i
         otherNode = t.opposite[e];
         return t.constraint[e] < 0 ? 2 : -2;
     };
-    if (mesh->isOnSimpleLine(x, y, p0.x, p0.y, p1.x, p1.y))
+    // While the locator runs, a point farther than the margin from an edge's box is not on it.
+    auto onLine = [&](const XY& a, const XY& b) {
+        if (locatorOn_
+            && (x < std::min(a.x, b.x) - margin_ || x > std::max(a.x, b.x) + margin_ || y < std::min(a.y, b.y) - margin_
+                || y > std::max(a.y, b.y) + margin_))
+            return false;
+        return mesh->isOnSimpleLine(x, y, a.x, a.y, b.x, b.y);
+    };
+    if (onLine(p0, p1))
         return answerEdge(2);
     double s = Cross(p1.x - p0.x, p1.y - p0.y, x - p0.x, y - p0.y);
     const double s1 = Cross(p2.x - p1.x, p2.y - p1.y, x - p1.x, y - p1.y);
     if (s == 0.0)
         s = s1;
-    if (mesh->isOnSimpleLine(x, y, p1.x, p1.y, p2.x, p2.y))
+    if (onLine(p1, p2))
         return answerEdge(0);
     if (s * s1 < 0.0)
         return kNoMatch;
-    if (mesh->isOnSimpleLine(x, y, p2.x, p2.y, p0.x, p0.y))
+    if (onLine(p2, p0))
         return answerEdge(1);
     if (!(s * Cross(p0.x - p2.x, p0.y - p2.y, x - p2.x, y - p2.y) < 0.0)) {
         cell = otherCell = c;
@@ -198,7 +210,7 @@ int RDelaunay::Bucket(int level, double x, double y) const
 // walk leaves the mesh or runs too long (a mesh with flat cells can make it circle).
 int RDelaunay::Walk(int start, double x, double y)
 {
-    const RGridPoint* g = mesh->gridPoint.data();
+    const XY* g = xy_.data();
     const RCellTriangle* cells = mesh->cell.data();
     const long long limit = 64 + 4 * static_cast<long long>(mesh->cell.size());
     int c = start;
@@ -211,8 +223,8 @@ int RDelaunay::Walk(int start, double x, double y)
         int next = -2;
         for (int k = 0; k < 3; ++k) {
             const int e = (first + k) % 3;
-            const RGridPoint& a = g[t.node[(e + 1) % 3]];
-            const RGridPoint& b = g[t.node[(e + 2) % 3]];
+            const XY& a = g[t.node[(e + 1) % 3]];
+            const XY& b = g[t.node[(e + 2) % 3]];
             if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
                 next = t.neighbor[e];
                 break;
@@ -247,21 +259,22 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
     if (home < 0)
         return kNoMatch;
 
-    const RGridPoint* g = mesh->gridPoint.data();
+    const XY* g = xy_.data();
     const RCellTriangle* cells = mesh->cell.data();
     const double m = margin_;
+    const double tol = mesh->tolerance;
     // Whether the cell comes within the margin of the point: inside it, or near one of its
     // edges. A cell that is not counter-clockwise gets its bounding box instead.
     auto nearCell = [&](int c) {
         const RCellTriangle& t = cells[c];
-        const RGridPoint* p[3] = {&g[t.node[0]], &g[t.node[1]], &g[t.node[2]]};
+        const XY* p[3] = {&g[t.node[0]], &g[t.node[1]], &g[t.node[2]]};
         if (Cross(p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y) <= 0.0)
             return x >= std::min({p[0]->x, p[1]->x, p[2]->x}) - m && x <= std::max({p[0]->x, p[1]->x, p[2]->x}) + m
                 && y >= std::min({p[0]->y, p[1]->y, p[2]->y}) - m && y <= std::max({p[0]->y, p[1]->y, p[2]->y}) + m;
         bool inside = true;
         for (int e = 0; e < 3; ++e) {
-            const RGridPoint& a = *p[(e + 1) % 3];
-            const RGridPoint& b = *p[(e + 2) % 3];
+            const XY& a = *p[(e + 1) % 3];
+            const XY& b = *p[(e + 2) % 3];
             const double ex = b.x - a.x, ey = b.y - a.y;
             if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
                 continue;
@@ -287,7 +300,8 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
         const RCellTriangle& t = cells[c];
         for (int k = 0; k < 3; ++k) {
             const int v = t.node[k];
-            if ((bestNode < 0 || v < bestNode) && mesh->isSamePt(x, y, g[v].x, g[v].y))
+            if ((bestNode < 0 || v < bestNode) && std::fabs(g[v].x - x) < tol && std::fabs(g[v].y - y) < tol
+                && mesh->isSamePt(x, y, g[v].x, g[v].y))
                 bestNode = v;
         }
         if (bestNode < 0 && (bestCell < 0 || c < bestCell)) {
@@ -358,6 +372,8 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     g.outline = outline;
     g.inserted = 1;
     mesh->gridPoint.push_back(g);
+    if (locatorOn_)
+        xy_.push_back({x, y});
 
     const int N = static_cast<int>(cells.size());
     auto makeCell = [&](int a, int b, const RCellTriangle& tags) {
@@ -420,6 +436,8 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
         if (dQ < 0 || dR < 0 || PositionOf(od, S) < 0) {
             // The two cells do not share the edge: refuse rather than tear the mesh.
             mesh->gridPoint.pop_back();
+            if (locatorOn_)
+                xy_.pop_back();
             return 1;
         }
         Relink(oc.neighbor[eQ], oc.opposite[eQ], p, N);
@@ -485,9 +503,9 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
     }
     if (neighbor < 0)
         return;
-    const RGridPoint& A = mesh->gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])];
-    const RGridPoint& B = mesh->gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
-    const RGridPoint& C = mesh->gridPoint[static_cast<size_t>(node)];
+    const XY A = Pos(t.node[(k + 1) % 3]);
+    const XY B = Pos(t.node[(k + 2) % 3]);
+    const XY C = Pos(node);
     const double bx = B.x - A.x, by = B.y - A.y;
     const double cx = C.x - A.x, cy = C.y - A.y;
     const double D = bx * cy - by * cx;
@@ -497,7 +515,7 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
     const double c2 = cx * cx + cy * cy;
     const double ux = (b2 * cy - by * c2) * (0.5 / D);
     const double uy = (c2 * bx - b2 * cx) * (0.5 / D);
-    const RGridPoint& O = mesh->gridPoint[static_cast<size_t>(opposite)];
+    const XY O = Pos(opposite);
     const double ox = O.x - (A.x + ux), oy = O.y - (A.y + uy);
     if (ox * ox + oy * oy > 0.99999 * (ux * ux + uy * uy))
         opposite = -1;

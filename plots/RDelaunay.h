@@ -69,6 +69,17 @@ private:
     void Flip(int c, int i, int d, int p);
     int Bucket(int level, double x, double y) const;
     int Walk(int start, double x, double y);
+    struct XY {
+        double x, y;
+    };
+    // Node position: from the compact copy while the locator runs, else from the mesh.
+    XY Pos(int node) const
+    {
+        if (locatorOn_)
+            return xy_[static_cast<size_t>(node)];
+        const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
+        return {g.x, g.y};
+    }
 
     // Locator used while CreateMeshByPoint runs: bucket grids over the points' box whose
     // entries name a cell near the last node inserted into the bucket.
@@ -80,6 +91,7 @@ private:
     int lastCell_ = 0;
     std::uint32_t random_ = 0x9e3779b9u;
     std::vector<int> hint_;
+    std::vector<XY> xy_; // node positions packed for the walks while the locator runs
     std::vector<int> visit_;
 };
 
