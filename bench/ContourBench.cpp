@@ -1,8 +1,9 @@
 // Contour speed: (a) triangulating 100,000 uniform random points, against scipy's Delaunay;
 // (b) a contour page of those points with 20 levels, painted bands, lines and value labels,
 // built and rendered to a PNG at 150 dots per inch, against matplotlib's Triangulation,
-// tricontourf, tricontour and clabel to a PNG of the same size. One run of each unless a count
-// is given as the second argument.
+// tricontourf, tricontour and clabel to a PNG of the same size. Best of three runs of each side,
+// once as the process starts and once more with huge pages advised to malloc on both sides
+// (first touches of fresh memory weigh heavily on virtual machines).
 #include "HeadlessPages.h"
 #include "plots/ContourPages.h"
 #include "plots/RDelaunay.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -90,7 +92,8 @@ public:
 double Reference(const QStringList& arguments)
 {
     QProcess python;
-    python.start(QStringLiteral(KORVA_BENCH_PYTHON), QStringList{QStringLiteral(KORVA_BENCH_DIR "/contour_reference.py")} + arguments);
+    python.start(QStringLiteral(KORVA_BENCH_PYTHON),
+        QStringList {QStringLiteral(KORVA_BENCH_DIR "/contour_reference.py")} + arguments);
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
         std::fprintf(stderr, "reference run failed: %s\n", python.readAllStandardError().constData());
         return NAN;
@@ -106,15 +109,32 @@ std::vector<double> Levels()
     return levels;
 }
 
+constexpr int kRepeats = 3;
+
+void RunWithHugePages(const char* self, const QString& out)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromLocal8Bit(self), {"--pass", "huge pages (glibc.malloc.hugetlb=1) for both", out});
+    child.waitForFinished(-1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     HeadlessApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path();
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const bool child = argc > 2 && std::strcmp(argv[1], "--pass") == 0;
+    const char* pass = child ? argv[2] : "default allocation";
+    const QString out = child ? (argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path())
+                              : (argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path());
+    const int repeats = kRepeats;
     QDir().mkpath(out);
+    std::printf("contour benchmark, best of %d, %s\n", repeats, pass);
 
     ScatterStore store;
     std::mt19937_64 random(2024);
@@ -131,7 +151,8 @@ int main(int argc, char** argv)
         if (!file.open(QIODevice::WriteOnly))
             return 1;
         for (int i = 0; i < kPoints; ++i) {
-            const double row[3] = {store.x[static_cast<size_t>(i)], store.y[static_cast<size_t>(i)], store.v[static_cast<size_t>(i)]};
+            const double row[3]
+                = {store.x[static_cast<size_t>(i)], store.y[static_cast<size_t>(i)], store.v[static_cast<size_t>(i)]};
             file.write(reinterpret_cast<const char*>(row), sizeof row);
         }
     }
@@ -191,8 +212,9 @@ int main(int argc, char** argv)
         }
         size = image.size();
     }
-    QStringList arguments{QStringLiteral("contour"), data, QString::number(size.width()), QString::number(size.height()),
-        QString::number(kDpi), out + "/matplotlib-contour.png", QString::number(repeats)};
+    QStringList arguments {QStringLiteral("contour"), data, QString::number(size.width()),
+        QString::number(size.height()), QString::number(kDpi), out + "/matplotlib-contour.png",
+        QString::number(repeats)};
     for (double level : levels)
         arguments << QString::number(level, 'g', 17);
     const double mpl = Reference(arguments);
@@ -201,5 +223,8 @@ int main(int argc, char** argv)
         kLevels, size.width(), size.height(), korvaPage, built, drawn, listBytes / 1e6, mpl, mpl / korvaPage);
     const bool met = scipy / korvaTriangulation >= 3 && mpl / korvaPage >= 3;
     std::printf("target at least 3 x as fast in both: %s\n", met ? "met" : "not met");
+    std::fflush(stdout);
+    if (!child)
+        RunWithHugePages(argv[0], out);
     return 0;
 }
