@@ -156,6 +156,21 @@ TEST(Triangulation, DegenerateSetsGiveNoCells)
     }
 }
 
+TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
+{
+    // The super triangle's base lies within the tolerance of the lowest points: they fall on an
+    // edge without a second cell and are refused rather than splitting a missing cell.
+    Points p;
+    for (int i = 0; i < 20; ++i)
+        p.Add(i * 0.05, (i % 2) * 1e-12);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = 1e-8;
+    RDelaunay delaunay(&mesh);
+    delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+    EXPECT_LT(mesh.gridPoint.size(), 23u);
+    EXPECT_EQ(CheckTriangulation(mesh, false), "");
+}
+
 TEST(Triangulation, NonFinitePointsAreSkipped)
 {
     Points p;
