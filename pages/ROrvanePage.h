@@ -6,6 +6,8 @@
 #include "pages/DisplayList.h"
 #include "platform/Canvas.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -84,7 +86,8 @@ bool UnitPixelsFor(const QString& unit, double dpi, double& pixels);
 class ROrvanePage {
 public:
     ROrvanePage(int index, int* toolMode, double zoom);
-    ~ROrvanePage() = default;
+    // Frees the display list and the page's view (its tab with every control on it).
+    ~ROrvanePage() { delete view.data(); }
     ROrvanePage(const ROrvanePage&) = delete;
     ROrvanePage& operator=(const ROrvanePage&) = delete;
 
@@ -125,6 +128,8 @@ public:
     double pageHeight = 0;
     bool selectionVisible = false;
     TDisplayList stream;
+    // The page's tab in the main window, made and used on the user-interface thread only.
+    QPointer<QObject> view;
 };
 
 } // namespace korva

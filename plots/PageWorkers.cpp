@@ -1,0 +1,197 @@
+#include "plots/PageWorkers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <span>
+
+namespace korva {
+
+namespace {
+
+// A failing progress or page call on the user-interface thread must not keep the dispatcher
+// from stopping its workers.
+void SynchronizeQuietly(const std::function<void()>& fn)
+{
+    try {
+        TThread::Synchronize(fn);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+int ClampThreadCount(int count)
+{
+    return std::clamp(count, 1, kMaxThreadCount);
+}
+
+int BuildProgressPosition(int handedOut, int jobs)
+{
+    if (jobs <= 0)
+        return 0;
+    return static_cast<int>(static_cast<int64_t>(handedOut) * 100 / jobs);
+}
+
+bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::function<ROrvanePage*()>& newPage,
+                     DynamicArray<ROrvaneQueue>& queue)
+{
+    std::vector<ROrvaneQueue> jobs;
+    bool made = true;
+    for (int f = 0; f < frames.Length() && made; ++f) {
+        const RFrameSetting& frame = frames[f];
+        if (!frame.plot)
+            continue;
+        int pages = 0;
+        if (frame.plotType == 0 || frame.plotType == 1)
+            pages = 1;
+        else if (frame.plotType == 2)
+            pages = std::max(1, frame.contour.selectionCount);
+        for (int s = 0; s < pages; ++s) {
+            ROrvanePage* page = newPage();
+            if (!page) {
+                made = false;
+                break;
+            }
+            jobs.push_back(ROrvaneQueue{f, s, page});
+        }
+    }
+    queue.SetLength(static_cast<int>(jobs.size()));
+    for (size_t j = 0; j < jobs.size(); ++j)
+        queue[static_cast<long long>(j)] = jobs[j];
+    return made;
+}
+
+TOrvanePageCreate::TOrvanePageCreate(bool createSuspended, int index, TPageBuild& build)
+    : TThread(createSuspended), Index(index), build_(build)
+{
+    FreeOnTerminate = false;
+}
+
+void TOrvanePageCreate::Execute()
+{
+    if (Terminated())
+        return;
+    for (;;) {
+        build_.StartEvents[Index]->Wait();
+        if (Terminated())
+            return;
+        BuildPage();
+        build_.DoneEvents[Index]->Set();
+        if (Terminated())
+            return;
+    }
+}
+
+// Whatever the builder does, the page ends complete and the done event follows, so the
+// dispatcher's wait for all workers always ends.
+void TOrvanePageCreate::BuildPage()
+{
+    TPageBuildHost& host = build_.Host;
+    QString failure;
+    try {
+        const int plotType = host.FramePlotType(FrameIndex);
+        const TPageBuilderTable& builders = host.PageBuilders();
+        if (plotType < 0 || plotType >= kPlotTypeCount || !builders[static_cast<size_t>(plotType)])
+            failure = QStringLiteral("This kind of plot cannot be drawn.");
+        else
+            builders[static_cast<size_t>(plotType)](*this);
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Page could not be drawn: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Page could not be drawn.");
+    }
+    try {
+        if (!host.PageComplete(Page))
+            host.CompletePageWithMessage(Page, failure.isEmpty() ? QStringLiteral("Page could not be drawn.") : failure);
+    } catch (...) {
+        // Nothing more can be shown on this page; the build still goes on.
+    }
+}
+
+void CreatePageWorkers(TPageBuild& build)
+{
+    build.ThreadCount = ClampThreadCount(build.ThreadCount);
+    const int n = build.ThreadCount;
+    build.Workers.assign(static_cast<size_t>(n), SPageWorker{});
+    build.StartEvents.assign(static_cast<size_t>(n), nullptr);
+    build.DoneEvents.assign(static_cast<size_t>(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+        SPageWorker& worker = build.Workers[static_cast<size_t>(i)];
+        worker.startEventName = WorkerEventName(u'S', i);
+        worker.doneEventName = WorkerEventName(u'E', i);
+        build.StartEvents[static_cast<size_t>(i)] = new TNamedEvent(worker.startEventName, false);
+        // A new worker counts as free.
+        build.DoneEvents[static_cast<size_t>(i)] = new TNamedEvent(worker.doneEventName, true);
+        worker.thread = NewThread<TOrvanePageCreate>(false, i, build);
+    }
+}
+
+TWatchCreateAllPages::TWatchCreateAllPages(bool createSuspended, TPageBuild& build)
+    : TThread(createSuspended), build_(build), jobCount_(build.PageQueue.Length())
+{
+    FreeOnTerminate = true;
+    build_.Dispatcher = this;
+}
+
+// Runs on the user-interface thread (the thread frees itself there).
+TWatchCreateAllPages::~TWatchCreateAllPages()
+{
+    if (build_.Dispatcher == this)
+        build_.Dispatcher = nullptr;
+}
+
+void TWatchCreateAllPages::UpdateCaption()
+{
+    build_.Host.SetBuildProgress(QStringLiteral("Page %1").arg(HandedOut), BuildProgressPosition(HandedOut, jobCount_));
+}
+
+void TWatchCreateAllPages::Execute()
+{
+    TPageBuildHost& host = build_.Host;
+    SynchronizeQuietly([&host] { host.SetBuildProgress(QString(), 0); });
+    HandedOut = 0;
+    const std::span<TNamedEvent* const> doneEvents(build_.DoneEvents);
+    while (HandedOut < jobCount_ && !Terminated()) {
+        const int k = TNamedEvent::WaitForAny(doneEvents);
+        if (k < 0)
+            break; // no workers: nothing can be handed out
+        TOrvanePageCreate& worker = *build_.Workers[static_cast<size_t>(k)].thread;
+        const ROrvaneQueue& job = build_.PageQueue[HandedOut];
+        worker.FrameIndex = job.frameIndex;
+        worker.SubIndex = job.subIndex;
+        worker.Page = job.page;
+        build_.StartEvents[static_cast<size_t>(k)]->Set();
+        ++HandedOut;
+        SynchronizeQuietly([this] { UpdateCaption(); });
+    }
+    SynchronizeQuietly([&host] { host.HideBuildProgress(); });
+    if (!doneEvents.empty())
+        TNamedEvent::WaitForAll(doneEvents);
+    StopWorkers();
+    if (HandedOut < jobCount_) {
+        const int first = HandedOut;
+        SynchronizeQuietly([&host, first] { host.RemovePagesFrom(first); });
+    }
+    SynchronizeQuietly([&host] { host.PageBuildEnded(); });
+}
+
+void TWatchCreateAllPages::StopWorkers()
+{
+    for (size_t i = 0; i < build_.Workers.size(); ++i) {
+        TOrvanePageCreate* worker = build_.Workers[i].thread;
+        if (worker) {
+            worker->Terminate();
+            build_.StartEvents[i]->Set();
+            worker->WaitFor();
+            delete worker;
+        }
+        delete build_.StartEvents[i];
+        delete build_.DoneEvents[i];
+    }
+    build_.Workers.clear();
+    build_.StartEvents.clear();
+    build_.DoneEvents.clear();
+}
+
+} // namespace korva

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Korva (release) and runs it with the given arguments:
+#   bash scripts/run.sh [DOCUMENT [DATAFILE [ENCODING]]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release --target korva -j "$(nproc)"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Korva is a desktop program and this machine has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Run it from a desktop session, or under a virtual display: xvfb-run -a bash scripts/run.sh $*" >&2
+  exit 1
+fi
+exec build/release/korva "$@"
