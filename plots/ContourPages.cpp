@@ -2,6 +2,7 @@
 
 #include "pages/ROrvane.h"
 #include "platform/NumberText.h"
+#include "plots/PageWorkers.h"
 #include "plots/RContour.h"
 #include "plots/RDelaunay.h"
 
@@ -417,6 +418,15 @@ int CreateContourVector(const TContourStore& store, const RFrameSetting& frame, 
     }
     plexitEx(page);
     return 0;
+}
+
+int CreateContourVector(
+    const TContourStore& store, const DynamicArray<RFrameSetting>& frames, TOrvanePageCreate& worker)
+{
+    if (worker.FrameIndex >= 0 && worker.FrameIndex < frames.Length())
+        return CreateContourVector(store, frames[worker.FrameIndex], worker.SubIndex, worker.Page);
+    // A frame setting without a variable: its page shows "Invalid data".
+    return CreateContourVector(store, RFrameSetting(), 0, worker.Page);
 }
 
 } // namespace korva

@@ -3,6 +3,7 @@
 // selection from the data store, triangulates scattered nodes, and draws them through the
 // contour plotter into the frame (40, 30) - (250, 190).
 #include "loader/DataStoreRecords.h"
+#include "platform/DynamicArray.h"
 #include "plots/RFrameSetting.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 namespace korva {
 
 class ROrvanePage;
+class TOrvanePageCreate;
 
 // The store queries the contour page builder reads, with the data loader's signatures. The
 // element and coupled-grid getters write at most capacity values and return how many records
@@ -102,5 +104,10 @@ bool GatherContourPage(const TContourStore& store, const RFrameSetting& frame, i
 // Draws the page of selection subIndex of a contour and vector frame onto a page begun by
 // plsizeEx and ends it. Returns 0, or 1 when the page shows "Invalid data".
 int CreateContourVector(const TContourStore& store, const RFrameSetting& frame, int subIndex, ROrvanePage* page);
+
+// The contour entry of a page builder table: the worker's job (page, frame, selection) drawn
+// from the document's frame settings. A frame number outside them gives "Invalid data".
+int CreateContourVector(
+    const TContourStore& store, const DynamicArray<RFrameSetting>& frames, TOrvanePageCreate& worker);
 
 } // namespace korva
