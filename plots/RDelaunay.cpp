@@ -84,10 +84,11 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     superNode(xMax + 0.6 * dx, yMin - 0.03 * dy);
 
     // Points on one horizontal or vertical line (or none, or one) give a super triangle
-    // without area: such a set has no triangle, so nothing is inserted. So do coordinates
-    // whose squares and products in the in-circle test would overflow or vanish.
+    // without area: such a set has no triangle, so nothing is inserted. So do extents whose
+    // fourth powers (a product of two cross products in the point location) would overflow or
+    // vanish: the location tests would then answer at random.
     const double magnitude = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
-    if (dx > 0.0 && dy > 0.0 && std::min(dx, dy) >= 1e-100 && magnitude <= 1e100) {
+    if (dx > 0.0 && dy > 0.0 && std::min(dx, dy) >= 1e-60 && magnitude <= 1e60) {
         mesh->gridPoint.reserve(static_cast<size_t>(n) + 3);
         mesh->cell.reserve(2 * static_cast<size_t>(n) + 1);
         if (!scanLocate) {

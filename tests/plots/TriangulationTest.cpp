@@ -140,8 +140,8 @@ TEST(Triangulation, DegenerateSetsGiveNoCells)
         {"vertical line (x : y ratio 0)", {{{0, 0}}, {{0, 1}}, {{0, 2}}, {{0, 3}}}},
         {"coincident", {{{4, 4}}, {{4, 4}}, {{4, 4}}}},
         {"non-finite only", {{{nan, 0}}, {{inf, 1}}, {{0, -inf}}}},
-        {"beyond the in-circle arithmetic", {{{0, 0}}, {{1e200, 0}}, {{0, 1e200}}, {{1e199, 1e199}}}},
-        {"below the in-circle arithmetic", {{{0, 0}}, {{1e-200, 0}}, {{0, 1e-200}}, {{1e-201, 1e-201}}}},
+        {"beyond the location arithmetic", {{{0, 0}}, {{1e70, 0}}, {{0, 1e70}}, {{1e69, 1e69}}}},
+        {"below the location arithmetic", {{{0, 0}}, {{1e-70, 0}}, {{0, 1e-70}}, {{1e-71, 1e-71}}}},
     };
     for (const Case& c : cases) {
         Points p;
