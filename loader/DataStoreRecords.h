@@ -103,7 +103,7 @@ public:
         if (chunk >= chunks_.size())
             chunks_.resize(chunk + 1);
         if (!chunks_[chunk])
-            chunks_[chunk] = std::make_unique_for_overwrite<SDataValue[]>(kChunkSize);
+            chunks_[chunk] = AllocateChunk();
         return chunks_[chunk][static_cast<size_t>(index % kChunkSize)];
     }
 
@@ -126,11 +126,19 @@ public:
         return chunks * kChunkSize * static_cast<int64_t>(sizeof(SDataValue));
     }
 
-    static constexpr int64_t kChunkSize = 65536;
+    // 6 MB chunks: a whole number of 2 MB pages, which the system can map with few faults.
+    static constexpr int64_t kChunkSize = 131072;
 
 private:
+    struct ChunkFree {
+        void operator()(SDataValue* chunk) const;
+    };
+    using Chunk = std::unique_ptr<SDataValue[], ChunkFree>;
+    // Uninitialised memory for kChunkSize records.
+    static Chunk AllocateChunk();
+
     int64_t capacity_;
-    std::vector<std::unique_ptr<SDataValue[]>> chunks_;
+    std::vector<Chunk> chunks_;
 };
 
 } // namespace korva

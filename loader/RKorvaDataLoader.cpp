@@ -1,5 +1,7 @@
 #include "loader/RKorvaDataLoader.h"
 
+#include <stdexcept>
+
 namespace korva {
 
 RKorvaDataLoader::RKorvaDataLoader(
@@ -10,6 +12,8 @@ RKorvaDataLoader::RKorvaDataLoader(
     , Capacity(capacity)
     , Values(capacity)
 {
+    if (capacity < 1)
+        throw std::invalid_argument("the value capacity of a data store must be at least 1");
 }
 
 RKorvaDataLoader::~RKorvaDataLoader() = default;

@@ -8,10 +8,12 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -70,6 +72,24 @@ struct SGridTable {
     int mask = 0;
 };
 
+// One value text of the current data line: a run of DataLine's characters, with the number it
+// holds once converted (numberStatus as ExtractValue returns it, -1 before conversion).
+struct SValueText {
+    int start = 0;
+    int length = 0;
+    int numberStatus = -1;
+    double number = 0.0;
+};
+
+class DataLineSource;
+
+// Import error codes besides the numbered conditions of the interpreter's table.
+constexpr int kImportOpenFailed = 3;
+constexpr int kImportCancelled = 99;
+// A repeat that ends on data (END=EOF, FEED, NEXT, END texts) went through a whole iteration
+// without reading anything, so it would never end.
+constexpr int kImportNoProgress = 26;
+
 class RKorvaDataLoader {
 public:
     RKorvaDataLoader(const QStringList& script, int encoding, int64_t capacity, LoaderProgress* progressBar);
@@ -96,6 +116,58 @@ public:
     int GetRepeatInfoIndex(int kind, int number) const;
     int GetGridTableIndex(int number) const;
 
+    // Interpreter: runs the compiled program over a data file into the store. 0 success, 1 not
+    // compiled, 3 the file cannot be opened in the chosen encoding, else an import error code.
+    int LoadData(const QString& path);
+    // Parameter-structure rule between consecutive variables.
+    static bool IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent);
+
+    // Value reader. The text handed out by PeekNextValue stays valid until the next call.
+    int PeekNextValue(DataLineSource& reader, int entry, QStringView& text);
+    int GetValue(DataLineSource& reader, int entry, double& value);
+    void DoLineFeed(DataLineSource& reader);
+    static void SeparateText(QStringView line, std::vector<SValueText>& texts);
+    static void SeparateText(const QString& line, QStringList& texts);
+    static int ExtractValue(QStringView text, double& value);
+    // Positions count from 1, as in the text it scans.
+    static int ExtractValueSub(QStringView text, int position);
+
+    // Store lookups by number (after an import, or while it runs).
+    int FindVariable(int number) const;
+    int VariableSuffixToIndex(int number) const { return FindVariable(number); }
+    int FindN(int number) const;
+    int NSuffixToIndex(int number) const { return FindN(number); }
+    int GridSuffixToIndex(int number, SGridIndex parent) const;
+    int ElementSuffixToIndex(int number, SGridIndex parent) const;
+
+    // Store queries. They only read, so any number of threads may call them at once while no
+    // import runs. Results: -2 no data loaded, -1 an index outside its table, 0 success.
+    int GetScalarCount() const;
+    int GetTotalDataCount() const;
+    int GetScalarInfo(int variable, SScalarTable* out) const;
+    int GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const;
+    int GetGridValues(int grid, RParam* out) const;
+    int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const;
+    int GetElementValues(int table, SPolygon* out) const;
+    bool HasElement(int grid, int& table) const;
+    int GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const;
+    int GetElementIndex(
+        int variable, const RParam* selection, double tolerance, int& table, SGridIndex* parameterIndex) const;
+    // tables receives the element tables whose polygons use the grid; tableCount is its size.
+    int GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
+        SGridIndex* parameterIndex, int& tableCount, std::vector<int>& tables) const;
+    int GetXYIndex(int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid,
+        SGridIndex* parameterIndex) const;
+    int CollectSelectionScalar(int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const;
+    int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const;
+    // 0.0 for an index outside the stored values.
+    double GetScalar(int index) const;
+    // Both write the matching values in storage order, at most capacity of them, and return
+    // how many records match (more than capacity when out was too small).
+    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const;
+    double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const;
+    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const;
+
     LoaderProgress* ProgressBar = nullptr;
     QStringList Script;
     int Line = 0;
@@ -106,7 +178,7 @@ public:
     QString Word;
     int Compiled = 0;
     int Encoding = 0;
-    QStringList ValueTexts;
+    std::vector<SValueText> ValueTexts;
     QString DataLine;
     int ValueIndex = 0;
     int64_t Capacity = 0;
@@ -131,6 +203,71 @@ public:
 private:
     enum class Separator { Open, Comma, Item };
 
+    // Points of a grid while it grows: realloc lets large grids grow in place, without copying
+    // and touching their memory again at every doubling.
+    class PointBuffer {
+    public:
+        PointBuffer() = default;
+        PointBuffer(PointBuffer&& other) noexcept;
+        PointBuffer& operator=(PointBuffer&& other) noexcept;
+        ~PointBuffer();
+        size_t size() const { return size_; }
+        RParam& operator[](size_t i) { return data_[i]; }
+        const RParam* begin() const { return data_; }
+        const RParam* end() const { return data_ + size_; }
+        void emplace_back();
+        void Release();
+
+    private:
+        RParam* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
+    // The store while an import runs: tables that grow one record at a time, published into
+    // the DynamicArray fields when the import ends (whatever its outcome).
+    struct WorkGrid {
+        int number = 0;
+        int mask = 0;
+        int elementTable = -1;
+        int assigned = 0;
+        PointBuffer points;
+        SGridIndex parent = {-1, -1};
+    };
+    struct WorkElementTable {
+        int number = 0;
+        int vertexGrid = -1;
+        SGridIndex parent = {-1, -1};
+        int elementGrid = -1;
+        std::vector<SPolygon> polygons;
+    };
+    struct ImportRun;
+
+    // Lookups over the values, built once after a successful import: per variable its value
+    // indices in storage order, and the same sorted by (t, x, y) address for point lookups.
+    struct VariableIndex {
+        int64_t begin = 0;
+        int64_t end = 0;
+        bool hasT = false;
+        bool hasX = false;
+        bool hasY = false;
+        // The address order equals storage order, so byAddress is not kept.
+        bool addressIsStorage = true;
+    };
+    struct StoreIndex {
+        std::vector<int32_t> byStorage;
+        std::vector<int32_t> byAddress;
+        std::vector<VariableIndex> variables;
+    };
+
+    int RunProgram(ImportRun& run);
+    int RunEndChecks(ImportRun& run);
+    void PublishStore(ImportRun& run);
+    void BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable);
+    int StoredVariableCount() const;
+    const int32_t* AddressOrder(const VariableIndex& v) const;
+    void ReadNextLine(DataLineSource& reader);
+
     int CompileScript();
     int CompileStatement(int& token, Separator& separator);
     int CompileRepeat(int& token);
@@ -145,6 +282,18 @@ private:
     // DynamicArray could only do by copying everything on each step.
     std::vector<int> code_;
     std::vector<SRepeatInfo> repeats_;
+
+    // Value reader: IGNORE-edited copy of the current value text (when edited_ is set), how far
+    // the reader has gone (lines read, then ValueIndex) so that an iteration that read nothing is
+    // noticed, and the file position of the current line.
+    QString editedText_;
+    bool edited_ = false;
+    int64_t linesRead_ = 0;
+    int64_t linePosition_ = 0;
+    // Variable and count-variable numbers to their table index (numbers are unique there).
+    std::unordered_map<int, int> variableNumbers_;
+    std::unordered_map<int, int> countNumbers_;
+    StoreIndex index_;
 };
 
 } // namespace korva

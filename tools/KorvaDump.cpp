@@ -1,13 +1,17 @@
-// korva-dump: compiles a format script (and, with a data file, will import it) and prints the
-// outcome one record per line in a stable text form, for tests and benchmarks.
+// korva-dump: compiles a format script and, with a data file, imports it; prints the outcome one
+// record per line in a stable text form, for tests and benchmarks.
 //
 //   korva-dump [--encoding N] [--summary] SCRIPT [DATA]
 //
 // Output: "result R" (0, the format error code, or the import error code plus 1000), one
-// "message TEXT" per line of the error message, and after a successful compile the program:
-// "code" with the words of the code array, one "repeat" line per repeat entry and one "grid"
-// line per grid table entry. Exit status 0 when it ran, 2 for a usage error or an unreadable
-// script.
+// "message TEXT" per line of the error message. Without DATA, after a successful compile, the
+// program: "code" with the words of the code array, one "repeat" line per repeat entry and one
+// "grid" line per grid table entry. With DATA (imported in encoding N, default 0), the store as
+// far as it was read: one line per grid (its points as "t x y childCount child0 child1"), element
+// table (its polygons as "count: vertices"), count variable, variable description and value;
+// numbers as %.17g. --summary prints instead "grids N", "variables N", "values N" and
+// "valuesum S" (the sum of all stored values). Exit status 0 when it ran, 2 for a usage error or
+// an unreadable script.
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
@@ -82,6 +86,100 @@ void PrintProgram(const RKorvaDataLoader& loader)
         PrintLine(QStringLiteral("grid number=%1 mask=%2").arg(g.number).arg(g.mask));
 }
 
+QString Number(double value) { return QString::fromStdString(FormatC("%.17g", value)); }
+
+QString Address(const SGridIndex& at)
+{
+    return at.grid < 0 ? QStringLiteral("-1") : QStringLiteral("%1,%2").arg(at.grid).arg(at.point);
+}
+
+void PrintStore(const RKorvaDataLoader& loader)
+{
+    for (int g = 0; g < loader.Grids.Length(); ++g) {
+        const RGrid& grid = loader.Grids[g];
+        QString points;
+        for (const RParam& p : grid.points) {
+            points += points.isEmpty() ? QStringLiteral("") : QStringLiteral(" | ");
+            points += QStringLiteral("%1 %2 %3 %4 %5 %6")
+                          .arg(Number(p.value[0]), Number(p.value[1]), Number(p.value[2]))
+                          .arg(p.childCount)
+                          .arg(p.childGrids[0])
+                          .arg(p.childGrids[1]);
+        }
+        PrintLine(QStringLiteral("grid %1 number=%2 mask=%3 elementTable=%4 assigned=%5 parent=%6,%7 points=[%8]")
+                      .arg(g)
+                      .arg(grid.number)
+                      .arg(grid.mask)
+                      .arg(grid.elementTable)
+                      .arg(grid.assigned)
+                      .arg(grid.parent.grid)
+                      .arg(grid.parent.point)
+                      .arg(points));
+    }
+    for (int e = 0; e < loader.ElementTable.Length(); ++e) {
+        const SElementTable& table = loader.ElementTable[e];
+        QString polygons;
+        for (const SPolygon& p : table.polygons) {
+            polygons += polygons.isEmpty() ? QStringLiteral("") : QStringLiteral(" | ");
+            polygons += QString::number(p.vertexCount) + u':';
+            for (int v = 0; v < p.vertexCount && v < 4; ++v)
+                polygons += u' ' + QString::number(p.vertices[v]);
+        }
+        PrintLine(QStringLiteral("elementTable %1 number=%2 vertexGrid=%3 parent=%4,%5 elementGrid=%6 polygons=[%7]")
+                      .arg(e)
+                      .arg(table.number)
+                      .arg(table.vertexGrid)
+                      .arg(table.parent.grid)
+                      .arg(table.parent.point)
+                      .arg(table.elementGrid)
+                      .arg(polygons));
+    }
+    for (int n = 0; n < loader.NTable.Length(); ++n)
+        PrintLine(QStringLiteral("nTable %1 number=%2 value=%3")
+                      .arg(n)
+                      .arg(loader.NTable[n].number)
+                      .arg(loader.NTable[n].value));
+    for (int s = 0; s < loader.ScalarTable.Length(); ++s) {
+        const SScalarTable& d = loader.ScalarTable[s];
+        PrintLine(QStringLiteral("scalarTable %1 number=%2 parameters=%3 independentParameters=%4 parameterCount=%5 "
+                                 "gridCount=%6 grids[0]=%7 grids[1]=%8 grids[2]=%9")
+                      .arg(s)
+                      .arg(d.number)
+                      .arg(d.parameters)
+                      .arg(d.independentParameters)
+                      .arg(d.parameterCount)
+                      .arg(d.gridCount)
+                      .arg(d.grids[0])
+                      .arg(d.grids[1])
+                      .arg(d.grids[2])
+            + QStringLiteral(" tGrid=%1 xGrid=%2 yGrid=%3 elementTable=%4 selectionKind=%5 selectionMask=%6")
+                  .arg(d.tGrid)
+                  .arg(d.xGrid)
+                  .arg(d.yGrid)
+                  .arg(d.elementTable)
+                  .arg(d.selectionKind)
+                  .arg(d.selectionMask));
+    }
+    const DataValueArray& values = loader.Values;
+    for (int64_t i = 0; i < loader.ValueCount; ++i) {
+        const SDataValue& v = values[i];
+        PrintLine(QStringLiteral("value %1 variable=%2 t=%3 x=%4 y=%5 element=%6 v=%7")
+                      .arg(i)
+                      .arg(v.scalar)
+                      .arg(Address(v.t), Address(v.x), Address(v.y), Address(v.element), Number(v.value)));
+    }
+}
+
+void PrintSummary(const RKorvaDataLoader& loader)
+{
+    double sum = 0.0;
+    const DataValueArray& values = loader.Values;
+    for (int64_t i = 0; i < loader.ValueCount; ++i)
+        sum += values[i].value;
+    std::printf("grids %d\nvariables %d\nvalues %lld\nvaluesum %s\n", loader.Grids.Length(),
+        loader.ScalarTable.Length(), static_cast<long long>(loader.ValueCount), FormatC("%.17g", sum).c_str());
+}
+
 int Usage()
 {
     std::fputs("usage: korva-dump [--encoding N] [--summary] SCRIPT [DATA]\n", stderr);
@@ -108,7 +206,6 @@ int main(int argc, char** argv)
             files.append(QString::fromLocal8Bit(argv[i]));
         }
     }
-    (void)summary; // chooses the form of the store dump once imports exist
     if (files.isEmpty() || files.size() > 2)
         return Usage();
 
@@ -122,19 +219,29 @@ int main(int argc, char** argv)
         text.remove(0, 1);
 
     RKorvaDataLoader loader(SplitScriptLines(text), encoding, kDefaultCapacity, nullptr);
-    const int result = loader.AssembleCode();
+    int result = loader.AssembleCode();
+    const bool import = result == 0 && files.size() == 2;
+    if (import) {
+        result = loader.LoadData(files[1]);
+        if (result != 0)
+            result += 1000;
+    }
     PrintLine(QStringLiteral("result %1").arg(result));
     QString message;
     loader.GetLoaderErrorMsg(message);
-    if (result != 0) {
+    if (result != 0 || import) {
         for (const QString& line : message.split(u'\n'))
-            PrintLine(QStringLiteral("message ") + line);
-        return 0;
+            PrintLine(line.isEmpty() ? QStringLiteral("message") : QStringLiteral("message ") + line);
     }
-    if (files.size() == 2) {
-        PrintLine(QStringLiteral("message Importing data is not available in this build."));
-        return 0;
+    if (import) {
+        std::fflush(stdout);
+        if (summary)
+            PrintSummary(loader);
+        else
+            PrintStore(loader);
+    } else if (result == 0 && files.size() == 1) {
+        PrintProgram(loader);
     }
-    PrintProgram(loader);
+    std::fflush(stdout);
     return 0;
 }

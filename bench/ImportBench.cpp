@@ -1,0 +1,132 @@
+// Import benchmark: a generator for a whitespace data file, Korva's import of it, and a plain
+// std::from_chars loop over the same file as the floor. run_import_bench.sh runs all three
+// and numpy.loadtxt in one go.
+//
+//   korva_import_bench generate FILE [ROWS]   640,000 rows of 5 doubles (about 50 MB)
+//   korva_import_bench korva FILE             imports FILE as one grid and four variables
+//   korva_import_bench fromchars FILE         reads FILE into memory and parses every number
+//
+// Each measuring mode prints "seconds S", "values N", "sum S", "peak_kb K" (the process's
+// peak resident size) and, for korva, "store_bytes B" (the records it stored).
+#include "loader/RKorvaDataLoader.h"
+#include "platform/NumberText.h"
+
+#include <QString>
+
+#include <sys/resource.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+using namespace korva;
+
+namespace {
+
+long PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int Generate(const char* path, long rows)
+{
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return 2;
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> value(-1000.0, 1000.0);
+    char line[256];
+    for (long r = 0; r < rows; ++r) {
+        const int n = std::snprintf(line, sizeof line, "%.10f %.10f %.10f %.10f %.10f\n", r * 0.001, value(random),
+            value(random), value(random), value(random));
+        std::fwrite(line, 1, static_cast<size_t>(n), file);
+    }
+    std::fclose(file);
+    return 0;
+}
+
+int ImportWithKorva(const char* path)
+{
+    const QStringList script = {"$1D", "repeat(grid(x)){x, v1, v2, v3, v4}:end=eof"};
+    const auto start = std::chrono::steady_clock::now();
+    RKorvaDataLoader loader(script, 5, 10000000, nullptr);
+    if (loader.AssembleCode() != 0)
+        return 2;
+    const int result = loader.LoadData(QString::fromLocal8Bit(path));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result != 0) {
+        QString message;
+        loader.GetLoaderErrorMsg(message);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return 1;
+    }
+    double sum = 0.0;
+    int64_t points = 0;
+    for (const RGrid& grid : loader.Grids) {
+        points += grid.points.Length();
+        for (const RParam& p : grid.points)
+            sum += p.value[1];
+    }
+    const DataValueArray& values = loader.Values;
+    for (int64_t i = 0; i < loader.ValueCount; ++i)
+        sum += values[i].value;
+    const int64_t storeBytes
+        = loader.ValueCount * static_cast<int64_t>(sizeof(SDataValue)) + points * static_cast<int64_t>(sizeof(RParam));
+    std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\nstore_bytes %lld\n", seconds,
+        static_cast<long long>(loader.ValueCount + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
+        static_cast<long long>(storeBytes));
+    return 0;
+}
+
+int ParseWithFromChars(const char* path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return 2;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = std::move(buffer).str();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    double sum = 0.0;
+    long long count = 0;
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+        if (p >= end)
+            break;
+        double v = 0.0;
+        const auto [next, error] = std::from_chars(p, end, v);
+        if (error != std::errc())
+            return 1;
+        sum += v;
+        ++count;
+        p = next;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\n", seconds, count, FormatC("%.6e", sum).c_str(),
+        PeakKilobytes());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "generate") == 0)
+        return Generate(argv[2], argc >= 4 ? std::atol(argv[3]) : 640000);
+    if (argc == 3 && std::strcmp(argv[1], "korva") == 0)
+        return ImportWithKorva(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "fromchars") == 0)
+        return ParseWithFromChars(argv[2]);
+    std::fputs("usage: korva_import_bench generate FILE [ROWS] | korva FILE | fromchars FILE\n", stderr);
+    return 2;
+}

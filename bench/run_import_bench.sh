@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Import benchmark: generates the 50 MB data file once, then measures in one run Korva's import,
+# a plain std::from_chars loop and numpy.loadtxt on it, each in a process of its own so that
+# every peak memory figure is that of one reader.
+#   bench/run_import_bench.sh [BUILD_DIR] [DATA_FILE]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build/bench}"
+data="${2:-${TMPDIR:-/tmp}/korva_import_bench.txt}"
+tool="$build/bench/korva_import_bench"
+[ -x "$tool" ] || tool="$build/korva_import_bench"
+[ -f "$data" ] || "$tool" generate "$data"
+echo "file $data $(stat -c %s "$data") bytes"
+
+field() { sed -n "s/^$1 //p" <<<"$2"; }
+python=/usr/bin/python3  # Debian's python3 with python3-numpy
+[ -x "$python" ] || python=python3
+run_numpy() {
+  "$python" - "$data" <<'PY'
+import resource, sys, time
+import numpy
+start = time.perf_counter()
+a = numpy.loadtxt(sys.argv[1])
+seconds = time.perf_counter() - start
+print("seconds %.3f" % seconds)
+print("values %d" % a.size)
+print("sum %.6e" % a.sum())
+print("peak_kb %d" % resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+PY
+}
+# Each reader runs ROUNDS times, interleaved with the others; the fastest run counts, which
+# keeps the comparison fair on a busy machine.
+rounds="${ROUNDS:-3}"
+declare -A best
+for ((round = 0; round < rounds; ++round)); do
+  for name in korva fromchars numpy; do
+    case $name in
+      korva) out=$("$tool" korva "$data") ;;
+      fromchars) out=$("$tool" fromchars "$data") ;;
+      numpy) out=$(run_numpy) ;;
+    esac
+    if [ -z "${best[$name]:-}" ] || (( $(echo "$(field seconds "$out") < $(field seconds "${best[$name]}")" | bc -l) )); then
+      best[$name]="$out"
+    fi
+  done
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), best of $rounds runs each"
+printf '%-12s %8s %10s %14s %12s\n' reader seconds values sum peak_MB
+for name in korva fromchars numpy; do
+  out="${best[$name]}"
+  printf '%-12s %8s %10s %14s %12.1f\n' "$name" "$(field seconds "$out")" "$(field values "$out")" \
+    "$(field sum "$out")" "$(echo "$(field peak_kb "$out") / 1024" | bc -l)"
+done
+korva="${best[korva]}"
+numpy="${best[numpy]}"
+store=$(field store_bytes "$korva")
+peak=$(( $(field peak_kb "$korva") * 1024 ))
+echo "korva speed-up over numpy.loadtxt: $(echo "$(field seconds "$numpy") / $(field seconds "$korva")" | bc -l | cut -c1-5)x (target >= 1.5)"
+echo "korva peak / (1.2 x stored records + 50 MB): $(echo "$peak / (1.2 * $store + 52428800)" | bc -l | cut -c1-5) (target <= 1), stored records $(( store / 1048576 )) MB"

@@ -1,0 +1,308 @@
+// The value reader: splits data lines into value texts, applies the IGNORE texts of the repeat
+// being run and finds the first number in a value text. This is the hot path of an import, so
+// value texts are runs of the current line and numbers are parsed in place.
+#include "loader/DataLineSource.h"
+#include "loader/RKorvaDataLoader.h"
+
+#include <charconv>
+#include <string>
+
+namespace korva {
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return QChar(c).isSpace();
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool IsExponentLetter(char16_t c) { return c == u'e' || c == u'E' || c == u'd' || c == u'D'; }
+
+bool IsLetter(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return QChar(c).isLetter();
+}
+
+// Digits from i; the position after them.
+qsizetype SkipDigits(QStringView s, qsizetype i)
+{
+    while (i < s.size() && IsDigit(s[i].unicode()))
+        ++i;
+    return i;
+}
+
+// An exponent at i (the letter): optional sign and at least one digit; the position after the
+// digits, or -1 when there is no exponent.
+qsizetype ScanExponent(QStringView s, qsizetype i)
+{
+    qsizetype j = i + 1;
+    if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
+        ++j;
+    const qsizetype end = SkipDigits(s, j);
+    return end > j ? end : -1;
+}
+
+// The end (0-based, exclusive) of the number starting at p, or p when none starts there.
+qsizetype ScanNumber(QStringView s, qsizetype p)
+{
+    const qsizetype n = s.size();
+    if (p >= n)
+        return p;
+    qsizetype i = p;
+    if (IsDigit(s[i].unicode())) {
+        i = SkipDigits(s, i);
+        if (i == n)
+            return i;
+        const char16_t c = s[i].unicode();
+        if (IsExponentLetter(c)) {
+            if (i + 1 == n)
+                return i;
+            const qsizetype e = ScanExponent(s, i);
+            return e == n ? n : p;
+        }
+        if (c != u'.')
+            return i;
+        if (i + 1 == n)
+            return i + 1;
+    } else if (s[i] != u'.' || i + 1 == n) {
+        return p;
+    }
+    // s[i] is the decimal point with something after it.
+    const char16_t after = s[i + 1].unicode();
+    if (IsDigit(after)) {
+        const qsizetype f = SkipDigits(s, i + 1);
+        if (f == n || !IsExponentLetter(s[f].unicode()))
+            return f;
+        if (f + 1 == n)
+            return p;
+        return ScanExponent(s, f) == n ? n : p;
+    }
+    if (IsExponentLetter(after)) {
+        if (i + 2 == n)
+            return p;
+        const qsizetype e = ScanExponent(s, i + 1);
+        return e < 0 ? p : e;
+    }
+    return p;
+}
+
+// Converts a scanned number (digits, '.', exponent letters d/D/e/E and exponent sign).
+bool ConvertNumber(QStringView s, bool negative, double& value)
+{
+    char small[96];
+    std::string large;
+    char* buffer = small;
+    const qsizetype n = s.size();
+    if (n >= static_cast<qsizetype>(sizeof(small))) {
+        large.resize(static_cast<size_t>(n));
+        buffer = large.data();
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        buffer[i] = (c == u'd' || c == u'D') ? 'e' : static_cast<char>(c);
+    }
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(buffer, buffer + n, parsed, std::chars_format::general);
+    if (error != std::errc() || end != buffer + n)
+        return false;
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+} // namespace
+
+void RKorvaDataLoader::SeparateText(QStringView line, std::vector<SValueText>& texts)
+{
+    texts.clear();
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    for (;;) {
+        while (i < n && IsBlank(line[i].unicode()))
+            ++i;
+        if (i >= n)
+            return;
+        const qsizetype start = i;
+        qsizetype end = i;
+        bool quoted = false;
+        for (;;) {
+            if (i >= n) {
+                end = i;
+                break;
+            }
+            const char16_t c = line[i].unicode();
+            if (quoted) {
+                if (c == u'"')
+                    quoted = false;
+                ++i;
+                continue;
+            }
+            if (c == u',') {
+                end = i;
+                ++i;
+                break;
+            }
+            if (IsBlank(c)) {
+                end = i;
+                while (i < n && IsBlank(line[i].unicode()))
+                    ++i;
+                if (i < n && line[i] == u',')
+                    ++i;
+                break;
+            }
+            if (c == u'"')
+                quoted = true;
+            ++i;
+        }
+        texts.push_back(SValueText {static_cast<int>(start), static_cast<int>(end - start)});
+    }
+}
+
+void RKorvaDataLoader::SeparateText(const QString& line, QStringList& texts)
+{
+    std::vector<SValueText> spans;
+    SeparateText(QStringView(line), spans);
+    texts.clear();
+    for (const SValueText& span : spans)
+        texts.append(line.mid(span.start, span.length));
+}
+
+int RKorvaDataLoader::ExtractValueSub(QStringView text, int position)
+{
+    return static_cast<int>(ScanNumber(text, position - 1)) + 1;
+}
+
+namespace {
+
+// The common case, a plain decimal number and nothing else, read directly. False sends the text
+// through the full scan; what this accepts, the scan reads the same way.
+bool ExtractPlainNumber(QStringView text, double& value)
+{
+    const qsizetype n = text.size();
+    char buffer[64] = {};
+    if (n == 0 || n > static_cast<qsizetype>(sizeof(buffer)))
+        return false;
+    const char16_t first = text[0].unicode();
+    if (!IsDigit(first) && first != u'-' && first != u'.')
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (!IsDigit(c) && c != u'.' && c != u'e' && c != u'E' && c != u'+' && c != u'-')
+            return false;
+        buffer[i] = static_cast<char>(c);
+    }
+    const auto [end, error] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
+    return error == std::errc() && end == buffer + n;
+}
+
+} // namespace
+
+int RKorvaDataLoader::ExtractValue(QStringView text, double& value)
+{
+    if (ExtractPlainNumber(text, value))
+        return 0;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p < n) {
+        const char16_t c = text[p].unicode();
+        if (IsLetter(c))
+            return 1;
+        if (c == u'-' || c == u'+') {
+            if (p + 1 == n)
+                return 1;
+            const qsizetype e = ScanNumber(text, p + 1);
+            if (e > p + 1)
+                return ConvertNumber(text.sliced(p + 1, e - p - 1), c == u'-', value) ? 0 : 1;
+            ++p;
+            continue;
+        }
+        const qsizetype e = ScanNumber(text, p);
+        if (IsDigit(c))
+            return e > p && ConvertNumber(text.sliced(p, e - p), false, value) ? 0 : 1;
+        if (e > p)
+            return ConvertNumber(text.sliced(p, e - p), false, value) ? 0 : 1;
+        ++p;
+    }
+    return 1;
+}
+
+void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
+{
+    DataLineSource::Line line;
+    if (!reader.Next(line))
+        return;
+    // DataLine views the reader's batch; LoadData makes it a copy of its own at the end.
+    DataLine = std::move(line.text);
+    ValueTexts.assign(line.texts, line.texts + line.textCount);
+    linePosition_ = line.position;
+    ++linesRead_;
+    ValueIndex = 0;
+}
+
+int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
+{
+    edited_ = false;
+    for (;;) {
+        while (ValueIndex >= static_cast<int>(ValueTexts.size())) {
+            if (reader.EndOfStream())
+                return 1;
+            ReadNextLine(reader);
+        }
+        const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
+        text = QStringView(DataLine).sliced(span.start, span.length);
+        if (entry < 0 || entry >= RepeatInfo.Length())
+            return 0;
+        const SRepeatInfo& repeat = RepeatInfo[entry];
+        if (repeat.occurrence < 0 || repeat.occurrence >= repeat.ignoreTexts.Length())
+            return 0;
+        const DynamicArray<SText>& ignore = repeat.ignoreTexts[repeat.occurrence];
+        if (ignore.Empty())
+            return 0;
+        editedText_ = text.toString();
+        for (const SText& s : ignore) {
+            const Qt::CaseSensitivity cs = s.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive;
+            if (s.text.isEmpty())
+                continue;
+            qsizetype before;
+            do {
+                before = editedText_.size();
+                editedText_.remove(s.text, cs);
+            } while (editedText_.size() != before);
+        }
+        if (!editedText_.isEmpty()) {
+            text = QStringView(editedText_);
+            edited_ = true;
+            return 0;
+        }
+        ++ValueIndex;
+    }
+}
+
+int RKorvaDataLoader::GetValue(DataLineSource& reader, int entry, double& value)
+{
+    QStringView text;
+    if (PeekNextValue(reader, entry, text) != 0)
+        return 1;
+    const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex++)];
+    int status = span.numberStatus;
+    if (edited_ || status < 0)
+        status = ExtractValue(text, value);
+    else if (status == 0)
+        value = span.number;
+    return status == 0 ? 0 : 2;
+}
+
+void RKorvaDataLoader::DoLineFeed(DataLineSource& reader)
+{
+    QStringView text;
+    if (PeekNextValue(reader, -1, text) != 0)
+        return;
+    ValueIndex = static_cast<int>(ValueTexts.size());
+    PeekNextValue(reader, -1, text);
+}
+
+} // namespace korva

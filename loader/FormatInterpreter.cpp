@@ -1,0 +1,899 @@
+// The interpreter: runs the compiled program over a data file, fills the store, checks it at
+// the end and derives the variable descriptions.
+#include "loader/CDetectCodepage.h"
+#include "loader/DataLineSource.h"
+#include "loader/RKorvaDataLoader.h"
+#include "platform/TextFile.h"
+
+#include <sys/mman.h>
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+namespace korva {
+namespace {
+
+constexpr int kKindPlain = 0;
+constexpr int kKindCoupled = 6;
+constexpr int kKindElement = 16;
+constexpr int kKindVariable = 32;
+constexpr int kKindPolygon = 64;
+
+bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
+
+constexpr size_t kLargePage = size_t(2) << 20;
+
+// Values are addressed by int indices (RParam::index, GetScalar), which bounds a store.
+constexpr int64_t kMaxAddressableValues = INT_MAX;
+
+// Grids by number and parent point, to find the first grid a later block walks.
+struct GridKey {
+    int number;
+    bool element;
+    SGridIndex parent;
+    bool operator==(const GridKey&) const = default;
+};
+struct GridKeyHash {
+    size_t operator()(const GridKey& k) const
+    {
+        uint64_t h = static_cast<uint32_t>(k.number) * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<uint64_t>(static_cast<uint32_t>(k.parent.grid)) << 32 | static_cast<uint32_t>(k.parent.point))
+            + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h ^ (k.element ? 0x5555 : 0));
+    }
+};
+
+// ⌊v + 0.5⌋ as an int, false outside the int range.
+bool RoundToInt(double v, int& out)
+{
+    const double r = std::floor(v + 0.5);
+    if (!(r >= static_cast<double>(INT_MIN) && r <= static_cast<double>(INT_MAX)))
+        return false;
+    out = static_cast<int>(r);
+    return true;
+}
+
+} // namespace
+
+struct RKorvaDataLoader::ImportRun {
+    TextFileReader file;
+    std::unique_ptr<DataLineSource> lines;
+    std::vector<SRepeatInfo> repeats;
+    // Reader position (lines read, value index) when each repeat began its last iteration.
+    std::vector<std::pair<int64_t, int>> iterationMarks;
+    std::vector<WorkGrid> grids;
+    std::vector<WorkElementTable> tables;
+    std::vector<SScalarTable> scalars;
+    std::vector<int64_t> valuesPerVariable;
+    std::vector<SNTable> counts;
+    std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
+    int pc = 0;
+    SGridIndex T = {-1, -1};
+    SGridIndex X = {-1, -1};
+    SGridIndex Y = {-1, -1};
+    SGridIndex E = {-1, -1};
+    int current = -1;
+    int variableRepeat = -1;
+    SGridIndex pendingParent = {-1, -1};
+    int64_t progressStep = 0;
+    int64_t fileSize = 0;
+    int64_t progressLines = -1;
+    // Table index of the variables with small numbers, the usual case, without hashing.
+    std::vector<int> smallVariables = std::vector<int>(256, -1);
+
+    SRepeatInfo& Repeat(int r)
+    {
+        if (r < 0 || r >= static_cast<int>(repeats.size()))
+            DynamicArrayIndexFault(r, static_cast<long long>(repeats.size()));
+        return repeats[static_cast<size_t>(r)];
+    }
+
+    int FindGrid(int number, SGridIndex parent, bool element) const
+    {
+        int found = -1;
+        if (auto it = gridLookup.find(GridKey {number, element, {-1, -1}}); it != gridLookup.end())
+            found = it->second;
+        if (parent.grid >= 0) {
+            if (auto it = gridLookup.find(GridKey {number, element, parent}); it != gridLookup.end())
+                found = found < 0 ? it->second : std::min(found, it->second);
+        }
+        return found;
+    }
+
+    int AddGrid(int number, int mask, SGridIndex parent)
+    {
+        const int g = static_cast<int>(grids.size());
+        WorkGrid grid;
+        grid.number = number;
+        grid.mask = mask;
+        grid.parent = parent.grid >= 0 ? parent : SGridIndex {-1, -1};
+        grids.push_back(std::move(grid));
+        gridLookup.emplace(GridKey {number, mask == kKindElement, grids.back().parent}, g);
+        return g;
+    }
+
+    // Hangs grid g under its parent point; false when the point has two grids already.
+    bool HangUnder(int g, SGridIndex parent)
+    {
+        if (parent.grid < 0)
+            return true;
+        RParam& point = grids[static_cast<size_t>(parent.grid)].points[static_cast<size_t>(parent.point)];
+        if (point.childCount >= 2)
+            return false;
+        point.childGrids[point.childCount++] = g;
+        return true;
+    }
+};
+
+static_assert(std::is_trivially_copyable_v<RParam>);
+
+RKorvaDataLoader::PointBuffer::PointBuffer(PointBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , size_(std::exchange(other.size_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+{
+}
+
+RKorvaDataLoader::PointBuffer& RKorvaDataLoader::PointBuffer::operator=(PointBuffer&& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+RKorvaDataLoader::PointBuffer::~PointBuffer() { Release(); }
+
+void RKorvaDataLoader::PointBuffer::emplace_back()
+{
+    if (size_ == capacity_) {
+        size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
+        size_t bytes = capacity * sizeof(RParam);
+        void* grown = nullptr;
+        if (bytes < kLargePage) {
+            grown = std::realloc(static_cast<void*>(data_), bytes);
+        } else {
+            // Large grids take whole large pages, as the value records do: far fewer faults.
+            bytes = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+            capacity = bytes / sizeof(RParam);
+            grown = std::aligned_alloc(kLargePage, bytes);
+            if (grown) {
+                madvise(grown, bytes, MADV_HUGEPAGE);
+                std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(RParam));
+                std::free(data_);
+            }
+        }
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<RParam*>(grown);
+        capacity_ = capacity;
+    }
+    new (data_ + size_++) RParam();
+}
+
+void RKorvaDataLoader::PointBuffer::Release()
+{
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent)
+{
+    if (independent == previousIndependent)
+        return true;
+    if ((parameters & 16) != 0 && (previousParameters ^ previousIndependent) == 6)
+        return true;
+    return (parameters ^ independent) == 6 && (previousParameters & 16) != 0;
+}
+
+int RKorvaDataLoader::FindVariable(int number) const
+{
+    const auto it = variableNumbers_.find(number);
+    return it == variableNumbers_.end() ? -1 : it->second;
+}
+
+int RKorvaDataLoader::FindN(int number) const
+{
+    const auto it = countNumbers_.find(number);
+    return it == countNumbers_.end() ? -1 : it->second;
+}
+
+int RKorvaDataLoader::LoadData(const QString& path)
+{
+    if (Compiled == 0)
+        return 1;
+    Loaded = 0;
+    auto run = std::make_unique<ImportRun>();
+    int codePage = 0;
+    if (Encoding == EncodingAuto) {
+        CDetectCodepage detector;
+        codePage = detector.DetectEncoding(path);
+    } else if (Encoding > EncodingAuto && Encoding < EncodingCount) {
+        codePage = CodePageOfEncoding(Encoding);
+    }
+    if (codePage <= 0 || !run->file.Open(path, codePage)) {
+        ErrorCode = kImportOpenFailed;
+        return ErrorCode;
+    }
+    run->fileSize = run->file.Size();
+    if (ProgressBar) {
+        ProgressBar->SetPosition(0);
+        ProgressBar->SetVisible(true);
+    }
+
+    Depth = 0;
+    ErrorCode = 0;
+    ValueCount = 0;
+    Values.Clear();
+    ScalarTable = {};
+    NTable = {};
+    Grids = {};
+    ElementTable = {};
+    index_ = StoreIndex();
+    variableNumbers_.clear();
+    countNumbers_.clear();
+    GridDepth = 0;
+    PlainDepth = 0;
+    ValueTexts.clear();
+    ValueIndex = 0;
+    linesRead_ = 0;
+    linePosition_ = 0;
+    edited_ = false;
+    DataLine.clear();
+    run->lines = std::make_unique<DataLineSource>(run->file);
+    run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
+    run->iterationMarks.assign(run->repeats.size(), {-1, -1});
+    QStringView first;
+    PeekNextValue(*run->lines, -1, first);
+
+    ErrorCode = RunProgram(*run);
+    // The reader's thread and batches go before the end checks; the line on view is kept.
+    DataLine = QString(DataLine.constData(), DataLine.size());
+    run->lines.reset();
+    ValueTexts = {};
+    if (ErrorCode == 0)
+        ErrorCode = RunEndChecks(*run);
+    PublishStore(*run);
+    if (ErrorCode == 0)
+        BuildStoreIndex(run->valuesPerVariable);
+
+    editedText_.clear();
+    run.reset();
+    Loaded = ErrorCode == 0 ? 1 : 0;
+    if (ProgressBar)
+        ProgressBar->SetVisible(false);
+    return ErrorCode;
+}
+
+int RKorvaDataLoader::RunProgram(ImportRun& run)
+{
+    const DynamicArray<int> code = Code;
+    const int length = code.Length();
+    const int64_t valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
+    DataLineSource& reader = *run.lines;
+    int& pc = run.pc;
+
+    auto innerMask = [this] { return GridDepth > 0 ? GridMasks[static_cast<size_t>(GridDepth - 1)] : 0; };
+    auto readNumber = [&](double& v) { return GetValue(reader, run.current, v) == 0; };
+    // COUNT(Nk) of a repeat about to run.
+    auto countFromVariable = [&](SRepeatInfo& ri) {
+        if (ri.endKind != 1 || ri.countVariable < 0)
+            return 0;
+        const int k = FindN(ri.countVariable);
+        if (k < 0)
+            return 25;
+        ri.count = run.counts[static_cast<size_t>(k)].value;
+        return 0;
+    };
+    auto addN = [&](int number) {
+        int k = FindN(number);
+        if (k < 0) {
+            k = static_cast<int>(run.counts.size());
+            run.counts.push_back(SNTable {number, 0});
+            countNumbers_.emplace(number, k);
+        }
+        return k;
+    };
+    auto getParentRI = [&] {
+        for (int level = Depth - 1; level >= 1; --level) {
+            const int entry = BlockStack[static_cast<size_t>(level)];
+            if (IsGridKind(run.Repeat(entry).kind))
+                return entry;
+        }
+        return -1;
+    };
+    // Makes the entries registered with r fresh again, and theirs in turn.
+    auto initializeRIFlag = [&](int r) {
+        std::vector<int> pending;
+        pending.push_back(r);
+        while (!pending.empty()) {
+            SRepeatInfo& entry = run.Repeat(pending.back());
+            pending.pop_back();
+            const DynamicArray<int> children = entry.children;
+            entry.children = {};
+            for (int c : children) {
+                run.Repeat(c).fresh = 1;
+                pending.push_back(c);
+            }
+        }
+    };
+    auto storeValue = [&](int number) {
+        if (PlainDepth > 0)
+            return 9;
+        double v = 0.0;
+        if (!readNumber(v))
+            return 2;
+        if (run.current < 0)
+            return 8;
+        if (ValueCount >= valueLimit)
+            return 15;
+        const bool small = number >= 0 && number < static_cast<int>(run.smallVariables.size());
+        int s = small ? run.smallVariables[static_cast<size_t>(number)] : FindVariable(number);
+        if (s < 0) {
+            s = static_cast<int>(run.scalars.size());
+            SScalarTable entry;
+            entry.number = number;
+            run.scalars.push_back(entry);
+            run.valuesPerVariable.push_back(0);
+            variableNumbers_.emplace(number, s);
+            if (small)
+                run.smallVariables[static_cast<size_t>(number)] = s;
+        }
+        Values[ValueCount] = SDataValue {run.T, run.X, run.Y, run.E, v, s};
+        // The description follows the last value of its variable.
+        SScalarTable& d = run.scalars[static_cast<size_t>(s)];
+        const int bits = (run.T.grid >= 0 ? 1 : 0) | (run.X.grid >= 0 ? 2 : 0) | (run.Y.grid >= 0 ? 4 : 0);
+        const bool onElement = run.E.grid >= 0;
+        if (bits == 0 && !onElement)
+            return 20;
+        d.parameters = bits | (onElement ? 16 : 0);
+        d.parameterCount = std::popcount(static_cast<unsigned>(bits)) + (onElement ? 1 : 0);
+        const int t = run.T.grid, x = run.X.grid, y = run.Y.grid;
+        d.independentParameters = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
+            | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
+        ++run.valuesPerVariable[static_cast<size_t>(s)];
+        ++ValueCount;
+        return 0;
+    };
+    auto setParameter = [&](int k) {
+        double v = 0.0;
+        if (!readNumber(v))
+            return 2;
+        SGridIndex& at = k == 0 ? run.T : k == 1 ? run.X : run.Y;
+        if (at.grid < 0)
+            return 13;
+        PointBuffer& points = run.grids[static_cast<size_t>(at.grid)].points;
+        if (at.point < 0 || at.point >= static_cast<int>(points.size()))
+            return 13;
+        const bool coupled = k > 0 && run.current >= 0 && run.Repeat(run.current).kind == kKindCoupled;
+        if (!coupled && at.point > 0 && points[static_cast<size_t>(at.point - 1)].value[k] > v)
+            return 24;
+        points[static_cast<size_t>(at.point)].value[k] = v;
+        run.grids[static_cast<size_t>(at.grid)].assigned |= 1 << k;
+        return 0;
+    };
+    auto position = [&] { return std::pair<int64_t, int>(linesRead_, ValueIndex); };
+
+    auto blockBegin = [&](int r, int o) {
+        SRepeatInfo& ri = run.Repeat(r);
+        run.current = r;
+        ri.occurrence = o;
+        ri.iterations = 0;
+        if (Depth >= kMaxBlockDepth)
+            DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
+        ++Depth;
+        BlockStack[static_cast<size_t>(Depth)] = r;
+        if (ri.fresh) {
+            const int p = getParentRI();
+            if (p >= 0) {
+                DynamicArray<int>& children = run.Repeat(p).children;
+                const int n = children.Length();
+                children.SetLength(n + 1);
+                children[n] = r;
+            }
+        }
+        if (IsGridKind(ri.kind)) {
+            if (run.E.grid >= 0)
+                return 18;
+            if (ri.fresh) {
+                if (const int error = countFromVariable(ri))
+                    return error;
+            }
+            const int inner = innerMask();
+            SGridIndex parent = {-1, -1};
+            if (run.T.grid >= 0) {
+                if (ri.kind & 1)
+                    return 4;
+                if (inner & 1)
+                    parent = run.T;
+            }
+            if (run.X.grid >= 0) {
+                if (ri.kind & 2)
+                    return 5;
+                if (inner & 2)
+                    parent = run.X;
+            }
+            if (run.Y.grid >= 0) {
+                if (ri.kind & 4)
+                    return 6;
+                if (inner == 4)
+                    parent = run.Y;
+            }
+            run.pendingParent = parent;
+            int g;
+            if (ri.fresh) {
+                g = run.AddGrid(ri.number, ri.kind, parent);
+                if (!run.HangUnder(g, parent))
+                    return 22;
+            } else {
+                // A later block over a grid that does not exist under this point.
+                g = run.FindGrid(ri.number, parent, false);
+                if (g < 0)
+                    return 17;
+                ri.count = static_cast<int>(run.grids[static_cast<size_t>(g)].points.size());
+            }
+            if (ri.kind & 1)
+                run.T = {g, 0};
+            if (ri.kind & 2)
+                run.X = {g, 0};
+            if (ri.kind & 4)
+                run.Y = {g, 0};
+            // Grid repeats of one parameter cannot nest, so at most three run at once.
+            GridMasks[static_cast<size_t>(GridDepth)] = ri.kind;
+            ++GridDepth;
+        } else if (ri.kind == kKindElement) {
+            // An element repeat inside another would leave the outer one without a table.
+            if (run.E.grid >= 0)
+                return 18;
+            if (run.X.grid >= 0 || run.Y.grid >= 0)
+                return 17;
+            int e;
+            if (ri.fresh) {
+                if (const int error = countFromVariable(ri))
+                    return error;
+                const SGridIndex parent = run.T.grid >= 0 && (innerMask() & 1) ? run.T : SGridIndex {-1, -1};
+                run.pendingParent = parent;
+                const int g = run.AddGrid(ri.number, kKindElement, parent);
+                if (!run.HangUnder(g, parent))
+                    return 22;
+                e = static_cast<int>(run.tables.size());
+                WorkElementTable table;
+                table.number = ri.number;
+                table.elementGrid = g;
+                run.tables.push_back(std::move(table));
+                run.grids[static_cast<size_t>(g)].elementTable = e;
+            } else {
+                const int g = run.FindGrid(ri.number, run.T, true);
+                if (g < 0)
+                    return 17;
+                e = run.grids[static_cast<size_t>(g)].elementTable;
+                ri.count = static_cast<int>(run.tables[static_cast<size_t>(e)].polygons.size());
+            }
+            run.E = {e, 0};
+        } else if (ri.kind == kKindPlain) {
+            if (const int error = countFromVariable(ri))
+                return error;
+            ++PlainDepth;
+        } else if (ri.kind == kKindVariable) {
+            if (const int error = countFromVariable(ri))
+                return error;
+            if (run.variableRepeat >= 0)
+                return 14;
+            run.variableRepeat = r;
+        }
+        pc += 3;
+        return 0;
+    };
+
+    auto polygonBegin = [&](int gridNumber, int r) {
+        SRepeatInfo& ri = run.Repeat(r);
+        const int v = run.FindGrid(gridNumber, run.pendingParent, false);
+        ri.number = v >= 0 ? v : ~gridNumber;
+        run.current = r;
+        ri.iterations = 0;
+        if (Depth >= kMaxBlockDepth)
+            DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
+        ++Depth;
+        BlockStack[static_cast<size_t>(Depth)] = r;
+        if (const int error = countFromVariable(ri))
+            return error;
+        pc += 4;
+        return 0;
+    };
+
+    auto repeatPostProcess = [&](bool finished, int r, int exit) {
+        SRepeatInfo& ri = run.Repeat(r);
+        if (!finished) {
+            if (ri.fresh) {
+                if (IsGridKind(ri.kind)) {
+                    const SGridIndex& at = (ri.kind & 4) ? run.Y : (ri.kind & 2) ? run.X : run.T;
+                    run.grids[static_cast<size_t>(at.grid)].points.emplace_back();
+                } else if (ri.kind == kKindElement) {
+                    run.tables[static_cast<size_t>(run.E.grid)].polygons.emplace_back();
+                }
+            }
+            ++ri.iterations;
+            initializeRIFlag(r);
+            return 0;
+        }
+        pc = exit;
+        --Depth;
+        if (ri.kind == kKindVariable) {
+            run.variableRepeat = -1;
+            if (Depth > 0) {
+                const SRepeatInfo& q = run.Repeat(BlockStack[static_cast<size_t>(Depth)]);
+                if (q.iterations >= 2) {
+                    if (ri.iterations != ri.firstRunIterations)
+                        return 1;
+                } else {
+                    ri.firstRunIterations = ri.iterations;
+                }
+            }
+        }
+        if (ri.kind == kKindElement)
+            run.E.grid = -1;
+        if (ri.fresh && (ri.endKind == 2 || ri.endKind == 3) && ri.countVariable >= 0)
+            run.counts[static_cast<size_t>(addN(ri.countVariable))].value = ri.iterations;
+        if (ri.kind == kKindPlain)
+            --PlainDepth;
+        ri.count = ri.iterations;
+        if (IsGridKind(ri.kind)) {
+            if (ri.kind & 1)
+                run.T.grid = -1;
+            if (ri.kind & 2)
+                run.X.grid = -1;
+            if (ri.kind & 4)
+                run.Y.grid = -1;
+            --GridDepth;
+        }
+        ri.fresh = 0;
+        initializeRIFlag(r);
+        return 0;
+    };
+
+    auto loopHead = [&](int exit) {
+        const int r = BlockStack[static_cast<size_t>(Depth)];
+        SRepeatInfo& ri = run.Repeat(r);
+        run.current = r;
+        pc += 2;
+        bool finished = false;
+        QStringView text;
+        if (!ri.fresh) {
+            finished = ri.iterations >= ri.count;
+        } else {
+            switch (ri.endKind) {
+            case 0:
+                finished = PeekNextValue(reader, r, text) != 0;
+                break;
+            case 1:
+                finished = ri.iterations >= ri.count;
+                break;
+            case 2:
+                for (const SText& end : ri.endTexts) {
+                    if (end.text == QLatin1String("_FEED_")) {
+                        if (ri.iterations > 0 && ValueIndex >= static_cast<int>(ValueTexts.size())) {
+                            PeekNextValue(reader, -1, text);
+                            finished = true;
+                            break;
+                        }
+                        continue;
+                    }
+                    if (PeekNextValue(reader, r, text) != 0)
+                        return 7;
+                    if (text.contains(end.text, end.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+                        DoLineFeed(reader);
+                        finished = true;
+                        break;
+                    }
+                }
+                break;
+            case 3:
+                for (const SText& next : ri.endTexts) {
+                    if (PeekNextValue(reader, r, text) != 0) {
+                        finished = true;
+                        break;
+                    }
+                    if (text.contains(next.text, next.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+                        finished = true;
+                        break;
+                    }
+                }
+                break;
+            default:
+                break;
+            }
+            // A repeat that ends on data must read some in each iteration, or it never ends.
+            auto& mark = run.iterationMarks[static_cast<size_t>(r)];
+            if (!finished && ri.endKind != 1 && ri.iterations > 0 && mark == position())
+                return kImportNoProgress;
+        }
+        if (repeatPostProcess(finished, r, exit) != 0)
+            return 23;
+        if (!finished)
+            run.iterationMarks[static_cast<size_t>(r)] = position();
+        return 0;
+    };
+
+    auto polygonVertex = [&] {
+        const int r = run.current;
+        if (r < 0 || run.Repeat(r).kind != kKindPolygon || run.E.grid < 0)
+            return 16;
+        const int e = run.E.grid;
+        WorkElementTable& table = run.tables[static_cast<size_t>(e)];
+        const int g = table.elementGrid;
+        if (run.grids[static_cast<size_t>(g)].elementTable != e)
+            return 16;
+        double v = 0.0;
+        if (!readNumber(v))
+            return 2;
+        if (run.E.point < 0 || run.E.point >= static_cast<int>(table.polygons.size()))
+            return 16;
+        SPolygon& polygon = table.polygons[static_cast<size_t>(run.E.point)];
+        const int c = polygon.vertexCount;
+        if (c >= 3)
+            return 11;
+        int vertex = 0;
+        const SRepeatInfo& ri = run.Repeat(r);
+        if (!RoundToInt(v + 1.0 - ri.base, vertex))
+            return 2;
+        polygon.vertexCount = c + 1;
+        polygon.vertices[c] = vertex;
+        table.vertexGrid = ri.number;
+        const SGridIndex parent = run.T.grid >= 0 && (innerMask() & 1) ? run.T : SGridIndex {-1, -1};
+        run.pendingParent = parent;
+        table.parent = parent;
+        run.grids[static_cast<size_t>(g)].assigned = kKindElement;
+        ++pc;
+        return 0;
+    };
+
+    while (pc >= 0 && pc < length) {
+        if (CancelFlag.load(std::memory_order_relaxed))
+            return kImportCancelled;
+        int error = 0;
+        switch (code[pc]) {
+        case 1:
+        case 2:
+        case 3:
+            error = setParameter(code[pc] - 1);
+            ++pc;
+            break;
+        case 4:
+            error = storeValue(code[pc + 1]);
+            pc += 2;
+            break;
+        case 7:
+            if (run.variableRepeat < 0)
+                return 8;
+            error = storeValue(run.Repeat(run.variableRepeat).iterations);
+            ++pc;
+            break;
+        case 5: {
+            double v = 0.0;
+            int rounded = 0;
+            if (!readNumber(v) || !RoundToInt(v, rounded))
+                return 2;
+            run.counts[static_cast<size_t>(addN(code[pc + 1]))].value = rounded;
+            pc += 2;
+            break;
+        }
+        case 9: {
+            QStringView text;
+            if (PeekNextValue(reader, run.current, text) == 0)
+                ++ValueIndex;
+            ++pc;
+            break;
+        }
+        case 10:
+            DoLineFeed(reader);
+            ++pc;
+            break;
+        case 50:
+            error = blockBegin(code[pc + 1], code[pc + 2]);
+            break;
+        case 52:
+            error = polygonBegin(code[pc + 1], code[pc + 2]);
+            break;
+        case 51:
+            error = loopHead(code[pc + 1]);
+            break;
+        case 60: {
+            pc = code[pc + 1];
+            const int r = BlockStack[static_cast<size_t>(Depth)];
+            run.current = r;
+            const SRepeatInfo& ri = run.Repeat(r);
+            if (IsGridKind(ri.kind)) {
+                if (ri.kind & 1)
+                    ++run.T.point;
+                if (ri.kind & 2)
+                    ++run.X.point;
+                if (ri.kind & 4)
+                    ++run.Y.point;
+            } else if (ri.kind == kKindElement) {
+                ++run.E.point;
+            }
+            break;
+        }
+        case 6:
+            error = polygonVertex();
+            break;
+        default:
+            DynamicArrayIndexFault(pc, length);
+        }
+        if (error != 0)
+            return error;
+        if (ProgressBar && run.fileSize > 0 && linesRead_ != run.progressLines) {
+            run.progressLines = linesRead_;
+            if (linePosition_ * 100 / run.fileSize > run.progressStep) {
+                ProgressBar->SetPosition(static_cast<int>(run.progressStep));
+                ++run.progressStep;
+            }
+        }
+    }
+    return 0;
+}
+
+int RKorvaDataLoader::RunEndChecks(ImportRun& run)
+{
+    // Element tables: resolve vertex grids named before they were read, and keep every vertex
+    // inside its grid so that no reader of the polygons leaves the points.
+    for (WorkElementTable& table : run.tables) {
+        if (table.vertexGrid < 0)
+            table.vertexGrid = run.FindGrid(~table.vertexGrid, table.parent, false);
+        if (table.vertexGrid < 0)
+            return 17;
+        const auto points = static_cast<int64_t>(run.grids[static_cast<size_t>(table.vertexGrid)].points.size());
+        for (const SPolygon& polygon : table.polygons) {
+            for (int i = 0; i < polygon.vertexCount; ++i) {
+                if (polygon.vertices[i] < 1 || polygon.vertices[i] > points)
+                    return 17;
+            }
+        }
+    }
+    for (const WorkGrid& grid : run.grids) {
+        if (grid.assigned != grid.mask)
+            return 12;
+    }
+
+    // The grids each variable uses, per parameter (t, x, y, element), found in one pass over
+    // the values; they are applied in the order of the variables and parameters below.
+    struct Scan {
+        int lastGrid = -1;
+        int lastParent = -1;
+        int lastParentPoint = -1;
+        int field = -1;
+        int topLevel = -1;
+        bool conflict = false;
+    };
+    const size_t variables = run.scalars.size();
+    std::vector<std::array<Scan, 4>> scans(variables);
+    auto visit = [&](Scan& scan, int g) {
+        if (scan.conflict)
+            return;
+        const WorkGrid& grid = run.grids[static_cast<size_t>(g)];
+        if (grid.parent.grid < 0) {
+            if (scan.lastGrid == -1) {
+                scan.topLevel = g;
+                scan.field = g;
+                scan.lastGrid = g;
+            } else if (g != scan.lastGrid) {
+                scan.conflict = true;
+            }
+        } else if (grid.parent.grid != scan.lastParent || grid.parent.point != scan.lastParentPoint) {
+            scan.field = g;
+            scan.lastGrid = g;
+            scan.lastParent = grid.parent.grid;
+            scan.lastParentPoint = grid.parent.point;
+        } else if (g != scan.lastGrid) {
+            scan.conflict = true;
+        }
+    };
+    const DataValueArray& values = Values;
+    for (int64_t i = 0; i < ValueCount; ++i) {
+        const SDataValue& v = values[i];
+        std::array<Scan, 4>& s = scans[static_cast<size_t>(v.scalar)];
+        if (v.t.grid >= 0)
+            visit(s[0], v.t.grid);
+        if (v.x.grid >= 0)
+            visit(s[1], v.x.grid);
+        if (v.y.grid >= 0)
+            visit(s[2], v.y.grid);
+        if (v.element.grid >= 0)
+            visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
+    }
+
+    for (size_t s = 0; s < variables; ++s) {
+        SScalarTable& d = run.scalars[s];
+        d.gridCount = 0;
+        d.tGrid = d.xGrid = d.yGrid = d.elementTable = -1;
+        int rest = d.parameters;
+        if (s > 0) {
+            const SScalarTable& previous = run.scalars[s - 1];
+            if (!IsAllowedPtype(
+                    d.parameters, d.independentParameters, previous.parameters, previous.independentParameters))
+                return 21;
+        }
+        int* fields[4] = {&d.tGrid, &d.xGrid, &d.yGrid, &d.elementTable};
+        for (int k = 0; k < 4; ++k) {
+            if ((rest & (k < 3 ? 1 << k : 16)) == 0)
+                continue;
+            const Scan& scan = scans[s][static_cast<size_t>(k)];
+            if (scan.topLevel >= 0) {
+                if (d.gridCount >= 3)
+                    return 19;
+                d.grids[d.gridCount++] = scan.topLevel;
+                if (k < 3)
+                    rest &= ~run.grids[static_cast<size_t>(scan.topLevel)].mask;
+            }
+            *fields[k] = scan.field;
+            if (scan.conflict)
+                return 19;
+        }
+        if (d.parameterCount < 2) {
+            d.selectionKind = 0;
+            d.selectionMask = 0;
+        } else if (d.parameterCount == 3) {
+            const bool all = d.parameters == d.independentParameters;
+            d.selectionKind = all ? 3 : 1;
+            d.selectionMask = all ? 7 : 6;
+        } else if (d.independentParameters == 0) {
+            d.selectionKind = 0;
+            d.selectionMask = 0;
+        } else if (d.independentParameters == 17) {
+            d.selectionKind = 1;
+            d.selectionMask = 16;
+        } else {
+            d.selectionKind = 2;
+            d.selectionMask = d.independentParameters;
+        }
+    }
+    return 0;
+}
+
+void RKorvaDataLoader::PublishStore(ImportRun& run)
+{
+    // Each inner array is released as soon as it is copied, so the copy costs one grid at most.
+    DynamicArray<RGrid> grids(static_cast<int>(run.grids.size()));
+    for (size_t i = 0; i < run.grids.size(); ++i) {
+        WorkGrid& w = run.grids[i];
+        RGrid& g = grids[static_cast<long long>(i)];
+        g.number = w.number;
+        g.mask = w.mask;
+        g.elementTable = w.elementTable;
+        g.assigned = w.assigned;
+        g.parent = w.parent;
+        g.points = DynamicArray<RParam>(static_cast<int>(w.points.size()));
+        std::copy(w.points.begin(), w.points.end(), g.points.begin());
+        w.points.Release();
+    }
+    Grids = grids;
+    DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));
+    for (size_t i = 0; i < run.tables.size(); ++i) {
+        WorkElementTable& w = run.tables[i];
+        SElementTable& t = tables[static_cast<long long>(i)];
+        t.number = w.number;
+        t.vertexGrid = w.vertexGrid;
+        t.parent = w.parent;
+        t.elementGrid = w.elementGrid;
+        t.polygons = DynamicArray<SPolygon>(static_cast<int>(w.polygons.size()));
+        std::copy(w.polygons.begin(), w.polygons.end(), t.polygons.begin());
+        std::vector<SPolygon>().swap(w.polygons);
+    }
+    ElementTable = tables;
+    DynamicArray<SScalarTable> scalars(static_cast<int>(run.scalars.size()));
+    std::copy(run.scalars.begin(), run.scalars.end(), scalars.begin());
+    ScalarTable = scalars;
+    DynamicArray<SNTable> counts(static_cast<int>(run.counts.size()));
+    std::copy(run.counts.begin(), run.counts.end(), counts.begin());
+    NTable = counts;
+}
+
+} // namespace korva

@@ -1,0 +1,405 @@
+#include "loader/LoaderProgress.h"
+#include "loader/RKorvaDataLoader.h"
+#include "platform/TextFile.h"
+#include "tests/loader/ImportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace korva {
+namespace {
+
+using testing::ImportFixture;
+
+class Import : public ImportFixture { };
+
+const QStringList kXVariables = {"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"};
+
+TEST_F(Import, GridWithVariableRepeat)
+{
+    auto loader = ImportOk(kXVariables, "0 1 2\n1 3 4\n");
+    ASSERT_EQ(loader->Grids.Length(), 1);
+    EXPECT_EQ(loader->Grids[0].points.Length(), 2);
+    EXPECT_EQ(loader->Grids[0].points[0].value[1], 0.0);
+    EXPECT_EQ(loader->Grids[0].points[1].value[1], 1.0);
+    ASSERT_EQ(loader->GetScalarCount(), 2);
+    EXPECT_EQ(loader->ScalarTable[0].number, 1);
+    EXPECT_EQ(loader->ScalarTable[1].number, 2);
+    ASSERT_EQ(loader->GetTotalDataCount(), 4);
+    const double expected[4][3] = {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}; // variable, point, value
+    for (int i = 0; i < 4; ++i) {
+        const SDataValue& v = loader->Values[i];
+        EXPECT_EQ(v.scalar, expected[i][0]);
+        EXPECT_EQ(v.x, (SGridIndex {0, static_cast<int>(expected[i][1])}));
+        EXPECT_EQ(v.value, expected[i][2]);
+        EXPECT_EQ(v.t.grid, -1);
+        EXPECT_EQ(v.y.grid, -1);
+        EXPECT_EQ(v.element.grid, -1);
+    }
+    for (int s = 0; s < 2; ++s) {
+        const SScalarTable& d = loader->ScalarTable[s];
+        EXPECT_EQ(d.parameters, 2);
+        EXPECT_EQ(d.independentParameters, 2);
+        EXPECT_EQ(d.parameterCount, 1);
+        EXPECT_EQ(d.gridCount, 1);
+        EXPECT_EQ(d.grids[0], 0);
+        EXPECT_EQ(d.xGrid, 0);
+        EXPECT_EQ(d.selectionKind, 0);
+    }
+    EXPECT_EQ(Message(*loader), "");
+}
+
+struct ErrorCase {
+    const char* name;
+    QStringList script;
+    const char* data;
+    int code;
+    const char* dataLine;
+    int64_t capacity = 100000;
+};
+
+// One case per import error code, and for each mended fault.
+TEST_F(Import, EveryImportErrorCode)
+{
+    const ErrorCase cases[] = {
+        {"end of data for T", {"$1D", "repeat(grid(t)){t}:count(2)"}, "1\n", 2, "1"},
+        {"no number for X", {"$1D", "repeat(grid(x)){x}:count(1)"}, "abc\n", 2, "abc"},
+        {"nested t grids", {"$1D", "repeat(grid(t)){t repeat(grid1(t)){t}:count(1)}:count(1)"}, "1 2\n", 4, "1 2"},
+        {"nested x grids", {"$1D", "repeat(grid(x)){x repeat(grid1(x)){x}:count(1)}:count(1)"}, "1 2\n", 5, "1 2"},
+        {"nested y grids", {"$2D", "repeat(grid(y)){y repeat(grid1(x,y)){x}:count(1)}:count(1)"}, "1 2\n", 6, "1 2"},
+        {"END text at end of data", {"$1D", "repeat(grid(x)){x}:end=('END')"}, "1 2\n", 7, "1 2"},
+        {"V before any block", {"$1D", "v"}, "1\n", 8, "1"},
+        {"V in a plain block", {"$1D", "{v}:count(2)"}, "1 2\n", 9, "1 2"},
+        {"fourth vertex",
+            {"$2D", "repeat(grid(x,y)){x,y}:count(3)", "repeat(element){polygon(grid):count(4)}:count(1)"},
+            "0 0\n1 0\n0 1\n1 2 3 1\n", 11, "1 2 3 1"},
+        {"grid never given its parameter", {"$1D", "repeat(grid(x)){skip}:count(1)"}, "5\n", 12, "5"},
+        {"element grid without a vertex", {"$2D", "repeat(grid(x,y)){x,y}:count(1)", "repeat(element){}:count(1)"},
+            "0 0\n", 12, "0 0"},
+        {"X outside its grid", {"$1D", "x"}, "1\n", 13, "1"},
+        {"variable repeat inside another", {"$1D", "repeat(grid(x)){x repeat(variable){repeat(variable){v}}}:count(1)"},
+            "1 2\n", 14, "1 2"},
+        {"beyond the capacity", {"$1D", "repeat(grid(x)){x,v}:count(2)"}, "0 1\n1 2\n", 15, "1 2", 1},
+        {"vertex outside an element repeat", {"$2D", "repeat(grid(x,y)){x,y}:count(1)", "polygon(grid):count(1)"},
+            "0 0 1\n", 16, "0 0 1"},
+        {"element repeat inside an x repeat", {"$2D", "repeat(grid(x)){x repeat(element){}:count(1)}:count(1)"}, "1\n",
+            17, "1"},
+        {"vertex grid never read", {"$2D", "repeat(element){polygon(grid5):count(3)}:count(1)"}, "1 2 3\n", 17,
+            "1 2 3"},
+        {"vertex beyond its grid",
+            {"$2D", "repeat(grid(x,y)){x,y}:count(3)", "repeat(element){polygon(grid):count(3)}:count(1)"},
+            "0 0\n1 0\n0 1\n1 2 4\n", 17, "1 2 4"},
+        {"vertex before the first point",
+            {"$2D", "repeat(grid(x,y)){x,y}:count(3)", "repeat(element){polygon(grid):count(3):base(1)}:count(1)"},
+            "0 0\n1 0\n0 1\n0 1 2\n", 17, "0 1 2"},
+        {"later block over a grid that is not there",
+            {"$2D",
+                "repeat(grid(t)){t repeat(grid1(x)){x}:count(1) repeat(grid2(y)){y "
+                "repeat(grid1){x}}:count(1)}:count(1)"},
+            "0 1 2 3\n", 17, "0 1 2 3"},
+        {"grid repeat inside an element repeat", {"$2D", "repeat(element){repeat(grid(x)){x}:count(1)}:count(1)"},
+            "1\n", 18, "1"},
+        {"element repeat inside an element repeat",
+            {"$2D", "repeat(grid(x,y)){x,y}:count(3)", "repeat(element){repeat(element){polygon(grid):count(3)}}"},
+            "0 0\n1 0\n0 1\n1 2 3\n", 18, "1 2 3"},
+        {"two grids for one parameter", {"$1D", "repeat(grid1(x)){x,v1}:count(1)", "repeat(grid2(x)){x,v1}:count(1)"},
+            "0 1 0 2\n", 19, "0 1 0 2"},
+        {"V after the last block", {"$1D", "repeat(grid(x)){x}:count(1)", "v1"}, "0 5\n", 20, "0 5"},
+        {"parameter structures that do not fit",
+            {"$1D", "repeat(grid(x)){x,v1}:count(1)", "repeat(grid1(t)){t,v2}:count(1)"}, "0 1 0 2\n", 21, "0 1 0 2"},
+        {"third grid under one point",
+            {"$1D",
+                "repeat(grid(t)){t repeat(grid1(x)){x}:count(1) repeat(grid2(x)){x}:count(1) "
+                "repeat(grid3(x)){x}:count(1)}:count(1)"},
+            "0 1 2 3\n", 22, "0 1 2 3"},
+        {"variable count changes", kXVariables, "0 1 2\n1 3 4\n2 5\n", 23, "2 5"},
+        {"decreasing x", {"$1D", "repeat(grid(x)){x}:count(2)"}, "1 0\n", 24, "1 0"},
+        {"decreasing t", {"$1D", "repeat(grid(t)){t}:count(2)"}, "1\n0\n", 24, "0"},
+        {"COUNT of an unread N", {"$1D", "repeat(grid(x)){x}:count(n1)"}, "1\n", 25, "1"},
+        {"END=EOF iteration reading nothing", {"$1D", "repeat(grid(x)){}:end=eof"}, "1\n", kImportNoProgress, "1"},
+        {"END=FEED iteration reading nothing", {"$1D", "repeat(grid(x)){x repeat(variable){}:end=feed}:count(1)"},
+            "1 2 3\n", kImportNoProgress, "1 2 3"},
+        {"NEXT iteration reading nothing", {"$1D", "repeat(grid(x)){}:next=('z')"}, "1\n", kImportNoProgress, "1"},
+        {"END text iteration reading nothing", {"$1D", "{}:end=('z')"}, "1\n", kImportNoProgress, "1"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int result = 0;
+        auto loader = RunImport(c.script, c.data, result, 5, c.capacity);
+        EXPECT_EQ(result, c.code);
+        EXPECT_EQ(loader->ErrorCode, c.code);
+        EXPECT_EQ(loader->Loaded, 0);
+        EXPECT_EQ(loader->GetScalarCount(), -2);
+        EXPECT_EQ(Message(*loader),
+            QStringLiteral("Error during importing data (CODE:%1);\n").arg(c.code + 1000)
+                + QString::fromUtf8(c.dataLine));
+    }
+}
+
+TEST_F(Import, AcceptedOrders)
+{
+    // Equal values are accepted, and x may fall inside a coupled grid.
+    ImportOk({"$1D", "repeat(grid(x)){x}:count(2)"}, "1 1\n");
+    auto coupled = ImportOk({"$2D", "repeat(grid(x,y)){x,y}:count(2)"}, "1 0\n0 1\n");
+    EXPECT_EQ(coupled->Grids[0].points[1].value[1], 0.0);
+}
+
+TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
+{
+    auto loader = ImportOk(kXVariables, "0 1 2\n");
+    EXPECT_EQ(loader->LoadData(dir_.filePath("missing.txt")), 3);
+    EXPECT_EQ(loader->ErrorCode, 3);
+    EXPECT_EQ(loader->Loaded, 0);
+    EXPECT_EQ(loader->Grids.Length(), 1);
+    EXPECT_EQ(loader->ValueCount, 2);
+    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1003);\n0 1 2");
+
+    RKorvaDataLoader badEncoding(kXVariables, 7, 10, nullptr);
+    ASSERT_EQ(badEncoding.AssembleCode(), 0);
+    EXPECT_EQ(badEncoding.LoadData(WriteFile("1 2\n")), 3);
+
+    RKorvaDataLoader notCompiled({"$1D", "x,"}, 5, 10, nullptr);
+    EXPECT_NE(notCompiled.AssembleCode(), 0);
+    EXPECT_EQ(notCompiled.LoadData(WriteFile("1 2\n")), 1);
+}
+
+TEST_F(Import, CapacityBelowOneIsRefused)
+{
+    EXPECT_THROW(RKorvaDataLoader({"$1D"}, 0, 0, nullptr), std::invalid_argument);
+    EXPECT_THROW(RKorvaDataLoader({"$1D"}, 0, -5, nullptr), std::invalid_argument);
+    RKorvaDataLoader one({"$1D", "x"}, 0, 1, nullptr);
+    EXPECT_EQ(one.AssembleCode(), 0);
+}
+
+TEST_F(Import, CapacityCostsNothingUntilUsed)
+{
+    int result = 0;
+    auto loader = RunImport(kXVariables, "0 1 2\n", result, 5, 10000000);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(loader->Values.AllocatedBytes(), DataValueArray::kChunkSize * static_cast<int64_t>(sizeof(SDataValue)));
+}
+
+TEST_F(Import, PolygonsWithBaseAndLaterGrid)
+{
+    auto loader = ImportOk(
+        {"$2D", "repeat(element){polygon(grid1):count(3):base(0)}:count(1)", "repeat(grid1(x,y)){x,y}:count(3)"},
+        "0 1 2\n0 0\n1 0\n0 1\n");
+    const SElementTable& table = loader->ElementTable[0];
+    EXPECT_EQ(table.vertexGrid, 1);
+    ASSERT_EQ(table.polygons.Length(), 1);
+    EXPECT_EQ(table.polygons[0].vertexCount, 3);
+    EXPECT_EQ(table.polygons[0].vertices[0], 1);
+    EXPECT_EQ(table.polygons[0].vertices[2], 3);
+    EXPECT_EQ(loader->Grids[0].mask, 16);
+    EXPECT_EQ(loader->Grids[0].assigned, 16);
+}
+
+TEST_F(Import, NestedGridsHangUnderTheirPoints)
+{
+    auto loader
+        = ImportOk({"$1D", "repeat(grid(t)){t repeat(grid1(x)){x, v}:count(2)}:count(2)"}, "0 1 5 2 6\n1 3 7 4 8\n");
+    ASSERT_EQ(loader->Grids.Length(), 3);
+    for (int p = 0; p < 2; ++p) {
+        const RParam& point = loader->Grids[0].points[p];
+        EXPECT_EQ(point.childCount, 1);
+        EXPECT_EQ(loader->Grids[point.childGrids[0]].parent, (SGridIndex {0, p}));
+    }
+    // The variable's x grid is the one met last.
+    EXPECT_EQ(loader->ScalarTable[0].xGrid, 2);
+    EXPECT_EQ(loader->ScalarTable[0].tGrid, 0);
+    EXPECT_EQ(loader->ScalarTable[0].gridCount, 1);
+    EXPECT_EQ(loader->ScalarTable[0].selectionKind, 2);
+}
+
+TEST_F(Import, CountVariablesFromEndConditions)
+{
+    auto feed = ImportOk({"$1D", "repeat(grid(x)){x}:end(n3)=feed", "n4"}, "1 2 3\n9\n");
+    ASSERT_EQ(feed->NTable.Length(), 2);
+    EXPECT_EQ(feed->NTable[feed->FindN(3)].value, 3);
+    EXPECT_EQ(feed->NTable[feed->FindN(4)].value, 9);
+    auto eof = ImportOk({"$1D", "n3", "repeat(grid(x)){x}:end(n3)=eof"}, "7\n1 2\n");
+    EXPECT_EQ(eof->NTable[eof->FindN(3)].value, 7);
+    // N rounds to the nearest integer; a value beyond the int range holds no count.
+    auto rounded = ImportOk({"$1D", "n1 n2", "repeat(grid(x)){x}:count(n1)"}, "2.5 -1.5\n1 2 3\n");
+    EXPECT_EQ(rounded->NTable[0].value, 3);
+    EXPECT_EQ(rounded->NTable[1].value, -1);
+    int result = 0;
+    RunImport({"$1D", "n1"}, "1e12\n", result);
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(Import, NextLeavesItsTextForWhatFollows)
+{
+    auto loader = ImportOk(
+        {"$1D", "repeat(grid(x)){x}:next(n1)=('end')", "skip", "repeat(grid1(t)){t}:end=eof"}, "1 2 end 5\n6\n");
+    EXPECT_EQ(loader->Grids[0].points.Length(), 2);
+    EXPECT_EQ(loader->NTable[0].value, 2);
+    EXPECT_EQ(loader->Grids[1].points.Length(), 2);
+}
+
+class CancelOnStep : public LoaderProgress {
+public:
+    explicit CancelOnStep(RKorvaDataLoader*& loader)
+        : loader_(loader)
+    {
+    }
+    void SetRange(int, int) override { }
+    void SetPosition(int position) override
+    {
+        positions.push_back(position);
+        if (cancelAt >= 0 && position >= cancelAt)
+            loader_->CancelFlag = true;
+    }
+    void SetVisible(bool visible) override { shown.push_back(visible); }
+
+    std::vector<int> positions;
+    std::vector<bool> shown;
+    int cancelAt = -1;
+
+private:
+    RKorvaDataLoader*& loader_;
+};
+
+QByteArray ManyLines(int count)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data += QByteArray::number(i) + " " + QByteArray::number(i * 2) + "\n";
+    return data;
+}
+
+TEST_F(Import, ProgressMovesOneStepAtATimeAndIsHidden)
+{
+    RKorvaDataLoader* target = nullptr;
+    CancelOnStep progress(target);
+    RKorvaDataLoader loader(kXVariables, 5, 1000000, &progress);
+    target = &loader;
+    ASSERT_EQ(loader.AssembleCode(), 0);
+    ASSERT_EQ(loader.LoadData(WriteFile(ManyLines(300000))), 0);
+    ASSERT_GE(progress.positions.size(), 2u);
+    for (size_t i = 0; i < progress.positions.size(); ++i)
+        EXPECT_EQ(progress.positions[i], i == 0 ? 0 : static_cast<int>(i - 1));
+    EXPECT_LE(progress.positions.back(), 100);
+    EXPECT_EQ(progress.shown, (std::vector<bool> {true, false}));
+
+    // A file of size 0 takes no step.
+    CancelOnStep empty(target);
+    RKorvaDataLoader none({"$1D", "skip"}, 5, 10, &empty);
+    ASSERT_EQ(none.AssembleCode(), 0);
+    EXPECT_EQ(none.LoadData(WriteFile("", "empty.txt")), 0);
+    EXPECT_EQ(empty.positions, (std::vector<int> {0}));
+}
+
+TEST_F(Import, CancelStopsBeforeTheNextInstruction)
+{
+    RKorvaDataLoader* target = nullptr;
+    CancelOnStep progress(target);
+    progress.cancelAt = 3;
+    RKorvaDataLoader loader(kXVariables, 5, 1000000, &progress);
+    target = &loader;
+    ASSERT_EQ(loader.AssembleCode(), 0);
+    EXPECT_EQ(loader.LoadData(WriteFile(ManyLines(200000))), 99);
+    EXPECT_EQ(loader.Loaded, 0);
+    QString message;
+    loader.GetLoaderErrorMsg(message);
+    EXPECT_TRUE(message.startsWith("Error during importing data (CODE:1099);\n")) << message.toStdString();
+    EXPECT_LT(loader.ValueCount, 200000);
+
+    RKorvaDataLoader before(kXVariables, 5, 10, nullptr);
+    ASSERT_EQ(before.AssembleCode(), 0);
+    before.CancelFlag = true;
+    EXPECT_EQ(before.LoadData(WriteFile("1 2\n")), 99);
+    EXPECT_EQ(before.ValueCount, 0);
+}
+
+// The same file in every encoding; the label before each number needs the right decoding.
+TEST_F(Import, EveryEncoding)
+{
+    const QStringList script = {"$1D", "repeat(grid(x)){x, v}:end=eof:ignore=('温度=')"};
+    const QString text = QString::fromUtf8("温度=1.5 2\n温度=2.5 3\n");
+    const QStringList asciiScript = {"$1D", "repeat(grid(x)){x, v}:end=eof:ignore=('T=')"};
+    const QByteArray ascii = "T=1.5 2\r\nT=2.5 3";
+    QByteArray utf16le, utf16be;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        utf16le += char(u & 0xFF);
+        utf16le += char(u >> 8);
+        utf16be += char(u >> 8);
+        utf16be += char(u & 0xFF);
+    }
+    const struct {
+        const char* name;
+        int encoding;
+        const QStringList& script;
+        QByteArray bytes;
+    } cases[] = {
+        {"ANSI", EncodingAnsi, asciiScript, ascii},
+        {"ASCII", EncodingAscii, asciiScript, ascii},
+        {"UTF-16LE", EncodingUnicode, script, QByteArray("\xFF\xFE", 2) + utf16le},
+        {"UTF-16BE", EncodingBigEndianUnicode, script, utf16be},
+        {"UTF-8", EncodingUtf8, script, "\xEF\xBB\xBF" + text.toUtf8()},
+        {"UTF-7", EncodingUtf7, script, "+bilepg=1.5 2\n+bilepg=2.5 3\n"},
+        {"Auto UTF-8", EncodingAuto, script, text.toUtf8()},
+        {"Auto UTF-16LE", EncodingAuto, script, QByteArray("\xFF\xFE", 2) + utf16le},
+        {"Auto ASCII", EncodingAuto, asciiScript, ascii},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int result = -1;
+        auto loader = RunImport(c.script, c.bytes, result, c.encoding);
+        ASSERT_EQ(result, 0) << Message(*loader).toStdString();
+        ASSERT_EQ(loader->Grids[0].points.Length(), 2);
+        EXPECT_EQ(loader->Grids[0].points[1].value[1], 2.5);
+        EXPECT_EQ(loader->GetScalar(1), 3.0);
+    }
+    // "Auto" needs a first byte to look at.
+    int result = 0;
+    RunImport({"$1D", "skip"}, "", result, EncodingAuto);
+    EXPECT_EQ(result, 3);
+}
+
+TEST_F(Import, ASecondImportStartsAfresh)
+{
+    RKorvaDataLoader loader(kXVariables, 5, 100, nullptr);
+    ASSERT_EQ(loader.AssembleCode(), 0);
+    ASSERT_EQ(loader.LoadData(WriteFile("0 1 2\n1 3 4\n")), 0);
+    ASSERT_EQ(loader.LoadData(WriteFile("5 6\n", "second.txt")), 0);
+    EXPECT_EQ(loader.ValueCount, 1);
+    EXPECT_EQ(loader.GetScalarCount(), 1);
+    EXPECT_EQ(loader.Grids[0].points.Length(), 1);
+    EXPECT_EQ(loader.GetScalar(0), 6.0);
+}
+
+} // namespace
+} // namespace korva
+
+namespace korva {
+namespace {
+
+class ImportConcurrent : public ImportFixture { };
+
+// The line reader runs ahead on its own thread; an import that stops early must stop it, and one
+// that runs to the end must see every line exactly once.
+TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
+{
+    QByteArray data;
+    for (int i = 0; i < 50000; ++i)
+        data += QByteArray::number(i) + " " + QByteArray::number(i % 7) + "\n";
+    auto full = ImportOk(kXVariables, data);
+    EXPECT_EQ(full->GetTotalDataCount(), 50000);
+    EXPECT_EQ(full->DataLine, "49999 5");
+    int result = 0;
+    auto early = RunImport({"$1D", "repeat(grid(x)){x}:count(10)", "t"}, data, result);
+    EXPECT_EQ(result, 13);
+    RKorvaDataLoader cancelled(kXVariables, 5, 100000, nullptr);
+    ASSERT_EQ(cancelled.AssembleCode(), 0);
+    std::thread other([&cancelled] { cancelled.CancelFlag = true; });
+    const int code = cancelled.LoadData(WriteFile(data, "cancel.txt"));
+    other.join();
+    EXPECT_TRUE(code == 0 || code == 99);
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,301 @@
+#include "loader/FormatBlocks.h"
+#include "loader/RKorvaDataLoader.h"
+#include "tests/loader/ImportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace korva {
+namespace {
+
+using testing::ImportFixture;
+
+std::unique_ptr<RKorvaDataLoader> ImportBuiltin(int number)
+{
+    const std::vector<FormatBlock> formats = BuiltinFormats();
+    auto loader
+        = std::make_unique<RKorvaDataLoader>(formats.at(static_cast<size_t>(number - 1)).lines, 0, 1000, nullptr);
+    EXPECT_EQ(loader->AssembleCode(), 0);
+    EXPECT_EQ(
+        loader->LoadData(QStringLiteral(KORVA_TEST_DATA_DIR "/import/builtin_%1.txt").arg(number, 2, 10, QChar(u'0'))),
+        0);
+    return loader;
+}
+
+// The plain scans over all values, as reference for the indexed lookups.
+double ReferenceByParameterIndex(const RKorvaDataLoader& l, int s, SGridIndex t, SGridIndex x, SGridIndex y)
+{
+    auto match = [](const SGridIndex& stored, const SGridIndex& wanted) {
+        return wanted.grid < 0 || (stored.grid == wanted.grid && stored.point == wanted.point);
+    };
+    const DataValueArray& values = l.Values;
+    for (int64_t i = 0; i < l.ValueCount; ++i) {
+        const SDataValue& v = values[i];
+        if (v.scalar == s && match(v.t, t) && match(v.x, x) && match(v.y, y))
+            return v.value;
+    }
+    return 0.0;
+}
+
+std::vector<double> ReferenceOnGrid(const RKorvaDataLoader& l, int s, int grid, SGridIndex t, bool element)
+{
+    std::vector<double> out;
+    const DataValueArray& values = l.Values;
+    for (int64_t i = 0; i < l.ValueCount; ++i) {
+        const SDataValue& v = values[i];
+        if (v.scalar == s && (element ? v.element.grid : v.x.grid) == grid
+            && (t.grid < 0 || (v.t.grid == t.grid && v.t.point == t.point)))
+            out.push_back(v.value);
+    }
+    return out;
+}
+
+TEST(StoreQueries, NothingLoadedAnswersMinusTwo)
+{
+    RKorvaDataLoader loader({"$1D", "x"}, 0, 1, nullptr);
+    SScalarTable d;
+    int a = 0, b = 0, c = 0;
+    SGridIndex at {};
+    RParam points[1];
+    SPolygon polygons[1];
+    std::vector<int> tables;
+    EXPECT_EQ(loader.GetScalarCount(), -2);
+    EXPECT_EQ(loader.GetTotalDataCount(), -2);
+    EXPECT_EQ(loader.GetScalarInfo(0, &d), -2);
+    EXPECT_EQ(loader.GetGridInfo(0, a, b, c, &at), -2);
+    EXPECT_EQ(loader.GetGridValues(0, points), -2);
+    EXPECT_EQ(loader.GetElementInfo(0, a, b), -2);
+    EXPECT_EQ(loader.GetElementValues(0, polygons), -2);
+    EXPECT_EQ(loader.GetGridSelectionIndex(0, 1, a, b), -2);
+    EXPECT_EQ(loader.GetElementIndex(0, nullptr, 1e-12, a, &at), -2);
+    EXPECT_EQ(loader.GetCoupledXYIndex(0, nullptr, 1e-12, a, &at, b, tables), -2);
+    EXPECT_EQ(loader.GetXYIndex(0, nullptr, 1e-12, a, b, &at), -2);
+}
+
+TEST(StoreQueries, DescriptionsAndGrids)
+{
+    auto loader = ImportBuiltin(6); // coupled grid with elements, values on the grid
+    SScalarTable d;
+    d.grids[1] = 77;
+    EXPECT_EQ(loader->GetScalarInfo(-1, &d), -1);
+    EXPECT_EQ(loader->GetScalarInfo(1, &d), -1);
+    ASSERT_EQ(loader->GetScalarInfo(0, &d), 0);
+    EXPECT_EQ(d.gridCount, 1);
+    EXPECT_EQ(d.grids[1], 77); // entries beyond gridCount are not copied
+    int mask = 0, count = 0, table = 0;
+    SGridIndex parent {};
+    ASSERT_EQ(loader->GetGridInfo(1, mask, count, table, &parent), 0);
+    EXPECT_EQ(mask, 16);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(table, 0);
+    EXPECT_EQ(parent.grid, -1);
+    RParam none[1];
+    none[0].index = 5;
+    EXPECT_EQ(loader->GetGridValues(1, none), 1);
+    EXPECT_EQ(none[0].value[1], -1.0);
+    EXPECT_EQ(loader->GetGridValues(2, none), -1);
+    int vertexGrid = 0, polygons = 0;
+    ASSERT_EQ(loader->GetElementInfo(0, vertexGrid, polygons), 0);
+    EXPECT_EQ(vertexGrid, 0);
+    EXPECT_EQ(polygons, 2);
+    SPolygon cells[2];
+    ASSERT_EQ(loader->GetElementValues(0, cells), 0);
+    EXPECT_EQ(cells[1].vertexCount, 3);
+    EXPECT_EQ(cells[1].vertices[1], 4);
+    EXPECT_TRUE(loader->HasElement(0, table));
+    EXPECT_EQ(table, 0);
+    EXPECT_FALSE(loader->HasElement(1, table));
+    EXPECT_EQ(table, -1);
+
+    auto x = ImportBuiltin(1);
+    RParam points[2];
+    points[1].index = 9;
+    ASSERT_EQ(x->GetGridValues(0, points), 0);
+    EXPECT_EQ(points[1].value[0], -1.0);
+    EXPECT_EQ(points[1].value[1], 1.0);
+    EXPECT_EQ(points[1].value[2], -1.0);
+    EXPECT_EQ(points[1].index, 9);
+}
+
+TEST(StoreQueries, GridSelectionIndex)
+{
+    auto txy = ImportBuiltin(8);
+    int g1 = 0, g2 = 0;
+    EXPECT_EQ(txy->GetGridSelectionIndex(0, 2, g1, g2), 0);
+    EXPECT_EQ(g1, txy->ScalarTable[0].tGrid);
+    EXPECT_EQ(g2, txy->ScalarTable[0].yGrid);
+    auto x = ImportBuiltin(1);
+    EXPECT_EQ(x->GetGridSelectionIndex(0, 1, g1, g2), 1);
+    EXPECT_EQ(x->GetGridSelectionIndex(0, 2, g1, g2), 2);
+    auto tx = ImportBuiltin(3); // x grid read first, walked under every t point
+    EXPECT_EQ(tx->GetGridSelectionIndex(0, 2, g1, g2), 0);
+    EXPECT_EQ(g1, tx->ScalarTable[0].tGrid);
+    auto tElements = ImportBuiltin(11);
+    EXPECT_EQ(tElements->GetGridSelectionIndex(0, 1, g1, g2), 0);
+    EXPECT_EQ(g1, tElements->ScalarTable[0].elementTable);
+}
+
+TEST(StoreQueries, IndexLookupsWithSelections)
+{
+    auto loader = ImportBuiltin(10); // t over a coupled grid that an element table uses
+    RParam selection;
+    selection.value[0] = 1.0;
+    int xyGrid = -1, tableCount = -1;
+    SGridIndex at {};
+    std::vector<int> tables;
+    ASSERT_EQ(loader->GetCoupledXYIndex(0, &selection, 1e-12, xyGrid, &at, tableCount, tables), 0);
+    EXPECT_EQ(xyGrid, 0);
+    EXPECT_EQ(at, (SGridIndex {loader->ScalarTable[0].tGrid, 1}));
+    EXPECT_EQ(tableCount, 1);
+    EXPECT_EQ(tables, std::vector<int> {0});
+    selection.value[0] = 0.5;
+    EXPECT_EQ(loader->GetCoupledXYIndex(0, &selection, 1e-12, xyGrid, &at, tableCount, tables), 1);
+
+    auto elements = ImportBuiltin(11);
+    int table = -1;
+    selection.value[0] = 1.0;
+    ASSERT_EQ(elements->GetElementIndex(0, &selection, 1e-12, table, &at), 0);
+    EXPECT_EQ(table, 0);
+    EXPECT_EQ(at, (SGridIndex {elements->ScalarTable[0].tGrid, 1}));
+
+    auto txy = ImportBuiltin(8);
+    int xGrid = -1, yGrid = -1;
+    ASSERT_EQ(txy->GetXYIndex(0, &selection, 1e-12, xGrid, yGrid, &at), 0);
+    EXPECT_EQ(xGrid, txy->ScalarTable[0].xGrid);
+    EXPECT_EQ(yGrid, txy->ScalarTable[0].yGrid);
+    EXPECT_EQ(at, (SGridIndex {txy->ScalarTable[0].tGrid, 1}));
+}
+
+TEST(StoreQueries, CollectorsKeepStorageOrderAndTolerance)
+{
+    auto loader = ImportBuiltin(2); // t = 0 and 0.5
+    DynamicArray<RParam> out;
+    ASSERT_EQ(loader->CollectSelectionScalar(0, 0, nullptr, out), 0);
+    ASSERT_EQ(out.Length(), 2);
+    EXPECT_EQ(out[0].value[0], 0.0);
+    EXPECT_EQ(out[1].value[0], 0.5);
+    EXPECT_EQ(out[1].value[1], -1.0);
+    EXPECT_EQ(out[1].index, 2);
+    EXPECT_EQ(out[1].childCount, 0);
+    EXPECT_EQ(loader->GetScalar(out[1].index), 3.0);
+
+    RParam selection;
+    selection.value[0] = 0.5 + 1e-13;
+    ASSERT_EQ(loader->CollectSelectionScalar(1, 1, &selection, out), 0);
+    ASSERT_EQ(out.Length(), 1);
+    EXPECT_EQ(loader->GetScalar(out[0].index), 4.0);
+    selection.value[0] = 0.5 + 1e-11;
+    ASSERT_EQ(loader->CollectSelectionScalar(1, 1, &selection, out), 0);
+    EXPECT_EQ(out.Length(), 0);
+
+    auto elements = ImportBuiltin(11); // one triangle (0,0) (1,0) (0,1)
+    selection.value[1] = 1.0 / 3.0;
+    selection.value[2] = 1.0 / 3.0;
+    ASSERT_EQ(elements->CollectSelectionScalarOnElement(1, &selection, out), 0);
+    ASSERT_EQ(out.Length(), 2);
+    EXPECT_EQ(out[1].value[0], 1.0);
+    EXPECT_EQ(elements->GetScalar(out[1].index), 8.0);
+    auto onGrid = ImportBuiltin(6);
+    EXPECT_EQ(onGrid->CollectSelectionScalarOnElement(0, &selection, out), 1);
+}
+
+class StoreLookups : public ImportFixture { };
+
+// Values stored out of address order (y outer, x inner) exercise the sorted lookups.
+TEST_F(StoreLookups, IndexedGettersMatchThePlainScans)
+{
+    QByteArray data = "3 2\n0 1 2\n0 1\n";
+    for (int i = 0; i < 6; ++i)
+        data += QByteArray::number(i * 10) + " " + QByteArray::number(i * 10 + 1) + "\n";
+    auto loader = ImportOk({"$2D", "n1,n2", "repeat(grid1(x)){x}:count(n1)", "repeat(grid2(y)){y}:count(n2)",
+                               "repeat(grid2){", "repeat(grid1){", "repeat(variable){v}:end=feed", "}", "}"},
+        data);
+    ASSERT_EQ(loader->GetTotalDataCount(), 12);
+    for (int s = 0; s < 2; ++s) {
+        for (int i = -1; i < 3; ++i) {
+            for (int j = -1; j < 2; ++j) {
+                const SGridIndex x = {i < 0 ? -1 : 0, i}, y = {j < 0 ? -1 : 1, j};
+                EXPECT_EQ(loader->GetScalarByParameterIndex(s, {-1, -1}, x, y),
+                    ReferenceByParameterIndex(*loader, s, {-1, -1}, x, y));
+            }
+        }
+        EXPECT_EQ(loader->GetScalarByParameterIndex(s, {-1, -1}, {0, 7}, {1, 0}), 0.0);
+    }
+    EXPECT_EQ(loader->GetScalarByParameterIndex(0, {-1, -1}, {-1, -1}, {-1, -1}), 0.0);
+    EXPECT_EQ(loader->GetScalarByParameterIndex(1, {-1, -1}, {0, 2}, {1, 0}), 21.0);
+}
+
+TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
+{
+    auto loader = ImportBuiltin(9); // t over a coupled grid of three points
+    const SScalarTable d = loader->ScalarTable[0];
+    for (int s = 0; s < 2; ++s) {
+        for (int p = -1; p < 2; ++p) {
+            const SGridIndex t = {p < 0 ? -1 : d.tGrid, p};
+            double out[8];
+            std::fill(std::begin(out), std::end(out), -7.0);
+            const std::vector<double> expected = ReferenceOnGrid(*loader, s, d.xGrid, t, false);
+            EXPECT_EQ(loader->GetCoupledXYScalar(s, d.xGrid, t, out, 8), static_cast<int>(expected.size()));
+            for (size_t k = 0; k < expected.size(); ++k)
+                EXPECT_EQ(out[k], expected[k]);
+            // A short array is filled to its end and no further.
+            std::fill(std::begin(out), std::end(out), -7.0);
+            loader->GetCoupledXYScalar(s, d.xGrid, t, out, 2);
+            EXPECT_EQ(out[1], expected[1]);
+            EXPECT_EQ(out[2], -7.0);
+        }
+        double none[1] = {-7.0};
+        EXPECT_EQ(loader->GetCoupledXYScalar(s, d.xGrid, {d.tGrid, 2}, none, 1), 0);
+        EXPECT_EQ(none[0], -7.0);
+    }
+    auto elements = ImportBuiltin(19);
+    const SScalarTable e = elements->ScalarTable[1];
+    for (int p = 0; p < 2; ++p) {
+        const int table = elements->Grids[elements->Grids[e.tGrid].points[p].childGrids[1]].elementTable;
+        double out[2] = {0, 0};
+        EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, out, 2), 2);
+        EXPECT_EQ(std::vector<double>(out, out + 2), ReferenceOnGrid(*elements, 1, table, {e.tGrid, p}, true));
+        EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, out, 1), 2);
+    }
+}
+
+// Page builders query one store from several threads at once.
+TEST(StoreQueriesConcurrent, ManyReadersSeeTheSameAnswers)
+{
+    auto loader = ImportBuiltin(8);
+    const SScalarTable d = loader->ScalarTable[1];
+    auto answers = [&] {
+        std::vector<double> got;
+        for (int p = 0; p < 2; ++p) {
+            for (int i = 0; i < 2; ++i) {
+                for (int j = 0; j < 2; ++j)
+                    got.push_back(loader->GetScalarByParameterIndex(1, {d.tGrid, p}, {d.xGrid, i}, {d.yGrid, j}));
+            }
+        }
+        DynamicArray<RParam> out;
+        RParam selection;
+        selection.value[0] = 1.0;
+        loader->CollectSelectionScalar(1, 1, &selection, out);
+        for (const RParam& r : out)
+            got.push_back(loader->GetScalar(r.index));
+        int g1 = 0, g2 = 0;
+        got.push_back(loader->GetGridSelectionIndex(1, 1, g1, g2) + g1 * 10 + g2 * 100);
+        return got;
+    };
+    const std::vector<double> expected = answers();
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 200; ++round)
+                mismatches[static_cast<size_t>(k)] += answers() != expected;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,141 @@
+#include "loader/RKorvaDataLoader.h"
+#include "tests/loader/ImportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace korva {
+namespace {
+
+using testing::ImportFixture;
+
+TEST(ValueReader, ExtractValueFindsTheFirstNumber)
+{
+    const struct {
+        const char* text;
+        bool found;
+        double value;
+    } cases[] = {
+        {"12", true, 12},
+        {"12.5", true, 12.5},
+        {"-3.25e+2", true, -325},
+        {"1.5D-3", true, 0.0015},
+        {"5.", true, 5},
+        {".5", true, 0.5},
+        {"(1.5)", true, 1.5},
+        {"1.5kg", true, 1.5},
+        {"12a", true, 12},
+        {"1.2.3", true, 1.2},
+        {"5e", true, 5},
+        {"5.e3x", true, 5000},
+        {"--5", true, -5},
+        {"\"7.25\"", true, 7.25},
+        {"=+2", true, 2},
+        {"-.5", true, -0.5},
+        {"1.e3", true, 1000},
+        {"+5", true, 5},
+        {"5e+3", true, 5000},
+        {"1.5-2", true, 1.5},
+        {"7-", true, 7},
+        {"5e3x", false, 0},
+        {"5.1e3x", false, 0},
+        {"5.1e", false, 0},
+        {"5e+", false, 0},
+        {"5.e-", false, 0},
+        {"5.x", false, 0},
+        {"x=1.5", false, 0},
+        {"N=100", false, 0},
+        {"-", false, 0},
+        {".", false, 0},
+        {"", false, 0},
+        {".E5", false, 0},
+        {"1e999", false, 0},
+        {"\u00e91", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -99.0;
+        const int result = RKorvaDataLoader::ExtractValue(QString::fromUtf8(c.text), value);
+        EXPECT_EQ(result, c.found ? 0 : 1) << c.text;
+        if (c.found) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(ValueReader, ExtractValueSubGivesThePositionAfterTheNumber)
+{
+    EXPECT_EQ(RKorvaDataLoader::ExtractValueSub(u"ab12.5cd", 3), 7);
+    EXPECT_EQ(RKorvaDataLoader::ExtractValueSub(u"ab12.5cd", 1), 1);
+    EXPECT_EQ(RKorvaDataLoader::ExtractValueSub(u"5.e3x", 1), 5);
+    EXPECT_EQ(RKorvaDataLoader::ExtractValueSub(u"5e3x", 1), 1);
+    EXPECT_EQ(RKorvaDataLoader::ExtractValueSub(u"5.", 1), 3);
+}
+
+TEST(ValueReader, SeparateTextSplitsAtBlanksAndCommas)
+{
+    const struct {
+        const char* line;
+        QStringList texts;
+    } cases[] = {
+        {"  1.5, 2 ,3,,4  ", {"1.5", "2", "3", "", "4"}},
+        {",1", {"", "1"}},
+        {"1,", {"1"}},
+        {"1 , 2", {"1", "2"}},
+        {"a \"b c, d\" e", {"a", "\"b c, d\"", "e"}},
+        {"x\t\ty", {"x", "y"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList texts;
+        RKorvaDataLoader::SeparateText(QString::fromUtf8(c.line), texts);
+        EXPECT_EQ(texts, c.texts) << c.line;
+    }
+}
+
+class ValueReaderImport : public ImportFixture { };
+
+TEST_F(ValueReaderImport, QuotedNumbersAndIgnoreTexts)
+{
+    auto loader = ImportOk({"$1D", "repeat(grid(x)){x,v}:end=eof:ignore=('N=','E=')"}, "\"1\" N=120\n2 E=200\n");
+    ASSERT_EQ(loader->ValueCount, 2);
+    EXPECT_EQ(loader->GetScalar(0), 120);
+    EXPECT_EQ(loader->GetScalar(1), 200);
+    EXPECT_EQ(loader->Grids[0].points[0].value[1], 1.0);
+
+    // Single quotation marks ignore letter case, double ones keep it.
+    auto single = ImportOk({"$1D", "repeat(grid(x)){x}:count(1):ignore=('abc')"}, "3xABCy4\n");
+    EXPECT_EQ(single->Grids[0].points[0].value[1], 3.0);
+    int result = 0;
+    auto exact = RunImport({"$1D", "repeat(grid(x)){x}:count(1):ignore=(\"abc\")"}, "xABC4\n", result);
+    EXPECT_EQ(result, 2);
+    // A text made of ignored texts only is skipped, as is the empty value of a blank line.
+    auto brackets = ImportOk({"$1D", "repeat(grid(x)){x}:count(2):ignore=(\"(\",\")\")"}, "( 1\n\n)\n2\n");
+    EXPECT_EQ(brackets->Grids[0].points[1].value[1], 2.0);
+}
+
+TEST_F(ValueReaderImport, EmptyLineHoldsNoNumberWithoutIgnore)
+{
+    int result = 0;
+    auto loader = RunImport({"$1D", "repeat(grid(t)){t}:count(2)"}, "1\n\n2\n", result);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1002);\n");
+}
+
+TEST_F(ValueReaderImport, LineFeedDropsTheRestOfTheLineOrTheNextLine)
+{
+    // "/" after the first of three values drops the other two.
+    auto mid = ImportOk({"$1D", "repeat(grid(x)){x/}:end=eof"}, "1 9 9\n2 9\n");
+    ASSERT_EQ(mid->Grids[0].points.Length(), 2);
+    EXPECT_EQ(mid->Grids[0].points[1].value[1], 2.0);
+    // "/" right after the last value of a line skips the whole following line.
+    auto end = ImportOk({"$1D", "repeat(grid(x)){x/}:end=eof"}, "1\nskipped\n2\n");
+    ASSERT_EQ(end->Grids[0].points.Length(), 2);
+    EXPECT_EQ(end->Grids[0].points[1].value[1], 2.0);
+    // SKIP and "/" at the end of the data do nothing.
+    auto tail = ImportOk({"$1D", "repeat(grid(x)){x}:count(1)", "skip / skip"}, "1\n");
+    EXPECT_EQ(tail->Grids[0].points.Length(), 1);
+    EXPECT_EQ(tail->DataLine, "1");
+}
+
+} // namespace
+} // namespace korva
