@@ -1,5 +1,9 @@
 #include "plots/ContourPages.h"
+#include "loader/RKorvaDataLoader.h"
 #include "pages/PagesTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -475,5 +479,64 @@ TEST(ContourPages, LevelsRatioAndPaintCodeReachThePlotter)
         }
         EXPECT_EQ(fills, 4);
         EXPECT_EQ(labels, 0);
+    }
+}
+
+// The data loader's own queries behind the builder: an imported ring of elements with a value
+// and a filter per element, and a coupled grid over two times that is triangulated.
+TEST(ContourPages, ImportedStoreThroughTheLoader)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return dir.filePath(name);
+    };
+    {
+        const QString data = write("elements.txt", "4\n0 0\n1 0\n1 1\n0 1\n2\n1 2 3\n1 3 4\n5 0\n7 1\n");
+        RKorvaDataLoader loader(
+            {"$2D", "n1", "repeat(grid(x,y)){x,y}:count(n1)", "n2", "repeat(element){", "  polygon(grid):count(3)",
+                "  }:count(n2)", "repeat(element){", "  repeat(variable){v}:end=feed", "  }"},
+            0, 100000, nullptr);
+        ASSERT_EQ(loader.AssembleCode(), 0);
+        ASSERT_EQ(loader.LoadData(data), 0);
+        const TLoaderContourStore<RKorvaDataLoader> store(loader);
+        RFrameSetting f = Frame(0);
+        f.contour.areaVariable = 1;
+        f.contour.areaMin = 0;
+        f.contour.areaMax = 0.5;
+        SContourPageData d;
+        ASSERT_TRUE(GatherContourPage(store, f, 0, d));
+        EXPECT_TRUE(d.elementMode);
+        EXPECT_EQ(d.x, (std::vector<double> {0, 1, 1, 0}));
+        EXPECT_EQ(d.cellValue, (std::vector<double> {5, 7}));
+        EXPECT_EQ(d.visible, (std::vector<int> {1, 0}));
+        Page p;
+        EXPECT_EQ(CreateContourVector(store, f, 0, p.page), 0);
+        EXPECT_TRUE(p.page->IsComplete());
+    }
+    {
+        const QString data = write("grid.txt",
+            "4\n0 0\n1 0\n1 1\n0 1\n0\n1 1 0\n2 1 0\n3 1 0\n4 1 0\n"
+            "1\n5 0 1\n6 0 1\n7 0 1\n8 0 1\n");
+        RKorvaDataLoader loader({"$2D", "n1", "repeat(grid1(x,y)){x,y}:count(n1)", "repeat(grid(t)){", "  t",
+                                    "  repeat(grid1){", "    repeat(variable){v}:end=feed", "    }", "  }:end=eof"},
+            0, 100000, nullptr);
+        ASSERT_EQ(loader.AssembleCode(), 0);
+        ASSERT_EQ(loader.LoadData(data), 0);
+        const TLoaderContourStore<RKorvaDataLoader> store(loader);
+        RFrameSetting f = Frame(0);
+        SetSelections(f, {0, 1});
+        f.contour.vector = 1;
+        f.contour.vectorHorizontal = 1;
+        f.contour.vectorVertical = 2;
+        SContourPageData d;
+        ASSERT_TRUE(GatherContourPage(store, f, 1, d));
+        EXPECT_EQ(d.v, (std::vector<double> {5, 6, 7, 8}));
+        EXPECT_EQ(d.cells.size(), 2u);
+        EXPECT_EQ(d.vv, (std::vector<double> {1, 1, 1, 1}));
+        EXPECT_EQ(d.title, "Frame(t=1)");
     }
 }
