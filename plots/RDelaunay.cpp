@@ -38,6 +38,13 @@ void RDelaunay::Push(int c)
 void RDelaunay::SetRefinement(int c)
 {
     RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    if (locatorOn_) {
+        // Every node of a point-set triangulation has size 0, so no edge qualifies: the key
+        // getMaxAngle would give, without reading the nodes.
+        t.refineKey = 1e35;
+        t.refineEdge = -1;
+        return;
+    }
     getMaxAngle(c, t.refineKey, t.refineEdge);
     if (t.refineEdge >= 0)
         addTriangleSeq(c);
@@ -198,13 +205,19 @@ int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int&
     return WhereIsThisPtScan(x, y, cell, otherCell, node, otherNode);
 }
 
-int RDelaunay::Bucket(int level, double x, double y) const
+void RDelaunay::FinestBucket(double x, double y, int& i, int& j) const
 {
-    const int side = 1 << level;
-    const int i = static_cast<int>(std::clamp((x - xMin) / bucketW_ * side, 0.0, side - 1.0));
-    const int j = static_cast<int>(std::clamp((y - yMin) / bucketH_ * side, 0.0, side - 1.0));
-    // Level l's buckets follow those of the coarser levels: (4^l - 1) / 3 entries before them.
-    return ((1 << (2 * level)) - 1) / 3 + j * side + i;
+    const double side = static_cast<double>(1 << (levels_ - 1));
+    i = static_cast<int>(std::clamp((x - xMin) / bucketW_ * side, 0.0, side - 1.0));
+    j = static_cast<int>(std::clamp((y - yMin) / bucketH_ * side, 0.0, side - 1.0));
+}
+
+int RDelaunay::Bucket(int level, int i, int j) const
+{
+    // A coarser level halves the finest indices once per level. Level l's buckets follow those
+    // of the coarser levels: (4^l - 1) / 3 entries before them.
+    const int shift = levels_ - 1 - level;
+    return ((1 << (2 * level)) - 1) / 3 + (j >> shift) * (1 << level) + (i >> shift);
 }
 
 // Visibility walk towards (x, y); the cell whose closed area holds the point, or -1 when the
@@ -249,8 +262,10 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
     if (!std::isfinite(x) || !std::isfinite(y))
         return kNoMatch;
     int start = lastCell_;
+    int bi = 0, bj = 0;
+    FinestBucket(x, y, bi, bj);
     for (int l = levels_ - 1; l >= 0; --l) {
-        const int h = hint_[static_cast<size_t>(Bucket(l, x, y))];
+        const int h = hint_[static_cast<size_t>(Bucket(l, bi, bj))];
         if (h >= 0 && h < static_cast<int>(mesh->cell.size())) {
             start = h;
             break;
@@ -485,8 +500,10 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
 
     swapTriangle();
     if (locatorOn_) {
+        int bi = 0, bj = 0;
+        FinestBucket(x, y, bi, bj);
         for (int l = 0; l < levels_; ++l)
-            hint_[static_cast<size_t>(Bucket(l, x, y))] = c;
+            hint_[static_cast<size_t>(Bucket(l, bi, bj))] = c;
         lastCell_ = c;
     }
     return 0;

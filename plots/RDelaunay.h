@@ -67,7 +67,8 @@ private:
     void SetRefinement(int c);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
     void Flip(int c, int i, int d, int p);
-    int Bucket(int level, double x, double y) const;
+    void FinestBucket(double x, double y, int& i, int& j) const;
+    int Bucket(int level, int i, int j) const;
     int Walk(int start, double x, double y);
     struct XY {
         double x, y;
