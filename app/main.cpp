@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     try {
         korva::InstallFontSubstitutions();
         korva::TKorvaMain mainWindow;
+        mainWindow.CommandLine = app.arguments().mid(1);
         korva::KorvaMain = &mainWindow;
         mainWindow.show();
         app.exec();

@@ -70,6 +70,7 @@ TKorvaMain::TKorvaMain(QWidget* owner) : QMainWindow(owner)
 {
     InitUiResources();
     BuildControls();
+    BuildMenuCommands();
     QApplication::setApplicationName(QStringLiteral("Korva"));
     RegisterCursors();
     ToolMode = 0;
@@ -84,7 +85,7 @@ TKorvaMain::TKorvaMain(QWidget* owner) : QMainWindow(owner)
 
 TKorvaMain::~TKorvaMain()
 {
-    CancelPageBuildAndWait();
+    CancelRunningWork();
     // The pages own their tabs; they go while the page control still exists.
     pl_DeleteAllPage();
     if (OrvaneMainForm == this)
@@ -200,8 +201,6 @@ void TKorvaMain::FormShow()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     FormShow(screen ? screen->size() : QSize(1024, 768));
-    if (screen) // placed in the centre of the screen
-        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TKorvaMain::FormShow(QSize screenSize)
@@ -224,6 +223,11 @@ void TKorvaMain::FormShow(QSize screenSize)
 
     SetToolButtonsEnabled(false);
     Panel1->hide();
+    if (!DocumentMutex)
+        DocumentMutex = std::make_unique<RMutex>();
+    RefreshMenuStates();
+    if (!CommandLine.isEmpty())
+        OpenCommandLineDocument(CommandLine);
 }
 
 void TKorvaMain::ResetPenFont()
@@ -269,8 +273,13 @@ void TKorvaMain::FormResize()
 
 void TKorvaMain::closeEvent(QCloseEvent* event)
 {
-    // The build's threads read the document and draw into the pages: they end first.
-    CancelPageBuildAndWait();
+    // The import's and the build's threads read and write the document: they end before the
+    // save question can write it.
+    CancelRunningWork();
+    if (!Terminated && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -278,6 +287,7 @@ void TKorvaMain::closeEvent(QCloseEvent* event)
 void TKorvaMain::FormClose()
 {
     closed_ = true;
+    DocumentMutex.reset();
 }
 
 QString TKorvaMain::GetScalarName(int scalar) const
@@ -295,6 +305,11 @@ ROrvanePage* TKorvaMain::ActivePage() const
     if (index < 0 || index >= static_cast<int>(PageList.size()))
         return nullptr;
     return PageList[static_cast<size_t>(index)];
+}
+
+ROrvanePageView* TKorvaMain::ActiveView() const
+{
+    return ViewOf(ActivePage());
 }
 
 // ---- page build ----
@@ -319,6 +334,7 @@ void TKorvaMain::CreateAllPages()
     Panel1->show();
     PlaceProgressPanel();
     NewThread<TWatchCreateAllPages>(false, PageBuild);
+    RefreshMenuStates();
 }
 
 ROrvanePage* TKorvaMain::NewPage(double width, double height, const QString& unit)
@@ -351,8 +367,9 @@ void TKorvaMain::Button1Click()
         if (PageBuild.Dispatcher)
             PageBuild.Dispatcher->Terminate();
     } else if (BusyState == 0) {
-        if (DataLoader)
-            DataLoader->CancelFlag = true;
+        // The flag lives with the import's thread, not in a store the thread may be freeing.
+        if (RunningImport)
+            RunningImport->Cancel();
     }
 }
 
@@ -424,6 +441,7 @@ void TKorvaMain::PageBuildEnded()
     FormResize();
     if (ROrvanePageView* view = ViewOf(ActivePage()))
         view->Repaint();
+    RefreshMenuStates();
 }
 
 void TKorvaMain::SetToolButtonsEnabled(bool enabled)
@@ -454,6 +472,7 @@ void TKorvaMain::RestoreDefaultCursor()
                 if (ROrvanePageView* view = ViewOf(page))
                     view->Repaint();
             }
+            RefreshMenuStates();
         },
         Qt::QueuedConnection);
 }
@@ -491,6 +510,7 @@ void TKorvaMain::ToolButton3Click()
 
 void TKorvaMain::PageControl1Change()
 {
+    RefreshMenuStates();
     ROrvanePage* page = ActivePage();
     ROrvanePageView* view = ViewOf(page);
     if (!view)

@@ -3,12 +3,17 @@
 // of the current page build and the preferences read at start-up. It is the drawing-page
 // library's host (pages and their tabs) and the page build's host (progress, page removal).
 #include "app/KorvaDocument.h"
+#include "app/MenuStates.h"
+#include "app/RMutex.h"
+#include "app/ui/MainWindowHosts.h"
+#include "loader/ui/ProgressBarProgress.h"
 #include "pages/ROrvane.h"
 #include "plots/PageWorkers.h"
 
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,15 +23,19 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
 namespace korva {
 
 class RKorvaDataLoader;
+class ROrvanePageView;
 
 class TKorvaMain : public QMainWindow, public TOrvaneHost, public TPageBuildHost {
     Q_OBJECT
+    friend class TMainWindowHosts;
+
 public:
     explicit TKorvaMain(QWidget* owner = nullptr);
     ~TKorvaMain() override;
@@ -63,6 +72,31 @@ public:
     void SetToolButtonsEnabled(bool enabled);
     // The page of the active tab, or null.
     ROrvanePage* ActivePage() const;
+    // The view of that page, or null.
+    ROrvanePageView* ActiveView() const;
+
+    // Document and menu commands (TKorvaMainCommands.cpp).
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void PageSetup1Click();
+    void Exit1Click();
+    void Copy1Click();
+    void SelectAll1Click();
+    void UsersManual1Click();
+    void VisitWebsite1Click();
+    // The close query: true when the window may close.
+    bool FormCloseQuery();
+    // The document named on the command line (start-up with arguments).
+    void OpenCommandLineDocument(const QStringList& arguments);
+    // The flags the menu states depend on, and their application to the menu items.
+    TMenuFlags MenuFlags() const;
+    void RefreshMenuStates();
+    // An import or a page build is running.
+    bool Busy() const { return PageBuildRunning() || RunningImport != nullptr; }
+    // Stops a running import and a running page build and waits until both have ended.
+    void CancelRunningWork();
 
     // TOrvaneHost
     PlotTables& Tables() override { return Plot; }
@@ -97,6 +131,17 @@ public:
     QMenu* Edit1 = nullptr;
     QMenu* Plot1 = nullptr;
     QMenu* Help1 = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* PageSetup1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* Draw1 = nullptr;
+    QAction* UsersManual1 = nullptr;
+    QAction* VisitWebsite1 = nullptr;
 
     // State.
     std::vector<ROrvanePage*> PageList;
@@ -119,6 +164,16 @@ public:
     int BusyState = 0;
     int FitWindow = 0;
     double StartupRatio = 100.0;
+    std::unique_ptr<RMutex> DocumentMutex; // created by FormShow, deleted by FormClose
+    // Arguments of the program (without its name), opened by start-up.
+    QStringList CommandLine;
+    // The import of an opened document while it runs; Cancel stops it.
+    TKVDLThread* RunningImport = nullptr;
+    // Opens the data loader dialog modally; true when it asked for the pages to be rebuilt.
+    // Connected by the data loader dialog; until then nothing opens.
+    std::function<bool()> DataLoaderDialog;
+    // Start-up refused the command-line document: the program ends.
+    bool Terminated = false;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -129,6 +184,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildMenuCommands();
     void PlaceProgressPanel();
     void SetToolMode(int mode, int cursor, bool hideSelection);
     void DeletePagesFrom(int first);
@@ -136,6 +192,11 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     std::vector<QAction*> lockedActions_;
+    TMainWindowHosts hosts_{*this};
+    TDocumentCommands commands_{hosts_};
+    std::unique_ptr<TProgressBarProgress> importProgress_; // over ProgressBar1
+    // Refreshes the menu states again while work runs, so they follow its end.
+    QTimer* menuRefresh_ = nullptr;
 };
 
 // The program's single main window.

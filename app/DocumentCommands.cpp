@@ -1,0 +1,214 @@
+#include "app/DocumentCommands.h"
+
+#include "app/DocumentFile.h"
+#include "platform/NumberText.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace korva {
+
+namespace {
+
+TFileDialogOptions DocumentDialogOptions()
+{
+    TFileDialogOptions options;
+    options.defaultExt = QStringLiteral("Korva");
+    options.filter = QStringLiteral("Korva document file (*.Korva)|*.Korva");
+    return options;
+}
+
+void ShowMessage(const QString& text) { UiServices::Instance().ShowMessage(text); }
+
+void ShowLoadFailure(int result)
+{
+    ShowMessage(result == kLoadCannotOpen ? QStringLiteral("already opened") : QStringLiteral("invalid Korva file"));
+}
+
+} // namespace
+
+QString TDocumentCommands::CaptionOf(const QString& path)
+{
+    QString name = path.mid(ExtractFilePath(path).size());
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
+bool TDocumentCommands::QuerySave()
+{
+    if (!host_.DocumentModified())
+        return true;
+    switch (UiServices::Instance().MessageBox(QStringLiteral("Save current document?"), QStringLiteral("Korva"),
+        TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel)) {
+    case TModalResult::Yes:
+        Save();
+        return host_.SaveSucceeded();
+    case TModalResult::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDocumentCommands::New()
+{
+    if (!QuerySave())
+        return;
+    host_.DocumentMutex().ReleaseDocumentFile();
+    host_.DropData();
+    host_.Document() = KorvaDocument();
+    host_.SetDocumentFile(QString());
+    host_.SetCaption(QStringLiteral("Untitled"));
+    host_.SetDocumentModified(false);
+    host_.SetStatusText(QString());
+    host_.CreateAllPages();
+}
+
+void TDocumentCommands::Open()
+{
+    if (!QuerySave())
+        return;
+    const std::optional<QString> chosen = UiServices::Instance().OpenFile(DocumentDialogOptions());
+    if (!chosen)
+        return;
+    const QString path = *chosen;
+    TMutexHandle lock = host_.DocumentMutex().Inquire(path);
+    if (!lock) {
+        ShowMessage(RMutex::AlreadyOpenedMessage(path));
+        return;
+    }
+    KorvaDocument read;
+    const int result = loadfile(path, read);
+    if (result != kLoadOk) {
+        host_.DocumentMutex().CancelDocumentCatch(std::move(lock));
+        ShowLoadFailure(result);
+        return;
+    }
+    host_.DocumentMutex().ReleaseDocumentFile();
+    host_.DocumentMutex().CatchDocumentFile(std::move(lock));
+    // The old document's data belongs to it alone.
+    host_.DropData();
+    host_.Document() = std::move(read);
+    host_.SetDocumentFile(path);
+    host_.SetCaption(CaptionOf(path));
+    host_.SetDocumentModified(false);
+    host_.SetStatusText(QString());
+    ImportOrAskForData();
+}
+
+void TDocumentCommands::ImportOrAskForData()
+{
+    const QString& dataFile = host_.Document().DataFile;
+    if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile()) {
+        host_.StartDocumentImport();
+        return;
+    }
+    ShowMessage(QStringLiteral("Data file is missing!"));
+    if (host_.ShowDataLoaderDialog())
+        host_.CreateAllPages();
+}
+
+void TDocumentCommands::Save()
+{
+    const QString path = host_.DocumentFile();
+    if (path.isEmpty()) {
+        SaveAs();
+        return;
+    }
+    host_.SetSaveSucceeded(false);
+    QString refusal;
+    const int result = savefile(host_.Document(), path, &refusal);
+    if (result != kSaveOk) {
+        ShowMessage(result == kSaveRefused ? refusal : QStringLiteral("unexpected error"));
+        return;
+    }
+    host_.SetCaption(CaptionOf(path));
+    host_.SetDocumentModified(false);
+    host_.SetStatusText(QString());
+    host_.SetSaveSucceeded(true);
+}
+
+void TDocumentCommands::SaveAs()
+{
+    host_.SetSaveSucceeded(false);
+    TFileDialogOptions options = DocumentDialogOptions();
+    options.overwritePrompt = true;
+    const std::optional<QString> chosen = UiServices::Instance().SaveFile(options);
+    if (!chosen)
+        return;
+    const QString path = *chosen;
+    TMutexHandle lock = host_.DocumentMutex().Inquire(path);
+    if (!lock) {
+        ShowMessage(RMutex::AlreadyOpenedMessage(path));
+        return;
+    }
+    QString refusal;
+    const int result = savefile(host_.Document(), path, &refusal);
+    if (result != kSaveOk) {
+        host_.DocumentMutex().CancelDocumentCatch(std::move(lock));
+        ShowMessage(result == kSaveRefused ? refusal : QStringLiteral("Specified file is in use."));
+        return;
+    }
+    if (!host_.DocumentFile().isEmpty())
+        host_.DocumentMutex().ReleaseDocumentFile();
+    host_.DocumentMutex().CatchDocumentFile(std::move(lock));
+    host_.SetCaption(CaptionOf(path));
+    host_.SetDocumentFile(path);
+    host_.SetSaveSucceeded(true);
+    host_.SetDocumentModified(false);
+    host_.SetStatusText(QString());
+}
+
+bool TDocumentCommands::CanClose() { return QuerySave(); }
+
+void TDocumentCommands::OpenCommandLine(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    // Made absolute first: the reader changes the current folder before it opens the path.
+    const QString path = CombinePath(QDir::currentPath(), arguments[0]);
+    host_.SetDocumentFile(path);
+    if (QFileInfo(path).suffix().toUpper() != u"KORVA") {
+        ShowMessage(QStringLiteral("This is not a Korva document file."));
+        host_.Terminate();
+        return;
+    }
+    TMutexHandle lock = host_.DocumentMutex().Inquire(path);
+    if (!lock) {
+        ShowMessage(RMutex::AlreadyOpenedMessage(arguments[0]));
+        host_.Terminate();
+        return;
+    }
+    host_.DocumentMutex().CatchDocumentFile(std::move(lock));
+    KorvaDocument read;
+    const int result = loadfile(path, read);
+    if (result != kLoadOk) {
+        host_.DocumentMutex().ReleaseDocumentFile();
+        ShowLoadFailure(result);
+        host_.Terminate();
+        return;
+    }
+    host_.Document() = std::move(read);
+    host_.SetCaption(CaptionOf(path));
+    if (arguments.size() > 1) {
+        const QString& data = arguments[1];
+        host_.Document().DataFile = IsRootedPath(data) ? data : CombinePath(ExtractFilePath(path), data);
+        if (arguments.size() > 2 && !arguments[2].isEmpty()) {
+            int encoding = 0;
+            if (!TryStrToInt(arguments[2], encoding)) {
+                UiServices::Instance().ShowException(
+                    QStringLiteral("'") + arguments[2] + QStringLiteral("' is not a valid integer value"));
+                host_.Terminate();
+                return;
+            }
+            host_.Document().DataFileEncoding = encoding;
+        }
+    }
+    ImportOrAskForData();
+}
+
+} // namespace korva

@@ -1,0 +1,63 @@
+#include "app/SelectionCopy.h"
+
+#include "platform/PainterCanvas.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace korva {
+
+void SelectAllCorners(ROrvanePage& page, int scrollX, int scrollY)
+{
+    const int sx = -scrollX;
+    const int sy = -scrollY;
+    const double u = page.unitPixels;
+    const double z = page.zoom;
+    const int x2 = TruncSaturated(page.pageWidth * u * z * 0.01 + sx - 1.0);
+    const int y2 = TruncSaturated(u * page.pageHeight * z * 0.01 + sy - 1.0);
+    page.selection[0] = {sx, sy};
+    page.selection[1] = {x2, sy};
+    page.selection[2] = {x2, y2};
+    page.selection[3] = {sx, y2};
+}
+
+TCopyResult CopySelection(ROrvanePage& page, int scrollX, int scrollY, QImage& image)
+{
+    if (!page.IsComplete() || !page.selectionVisible)
+        return TCopyResult::NothingToCopy;
+    const TPoint& a = page.selection[0];
+    const TPoint& c = page.selection[2];
+    const int w = std::abs(c.x - a.x);
+    const int h = std::abs(c.y - a.y);
+    if (w <= 0 || h <= 0)
+        return TCopyResult::NothingToCopy;
+    const int left = std::min(a.x, c.x);
+    const int top = std::min(a.y, c.y);
+    QImage bitmap;
+    try {
+        bitmap = QImage(w, h, QImage::Format_RGB32);
+    } catch (const std::bad_alloc&) {
+        return TCopyResult::LackOfMemory;
+    }
+    if (bitmap.isNull())
+        return TCopyResult::LackOfMemory;
+    int drawn = 1;
+    {
+        PainterCanvas canvas(&bitmap);
+        canvas.SetBrushColor(clWhite);
+        canvas.SetBrushStyle(TBrushStyle::Solid);
+        canvas.FillRect(QRect(0, 0, w, h));
+        canvas.SetPenWidth(1);
+        canvas.SetPenStyle(TPenStyle::Solid);
+        canvas.SetPenMode(TPenMode::Copy);
+        canvas.MoveTo(0, h);
+        canvas.SetBrushStyle(TBrushStyle::Clear);
+        drawn = page.DrawCanvas(&canvas, 0, left + scrollX, top + scrollY, 96, page.zoom);
+    }
+    if (drawn != 0)
+        return TCopyResult::NothingToCopy;
+    image = std::move(bitmap);
+    return TCopyResult::Copied;
+}
+
+} // namespace korva

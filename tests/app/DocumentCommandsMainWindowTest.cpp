@@ -1,0 +1,240 @@
+// The document and menu commands in the main window: opening with its import and page build,
+// Cancel, the menu states while work runs, Copy after Select All, the close query and the
+// command line.
+#include "app/DocumentFile.h"
+#include "app/ui/TKorvaMain.h"
+#include "loader/RKorvaDataLoader.h"
+#include "support/ScriptedUiServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+namespace {
+
+const QStringList kScript = {QStringLiteral("$1D"), QStringLiteral("repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof")};
+
+class DocumentCommandsMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedDir = QDir::currentPath();
+        hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(savedDir);
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    QString Path(const char* name) const { return dir.path() + u'/' + QString::fromUtf8(name); }
+    QString WriteData(const char* name, const QByteArray& text)
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return Path(name);
+    }
+    // A document with one normal-plot frame over `data`.
+    QString WriteDocument(const char* name, const QString& data)
+    {
+        KorvaDocument doc;
+        doc.DataFile = data;
+        doc.ImportFormat = kScript;
+        doc.FrameSetting.SetLength(1);
+        EXPECT_EQ(savefile(doc, Path(name)), kSaveOk);
+        return Path(name);
+    }
+    // Until the import and the build have ended, and the menu states have followed.
+    static void WaitUntilIdle(TKorvaMain& main)
+    {
+        WaitInEventLoop([&] { return !main.Busy(); });
+        QTest::qWait(100);
+    }
+
+    QTemporaryDir dir;
+    QString savedDir;
+    QByteArray savedConfig;
+    bool hadConfig = false;
+    ScriptedUiServices ui;
+};
+
+TEST_F(DocumentCommandsMainWindowTest, OpenImportsUnderTheLockAndBuildsThePages)
+{
+    const QString path = WriteDocument("Run.Korva", WriteData("data.txt", "0 1 2\n1 3 4\n"));
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    EXPECT_FALSE(main.Save1->isEnabled());
+    EXPECT_FALSE(main.Draw1->isEnabled());
+    ui.AnswerFile(path);
+    main.Open1->trigger();
+    // While the import runs, nothing may start another one or replace the document.
+    EXPECT_TRUE(main.Busy());
+    EXPECT_FALSE(main.Open1->isEnabled());
+    EXPECT_FALSE(main.New1->isEnabled());
+    main.New1Click(); // a shortcut that fires anyway does nothing
+    EXPECT_EQ(main.DocumentFile, path);
+    WaitUntilIdle(main);
+
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Run"));
+    ASSERT_TRUE(main.DataLoader);
+    EXPECT_EQ(main.DataLoader->Loaded, 1);
+    EXPECT_TRUE(main.DataLoaded);
+    EXPECT_EQ(main.Document.ScalarInfoCount, 2);
+    EXPECT_EQ(main.PageList.size(), 1u);
+    EXPECT_FALSE(main.Panel1->isVisible());
+    EXPECT_TRUE(main.Open1->isEnabled());
+    EXPECT_TRUE(main.Draw1->isEnabled());
+    EXPECT_FALSE(RMutex().Inquire(path));
+    EXPECT_TRUE(ui.Texts().isEmpty());
+
+    // The same document once more, in this instance: refused.
+    ui.AnswerFile(path);
+    main.Open1->trigger();
+    EXPECT_EQ(ui.Texts(), QStringList({"'" + path + "' has been already opened."}));
+}
+
+TEST_F(DocumentCommandsMainWindowTest, CancelDuringTheImportGivesTheLockUp)
+{
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += QByteArray::number(i) + " 1 2\n";
+    const QString path = WriteDocument("Long.Korva", WriteData("long.txt", text));
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    ui.AnswerFile(path);
+    ui.Answer(TModalResult::OK);
+    main.Open1->trigger();
+    ASSERT_TRUE(main.Busy());
+    main.Button1->click();
+    WaitUntilIdle(main);
+    ASSERT_EQ(ui.Texts().size(), 1);
+    EXPECT_TRUE(ui.Texts()[0].startsWith("Error during importing data (CODE:1099);\n"));
+    EXPECT_FALSE(main.DataLoader);
+    EXPECT_TRUE(main.PageList.empty());
+    EXPECT_FALSE(main.Panel1->isVisible());
+    EXPECT_TRUE(RMutex().Inquire(path)); // the document counts as closed
+    EXPECT_EQ(main.DocumentFile, path); // but stays open in the window
+}
+
+TEST_F(DocumentCommandsMainWindowTest, CopyAfterSelectAllIsTheWholeA4Page)
+{
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    ASSERT_DOUBLE_EQ(main.StartupRatio, 100);
+    ROrvanePage* page = plsizeEx(297.0, 210.0, QStringLiteral("mm"));
+    ASSERT_NE(page, nullptr);
+    main.PageControl1->setCurrentIndex(0);
+    EXPECT_FALSE(main.Copy1->isEnabled()); // the page is still being drawn
+    EXPECT_FALSE(main.SelectAll1->isEnabled());
+    plotEx(page, 20, 20, 3);
+    plotEx(page, 270, 190, 2);
+    plexitEx(page);
+    main.RefreshMenuStates();
+    ASSERT_TRUE(main.SelectAll1->isEnabled());
+
+    QApplication::clipboard()->clear();
+    main.Copy1->trigger(); // no selection shown: nothing copied
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+    main.SelectAll1->trigger();
+    EXPECT_TRUE(page->selectionVisible);
+    main.Copy1->trigger();
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), QSize(1121, 792));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
+}
+
+TEST_F(DocumentCommandsMainWindowTest, CloseQueryAnswers)
+{
+    const QString saved = Path("Saved.Korva");
+    struct Case {
+        const char* name;
+        std::vector<TModalResult> answers; // the question, then a save dialog when untitled
+        bool untitled;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the window", {TModalResult::Cancel}, false, false},
+        {"No closes without saving", {TModalResult::No}, false, true},
+        {"Yes saves and closes", {TModalResult::Yes}, false, true},
+        {"Yes with the Save As cancelled keeps the window", {TModalResult::Yes, TModalResult::Cancel}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(saved);
+        TKorvaMain main;
+        main.FormShow(QSize(1920, 1080));
+        if (!c.untitled)
+            main.DocumentFile = saved;
+        main.DocumentModified = true;
+        ui.Answer(c.answers[0]);
+        if (c.answers.size() > 1)
+            ui.AnswerCancel();
+        EXPECT_EQ(main.close(), c.closes);
+        EXPECT_TRUE(ui.ScriptDone());
+        EXPECT_EQ(QFile::exists(saved), c.answers[0] == TModalResult::Yes && !c.untitled);
+        main.DocumentModified = false;
+    }
+}
+
+TEST_F(DocumentCommandsMainWindowTest, CommandLineDocument)
+{
+    {
+        TKorvaMain main;
+        main.CommandLine = {Path("notes.txt")};
+        main.FormShow(QSize(1920, 1080));
+        EXPECT_EQ(ui.Texts(), QStringList({"This is not a Korva document file."}));
+        EXPECT_TRUE(main.Terminated);
+    }
+    {
+        // The data file is missing: the data loader is the way on, and its rebuild request counts.
+        ui.ClearShown();
+        int opened = 0;
+        TKorvaMain main;
+        main.DataLoaderDialog = [&] {
+            ++opened;
+            return false;
+        };
+        const QString path = WriteDocument("NoData.Korva", Path("gone.txt"));
+        main.CommandLine = {path};
+        main.FormShow(QSize(1920, 1080));
+        EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
+        EXPECT_EQ(opened, 1);
+        EXPECT_FALSE(main.Terminated);
+        EXPECT_EQ(main.windowTitle(), QStringLiteral("NoData"));
+        EXPECT_FALSE(RMutex().Inquire(path));
+    }
+    {
+        // With a data file as the second argument, relative to the document's folder.
+        ui.ClearShown();
+        QDir(dir.path()).mkpath(QStringLiteral("sub"));
+        WriteData("sub/run1.txt", "0 1 2\n");
+        TKorvaMain main;
+        main.CommandLine = {WriteDocument("Args.Korva", Path("gone.txt")), QStringLiteral("sub\\run1.txt"), "0"};
+        main.FormShow(QSize(1920, 1080));
+        WaitUntilIdle(main);
+        EXPECT_TRUE(ui.Texts().isEmpty());
+        EXPECT_EQ(main.Document.DataFile, Path("sub/run1.txt"));
+        EXPECT_TRUE(main.DataLoaded);
+        EXPECT_EQ(main.PageList.size(), 1u);
+    }
+}
+
+} // namespace

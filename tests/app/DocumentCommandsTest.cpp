@@ -1,0 +1,357 @@
+#include "app/DocumentCommands.h"
+
+#include "app/DocumentFile.h"
+#include "support/ScriptedUiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace korva;
+
+namespace {
+
+// The main window as the document commands see it.
+class FakeWindow final : public TDocumentHost {
+public:
+    KorvaDocument& Document() override { return document; }
+    RMutex& DocumentMutex() override { return mutex; }
+    QString DocumentFile() const override { return documentFile; }
+    void SetDocumentFile(const QString& path) override { documentFile = path; }
+    bool DocumentModified() const override { return modified; }
+    void SetDocumentModified(bool value) override { modified = value; }
+    bool SaveSucceeded() const override { return saveSucceeded; }
+    void SetSaveSucceeded(bool value) override { saveSucceeded = value; }
+    void DropData() override { calls << "drop data"; }
+    void SetCaption(const QString& text) override { caption = text; }
+    void SetStatusText(const QString& text) override { status = text; }
+    void CreateAllPages() override { calls << "pages"; }
+    void StartDocumentImport() override { calls << "import " + document.DataFile; }
+    bool ShowDataLoaderDialog() override
+    {
+        calls << "data loader";
+        return loaderAsksForPages;
+    }
+    void Terminate() override { calls << "terminate"; }
+
+    KorvaDocument document;
+    RMutex mutex;
+    QString documentFile;
+    bool modified = false;
+    bool saveSucceeded = false;
+    QString caption = QStringLiteral("Untitled");
+    QString status;
+    QStringList calls;
+    bool loaderAsksForPages = false;
+};
+
+class DocumentCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedDir = QDir::currentPath();
+        dataFile = Path("data.txt");
+        QFile data(dataFile);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        data.write("0 1\n");
+    }
+    void TearDown() override { QDir::setCurrent(savedDir); }
+
+    QString Path(const char* name) const { return dir.path() + u'/' + QString::fromUtf8(name); }
+    // A document on disk naming `data` as its data file, with one line of script.
+    QString WriteDocument(const char* name, const QString& data, const QString& script)
+    {
+        KorvaDocument doc;
+        doc.DataFile = data;
+        doc.ImportFormat = {script};
+        const QString path = Path(name);
+        EXPECT_EQ(savefile(doc, path), kSaveOk);
+        return path;
+    }
+    QString WriteRaw(const char* name, const QByteArray& text)
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return Path(name);
+    }
+    // Opens `path` through File > "Open ..." with an unmodified document.
+    void OpenThroughMenu(const QString& path)
+    {
+        ui.AnswerFile(path);
+        commands.Open();
+    }
+    static KorvaDocument Read(const QString& path)
+    {
+        KorvaDocument doc;
+        EXPECT_EQ(loadfile(path, doc), kLoadOk);
+        return doc;
+    }
+
+    QTemporaryDir dir;
+    QString savedDir;
+    QString dataFile;
+    ScriptedUiServices ui;
+    FakeWindow window;
+    TDocumentCommands commands {window};
+};
+
+TEST_F(DocumentCommandsTest, OpenTakesTheLockReadsAndImports)
+{
+    const QString path = WriteDocument("Run.Korva", dataFile, "$1D");
+    window.modified = true;
+    window.status = "Changed";
+    ui.Answer(TModalResult::No);
+    OpenThroughMenu(path);
+    EXPECT_EQ(ui.Texts(), QStringList({"Save current document?"}));
+    EXPECT_EQ(ui.Shown()[0].title, QStringLiteral("Korva"));
+    EXPECT_EQ(ui.Shown()[0].buttons, TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel);
+    EXPECT_EQ(ui.Shown()[1].file.defaultExt, QStringLiteral("Korva"));
+    EXPECT_EQ(ui.Shown()[1].text, QStringLiteral("Korva document file (*.Korva)|*.Korva"));
+    EXPECT_EQ(window.calls, QStringList({"drop data", "import " + dataFile}));
+    EXPECT_EQ(window.caption, QStringLiteral("Run"));
+    EXPECT_EQ(window.documentFile, path);
+    EXPECT_FALSE(window.modified);
+    EXPECT_TRUE(window.status.isEmpty());
+    EXPECT_EQ(window.document.ImportFormat, QStringList({"$1D"}));
+    EXPECT_TRUE(window.mutex.Holding());
+
+    // The same document again, here or under another spelling: refused, nothing changes.
+    window.calls.clear();
+    ui.ClearShown();
+    QString other = path.toUpper();
+    OpenThroughMenu(other);
+    EXPECT_EQ(ui.Texts(), QStringList({"'" + other + "' has been already opened."}));
+    EXPECT_TRUE(window.calls.isEmpty());
+    EXPECT_EQ(window.documentFile, path);
+}
+
+TEST_F(DocumentCommandsTest, FailedOpenKeepsTheOpenDocumentAndSaveWritesItBack)
+{
+    const QString path = WriteDocument("Mine.Korva", dataFile, "$1D");
+    OpenThroughMenu(path);
+    window.document.ImportFormat = {"$1D", "edited"};
+    window.modified = true;
+
+    struct Case {
+        QString file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {WriteRaw("newer.Korva", "$KORVA,02000000\r\n"), "invalid Korva file"},
+        {WriteRaw("junk.Korva", "hello\r\n"), "invalid Korva file"},
+        {Path("absent.Korva"), "already opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ui.ClearShown();
+        window.calls.clear();
+        ui.Answer(TModalResult::No);
+        OpenThroughMenu(c.file);
+        EXPECT_EQ(ui.Texts(), QStringList({"Save current document?", c.message}));
+        EXPECT_TRUE(window.calls.isEmpty());
+        EXPECT_EQ(window.documentFile, path);
+        EXPECT_EQ(window.caption, QStringLiteral("Mine"));
+        EXPECT_TRUE(window.modified);
+        EXPECT_EQ(window.document.ImportFormat, QStringList({"$1D", "edited"}));
+        // The failed file's lock was given back; the open document's is still held.
+        EXPECT_TRUE(RMutex().Inquire(c.file));
+        EXPECT_FALSE(RMutex().Inquire(path));
+    }
+
+    // The save question of the next command writes what the user had, where it came from.
+    ui.ClearShown();
+    ui.Answer(TModalResult::Yes);
+    EXPECT_TRUE(commands.CanClose());
+    EXPECT_EQ(Read(path).ImportFormat, QStringList({"$1D", "edited"}));
+    EXPECT_FALSE(window.modified);
+}
+
+TEST_F(DocumentCommandsTest, MissingDataFileOpensTheDataLoader)
+{
+    for (bool asksForPages : {false, true}) {
+        SCOPED_TRACE(asksForPages);
+        const QString path = WriteDocument(asksForPages ? "b.Korva" : "a.Korva", Path("gone.txt"), "$1D");
+        window.calls.clear();
+        ui.ClearShown();
+        window.loaderAsksForPages = asksForPages;
+        OpenThroughMenu(path);
+        EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
+        QStringList expected = {"drop data", "data loader"};
+        if (asksForPages)
+            expected << "pages";
+        EXPECT_EQ(window.calls, expected);
+        EXPECT_EQ(window.documentFile, path);
+    }
+}
+
+TEST_F(DocumentCommandsTest, SaveQuestionAnswers)
+{
+    const QString path = WriteDocument("Doc.Korva", dataFile, "$1D");
+    OpenThroughMenu(path);
+    window.calls.clear();
+    window.document.ImportFormat = {"$2D"};
+
+    // Cancel stops New; No goes on without saving.
+    window.modified = true;
+    ui.Answer(TModalResult::Cancel);
+    commands.New();
+    EXPECT_EQ(window.documentFile, path);
+    EXPECT_TRUE(window.calls.isEmpty());
+    ui.Answer(TModalResult::Cancel);
+    EXPECT_FALSE(commands.CanClose());
+    ui.Answer(TModalResult::No);
+    EXPECT_TRUE(commands.CanClose());
+    EXPECT_EQ(Read(path).ImportFormat, QStringList({"$1D"}));
+
+    // Yes saves, then New goes on: untitled, lock given up, data dropped, pages cleared.
+    ui.Answer(TModalResult::Yes);
+    commands.New();
+    EXPECT_EQ(Read(path).ImportFormat, QStringList({"$2D"}));
+    EXPECT_EQ(window.calls, QStringList({"drop data", "pages"}));
+    EXPECT_TRUE(window.documentFile.isEmpty());
+    EXPECT_EQ(window.caption, QStringLiteral("Untitled"));
+    EXPECT_FALSE(window.mutex.Holding());
+    EXPECT_TRUE(window.document.ImportFormat.isEmpty());
+    EXPECT_TRUE(RMutex().Inquire(path));
+
+    // Untitled and modified: Yes runs Save As; cancelling it stops New and the close.
+    window.document.ImportFormat = {"$1D", "new"};
+    window.modified = true;
+    window.calls.clear();
+    ui.Answer(TModalResult::Yes);
+    ui.AnswerCancel();
+    commands.New();
+    EXPECT_TRUE(window.calls.isEmpty());
+    EXPECT_EQ(window.document.ImportFormat, QStringList({"$1D", "new"}));
+    ui.Answer(TModalResult::Yes);
+    ui.AnswerCancel();
+    EXPECT_FALSE(commands.CanClose());
+
+    // New without unsaved changes asks nothing.
+    window.modified = false;
+    ui.ClearShown();
+    commands.New();
+    EXPECT_TRUE(ui.Shown().empty());
+    EXPECT_TRUE(ui.ScriptDone());
+}
+
+TEST_F(DocumentCommandsTest, SaveAsTakesTheNewLockAndRefusesTheOpenDocument)
+{
+    const QString first = Path("first.Korva");
+    window.document.ImportFormat = {"$1D"};
+    window.modified = true;
+    ui.AnswerFile(first);
+    commands.Save(); // untitled: Save As
+    EXPECT_TRUE(window.saveSucceeded);
+    EXPECT_EQ(window.documentFile, first);
+    EXPECT_EQ(window.caption, QStringLiteral("first"));
+    EXPECT_FALSE(window.modified);
+    EXPECT_TRUE(ui.Shown()[0].file.overwritePrompt);
+    EXPECT_FALSE(RMutex().Inquire(first));
+
+    // Onto the open document: refused; Save still writes it.
+    ui.ClearShown();
+    ui.AnswerFile(first);
+    commands.SaveAs();
+    EXPECT_EQ(ui.Texts(), QStringList({"'" + first + "' has been already opened."}));
+    EXPECT_FALSE(window.saveSucceeded);
+    window.document.ImportFormat = {"$2D"};
+    commands.Save();
+    EXPECT_TRUE(window.saveSucceeded);
+    EXPECT_EQ(Read(first).ImportFormat, QStringList({"$2D"}));
+
+    // A place that cannot be written: the new lock goes back, the old name and lock stay.
+    ui.ClearShown();
+    const QString bad = Path("no/such/folder/x.Korva");
+    ui.AnswerFile(bad);
+    commands.SaveAs();
+    EXPECT_EQ(ui.Texts(), QStringList({"Specified file is in use."}));
+    EXPECT_FALSE(window.saveSucceeded);
+    EXPECT_EQ(window.documentFile, first);
+    EXPECT_TRUE(RMutex().Inquire(bad));
+
+    // A new name: the old lock is given up, the new one held.
+    const QString second = Path("second.Korva");
+    ui.AnswerFile(second);
+    commands.SaveAs();
+    EXPECT_EQ(window.documentFile, second);
+    EXPECT_TRUE(RMutex().Inquire(first));
+    EXPECT_FALSE(RMutex().Inquire(second));
+}
+
+TEST_F(DocumentCommandsTest, SaveFailureKeepsTheDocumentModified)
+{
+    window.documentFile = Path("gone/x.Korva");
+    window.modified = true;
+    commands.Save();
+    EXPECT_EQ(ui.Texts(), QStringList({"unexpected error"}));
+    EXPECT_TRUE(window.modified);
+    EXPECT_FALSE(window.saveSucceeded);
+    ui.ClearShown();
+    ui.Answer(TModalResult::Yes);
+    EXPECT_FALSE(commands.CanClose()); // a failed save keeps the window open
+}
+
+TEST_F(DocumentCommandsTest, CommandLineRefusalsEndTheProgram)
+{
+    const QString path = WriteDocument("Held.Korva", dataFile, "$1D");
+    RMutex other;
+    other.CatchDocumentFile(other.Inquire(path));
+    struct Case {
+        QString argument;
+        QString message;
+    };
+    const Case cases[] = {
+        {Path("notes.txt"), "This is not a Korva document file."},
+        {path, "'" + path + "' has been already opened."},
+        {Path("absent.Korva"), "already opened"},
+        {WriteRaw("junk.KORVA", "junk\r\n"), "invalid Korva file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        FakeWindow fresh;
+        TDocumentCommands startup(fresh);
+        ui.ClearShown();
+        startup.OpenCommandLine({c.argument});
+        EXPECT_EQ(ui.Texts(), QStringList({c.message}));
+        EXPECT_EQ(fresh.calls, QStringList({"terminate"}));
+        EXPECT_FALSE(fresh.mutex.Holding());
+    }
+}
+
+TEST_F(DocumentCommandsTest, CommandLineDataFileAndEncoding)
+{
+    QDir(dir.path()).mkpath("data");
+    QFile run(Path("data/run1.txt"));
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.close();
+    const QString path = WriteDocument("doc.korva", Path("other.txt"), "$1D");
+    commands.OpenCommandLine({path, "data\\run1.txt", "5"});
+    EXPECT_TRUE(ui.Shown().empty());
+    EXPECT_EQ(window.calls, QStringList({"import " + Path("data/run1.txt")}));
+    EXPECT_EQ(window.document.DataFileEncoding, 5);
+    EXPECT_EQ(window.caption, QStringLiteral("doc"));
+    EXPECT_TRUE(window.mutex.Holding());
+
+    // The data file named by the document is missing: the data loader is the way on.
+    FakeWindow second;
+    TDocumentCommands startup(second);
+    startup.OpenCommandLine({WriteDocument("m.Korva", Path("gone.txt"), "$1D")});
+    EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
+    EXPECT_EQ(second.calls, QStringList({"data loader"}));
+
+    // An encoding that is no number is the conversion error of start-up.
+    FakeWindow third;
+    TDocumentCommands bad(third);
+    ui.ClearShown();
+    bad.OpenCommandLine({WriteDocument("e.Korva", dataFile, "$1D"), dataFile, "x1"});
+    ASSERT_EQ(ui.Shown().size(), 1u);
+    EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Exception);
+    EXPECT_EQ(third.calls, QStringList({"terminate"}));
+}
+
+} // namespace
