@@ -8,6 +8,8 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/ui/QtUiServices.h"
+#include "plots/GraphPages.h"
+#include "plots/LoaderPageStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +78,7 @@ TKorvaMain::TKorvaMain(QWidget* owner) : QMainWindow(owner)
     ToolMode = 0;
     UserFolder = korva::UserFolder();
     pl_Initialize(this);
+    SetGraphPageBuilders(Builders, BuildContext);
     // A build runs only while data is loaded and reads the store and the frame settings only.
     Builders[2] = [this](TOrvanePageCreate& worker) {
         const TLoaderContourStore<RKorvaDataLoader> store(*DataLoader);
@@ -327,6 +330,11 @@ void TKorvaMain::CreateAllPages()
     if (!QueueFramePages(Document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); },
                          PageBuild.PageQueue))
         return;
+    PageStore = std::make_unique<TLoaderPageStore>(*DataLoader);
+    BuildContext.DataLoader = PageStore.get();
+    BuildContext.FrameSetting = Document.FrameSetting;
+    BuildContext.ScalarName = Document.ScalarName;
+    BuildContext.PlotLineWidth = PlotLineWidth;
     PageBuild.ThreadCount = ThreadCount = ClampThreadCount(ThreadCount);
     CreatePageWorkers(PageBuild);
     for (QAction* action : lockedActions_)

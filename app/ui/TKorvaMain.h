@@ -8,6 +8,7 @@
 #include "app/ui/MainWindowHosts.h"
 #include "loader/ui/ProgressBarProgress.h"
 #include "pages/ROrvane.h"
+#include "plots/BuildContext.h"
 #include "plots/PageWorkers.h"
 
 #include <QMainWindow>
@@ -152,6 +153,10 @@ public:
     TPageBuild PageBuild{*this}; // PageQueue, Workers, StartEvents, DoneEvents, Dispatcher
     // The page builders by plot type; a type without one gets a page that says so.
     TPageBuilderTable Builders;
+    // What the graph builders read during a build: the store's queries, the frame settings,
+    // the variable names and the curve width, taken when a build starts.
+    std::unique_ptr<TPageStore> PageStore;
+    TPageBuildContext BuildContext;
     QString UserFolder;
     std::unique_ptr<RKorvaDataLoader> DataLoader;
     bool DocumentModified = false;

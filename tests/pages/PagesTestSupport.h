@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <vector>
 
 namespace korva::test {
@@ -43,7 +44,7 @@ public:
     int toolMode = 0;
     std::vector<bool> orientations;
     std::vector<bool> visibility;
-    int cursorResets = 0;
+    std::atomic<int> cursorResets{0}; // pages end on worker threads
 };
 
 // One decoded record: its code, doubles, int field and text.

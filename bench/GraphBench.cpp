@@ -1,0 +1,186 @@
+// Graph page speed: build and render a page of one curve of a million points to a PNG at 150
+// dots per inch, once smooth and once noisy, and draw the same curve with matplotlib to a PNG of
+// the same size. Prints the best of a few runs of each, with the default allocator and again
+// with huge pages advised for large blocks on both sides.
+//
+//   graph_bench [OUTDIR]   (the PNGs are kept in OUTDIR when given)
+#include "HeadlessPages.h"
+#include "plots/GraphPages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace korva;
+
+namespace {
+
+constexpr int kPoints = 1000000;
+constexpr double kDpi = 150;
+constexpr int kRepeats = 3;
+
+// One variable over x.
+class CurveStore : public TPageStore {
+public:
+    std::vector<double> x, y;
+
+    int GetScalarInfo(int variable, SScalarTable* out) const override
+    {
+        if (variable != 0)
+            return -1;
+        *out = SScalarTable();
+        out->number = 1;
+        out->parameters = 2;
+        out->xGrid = 0;
+        return 0;
+    }
+    // A fresh result list per call, as the data loader's query gives.
+    int CollectSelectionScalar(int, int mode, const RParam*, DynamicArray<RParam>& out) const override
+    {
+        out = DynamicArray<RParam>(static_cast<int>(x.size()));
+        RParam* q = out.begin();
+        for (size_t i = 0; i < x.size(); ++i) {
+            q[i].value[mode] = x[i];
+            q[i].index = static_cast<int>(i);
+        }
+        return 0;
+    }
+    int CollectSelectionScalarOnElement(int, const RParam*, DynamicArray<RParam>& out) const override
+    {
+        out = DynamicArray<RParam>();
+        return 0;
+    }
+    double GetScalar(int index) const override { return y[static_cast<size_t>(index)]; }
+};
+
+double KorvaSeconds(const CurveStore& store, const QString& png, QSize& size, double* parts)
+{
+    TPageBuildContext context;
+    context.DataLoader = &store;
+    context.FrameSetting.SetLength(1);
+    RFrameSetting& frame = context.FrameSetting[0];
+    frame.title = "Benchmark";
+    frame.graph.verticals.SetLength(1);
+    SVaxisScalar& u = frame.graph.verticals[0];
+    u.variable = 0;
+    u.axisOwner = 0;
+    u.format.color = 1;
+    u.format.lineStyle = 0;
+    u.format.marker = -1;
+    u.format.markerInterval = 1;
+    u.format.labelMode = 0;
+    double best = INFINITY;
+    for (int r = 0; r < kRepeats; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        HeadlessHost host;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        CreateNormalGraph(context, 0, page);
+        const double built = timer.nsecsElapsed() * 1e-9;
+        const QImage image = RenderPage(page, kDpi);
+        const double drawn = timer.nsecsElapsed() * 1e-9;
+        image.save(png, "PNG");
+        const double total = timer.nsecsElapsed() * 1e-9;
+        if (total < best) {
+            best = total;
+            parts[0] = built;
+            parts[1] = drawn - built;
+            parts[2] = total - drawn;
+            parts[3] = static_cast<double>(page->stream.Size());
+        }
+        size = image.size();
+    }
+    return best;
+}
+
+double MatplotlibSeconds(const CurveStore& store, const QString& dir, const QString& png, QSize size)
+{
+    const QString data = dir + "/curve.bin";
+    QFile file(data);
+    if (!file.open(QIODevice::WriteOnly))
+        return NAN;
+    std::vector<double> xy;
+    xy.reserve(2 * store.x.size());
+    for (size_t i = 0; i < store.x.size(); ++i) {
+        xy.push_back(store.x[i]);
+        xy.push_back(store.y[i]);
+    }
+    file.write(reinterpret_cast<const char*>(xy.data()), static_cast<qint64>(xy.size() * sizeof(double)));
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral(KORVA_BENCH_PYTHON),
+        {QStringLiteral(KORVA_BENCH_DIR "/graph_matplotlib.py"), data, QString::number(size.width()),
+            QString::number(size.height()), QString::number(kDpi), png, QString::number(kRepeats)});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "matplotlib run failed: %s\n", python.readAllStandardError().constData());
+        return NAN;
+    }
+    return python.readAllStandardOutput().trimmed().toDouble();
+}
+
+// Runs the comparison in a child process whose allocator, and that of the matplotlib process it
+// starts, advises transparent huge pages for large blocks. On machines where every first touch
+// of a 4 KiB page is costly, that cost otherwise outweighs the drawing on both sides.
+void RunWithHugePages(const char* self, const QString& out)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromLocal8Bit(self), {"--pass", "huge pages (glibc.malloc.hugetlb=1) for both", out});
+    child.waitForFinished(-1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HeadlessApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    QString pass = QStringLiteral("default allocator");
+    const bool child = args.size() >= 2 && args[0] == "--pass";
+    if (child) {
+        pass = args[1];
+        args = args.mid(2);
+    }
+    QTemporaryDir dir;
+    const QString out = !args.isEmpty() ? args[0] : dir.path();
+    QDir().mkpath(out);
+    std::printf(
+        "graph page, %d points, %.0f dpi, best of %d, %s\n", kPoints, kDpi, kRepeats, pass.toLocal8Bit().constData());
+    std::printf("%-8s %12s %14s %8s\n", "curve", "korva (s)", "matplotlib (s)", "ratio");
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    bool met = true;
+    for (const char* kind : {"smooth", "noisy"}) {
+        CurveStore store;
+        store.x.resize(kPoints);
+        store.y.resize(kPoints);
+        for (int i = 0; i < kPoints; ++i) {
+            store.x[static_cast<size_t>(i)] = i * 1e-5;
+            store.y[static_cast<size_t>(i)] = kind[0] == 's' ? std::sin(i * 1e-5) : noise(random);
+        }
+        QSize size;
+        double parts[4] = {};
+        const double korva = KorvaSeconds(store, out + "/korva-" + kind + ".png", size, parts);
+        const double mpl = MatplotlibSeconds(store, dir.path(), out + "/matplotlib-" + kind + ".png", size);
+        const double ratio = korva / mpl;
+        met = met && ratio <= 0.5;
+        std::printf("%-8s %12.3f %14.3f %8.2f   (korva: build %.3f, replay %.3f, png %.3f; display list %.1f MB)\n",
+            kind, korva, mpl, ratio, parts[0], parts[1], parts[2], parts[3] / 1e6);
+    }
+    std::printf("target korva <= 0.5 x matplotlib: %s\n\n", met ? "met" : "not met");
+    std::fflush(stdout);
+    if (!child)
+        RunWithHugePages(argv[0], out);
+    return 0;
+}

@@ -1,0 +1,594 @@
+#include "platform/Thread.h"
+#include "plots/GraphPages.h"
+#include "GraphTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace korva;
+using korva::test::Decode;
+using korva::test::PageItems;
+using korva::test::PageLine;
+using korva::test::PageText;
+using korva::test::TestHost;
+
+namespace {
+
+DynamicArray<RParam> ToArray(const std::vector<RParam>& items)
+{
+    DynamicArray<RParam> a(static_cast<int>(items.size()));
+    std::copy(items.begin(), items.end(), a.begin());
+    return a;
+}
+
+// A store of a few variables whose values sit on explicit t, x, y coordinates.
+class FakeStore : public TPageStore {
+public:
+    struct Value {
+        int variable;
+        double coord[3]; // -1 where the value has no such parameter
+        double value;
+    };
+
+    int AddVariable(int parameters, int tGrid, int xGrid, int number)
+    {
+        SScalarTable info;
+        info.number = number;
+        info.parameters = parameters;
+        info.tGrid = tGrid;
+        info.xGrid = xGrid;
+        variables.push_back(info);
+        return static_cast<int>(variables.size()) - 1;
+    }
+    void Add(int variable, double t, double x, double y, double value)
+    {
+        values.push_back({variable, {t, x, y}, value});
+    }
+
+    int GetScalarInfo(int variable, SScalarTable* out) const override
+    {
+        if (variable < 0 || variable >= static_cast<int>(variables.size()))
+            return -1;
+        *out = variables[static_cast<size_t>(variable)];
+        return 0;
+    }
+    int CollectSelectionScalar(
+        int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const override
+    {
+        std::vector<RParam> found;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const Value& v = values[i];
+            if (v.variable != variable)
+                continue;
+            RParam q;
+            q.index = static_cast<int>(i);
+            if (!selection) {
+                q.value[mode] = v.coord[mode];
+            } else {
+                bool match = true;
+                for (int k = 0; k < 3; ++k)
+                    if ((mode & (1 << k)) != 0
+                        && (v.coord[k] < 0 || std::fabs(v.coord[k] - selection->value[k]) > 1e-12))
+                        match = false;
+                if (!match)
+                    continue;
+                for (int k = 0; k < 3; ++k)
+                    q.value[k] = v.coord[k];
+            }
+            found.push_back(q);
+        }
+        out = ToArray(found);
+        return 0;
+    }
+    int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const override
+    {
+        std::vector<RParam> found;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const Value& v = values[i];
+            if (v.variable == variable && std::fabs(v.coord[1] - selection->value[1]) <= 1e-12
+                && std::fabs(v.coord[2] - selection->value[2]) <= 1e-12) {
+                RParam q;
+                q.value[0] = v.coord[0];
+                q.value[1] = v.coord[1];
+                q.value[2] = v.coord[2];
+                q.index = static_cast<int>(i);
+                found.push_back(q);
+            }
+        }
+        out = ToArray(found);
+        return 0;
+    }
+    double GetScalar(int index) const override { return values[static_cast<size_t>(index)].value; }
+
+    std::vector<SScalarTable> variables;
+    std::vector<Value> values;
+};
+
+constexpr double kTol = 1e-9;
+// Axis 0..10: x maps to 80 + 14 x, y to 50 + 13 y.
+const RScaleData kTen {0, 2, 1, 5, 0};
+
+SAxisSetting FixedAxis(const RScaleData& scale = kTen)
+{
+    SAxisSetting a;
+    a.autoScale = 0;
+    a.flags = 0;
+    a.scale = scale;
+    return a;
+}
+
+SLineFormat Format(int color, int lineStyle, int marker, int labelMode, const QString& label = QString())
+{
+    SLineFormat f;
+    f.color = color;
+    f.lineStyle = lineStyle;
+    f.marker = marker;
+    f.markerInterval = 1;
+    f.labelMode = labelMode;
+    f.label = label;
+    return f;
+}
+
+SVaxisScalar Vertical(int variable, int axisOwner, const SLineFormat& format = Format(1, 0, -1, 0))
+{
+    SVaxisScalar u;
+    u.variable = variable;
+    u.axisOwner = axisOwner;
+    u.format = format;
+    u.axis = FixedAxis();
+    return u;
+}
+
+RSelection Selection(double t, double x, double y, const SLineFormat& format)
+{
+    RSelection r;
+    r.format = format;
+    r.param.value[0] = t;
+    r.param.value[1] = x;
+    r.param.value[2] = y;
+    return r;
+}
+
+template <typename T> DynamicArray<T> Array(std::initializer_list<T> items)
+{
+    DynamicArray<T> a(static_cast<int>(items.size()));
+    int i = 0;
+    for (const T& item : items)
+        a[i++] = item;
+    return a;
+}
+
+// Curve pieces: free-pen lines strictly inside the frame.
+std::vector<PageLine> CurveLines(const PageItems& items)
+{
+    std::vector<PageLine> found;
+    for (const PageLine& l : items.lines)
+        if (l.pen == 0 && l.xa > 80 && l.xa < 220 && l.xb > 80 && l.xb < 220 && l.ya > 50 && l.ya < 180 && l.yb > 50
+            && l.yb < 180)
+            found.push_back(l);
+    return found;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+struct PagesFixture : ::testing::Test {
+    TestHost host;
+    FakeStore store;
+    TPageBuildContext context;
+
+    PagesFixture()
+    {
+        context.DataLoader = &store;
+        context.FrameSetting.SetLength(1);
+        context.FrameSetting[0].title = "Frame title";
+    }
+    RFrameSetting& Frame() { return context.FrameSetting[0]; }
+
+    PageItems BuildNormal()
+    {
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateNormalGraph(context, 0, page), 0);
+        EXPECT_TRUE(page->IsComplete());
+        return PageItems(Decode(page->stream));
+    }
+    PageItems BuildParametric(int expected)
+    {
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateParametricPlot(context, 0, page), expected);
+        EXPECT_TRUE(page->IsComplete());
+        return PageItems(Decode(page->stream));
+    }
+};
+
+void ExpectTitle(const PageItems& items)
+{
+    const std::vector<PageText> title = items.TextsOf("Frame title");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].code, kRecTextCentre);
+    EXPECT_NEAR(title[0].x, 150, kTol);
+    EXPECT_NEAR(title[0].y, 195, kTol);
+    EXPECT_NEAR(title[0].height, 8, kTol);
+    EXPECT_EQ(title[0].font, 1);
+}
+
+void ExpectMessage(const PageItems& items, const QString& message)
+{
+    const std::vector<PageText> m = items.TextsOf(message);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].code, kRecText);
+    EXPECT_NEAR(m[0].x, 20, kTol);
+    EXPECT_NEAR(m[0].y, 190, kTol);
+    EXPECT_NEAR(m[0].height, 5, kTol);
+    // No graph on a message page.
+    EXPECT_TRUE(items.lines.empty());
+}
+
+} // namespace
+
+TEST(GraphPages, CurveCodes)
+{
+    struct Case {
+        int color, lineStyle, marker, labelMode;
+        double labelPosition;
+        int mark, style;
+        double position;
+    };
+    const Case cases[] = {
+        {3, 2, 0, 1, 0.3, 1, 203, 0.3},
+        {4, -1, 2, 0, 0.3, -3, 4, -1.0}, // no line: marker 3 alone, the colour alone
+        {4, -1, -1, 2, 0.3, 0, 4, 2.0}, // neither line nor marker: a solid line
+        {0, 8, -1, 2, 0.5, 0, 800, 2.0},
+        {12, 0, 8, 1, 0.7, 9, 12, 0.7},
+        // Numbers from a document outside the tables: the nearest valid entry.
+        {-5, 0, 0, 1, 0.5, 1, 0, 0.5},
+        {250, 1, 0, 1, 0.5, 1, 199, 0.5},
+        {1, 12, 0, 1, 0.5, 1, 801, 0.5},
+        {1, 0, -7, 1, 0.5, 0, 1, 0.5},
+        {1, 0, 40, 1, 0.5, 9, 1, 0.5},
+        {1, -1, 2147483647, 1, 0.5, -9, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        SLineFormat f = Format(c.color, c.lineStyle, c.marker, c.labelMode);
+        f.labelPosition = c.labelPosition;
+        const SCurveCodes codes = CurveCodes(f);
+        EXPECT_EQ(codes.mark, c.mark) << c.color << " " << c.lineStyle << " " << c.marker;
+        EXPECT_EQ(codes.style, c.style) << c.color << " " << c.lineStyle << " " << c.marker;
+        EXPECT_EQ(codes.labelPosition, c.position) << c.labelMode;
+    }
+}
+
+TEST(GraphPages, AutomaticCurveNames)
+{
+    struct Case {
+        int parameters;
+        double t, x, y;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, 1.25, -1, -1, "t= 1.25000E+00"},
+        {2, -1, -3, -1, "x=-3.00000E+00"},
+        {4, -1, -1, 1e-7, "y= 1.00000E-07"},
+        {6, -1, 1, 0.25, "( 1.000E+00, 2.500E-01)"},
+        {7, 2, 1, 0.25, "( 2.000E+00, 1.000E+00)"},
+        {16, -1, 1, 0.25, "( 1.000E+00, 2.500E-01)"},
+        {17, 5, 1, 0.25, "( 1.000E+00, 2.500E-01)"},
+    };
+    for (const Case& c : cases) {
+        RParam p;
+        p.value[0] = c.t;
+        p.value[1] = c.x;
+        p.value[2] = c.y;
+        EXPECT_EQ(AutomaticCurveName(c.parameters, p), c.name) << c.parameters;
+    }
+}
+
+TEST_F(PagesFixture, SelectionsOverTimeGetAutomaticNamesWrittenBack)
+{
+    const int v = store.AddVariable(3, 0, 1, 7); // over t and x
+    for (double t : {0.0, 1.0})
+        for (double x : {1.0, 2.0, 3.0})
+            store.Add(v, t, x, -1, t + x * x / 2);
+    SVaxisScalar u = Vertical(v, 0, Format(3, 0, -1, 2));
+    u.selectionParameters = 1;
+    u.selectionCount = 3;
+    u.selections = Array<RSelection>({Selection(0, -1, -1, Format(-999, -999, -999, 2, "[undef]")),
+        Selection(1, -1, -1, Format(-999, -999, -999, 2, "[undef]")),
+        Selection(1 + 1e-13, -1, -1, Format(-999, -999, -999, 2, "mine"))});
+    Frame().graph.horizontalAxis = FixedAxis();
+    Frame().graph.verticals = Array<SVaxisScalar>({u});
+    const PageItems items = BuildNormal();
+    ExpectTitle(items);
+    EXPECT_EQ(u.selections[0].format.label, "t= 0.00000E+00");
+    EXPECT_EQ(u.selections[1].format.label, "t= 1.00000E+00");
+    EXPECT_EQ(u.selections[2].format.label, "mine");
+    // Three curves over x (legend rows), each of three points.
+    for (const char* name : {"t= 0.00000E+00", "t= 1.00000E+00", "mine"})
+        EXPECT_EQ(items.TextsOf(name).size(), 1u) << name;
+    EXPECT_EQ(CurveLines(items).size(), 6u);
+    EXPECT_TRUE(items.TextsOf("No selection").empty());
+}
+
+TEST_F(PagesFixture, RangeFilterAppliesBeforeFactorAndOffset)
+{
+    const int v = store.AddVariable(2, -1, 0, 1); // over x
+    for (double x : {-0.5, 0.0, 5.0, 10.0, 10.0001})
+        store.Add(v, -1, x, -1, x == 5 ? 7 : 5);
+    Frame().graph.horizontalAxis = FixedAxis(RScaleData {0, 5, 1, 6, 0}); // 0..30
+    Frame().graph.rangeEnabled = 1;
+    Frame().graph.rangeMin = 0;
+    Frame().graph.rangeMax = 10;
+    Frame().graph.factor = 2;
+    Frame().graph.offset = 1;
+    SVaxisScalar u = Vertical(v, 0);
+    u.factor = 0.5;
+    u.offset = 2; // 5 -> 4.5
+    Frame().graph.verticals = Array<SVaxisScalar>({u});
+    const PageItems items = BuildNormal();
+    const std::vector<PageLine> lines = CurveLines(items);
+    ASSERT_EQ(lines.size(), 2u);
+    const double Y = 50 + 13 * 4.5;
+    EXPECT_TRUE(Near(lines[0].xa, 80 + 140.0 / 30 * 1) && Near(lines[0].ya, Y));
+    EXPECT_TRUE(Near(lines[0].xb, 80 + 140.0 / 30 * 11) && Near(lines[0].yb, Y + 13));
+    EXPECT_TRUE(Near(lines[1].xb, 80 + 140.0 / 30 * 21) && Near(lines[1].yb, Y));
+}
+
+TEST_F(PagesFixture, NoSelection)
+{
+    struct Case {
+        const char* what;
+        int verticals; // 0 none, 1 an unknown variable, 2 everything filtered out
+    };
+    for (const Case& c : {Case {"no vertical variable", 0}, Case {"unknown variable", 1}, Case {"range", 2}}) {
+        SCOPED_TRACE(c.what);
+        FakeStore local;
+        const int v = local.AddVariable(2, -1, 0, 1);
+        local.Add(v, -1, 20, -1, 1);
+        context.DataLoader = &local;
+        Frame().graph.rangeEnabled = c.verticals == 2;
+        Frame().graph.rangeMin = 0;
+        Frame().graph.rangeMax = 10;
+        Frame().graph.verticals = DynamicArray<SVaxisScalar>();
+        if (c.verticals == 1)
+            Frame().graph.verticals = Array<SVaxisScalar>({Vertical(5, 0)});
+        if (c.verticals == 2)
+            Frame().graph.verticals = Array<SVaxisScalar>({Vertical(v, 0)});
+        const PageItems items = BuildNormal();
+        ExpectTitle(items);
+        ExpectMessage(items, "No selection");
+    }
+}
+
+TEST_F(PagesFixture, AxisOwnersGiveAxisIdsAndCurveLists)
+{
+    for (int k = 0; k < 4; ++k) {
+        const int v = store.AddVariable(2, -1, 0, k);
+        store.Add(v, -1, 1, -1, 1 + k);
+        store.Add(v, -1, 2, -1, 2 + k);
+    }
+    context.ScalarName = QStringList {"alpha", "beta", "gamma"};
+    Frame().graph.horizontalAxis = FixedAxis();
+    // Entries 0 and 2 own axes; entry 1 is drawn on entry 0's axis; entry 3 names an entry that
+    // owns no axis and goes on the first axis.
+    Frame().graph.verticals = Array<SVaxisScalar>({Vertical(0, 0), Vertical(1, 0), Vertical(2, 2), Vertical(3, 1)});
+    const PageItems items = BuildNormal();
+    std::vector<PageText> lists;
+    for (const PageText& t : items.texts)
+        if (t.angle == 60)
+            lists.push_back(t);
+    ASSERT_EQ(lists.size(), 4u);
+    EXPECT_EQ(lists[0].text, "alpha");
+    EXPECT_EQ(lists[1].text, "beta");
+    EXPECT_EQ(lists[2].text, "V3"); // no user name: "V" and the variable's number
+    EXPECT_EQ(lists[3].text, "gamma");
+    EXPECT_NEAR(lists[0].x, lists[2].x, kTol);
+    EXPECT_LT(lists[3].x, lists[0].x - 10);
+    EXPECT_EQ(CurveLines(items).size(), 4u);
+}
+
+TEST_F(PagesFixture, SelectionFormatInheritsStylesButNotLabels)
+{
+    const int v = store.AddVariable(3, 0, 1, 1);
+    store.Add(v, 0, 1, -1, 1);
+    store.Add(v, 0, 2, -1, 2);
+    SVaxisScalar u = Vertical(v, 0, Format(3, 0, -1, 2));
+    u.selectionParameters = 1;
+    u.selectionCount = 1;
+    u.selections = Array<RSelection>({Selection(0, -1, -1, Format(-999, 2, -999, 0, "sel"))});
+    Frame().graph.horizontalAxis = FixedAxis();
+    Frame().graph.verticals = Array<SVaxisScalar>({u});
+    const std::vector<korva::test::DecodedRecord> records = [&] {
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        CreateNormalGraph(context, 0, page);
+        return Decode(page->stream);
+    }();
+    const PageItems items(records);
+    EXPECT_TRUE(items.TextsOf("sel").empty()); // labelMode 0 of the selection: no label
+    bool red = false;
+    for (const auto& r : records)
+        if (r.code == kRecFreePenColor && r.values == std::vector<double> {1, 0, 0})
+            red = true;
+    EXPECT_TRUE(red);
+    // Dashed: the one segment is drawn in several pieces.
+    EXPECT_GT(CurveLines(items).size(), 1u);
+}
+
+TEST_F(PagesFixture, SelectionOnAnElement)
+{
+    const int v = store.AddVariable(17, 0, -1, 1);
+    for (double t : {1.0, 2.0, 3.0}) {
+        store.Add(v, t, 0.5, 0.25, t * t / 2);
+        store.Add(v, t, 0.7, 0.25, -t);
+    }
+    SVaxisScalar u = Vertical(v, 0, Format(1, 0, -1, 2));
+    u.selectionParameters = 16;
+    u.selectionCount = 1;
+    u.selections = Array<RSelection>({Selection(-1, 0.5, 0.25, Format(-999, -999, -999, 2, "[undef]"))});
+    Frame().graph.horizontalAxis = FixedAxis();
+    Frame().graph.verticals = Array<SVaxisScalar>({u});
+    const PageItems items = BuildNormal();
+    EXPECT_EQ(u.selections[0].format.label, "( 5.000E-01, 2.500E-01)");
+    EXPECT_EQ(CurveLines(items).size(), 2u); // over t: 1, 2, 3
+}
+
+namespace {
+
+// x(t) and y(t) over the t grid 0, y(t) also over x.
+struct ParametricFixture : PagesFixture {
+    int xv, yv, other;
+    ParametricFixture()
+    {
+        xv = store.AddVariable(1, 0, -1, 1);
+        yv = store.AddVariable(3, 0, 1, 2);
+        other = store.AddVariable(1, 5, -1, 3);
+        for (double t : {0.0, 1.0, 2.0, 3.0}) {
+            store.Add(xv, t, -1, -1, t * t);
+            store.Add(yv, t, 1, -1, t);
+            store.Add(yv, t, 2, -1, 3 * t);
+            store.Add(other, t, -1, -1, t);
+        }
+        Frame().plotType = 1;
+        Frame().parametric.parameter = 0;
+        Frame().parametric.horizontalAxis = FixedAxis();
+        Frame().parametric.verticalAxis = FixedAxis();
+    }
+    SParamCurve Curve(int h, int v, double fixedX, const QString& label)
+    {
+        SParamCurve c;
+        c.horizontalVariable = h;
+        c.verticalVariable = v;
+        c.verticalSelection.param.value[1] = fixedX;
+        c.format = Format(2, 0, -1, 2);
+        c.label = label;
+        return c;
+    }
+};
+
+} // namespace
+
+TEST_F(ParametricFixture, PairsValuesAlongTheRunningParameter)
+{
+    Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "curve")});
+    const PageItems items = BuildParametric(0);
+    ExpectTitle(items);
+    const std::vector<PageLine> lines = CurveLines(items);
+    // Points (0,0) (1,3) (4,6) (9,9): the first lies on the frame corner.
+    ASSERT_EQ(items.TextsOf("curve").size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Near(lines[0].xa, 80 + 14 * 1) && Near(lines[0].ya, 50 + 13 * 3));
+    EXPECT_TRUE(Near(lines[1].xb, 80 + 14 * 9) && Near(lines[1].yb, 50 + 13 * 9));
+}
+
+TEST_F(ParametricFixture, RangeAppliesToTheRunningParameter)
+{
+    Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "curve")});
+    Frame().parametric.rangeEnabled = 1;
+    Frame().parametric.rangeMin = 1;
+    Frame().parametric.rangeMax = 2;
+    const PageItems items = BuildParametric(0);
+    const std::vector<PageLine> lines = CurveLines(items);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Near(lines[0].xa, 80 + 14 * 1) && Near(lines[0].ya, 50 + 13 * 3));
+    EXPECT_TRUE(Near(lines[0].xb, 80 + 14 * 4) && Near(lines[0].yb, 50 + 13 * 6));
+}
+
+TEST_F(ParametricFixture, DifferentGridsMakeAMessagePage)
+{
+    Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "fine"), Curve(xv, other, 0, "bad")});
+    const PageItems items = BuildParametric(1);
+    ExpectTitle(items);
+    ExpectMessage(items, "Parameter grid must be same grid between horizontal and vertical.");
+    EXPECT_TRUE(items.TextsOf("fine").empty());
+}
+
+TEST_F(ParametricFixture, RunningOverXComparesTheXGrids)
+{
+    Frame().parametric.parameter = 1;
+    Frame().parametric.curves = Array<SParamCurve>({Curve(yv, xv, 0, "c")}); // xGrid 1 against -1
+    BuildParametric(1);
+}
+
+TEST_F(ParametricFixture, NoCurvesDrawAnEmptyGraph)
+{
+    Frame().parametric.horizontalAxis.autoScale = 1;
+    const PageItems items = BuildParametric(0);
+    ExpectTitle(items);
+    EXPECT_EQ(items.TextsOf("20").size(), 1u); // 0 to 2 in tenths
+    EXPECT_TRUE(items.TextsOf("No selection").empty());
+}
+
+TEST_F(ParametricFixture, ShorterVerticalListEndsTheCurve)
+{
+    const int shortV = store.AddVariable(1, 0, -1, 4);
+    store.Add(shortV, 0, -1, -1, 1);
+    store.Add(shortV, 1, -1, -1, 2);
+    SParamCurve c = Curve(xv, shortV, 0, "c");
+    c.horizontalOffset = 1;
+    Frame().parametric.curves = Array<SParamCurve>({c});
+    const PageItems items = BuildParametric(0);
+    const std::vector<PageLine> lines = CurveLines(items);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Near(lines[0].xb, 80 + 14 * 2) && Near(lines[0].yb, 50 + 13 * 2));
+}
+
+TEST_F(ParametricFixture, UnknownRunningParameterDrawsNoCurve)
+{
+    Frame().parametric.parameter = 7;
+    Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "c")});
+    const PageItems items = BuildParametric(0);
+    EXPECT_TRUE(CurveLines(items).empty());
+}
+
+namespace {
+
+// A page build through the worker pool with the graph builders plugged in.
+class GraphBuildHost : public TPageBuildHost {
+public:
+    explicit GraphBuildHost(const TPageBuildContext& context) : context(context) {}
+
+    int FramePlotType(int frameIndex) const override { return context.FrameSetting[frameIndex].plotType; }
+    const TPageBuilderTable& PageBuilders() const override { return builders; }
+    bool PageComplete(ROrvanePage* page) const override { return page->IsComplete(); }
+    void CompletePageWithMessage(ROrvanePage* page, const QString&) override { plexitEx(page); }
+    void SetBuildProgress(const QString&, int) override {}
+    void HideBuildProgress() override {}
+    void RemovePagesFrom(int) override {}
+    void PageBuildEnded() override {}
+
+    const TPageBuildContext& context;
+    TPageBuilderTable builders;
+};
+
+} // namespace
+
+TEST_F(ParametricFixture, WorkerPoolBuildsGraphPagesThroughTheTable)
+{
+    Frame().parametric.curves = Array<SParamCurve>({Curve(xv, yv, 2, "curve")});
+    RFrameSetting normal;
+    normal.title = "Normal";
+    SVaxisScalar u = Vertical(yv, 0, Format(3, 0, -1, 2));
+    u.selectionParameters = 2;
+    u.selectionCount = 1;
+    u.selections = Array<RSelection>({Selection(-1, 2, -1, Format(-999, -999, -999, 2, "[undef]"))});
+    normal.graph.verticals = Array<SVaxisScalar>({u});
+    // Every page reads the store at once; only the normal frame writes, into its own selections.
+    context.FrameSetting = Array<RFrameSetting>({context.FrameSetting[0], normal, context.FrameSetting[0]});
+
+    GraphBuildHost buildHost(context);
+    SetGraphPageBuilders(buildHost.builders, context);
+    TPageBuild build(buildHost);
+    build.ThreadCount = 2;
+    ASSERT_TRUE(QueueFramePages(
+        context.FrameSetting, [] { return plsizeEx(297, 210, "mm"); }, build.PageQueue));
+    ASSERT_EQ(build.PageQueue.Length(), 3);
+    CreatePageWorkers(build);
+    NewThread<TWatchCreateAllPages>(false, build);
+    WaitInEventLoop([&] { return !build.Running(); });
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(build.PageQueue[i].page->IsComplete()) << i;
+    EXPECT_EQ(PageItems(Decode(build.PageQueue[0].page->stream)).TextsOf("curve").size(), 1u);
+    EXPECT_EQ(PageItems(Decode(build.PageQueue[1].page->stream)).TextsOf("x= 2.00000E+00").size(), 1u);
+    EXPECT_EQ(u.selections[0].format.label, "x= 2.00000E+00");
+}
