@@ -550,7 +550,7 @@ void RDelaunay::swapTriangle()
         for (int i = 0; i < 3 && budget > 0; ++i) {
             int P = -1, d = -1;
             searchPoint(mesh->cell[static_cast<size_t>(c)].node[i], c, P, d);
-            if (P >= 0) {
+            if (P >= 0 && FlipKeepsOrientation(c, i, P)) {
                 Flip(c, i, d, P);
                 Push(d);
                 --budget;
@@ -561,6 +561,17 @@ void RDelaunay::swapTriangle()
         if (!flipped)
             --swapCount;
     }
+}
+
+// The in-circle test of nearly flat cells can ask to flip an edge whose two cells do not form a
+// convex quadrilateral; the flip would turn a cell over, so it is left out.
+bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    const XY a = Pos(t.node[i]), b = Pos(t.node[(i + 1) % 3]), q = Pos(t.node[(i + 2) % 3]), p = Pos(P);
+    // The new cells (P, C, A) and (B, P, A), with C the third corner q.
+    return Cross(q.x - p.x, q.y - p.y, a.x - p.x, a.y - p.y) >= 0.0
+        && Cross(p.x - b.x, p.y - b.y, a.x - b.x, a.y - b.y) >= 0.0;
 }
 
 void RDelaunay::Flip(int c, int i, int d, int P)

@@ -66,6 +66,7 @@ private:
     void Push(int c);
     void SetRefinement(int c);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
+    bool FlipKeepsOrientation(int c, int i, int p) const;
     void Flip(int c, int i, int d, int p);
     void FinestBucket(double x, double y, int& i, int& j) const;
     int Bucket(int level, int i, int j) const;

@@ -171,6 +171,23 @@ TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
     EXPECT_EQ(CheckTriangulation(mesh, false), "");
 }
 
+TEST(Triangulation, FlipsNeverTurnACellOver)
+{
+    // A box 256512 high and 1 wide: the in-circle test of the flat cells asks for a flip whose
+    // quadrilateral is not convex, which would leave two cells covering the same triangle.
+    Points p;
+    p.Add(0, 0);
+    p.Add(1, 0);
+    p.Add(0, 1);
+    p.Add(0, 256512);
+    p.Add(0, 2);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = Tolerance(p);
+    Triangulate(mesh, p);
+    EXPECT_EQ(CheckTriangulation(mesh, false), "");
+    EXPECT_EQ(mesh.cell.size(), 3u);
+}
+
 TEST(Triangulation, NonFinitePointsAreSkipped)
 {
     Points p;
