@@ -9,6 +9,9 @@ namespace {
 
 inline double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 
+// Whether a x b is below 0, without forming the product.
+inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
+
 inline int PositionOf(const RCellTriangle& t, int node)
 {
     for (int k = 0; k < 3; ++k)
@@ -164,11 +167,13 @@ int RDelaunay::MatchCell(int c, double x, double y, int& cell, int& otherCell, i
         s = s1;
     if (onLine(p1, p2))
         return answerEdge(0);
-    if (s * s1 < 0.0)
+    // Opposite signs, compared as signs: the product of two tiny cross products can underflow
+    // to 0 and would then place the point in a cell far away.
+    if (Opposite(s, s1))
         return kNoMatch;
     if (onLine(p2, p0))
         return answerEdge(1);
-    if (!(s * Cross(p0.x - p2.x, p0.y - p2.y, x - p2.x, y - p2.y) < 0.0)) {
+    if (!Opposite(s, Cross(p0.x - p2.x, p0.y - p2.y, x - p2.x, y - p2.y))) {
         cell = otherCell = c;
         return 0;
     }
