@@ -454,8 +454,9 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
         const int S = n2;
         const int eQ = (e + 1) % 3, eR = (e + 2) % 3;
         const int dQ = PositionOf(od, Q), dR = PositionOf(od, R);
-        if (dQ < 0 || dR < 0 || PositionOf(od, S) < 0) {
-            // The two cells do not share the edge: refuse rather than tear the mesh.
+        if (dQ < 0 || dR < 0 || PositionOf(od, S) < 0 || S == P || d == c) {
+            // The two cells do not share just the edge (a flat pair over the same three nodes
+            // left by collinear points): refuse rather than tear the mesh.
             mesh->gridPoint.pop_back();
             if (locatorOn_)
                 xy_.pop_back();
