@@ -12,6 +12,7 @@
 #include "app/DocumentFile.h"
 #include "loader/RKorvaDataLoader.h"
 #include "output/PostScriptProlog.h"
+#include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
 
@@ -98,8 +99,9 @@ int main(int argc, char** argv)
     context.FrameSetting = document.FrameSetting;
     context.ScalarName = document.ScalarName;
 
-    // The pages the page-building command makes, in its order. Contour and vector pages have no
-    // builder here yet: they are ended blank.
+    const TLoaderContourStore<RKorvaDataLoader> contourStore(loader);
+
+    // The pages the page-building command makes, in its order.
     HeadlessHost host;
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
@@ -110,6 +112,8 @@ int main(int argc, char** argv)
             CreateNormalGraph(context, job.frameIndex, job.page);
         else if (kind == 1)
             CreateParametricPlot(context, job.frameIndex, job.page);
+        else if (kind == 2)
+            CreateContourVector(contourStore, document.FrameSetting[job.frameIndex], job.subIndex, job.page);
         else
             plexitEx(job.page);
     }

@@ -4,6 +4,7 @@
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "pages/ui/ScreenCursors.h"
+#include "plots/ContourPages.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/ui/QtUiServices.h"
@@ -78,6 +79,11 @@ TKorvaMain::TKorvaMain(QWidget* owner) : QMainWindow(owner)
     UserFolder = korva::UserFolder();
     pl_Initialize(this);
     SetGraphPageBuilders(Builders, BuildContext);
+    // A build runs only while data is loaded and reads the store and the frame settings only.
+    Builders[2] = [this](TOrvanePageCreate& worker) {
+        const TLoaderContourStore<RKorvaDataLoader> store(*DataLoader);
+        return CreateContourVector(store, Document.FrameSetting, worker);
+    };
 }
 
 TKorvaMain::~TKorvaMain()

@@ -1,0 +1,432 @@
+#include "plots/ContourPages.h"
+
+#include "pages/ROrvane.h"
+#include "platform/NumberText.h"
+#include "plots/PageWorkers.h"
+#include "plots/RContour.h"
+#include "plots/RDelaunay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace korva {
+
+namespace {
+
+constexpr int kBitT = 1;
+constexpr int kBitX = 2;
+constexpr int kBitY = 4;
+constexpr int kBitElement = 16;
+
+// Gathering stops at the first store answer that cannot be used; the page then shows
+// "Invalid data".
+struct InvalidData { };
+
+using Gathered = SContourPageData;
+
+class Builder {
+public:
+    Builder(const TContourStore& store, const SContourSetting& c, const RSelection* sel)
+        : store_(store)
+        , c_(c)
+        , sel_(sel)
+    {
+    }
+
+    void Need(bool ok) const
+    {
+        if (!ok)
+            throw InvalidData();
+    }
+
+    SScalarTable Info(int variable) const
+    {
+        SScalarTable info;
+        Need(store_.GetScalarInfo(variable, &info) == 0);
+        return info;
+    }
+
+    // The selection handed to a lookup: the page's selection for a variable over t.
+    const RParam* Selection(const SScalarTable& info) const
+    {
+        return (info.parameters & kBitT) && sel_ ? &sel_->param : nullptr;
+    }
+    double Tolerance(const SScalarTable& info) const { return Selection(info) ? 1e-12 : 0.0; }
+
+    std::vector<RParam> Points(int grid) const
+    {
+        int mask = 0, count = 0, table = -1;
+        SGridIndex parent {-1, -1};
+        Need(store_.GetGridInfo(grid, mask, count, table, &parent) == 0 && count >= 0);
+        std::vector<RParam> points(static_cast<size_t>(count));
+        if (count > 0)
+            Need(store_.GetGridValues(grid, points.data()) == 0);
+        return points;
+    }
+
+    // The polygons of an element table, each checked against the node count.
+    std::vector<SPolygon> Polygons(int table, int nodes, bool allowEmpty = false) const
+    {
+        int grid = -1, count = 0;
+        Need(store_.GetElementInfo(table, grid, count) == 0 && (count > 0 || (allowEmpty && count == 0)));
+        std::vector<SPolygon> polygons(static_cast<size_t>(count));
+        if (count > 0)
+            Need(store_.GetElementValues(table, polygons.data()) == 0);
+        for (const SPolygon& p : polygons) {
+            Need(p.vertexCount >= 3 && p.vertexCount <= 4);
+            for (int k = 0; k < p.vertexCount; ++k)
+                Need(p.vertices[k] >= 1 && p.vertices[k] <= nodes);
+        }
+        return polygons;
+    }
+
+    int VertexGrid(int table) const
+    {
+        int grid = -1, count = 0;
+        Need(store_.GetElementInfo(table, grid, count) == 0 && count > 0);
+        return grid;
+    }
+
+    std::vector<double> ElementScalar(int variable, int table, SGridIndex pi, int count) const
+    {
+        std::vector<double> values(static_cast<size_t>(count));
+        Need(store_.GetElementScalar(variable, table, pi, values.data(), count) == count);
+        return values;
+    }
+
+    std::vector<double> CoupledScalar(int variable, int grid, SGridIndex pi, int count) const
+    {
+        std::vector<double> values(static_cast<size_t>(count));
+        Need(store_.GetCoupledXYScalar(variable, grid, pi, values.data(), count) == count);
+        return values;
+    }
+
+    // Nodes of separate x and y grids: both grids (x index outer), or x grids nested under the
+    // points of a y grid, or y grids under an x grid. visit(x, y, xIndex, yIndex).
+    template <typename Visit> void SeparateGridNodes(int xGrid, int yGrid, Visit visit) const
+    {
+        if (xGrid >= 0 && yGrid >= 0) {
+            const std::vector<RParam> xs = Points(xGrid);
+            const std::vector<RParam> ys = Points(yGrid);
+            Need(!xs.empty() && !ys.empty());
+            for (size_t i = 0; i < xs.size(); ++i)
+                for (size_t j = 0; j < ys.size(); ++j)
+                    visit(xs[i].value[1], ys[j].value[2], SGridIndex {xGrid, static_cast<int>(i)},
+                        SGridIndex {yGrid, static_cast<int>(j)});
+            return;
+        }
+        const bool xNested = xGrid < 0;
+        const int outer = xNested ? yGrid : xGrid;
+        if (outer < 0)
+            return;
+        const std::vector<RParam> outerPoints = Points(outer);
+        for (size_t j = 0; j < outerPoints.size(); ++j) {
+            const RParam& o = outerPoints[j];
+            if (o.childCount <= 0)
+                continue;
+            const int g = o.childGrids[0];
+            int mask = 0, count = 0, table = -1;
+            SGridIndex parent {-1, -1};
+            if (store_.GetGridInfo(g, mask, count, table, &parent) != 0 || mask != (xNested ? kBitX : kBitY))
+                continue;
+            const std::vector<RParam> inner = Points(g);
+            const SGridIndex outerIndex {outer, static_cast<int>(j)};
+            for (size_t k = 0; k < inner.size(); ++k) {
+                const SGridIndex innerIndex {g, static_cast<int>(k)};
+                if (xNested)
+                    visit(inner[k].value[1], o.value[2], innerIndex, outerIndex);
+                else
+                    visit(o.value[1], inner[k].value[2], outerIndex, innerIndex);
+            }
+        }
+    }
+
+    void Contour(Gathered& d) const
+    {
+        const double ratio = c_.aspectRatio;
+        const SScalarTable info = Info(c_.variable);
+        const RParam* sel = Selection(info);
+        const double tol = Tolerance(info);
+        const int bits = info.parameters;
+        if (bits & kBitElement) {
+            int table = -1;
+            SGridIndex pi {-1, -1};
+            Need(store_.GetElementIndex(c_.variable, sel, tol, table, &pi) == 0);
+            const std::vector<RParam> nodes = Points(VertexGrid(table));
+            for (const RParam& p : nodes) {
+                d.x.push_back(p.value[1] * ratio);
+                d.y.push_back(p.value[2]);
+            }
+            d.cells = Polygons(table, static_cast<int>(nodes.size()));
+            d.cellValue = ElementScalar(c_.variable, table, pi, static_cast<int>(d.cells.size()));
+            d.elementMode = true;
+            d.cellTable = table;
+        } else if ((bits & kBitX) && (bits & kBitY) && bits == info.independentParameters) {
+            int xGrid = -1, yGrid = -1;
+            SGridIndex pi {-1, -1};
+            Need(store_.GetXYIndex(c_.variable, sel, tol, xGrid, yGrid, &pi) == 0);
+            SeparateGridNodes(xGrid, yGrid, [&](double x, double y, SGridIndex xi, SGridIndex yi) {
+                d.x.push_back(x * ratio);
+                d.y.push_back(y);
+                d.v.push_back(store_.GetScalarByParameterIndex(c_.variable, pi, xi, yi));
+            });
+        } else if ((bits & kBitX) && (bits & kBitY)) {
+            int grid = -1, tableCount = 0;
+            SGridIndex pi {-1, -1};
+            std::vector<int> tables;
+            Need(store_.GetCoupledXYIndex(c_.variable, sel, tol, grid, &pi, tableCount, tables) == 0);
+            Need(tableCount >= 0 && tableCount <= static_cast<int>(tables.size()));
+            const std::vector<RParam> nodes = Points(grid);
+            for (const RParam& p : nodes) {
+                d.x.push_back(p.value[1] * ratio);
+                d.y.push_back(p.value[2]);
+            }
+            d.v = CoupledScalar(c_.variable, grid, pi, static_cast<int>(nodes.size()));
+            for (int t = 0; t < tableCount; ++t) {
+                const std::vector<SPolygon> p
+                    = Polygons(tables[static_cast<size_t>(t)], static_cast<int>(nodes.size()), true);
+                d.cells.insert(d.cells.end(), p.begin(), p.end());
+            }
+            Need(tableCount == 0 || !d.cells.empty());
+            if (tableCount == 1)
+                d.cellTable = tables[0];
+        }
+        if (!d.elementMode && d.cells.empty() && !d.x.empty())
+            Triangulate(d);
+    }
+
+    static void Triangulate(Gathered& d)
+    {
+        const int n = static_cast<int>(d.x.size());
+        double xmin = 1e35, xmax = -1e35, ymin = 1e35, ymax = -1e35;
+        for (int i = 0; i < n; ++i) {
+            xmin = std::min(xmin, d.x[static_cast<size_t>(i)]);
+            xmax = std::max(xmax, d.x[static_cast<size_t>(i)]);
+            ymin = std::min(ymin, d.y[static_cast<size_t>(i)]);
+            ymax = std::max(ymax, d.y[static_cast<size_t>(i)]);
+        }
+        RTriangleMesh mesh(0);
+        mesh.tolerance = 1e-8 * std::max(xmax - xmin, ymax - ymin);
+        {
+            RDelaunay delaunay(&mesh);
+            delaunay.CreateMeshByPoint(n, d.x.data(), d.y.data());
+        }
+        // Mesh node k >= 3 is the next accepted input point: a refused point lies within the
+        // tolerance of an earlier node or is not finite, so it never carries the exact
+        // coordinates of the next accepted one.
+        std::vector<int> input(mesh.gridPoint.size(), -1);
+        int i = 0;
+        for (size_t k = 3; k < mesh.gridPoint.size(); ++k) {
+            while (i < n
+                && !(d.x[static_cast<size_t>(i)] == mesh.gridPoint[k].x
+                    && d.y[static_cast<size_t>(i)] == mesh.gridPoint[k].y))
+                ++i;
+            if (i == n)
+                break;
+            input[k] = i++;
+        }
+        d.cells.reserve(mesh.cell.size());
+        for (const RCellTriangle& t : mesh.cell) {
+            SPolygon p;
+            p.vertexCount = 3;
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) {
+                const int m = input[static_cast<size_t>(t.node[k])];
+                ok = ok && m >= 0;
+                p.vertices[k] = m + 1;
+            }
+            if (ok)
+                d.cells.push_back(p);
+        }
+    }
+
+    void Vectors(Gathered& d) const
+    {
+        const double ratio = c_.aspectRatio;
+        const SScalarTable h = Info(c_.vectorHorizontal);
+        const SScalarTable v = Info(c_.vectorVertical);
+        Need(h.parameters == v.parameters);
+        const RParam* sel = Selection(h);
+        const double tol = Tolerance(h);
+        const int bits = h.parameters;
+        if (bits & kBitElement) {
+            int table = -1;
+            SGridIndex pi {-1, -1};
+            Need(store_.GetElementIndex(c_.vectorHorizontal, sel, tol, table, &pi) == 0);
+            const std::vector<RParam> nodes = Points(VertexGrid(table));
+            const std::vector<SPolygon> polygons = Polygons(table, static_cast<int>(nodes.size()));
+            const int count = static_cast<int>(polygons.size());
+            d.vu = ElementScalar(c_.vectorHorizontal, table, pi, count);
+            d.vv = ElementScalar(c_.vectorVertical, table, pi, count);
+            for (const SPolygon& p : polygons) {
+                double sx = 0, sy = 0;
+                for (int k = 0; k < p.vertexCount; ++k) {
+                    sx += nodes[static_cast<size_t>(p.vertices[k] - 1)].value[1];
+                    sy += nodes[static_cast<size_t>(p.vertices[k] - 1)].value[2];
+                }
+                d.vx.push_back(sx / p.vertexCount * ratio);
+                d.vy.push_back(sy / p.vertexCount);
+            }
+        } else if (!((bits & kBitX) && (bits & kBitY))) {
+            return;
+        } else if (bits == h.independentParameters) {
+            int xGrid = -1, yGrid = -1;
+            SGridIndex pi {-1, -1};
+            Need(store_.GetXYIndex(c_.vectorHorizontal, sel, tol, xGrid, yGrid, &pi) == 0);
+            SeparateGridNodes(xGrid, yGrid, [&](double x, double y, SGridIndex xi, SGridIndex yi) {
+                d.vx.push_back(x * ratio);
+                d.vy.push_back(y);
+                d.vu.push_back(store_.GetScalarByParameterIndex(c_.vectorHorizontal, pi, xi, yi));
+                d.vv.push_back(store_.GetScalarByParameterIndex(c_.vectorVertical, pi, xi, yi));
+            });
+        } else {
+            int grid = -1, tableCount = 0;
+            SGridIndex pi {-1, -1};
+            std::vector<int> tables;
+            Need(store_.GetCoupledXYIndex(c_.vectorHorizontal, sel, tol, grid, &pi, tableCount, tables) == 0);
+            const std::vector<RParam> nodes = Points(grid);
+            const int count = static_cast<int>(nodes.size());
+            d.vu = CoupledScalar(c_.vectorHorizontal, grid, pi, count);
+            d.vv = CoupledScalar(c_.vectorVertical, grid, pi, count);
+            for (const RParam& p : nodes) {
+                d.vx.push_back(p.value[1] * ratio);
+                d.vy.push_back(p.value[2]);
+            }
+        }
+    }
+
+    // Per-cell visibility from the area filter, applied only when the cells are the elements
+    // of the filter's own table.
+    std::vector<int> Visibility(const Gathered& d) const
+    {
+        std::vector<int> visible(d.cells.size(), 1);
+        if (c_.areaVariable < 0)
+            return visible;
+        const SScalarTable info = Info(c_.areaVariable);
+        Need((info.parameters & kBitElement) != 0);
+        int table = -1;
+        SGridIndex pi {-1, -1};
+        Need(store_.GetElementIndex(c_.areaVariable, Selection(info), Tolerance(info), table, &pi) == 0);
+        int grid = -1, count = 0;
+        Need(store_.GetElementInfo(table, grid, count) == 0 && count > 0);
+        const std::vector<double> filter = ElementScalar(c_.areaVariable, table, pi, count);
+        if (table != d.cellTable || filter.size() != d.cells.size())
+            return visible;
+        for (size_t i = 0; i < visible.size(); ++i)
+            visible[i] = c_.areaMin <= filter[i] && filter[i] <= c_.areaMax ? 1 : 0;
+        return visible;
+    }
+
+private:
+    const TContourStore& store_;
+    const SContourSetting& c_;
+    const RSelection* sel_;
+};
+
+void Title(ROrvanePage* page, const QString& text)
+{
+    plfontEx(page, 1);
+    mdsymbEx(page, 150, 195, 8, text, 0, static_cast<int>(text.size()));
+}
+
+} // namespace
+
+bool GatherContourPage(const TContourStore& store, const RFrameSetting& frame, int subIndex, SContourPageData& d)
+{
+    const SContourSetting& c = frame.contour;
+    // A frame without selections still has its one page; it reads no selection.
+    const RSelection* sel = nullptr;
+    if (subIndex >= 0 && subIndex < c.selections.Length() && subIndex < c.selectionCount)
+        sel = &c.selections[subIndex];
+    Builder builder(store, c, sel);
+    d = SContourPageData();
+    d.title = frame.title;
+    try {
+        if (c.drawContour != 0) {
+            builder.Contour(d);
+            d.visible = builder.Visibility(d);
+            const SScalarTable info = builder.Info(c.variable);
+            if ((info.parameters & kBitT) && sel)
+                d.title += QFormatC("(t=%.6g)", sel->param.value[0]);
+        }
+        if (c.vector != 0)
+            builder.Vectors(d);
+    } catch (const InvalidData&) {
+        d = SContourPageData();
+        d.title = frame.title;
+        return false;
+    }
+    return true;
+}
+
+int CreateContourVector(const TContourStore& store, const RFrameSetting& frame, int subIndex, ROrvanePage* page)
+{
+    const SContourSetting& c = frame.contour;
+    SContourPageData d;
+    if (!GatherContourPage(store, frame, subIndex, d)) {
+        Title(page, d.title);
+        const QString message = QStringLiteral("Invalid data");
+        symbolEx(page, 20, 190, 5, message, 0, static_cast<int>(message.size()));
+        plexitEx(page);
+        return 1;
+    }
+    const std::vector<int>& visible = d.visible;
+    Title(page, d.title);
+    const int nodes = static_cast<int>(d.x.size());
+    const int cells = static_cast<int>(d.cells.size());
+    const int vectors = static_cast<int>(d.vx.size());
+    if (nodes > 0 || vectors > 0) {
+        RContour plot(nodes, cells, vectors);
+        if (!d.elementMode) {
+            for (int i = 0; i < cells; ++i) {
+                const SPolygon& p = d.cells[static_cast<size_t>(i)];
+                plot.SetTriangleData(
+                    i, p.vertices[0] - 1, p.vertices[1] - 1, p.vertices[2] - 1, visible[static_cast<size_t>(i)]);
+            }
+            for (int i = 0; i < nodes; ++i) {
+                plot.SetPointLocation(i, d.x[static_cast<size_t>(i)], d.y[static_cast<size_t>(i)]);
+                plot.SetScalarData(i, d.v[static_cast<size_t>(i)] * c.factor + c.offset);
+            }
+        } else {
+            for (int i = 0; i < nodes; ++i)
+                plot.SetPointLocation(i, d.x[static_cast<size_t>(i)], d.y[static_cast<size_t>(i)]);
+            for (int i = 0; i < cells; ++i) {
+                const SPolygon& p = d.cells[static_cast<size_t>(i)];
+                plot.SetTriangleDataEx(i, p.vertices[0] - 1, p.vertices[1] - 1, p.vertices[2] - 1,
+                    visible[static_cast<size_t>(i)], d.cellValue[static_cast<size_t>(i)] * c.factor + c.offset);
+            }
+            plot.ElementValueToGridValue();
+        }
+        for (int i = 0; i < vectors; ++i) {
+            plot.SetPointLoactionVF(i, d.vx[static_cast<size_t>(i)], d.vy[static_cast<size_t>(i)]);
+            plot.SetVectorData(i, d.vu[static_cast<size_t>(i)], d.vv[static_cast<size_t>(i)]);
+        }
+        int autoSwitch = 1;
+        if (c.autoLevels != 1) {
+            plot.ClearContourLevel();
+            for (int i = 0; i < c.levels.Length(); ++i)
+                plot.AddContourLevel(c.levels[i]);
+            autoSwitch = c.autoLevels;
+        }
+        int paint = c.paint == 0 ? 0 : (c.paintMode == 0 ? 2 : 1);
+        if (c.line == 0)
+            paint = -paint;
+        const double aspect = c.xyScale != 0 ? c.aspectRatio : -c.aspectRatio;
+        plot.DrawContour(page, 40, 30, 250, 190, 1, paint, autoSwitch, c.vector != 0, c.vectorRatio, c.vectorMax, false,
+            c.legend, aspect, c.areaScaleOnly, c.line * c.valueLabels);
+    }
+    plexitEx(page);
+    return 0;
+}
+
+int CreateContourVector(
+    const TContourStore& store, const DynamicArray<RFrameSetting>& frames, TOrvanePageCreate& worker)
+{
+    if (worker.FrameIndex >= 0 && worker.FrameIndex < frames.Length())
+        return CreateContourVector(store, frames[worker.FrameIndex], worker.SubIndex, worker.Page);
+    // A frame setting without a variable: its page shows "Invalid data".
+    return CreateContourVector(store, RFrameSetting(), 0, worker.Page);
+}
+
+} // namespace korva

@@ -1,0 +1,184 @@
+// Legend bar, x and y rulers and vector arrows of the contour plotter.
+#include "pages/ROrvane.h"
+#include "platform/NumberText.h"
+#include "plots/RContour.h"
+#include "plots/RGraphCommon.h"
+
+#include <cmath>
+
+namespace korva {
+
+namespace {
+
+void Text(void (*call)(ROrvanePage*, double, double, double, const QString&, double, int), ROrvanePage* page, double x,
+    double y, double h, const QString& text, double angle)
+{
+    call(page, x, y, h, text, angle, static_cast<int>(text.size()));
+}
+
+} // namespace
+
+void RContour::DrawLegend(ROrvanePage* page, int mode)
+{
+    const int n = static_cast<int>(level.size());
+    if (n == 0)
+        return;
+    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
+    plfontEx(page, 3);
+    const double u = 0.05 * s;
+    const double xL = PageX(xMax) + u;
+    const double xR = xL + u;
+    const double H = y1 - y0;
+    auto band = [&](int k, double fraction) {
+        const double bottom = y0 + k * H / (n + 1);
+        const double top = y0 + (k + 1) * H / (n + 1);
+        pladdpEx(page, xR, bottom);
+        pladdpEx(page, xR, top);
+        pladdpEx(page, xL, top);
+        pladdpEx(page, xL, bottom);
+        plclptEx(page, 0);
+        if (std::abs(mode) > 0) {
+            double r, g, b;
+            FloatToColor(mode, fraction, r, g, b);
+            plrgbpEx(page, r, g, b, 0);
+        }
+    };
+    band(0, 0.0);
+    if (mode >= 0) {
+        plotEx(page, xL, y0, 3);
+        plotEx(page, xR, y0, 2);
+    }
+    for (int i = 0; i < n; ++i) {
+        const double yb = y0 + (i + 1) * H / (n + 1);
+        band(i + 1, static_cast<double>(i + 1) / n);
+        if (mode >= 0) {
+            plotEx(page, xL, yb, 3);
+            plotEx(page, xR, yb, 2);
+        }
+        Text(symbolEx, page, xR + 0.2 * u, yb - 0.25 * u, 0.5 * u, GeneralFormat(level[static_cast<size_t>(i)]), 0);
+    }
+    if (mode >= 0) {
+        plotEx(page, xL, y0, 3);
+        plotEx(page, xL, y1, 2);
+        plotEx(page, xR, y1, 2);
+        plotEx(page, xR, y0, 2);
+    }
+    plfontEx(page, 1);
+}
+
+void RContour::DrawXYscale(ROrvanePage* page, double unit)
+{
+    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
+    const double d = 0.03 * s;
+    const double h = 0.5 * d;
+    plfontEx(page, 3);
+    pl_SetWidthEx(page, 1.0);
+    newpenEx(page, 0);
+
+    // X ruler, d below the data.
+    const double xa = PageX(xMin), xe = PageX(xMax);
+    const double yb = PageY(yMin) - d, yc = yb - h;
+    plotEx(page, xa, yc, 3);
+    plotEx(page, xa, yb, 2);
+    plotEx(page, xe, yb, 2);
+    plotEx(page, xe, yc, 2);
+    RScaleData sc;
+    AutoScaling(xMin / unit, xMax / unit, 0, 5, &sc);
+    double p = std::pow(10.0, sc.exponent);
+    for (int k = 0; k <= sc.majorCount; ++k) {
+        const double v = (sc.min + sc.interval * k) * p * unit;
+        if (xMin <= v && v <= xMax) {
+            const double X = PageX(v);
+            plotEx(page, X, yb, 3);
+            plotEx(page, X, yc, 2);
+            Text(mdsymbEx, page, X, yb - 2.2 * h, h, GeneralFormat(sc.min + sc.interval * k), 0);
+        }
+    }
+    newpenEx(page, 1);
+    int m = static_cast<int>(std::floor(sc.interval / sc.minorInterval + 0.5));
+    if (m >= 2) {
+        for (int k = 0; k < sc.majorCount; ++k) {
+            for (int j = 1; j < m; ++j) {
+                const double v = (static_cast<double>(j) / m * sc.interval * p + (sc.min + sc.interval * k) * p) * unit;
+                if (xMin <= v && v <= xMax) {
+                    plotEx(page, PageX(v), yb, 3);
+                    plotEx(page, PageX(v), yb - 0.5 * h, 2);
+                }
+            }
+        }
+    }
+    {
+        const double xr = xa + 0.97 * (xe - xa);
+        const double ye = yc - d - h;
+        if (sc.exponent != 0 && sc.exponent != 1)
+            Text(symbolEx, page, xr, ye + 0.5 * h, 0.7 * h, QFormatC(" %d", sc.exponent), 0);
+        if (sc.exponent != 0)
+            Text(rtsymbEx, page, xr, ye, h, QStringLiteral("x10"), 0);
+    }
+
+    // Y ruler, d left of the data.
+    pl_SetWidthEx(page, 1.0);
+    newpenEx(page, 0);
+    const double xb = PageX(xMin) - d, xc = xb - h;
+    const double ya = PageY(yMin), ye = PageY(yMax);
+    plotEx(page, xc, ya, 3);
+    plotEx(page, xb, ya, 2);
+    plotEx(page, xb, ye, 2);
+    plotEx(page, xc, ye, 2);
+    AutoScaling(yMin, yMax, 0, 5, &sc);
+    p = std::pow(10.0, sc.exponent);
+    for (int k = 0; k <= sc.majorCount; ++k) {
+        const double v = (sc.min + sc.interval * k) * p;
+        if (yMin <= v && v <= yMax) {
+            const double Y = PageY(v);
+            plotEx(page, xb, Y, 3);
+            plotEx(page, xc, Y, 2);
+            Text(mdsymbEx, page, xb - 1.2 * h, Y, h, GeneralFormat(sc.min + sc.interval * k), 90);
+        }
+    }
+    newpenEx(page, 1);
+    m = static_cast<int>(std::floor(sc.interval / sc.minorInterval + 0.5));
+    if (m >= 2) {
+        for (int k = 0; k < sc.majorCount; ++k) {
+            for (int j = 1; j < m; ++j) {
+                const double v = static_cast<double>(j) / m * sc.interval * p + (sc.min + sc.interval * k) * p;
+                if (yMin <= v && v <= yMax) {
+                    plotEx(page, xb, PageY(v), 3);
+                    plotEx(page, xb - 0.5 * h, PageY(v), 2);
+                }
+            }
+        }
+    }
+    {
+        const double x = xb - d - h;
+        const double y = ya + 0.97 * (ye - ya);
+        if (sc.exponent != 0 && sc.exponent != 1)
+            Text(symbolEx, page, x - 0.5 * h, y, 0.7 * h, QFormatC(" %d", sc.exponent), 90);
+        if (sc.exponent != 0)
+            Text(rtsymbEx, page, x, y, h, QStringLiteral("x10"), 90);
+    }
+    plfontEx(page, 1);
+}
+
+void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
+{
+    if (vmax == 0.0) {
+        for (const RContourVector& v : vector)
+            vmax = std::max(vmax, std::sqrt(v.vx * v.vx + v.vy * v.vy));
+    }
+    const double factor = vmax > 0.0 ? maxEdge * scale / vmax * ratio : 1.0;
+    newpenEx(page, 4);
+    for (const RContourVector& v : vector) {
+        const double Tx = PageX(v.x), Ty = PageY(v.y);
+        const double Dx = v.vx * factor, Dy = v.vy * factor;
+        const double Ex = Tx + Dx, Ey = Ty + Dy;
+        plotEx(page, Tx, Ty, 3);
+        plotEx(page, Ex, Ey, 2);
+        plotEx(page, Tx + 0.8 * Dx + 0.1 * -Dy, Ty + 0.8 * Dy + 0.1 * Dx, 3);
+        plotEx(page, Ex, Ey, 2);
+        plotEx(page, Tx + 0.8 * Dx - 0.1 * -Dy, Ty + 0.8 * Dy - 0.1 * Dx, 2);
+    }
+    newpenEx(page, 1);
+}
+
+} // namespace korva

@@ -1,0 +1,733 @@
+#include "plots/RDelaunay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korva {
+
+namespace {
+
+inline double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// Whether a x b is below 0, without forming the product.
+inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
+
+inline int PositionOf(const RCellTriangle& t, int node)
+{
+    for (int k = 0; k < 3; ++k)
+        if (t.node[k] == node)
+            return k;
+    return -1;
+}
+
+constexpr int kNoMatch = -100;
+
+} // namespace
+
+RDelaunay::RDelaunay(RTriangleMesh* mesh_)
+    : mesh(mesh_)
+{
+}
+
+RDelaunay::~RDelaunay() = default;
+
+void RDelaunay::Push(int c)
+{
+    if (static_cast<int>(swapStack.size()) <= swapCount)
+        swapStack.resize(static_cast<size_t>(swapCount) + 1);
+    swapStack[static_cast<size_t>(swapCount++)] = c;
+}
+
+void RDelaunay::SetRefinement(int c)
+{
+    RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    if (locatorOn_) {
+        // Every node of a point-set triangulation has size 0, so no edge qualifies: the key
+        // getMaxAngle would give, without reading the nodes.
+        t.refineKey = 1e35;
+        t.refineEdge = -1;
+        return;
+    }
+    getMaxAngle(c, t.refineKey, t.refineEdge);
+    if (t.refineEdge >= 0)
+        addTriangleSeq(c);
+}
+
+void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
+{
+    mesh->gridPoint.clear();
+    mesh->cell.clear();
+    refineList.clear();
+    swapCount = 0;
+
+    xMax = yMax = -1e30;
+    xMin = yMin = 1e30;
+    for (int i = 0; i < n; ++i) {
+        // A non-finite point is never inserted; it must not stretch the box either.
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            continue;
+        xMax = std::max(xMax, x[i]);
+        xMin = std::min(xMin, x[i]);
+        yMax = std::max(yMax, y[i]);
+        yMin = std::min(yMin, y[i]);
+    }
+    const double dx = xMax - xMin;
+    const double dy = yMax - yMin;
+
+    RCellTriangle super;
+    super.node[0] = 0;
+    super.node[1] = 1;
+    super.node[2] = 2;
+    mesh->cell.push_back(super);
+    auto superNode = [&](double px, double py) {
+        RGridPoint g;
+        g.x = px;
+        g.y = py;
+        g.outline = -1;
+        g.segment = -1;
+        g.kind = 0;
+        g.inserted = 0;
+        mesh->gridPoint.push_back(g);
+    };
+    superNode((xMax + xMin) * 0.5, yMin + 2.1 * dy);
+    superNode(xMin - 0.6 * dx, yMin - 0.03 * dy);
+    superNode(xMax + 0.6 * dx, yMin - 0.03 * dy);
+
+    // Points on one horizontal or vertical line (or none, or one) give a super triangle
+    // without area: such a set has no triangle, so nothing is inserted. So do extents whose
+    // fourth powers (a product of two cross products in the point location) would overflow or
+    // vanish: the location tests would then answer at random.
+    const double magnitude = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (dx > 0.0 && dy > 0.0 && std::min(dx, dy) >= 1e-60 && magnitude <= 1e60) {
+        mesh->gridPoint.reserve(static_cast<size_t>(n) + 3);
+        mesh->cell.reserve(2 * static_cast<size_t>(n) + 1);
+        if (!scanLocate) {
+            // A pyramid of square bucket grids over the box, 1, 2x2, 4x4 ... up to about two
+            // points per finest bucket; a query starts from the finest bucket that has a hint.
+            levels_ = 1;
+            while (levels_ < 12 && (1 << (2 * levels_)) * 2 < n)
+                ++levels_;
+            bucketW_ = dx;
+            bucketH_ = dy;
+            size_t total = 0;
+            for (int l = 0; l < levels_; ++l)
+                total += static_cast<size_t>(1) << (2 * l);
+            hint_.assign(total, -1);
+            margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
+            xy_.clear();
+            xy_.reserve(static_cast<size_t>(n) + 3);
+            for (const RGridPoint& g : mesh->gridPoint)
+                xy_.push_back({g.x, g.y});
+            lastCell_ = 0;
+            locatorOn_ = true;
+        }
+        for (int i = 0; i < n; ++i)
+            MeshInsertPoint(x[i], y[i], -1, 2, 0, 0.0);
+        locatorOn_ = false;
+        hint_.clear();
+        hint_.shrink_to_fit();
+        xy_.clear();
+        xy_.shrink_to_fit();
+    }
+
+    size_t c = 0;
+    while (c < mesh->cell.size()) {
+        const RCellTriangle& t = mesh->cell[c];
+        if (t.node[0] >= 3 && t.node[1] >= 3 && t.node[2] >= 3)
+            ++c;
+        else
+            deleteTriangle(static_cast<int>(c));
+    }
+}
+
+int RDelaunay::MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    const XY p0 = Pos(t.node[0]), p1 = Pos(t.node[1]), p2 = Pos(t.node[2]);
+    auto answerEdge = [&](int e) {
+        cell = c;
+        otherCell = t.neighbor[e];
+        node = t.node[e];
+        otherNode = t.opposite[e];
+        return t.constraint[e] < 0 ? 2 : -2;
+    };
+    // While the locator runs, a point farther than the margin from an edge's box is not on it.
+    auto onLine = [&](const XY& a, const XY& b) {
+        if (locatorOn_
+            && (x < std::min(a.x, b.x) - margin_ || x > std::max(a.x, b.x) + margin_ || y < std::min(a.y, b.y) - margin_
+                || y > std::max(a.y, b.y) + margin_))
+            return false;
+        return mesh->isOnSimpleLine(x, y, a.x, a.y, b.x, b.y);
+    };
+    if (onLine(p0, p1))
+        return answerEdge(2);
+    double s = Cross(p1.x - p0.x, p1.y - p0.y, x - p0.x, y - p0.y);
+    const double s1 = Cross(p2.x - p1.x, p2.y - p1.y, x - p1.x, y - p1.y);
+    if (s == 0.0)
+        s = s1;
+    if (onLine(p1, p2))
+        return answerEdge(0);
+    // Opposite signs, compared as signs: the product of two tiny cross products can underflow
+    // to 0 and would then place the point in a cell far away.
+    if (Opposite(s, s1))
+        return kNoMatch;
+    if (onLine(p2, p0))
+        return answerEdge(1);
+    if (!Opposite(s, Cross(p0.x - p2.x, p0.y - p2.y, x - p2.x, y - p2.y))) {
+        cell = otherCell = c;
+        return 0;
+    }
+    return kNoMatch;
+}
+
+int RDelaunay::WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const
+{
+    const int nodes = static_cast<int>(mesh->gridPoint.size());
+    for (int i = 0; i < nodes; ++i) {
+        const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(i)];
+        if (mesh->isSamePt(x, y, g.x, g.y)) {
+            node = otherNode = i;
+            return 1;
+        }
+    }
+    const int cells = static_cast<int>(mesh->cell.size());
+    for (int c = 0; c < cells; ++c) {
+        const int r = MatchCell(c, x, y, cell, otherCell, node, otherNode);
+        if (r != kNoMatch)
+            return r;
+    }
+    cell = otherCell = -1;
+    return -1;
+}
+
+int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int& node, int& otherNode)
+{
+    if (locatorOn_) {
+        const int r = LocateIndexed(x, y, cell, otherCell, node, otherNode);
+        if (r != kNoMatch)
+            return r;
+    }
+    return WhereIsThisPtScan(x, y, cell, otherCell, node, otherNode);
+}
+
+void RDelaunay::FinestBucket(double x, double y, int& i, int& j) const
+{
+    const double side = static_cast<double>(1 << (levels_ - 1));
+    i = static_cast<int>(std::clamp((x - xMin) / bucketW_ * side, 0.0, side - 1.0));
+    j = static_cast<int>(std::clamp((y - yMin) / bucketH_ * side, 0.0, side - 1.0));
+}
+
+int RDelaunay::Bucket(int level, int i, int j) const
+{
+    // A coarser level halves the finest indices once per level. Level l's buckets follow those
+    // of the coarser levels: (4^l - 1) / 3 entries before them.
+    const int shift = levels_ - 1 - level;
+    return ((1 << (2 * level)) - 1) / 3 + (j >> shift) * (1 << level) + (i >> shift);
+}
+
+// Visibility walk towards (x, y); the cell whose closed area holds the point, or -1 when the
+// walk leaves the mesh or runs too long (a mesh with flat cells can make it circle).
+int RDelaunay::Walk(int start, double x, double y)
+{
+    const XY* g = xy_.data();
+    const RCellTriangle* cells = mesh->cell.data();
+    const long long limit = 64 + 4 * static_cast<long long>(mesh->cell.size());
+    int c = start;
+    for (long long step = 0; step < limit; ++step) {
+        const RCellTriangle& t = cells[c];
+        random_ ^= random_ << 13;
+        random_ ^= random_ >> 17;
+        random_ ^= random_ << 5;
+        const int first = static_cast<int>(random_ % 3u);
+        int next = -2;
+        for (int k = 0; k < 3; ++k) {
+            const int e = (first + k) % 3;
+            const XY& a = g[t.node[(e + 1) % 3]];
+            const XY& b = g[t.node[(e + 2) % 3]];
+            if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
+                next = t.neighbor[e];
+                break;
+            }
+        }
+        if (next == -2)
+            return c;
+        if (next < 0)
+            return -1;
+        c = next;
+    }
+    return -1;
+}
+
+// The scan's answer found locally: every node within tolerance of the point and every cell
+// that can match it has a bounding box that holds the point within the margin, and those cells
+// form a connected patch around the cell that contains the point. The lowest-numbered matches
+// among them are the scan's first matches. kNoMatch sends the caller to the scan.
+int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return kNoMatch;
+    int start = lastCell_;
+    int bi = 0, bj = 0;
+    FinestBucket(x, y, bi, bj);
+    for (int l = levels_ - 1; l >= 0; --l) {
+        const int h = hint_[static_cast<size_t>(Bucket(l, bi, bj))];
+        if (h >= 0 && h < static_cast<int>(mesh->cell.size())) {
+            start = h;
+            break;
+        }
+    }
+    const int home = Walk(start, x, y);
+    if (home < 0)
+        return kNoMatch;
+
+    const XY* g = xy_.data();
+    const RCellTriangle* cells = mesh->cell.data();
+    const double m = margin_;
+    const double tol = mesh->tolerance;
+    // Whether the cell comes within the margin of the point: inside it, or near one of its
+    // edges. A cell that is not counter-clockwise gets its bounding box instead.
+    auto nearCell = [&](int c) {
+        const RCellTriangle& t = cells[c];
+        const XY* p[3] = {&g[t.node[0]], &g[t.node[1]], &g[t.node[2]]};
+        if (Cross(p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y) <= 0.0)
+            return x >= std::min({p[0]->x, p[1]->x, p[2]->x}) - m && x <= std::max({p[0]->x, p[1]->x, p[2]->x}) + m
+                && y >= std::min({p[0]->y, p[1]->y, p[2]->y}) - m && y <= std::max({p[0]->y, p[1]->y, p[2]->y}) + m;
+        bool inside = true;
+        for (int e = 0; e < 3; ++e) {
+            const XY& a = *p[(e + 1) % 3];
+            const XY& b = *p[(e + 2) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
+                continue;
+            inside = false;
+            // Distance from the point to the edge segment.
+            const double len2 = ex * ex + ey * ey;
+            double t = len2 > 0.0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double qx = a.x + t * ex - x, qy = a.y + t * ey - y;
+            if (std::sqrt(qx * qx + qy * qy) <= m)
+                return true;
+        }
+        return inside;
+    };
+    visit_.clear();
+    visit_.push_back(home);
+    int bestNode = -1;
+    int bestCell = -1;
+    int bestResult = kNoMatch;
+    int rc = 0, ro = 0, rn = 0, rm = 0;
+    for (size_t q = 0; q < visit_.size(); ++q) {
+        const int c = visit_[q];
+        const RCellTriangle& t = cells[c];
+        for (int k = 0; k < 3; ++k) {
+            const int v = t.node[k];
+            if ((bestNode < 0 || v < bestNode) && std::fabs(g[v].x - x) < tol && std::fabs(g[v].y - y) < tol
+                && mesh->isSamePt(x, y, g[v].x, g[v].y))
+                bestNode = v;
+        }
+        if (bestNode < 0 && (bestCell < 0 || c < bestCell)) {
+            int c1, c2, n1, n2;
+            const int r = MatchCell(c, x, y, c1, c2, n1, n2);
+            if (r != kNoMatch) {
+                bestCell = c;
+                bestResult = r;
+                rc = c1;
+                ro = c2;
+                rn = n1;
+                rm = n2;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int d = t.neighbor[k];
+            if (d >= 0 && std::find(visit_.begin(), visit_.end(), d) == visit_.end() && nearCell(d))
+                visit_.push_back(d);
+        }
+    }
+    if (bestNode >= 0) {
+        node = otherNode = bestNode;
+        return 1;
+    }
+    if (bestResult == kNoMatch)
+        return kNoMatch;
+    cell = rc;
+    otherCell = ro;
+    node = rn;
+    otherNode = rm;
+    return bestResult;
+}
+
+void RDelaunay::Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour)
+{
+    if (neighbour < 0)
+        return;
+    RCellTriangle& t = mesh->cell[static_cast<size_t>(neighbour)];
+    const int k = PositionOf(t, nodeInNeighbour);
+    if (k < 0)
+        return;
+    t.opposite[k] = newOpposite;
+    t.neighbor[k] = newNeighbour;
+}
+
+int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size)
+{
+    swapCount = 0;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return 1;
+    int c = -1, d = -1, n1 = -1, n2 = -1;
+    const int r = WhereIsThisPt(x, y, c, d, n1, n2);
+    if (r != 0 && r != 2)
+        return 1;
+    std::vector<RCellTriangle>& cells = mesh->cell;
+    // An edge without a neighbour (a point on the rim of a flat super triangle) has no second
+    // cell to split: the point is refused.
+    if (r == 2 && d < 0)
+        return 1;
+
+    const int p = static_cast<int>(mesh->gridPoint.size());
+    RGridPoint g;
+    g.x = x;
+    g.y = y;
+    g.segment = segment;
+    g.kind = kind;
+    g.size = size;
+    g.outline = outline;
+    g.inserted = 1;
+    mesh->gridPoint.push_back(g);
+    if (locatorOn_)
+        xy_.push_back({x, y});
+
+    const int N = static_cast<int>(cells.size());
+    auto makeCell = [&](int a, int b, const RCellTriangle& tags) {
+        RCellTriangle t;
+        t.node[0] = a;
+        t.node[1] = b;
+        t.node[2] = p;
+        t.region = tags.region;
+        t.state = tags.state;
+        return t;
+    };
+    auto setLinks = [](RCellTriangle& t, int o0, int o1, int o2, int b0, int b1, int b2, int k2) {
+        t.opposite[0] = o0;
+        t.opposite[1] = o1;
+        t.opposite[2] = o2;
+        t.neighbor[0] = b0;
+        t.neighbor[1] = b1;
+        t.neighbor[2] = b2;
+        t.constraint[0] = -1;
+        t.constraint[1] = -1;
+        t.constraint[2] = k2;
+    };
+
+    if (r == 0) {
+        const RCellTriangle old = cells[static_cast<size_t>(c)];
+        const int C0 = old.node[0], C1 = old.node[1], C2 = old.node[2];
+        Relink(old.neighbor[0], old.opposite[0], p, N + 1);
+        Relink(old.neighbor[1], old.opposite[1], p, c);
+        Relink(old.neighbor[2], old.opposite[2], p, N);
+
+        RCellTriangle a = makeCell(C0, C1, old);
+        setLinks(a, C2, C2, old.opposite[2], N + 1, c, old.neighbor[2], old.constraint[2]);
+        cells.push_back(a);
+        Push(N);
+        SetRefinement(N);
+
+        RCellTriangle b = makeCell(C1, C2, old);
+        setLinks(b, C0, C0, old.opposite[0], c, N, old.neighbor[0], old.constraint[0]);
+        cells.push_back(b);
+        Push(N + 1);
+        SetRefinement(N + 1);
+
+        if (old.refineEdge >= 0)
+            delTriangleSeq(c);
+        RCellTriangle& t = cells[static_cast<size_t>(c)];
+        t.node[0] = C2;
+        t.node[1] = C0;
+        t.node[2] = p;
+        setLinks(t, C1, C1, old.opposite[1], N, N + 1, old.neighbor[1], old.constraint[1]);
+        Push(c);
+        SetRefinement(c);
+    } else {
+        const RCellTriangle oc = cells[static_cast<size_t>(c)];
+        const RCellTriangle od = cells[static_cast<size_t>(d)];
+        const int e = PositionOf(oc, n1);
+        const int P = oc.node[e], Q = oc.node[(e + 1) % 3], R = oc.node[(e + 2) % 3];
+        const int S = n2;
+        const int eQ = (e + 1) % 3, eR = (e + 2) % 3;
+        const int dQ = PositionOf(od, Q), dR = PositionOf(od, R);
+        if (dQ < 0 || dR < 0 || PositionOf(od, S) < 0 || S == P || d == c) {
+            // The two cells do not share just the edge (a flat pair over the same three nodes
+            // left by collinear points): refuse rather than tear the mesh.
+            mesh->gridPoint.pop_back();
+            if (locatorOn_)
+                xy_.pop_back();
+            return 1;
+        }
+        Relink(oc.neighbor[eQ], oc.opposite[eQ], p, N);
+        Relink(oc.neighbor[eR], oc.opposite[eR], p, c);
+        Relink(od.neighbor[dR], od.opposite[dR], p, N + 1);
+        Relink(od.neighbor[dQ], od.opposite[dQ], p, d);
+
+        RCellTriangle a = makeCell(R, P, oc);
+        setLinks(a, Q, S, oc.opposite[eQ], c, d, oc.neighbor[eQ], oc.constraint[eQ]);
+        cells.push_back(a);
+        Push(N);
+        SetRefinement(N);
+
+        RCellTriangle b = makeCell(Q, S, od);
+        setLinks(b, R, P, od.opposite[dR], d, c, od.neighbor[dR], od.constraint[dR]);
+        cells.push_back(b);
+        Push(N + 1);
+        SetRefinement(N + 1);
+
+        if (oc.refineEdge >= 0)
+            delTriangleSeq(c);
+        {
+            RCellTriangle& t = cells[static_cast<size_t>(c)];
+            t.node[0] = P;
+            t.node[1] = Q;
+            t.node[2] = p;
+            setLinks(t, S, R, oc.opposite[eR], N + 1, N, oc.neighbor[eR], oc.constraint[eR]);
+        }
+        Push(c);
+        SetRefinement(c);
+
+        if (od.refineEdge >= 0)
+            delTriangleSeq(d);
+        {
+            RCellTriangle& t = cells[static_cast<size_t>(d)];
+            t.node[0] = S;
+            t.node[1] = R;
+            t.node[2] = p;
+            setLinks(t, P, Q, od.opposite[dQ], N, N + 1, od.neighbor[dQ], od.constraint[dQ]);
+        }
+        Push(d);
+        SetRefinement(d);
+    }
+
+    swapTriangle();
+    if (locatorOn_) {
+        int bi = 0, bj = 0;
+        FinestBucket(x, y, bi, bj);
+        for (int l = 0; l < levels_; ++l)
+            hint_[static_cast<size_t>(Bucket(l, bi, bj))] = c;
+        lastCell_ = c;
+    }
+    return 0;
+}
+
+void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(cell)];
+    const int k = PositionOf(t, node);
+    opposite = t.opposite[k];
+    neighbor = t.neighbor[k];
+    if (t.constraint[k] >= 0) {
+        opposite = -1;
+        return;
+    }
+    if (neighbor < 0)
+        return;
+    const XY A = Pos(t.node[(k + 1) % 3]);
+    const XY B = Pos(t.node[(k + 2) % 3]);
+    const XY C = Pos(node);
+    const double bx = B.x - A.x, by = B.y - A.y;
+    const double cx = C.x - A.x, cy = C.y - A.y;
+    const double D = bx * cy - by * cx;
+    if (D == 0.0)
+        return;
+    const double b2 = bx * bx + by * by;
+    const double c2 = cx * cx + cy * cy;
+    const double ux = (b2 * cy - by * c2) * (0.5 / D);
+    const double uy = (c2 * bx - b2 * cx) * (0.5 / D);
+    const XY O = Pos(opposite);
+    const double ox = O.x - (A.x + ux), oy = O.y - (A.y + uy);
+    if (ox * ox + oy * oy > 0.99999 * (ux * ux + uy * uy))
+        opposite = -1;
+}
+
+void RDelaunay::swapTriangle()
+{
+    // Each flip removes an illegal edge; a mesh of flat cells could flip forever, so the
+    // flips of one call are bounded.
+    long long budget = 64 + 16 * static_cast<long long>(mesh->cell.size());
+    while (swapCount > 0) {
+        const int c = swapStack[static_cast<size_t>(swapCount - 1)];
+        bool flipped = false;
+        for (int i = 0; i < 3 && budget > 0; ++i) {
+            int P = -1, d = -1;
+            searchPoint(mesh->cell[static_cast<size_t>(c)].node[i], c, P, d);
+            if (P >= 0 && FlipKeepsOrientation(c, i, P)) {
+                Flip(c, i, d, P);
+                Push(d);
+                --budget;
+                flipped = true;
+                break;
+            }
+        }
+        if (!flipped)
+            --swapCount;
+    }
+}
+
+// The in-circle test of nearly flat cells can ask to flip an edge whose two cells do not form a
+// convex quadrilateral; the flip would turn a cell over, so it is left out.
+bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    const XY a = Pos(t.node[i]), b = Pos(t.node[(i + 1) % 3]), q = Pos(t.node[(i + 2) % 3]), p = Pos(P);
+    // The new cells (P, C, A) and (B, P, A), with C the third corner q.
+    return Cross(q.x - p.x, q.y - p.y, a.x - p.x, a.y - p.y) >= 0.0
+        && Cross(p.x - b.x, p.y - b.y, a.x - b.x, a.y - b.y) >= 0.0;
+}
+
+void RDelaunay::Flip(int c, int i, int d, int P)
+{
+    std::vector<RCellTriangle>& cells = mesh->cell;
+    if (cells[static_cast<size_t>(c)].refineEdge >= 0)
+        delTriangleSeq(c);
+    if (cells[static_cast<size_t>(d)].refineEdge >= 0)
+        delTriangleSeq(d);
+    const RCellTriangle co = cells[static_cast<size_t>(c)];
+    const RCellTriangle dn = cells[static_cast<size_t>(d)];
+    const int A = co.node[i], B = co.node[(i + 1) % 3], C = co.node[(i + 2) % 3];
+    const int cB = (i + 1) % 3, cC = (i + 2) % 3;
+    const int dB = PositionOf(dn, B), dC = PositionOf(dn, C);
+    Relink(co.neighbor[cB], co.opposite[cB], P, d);
+    Relink(co.neighbor[cC], co.opposite[cC], P, c);
+    Relink(dn.neighbor[dB], dn.opposite[dB], A, d);
+    Relink(dn.neighbor[dC], dn.opposite[dC], A, c);
+
+    RCellTriangle& td = cells[static_cast<size_t>(d)];
+    td.node[0] = P;
+    td.node[1] = C;
+    td.node[2] = A;
+    td.opposite[0] = co.opposite[cB];
+    td.opposite[1] = B;
+    td.opposite[2] = dn.opposite[dB];
+    td.neighbor[0] = co.neighbor[cB];
+    td.neighbor[1] = c;
+    td.neighbor[2] = dn.neighbor[dB];
+    td.constraint[0] = co.constraint[cB];
+    td.constraint[1] = -1;
+    td.constraint[2] = dn.constraint[dB];
+    td.region = co.region;
+    SetRefinement(d);
+
+    RCellTriangle& tc = cells[static_cast<size_t>(c)];
+    tc.node[0] = B;
+    tc.node[1] = P;
+    tc.node[2] = A;
+    tc.opposite[0] = C;
+    tc.opposite[1] = co.opposite[cC];
+    tc.opposite[2] = dn.opposite[dC];
+    tc.neighbor[0] = d;
+    tc.neighbor[1] = co.neighbor[cC];
+    tc.neighbor[2] = dn.neighbor[dC];
+    tc.constraint[0] = -1;
+    tc.constraint[1] = co.constraint[cC];
+    tc.constraint[2] = dn.constraint[dC];
+    SetRefinement(c);
+}
+
+void RDelaunay::deleteTriangle(int c)
+{
+    std::vector<RCellTriangle>& cells = mesh->cell;
+    const int L = static_cast<int>(cells.size()) - 1;
+    if (cells[static_cast<size_t>(c)].refineEdge >= 0)
+        delTriangleSeq(c);
+    if (L != c && cells[static_cast<size_t>(L)].refineEdge >= 0)
+        changeTriangleSeq(L, c);
+    {
+        const RCellTriangle t = cells[static_cast<size_t>(c)];
+        for (int e = 0; e < 3; ++e)
+            Relink(t.neighbor[e], t.opposite[e], -1, -1);
+    }
+    if (L != c) {
+        const RCellTriangle& last = cells[static_cast<size_t>(L)];
+        for (int e = 0; e < 3; ++e) {
+            if (last.neighbor[e] < 0)
+                continue;
+            RCellTriangle& nb = cells[static_cast<size_t>(last.neighbor[e])];
+            const int k = PositionOf(nb, last.opposite[e]);
+            if (k >= 0 && nb.neighbor[k] >= 0)
+                nb.neighbor[k] = c;
+        }
+        cells[static_cast<size_t>(c)] = cells[static_cast<size_t>(L)];
+    }
+    cells.pop_back();
+}
+
+void RDelaunay::getMaxAngle(int cell, double& key, int& edge)
+{
+    key = 1e35;
+    edge = -1;
+    double chosen = 0.0;
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(cell)];
+    for (int i = 0; i < 3; ++i) {
+        if (t.opposite[i] < 0 || t.constraint[i] >= 0)
+            continue;
+        const RGridPoint& a = mesh->gridPoint[static_cast<size_t>(t.node[(i + 1) % 3])];
+        const RGridPoint& b = mesh->gridPoint[static_cast<size_t>(t.node[(i + 2) % 3])];
+        if (!(a.size > 0.0 && b.size > 0.0))
+            continue;
+        const double L = std::hypot(b.x - a.x, b.y - a.y);
+        const double v = (a.size + b.size - L) / L;
+        if (v < key) {
+            key = v;
+            edge = i;
+            chosen = L;
+        }
+    }
+    if (edge >= 0 && chosen < 1.5 * minEdgeLength)
+        edge = -1;
+}
+
+void RDelaunay::addTriangleSeq(int cell)
+{
+    const double key = mesh->cell[static_cast<size_t>(cell)].refineKey;
+    int lo = -1, hi = static_cast<int>(refineList.size());
+    while (hi - lo >= 2) {
+        const int mid = (lo + hi) / 2;
+        if (mesh->cell[static_cast<size_t>(refineList[static_cast<size_t>(mid)])].refineKey > key)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    refineList.insert(refineList.begin() + hi, cell);
+}
+
+namespace {
+
+// Position of the cell in a list sorted by key: bisection to the first entry of its key, then
+// upwards; the whole list when the keys are out of step.
+int FindInSeq(const std::vector<int>& list, const std::vector<RCellTriangle>& cells, int cell)
+{
+    const double key = cells[static_cast<size_t>(cell)].refineKey;
+    auto first = std::lower_bound(list.begin(), list.end(), key,
+        [&](int entry, double k) { return cells[static_cast<size_t>(entry)].refineKey < k; });
+    for (auto it = first; it != list.end() && cells[static_cast<size_t>(*it)].refineKey == key; ++it)
+        if (*it == cell)
+            return static_cast<int>(it - list.begin());
+    auto it = std::find(list.begin(), list.end(), cell);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+} // namespace
+
+void RDelaunay::delTriangleSeq(int cell)
+{
+    const int k = FindInSeq(refineList, mesh->cell, cell);
+    if (k >= 0)
+        refineList.erase(refineList.begin() + k);
+}
+
+void RDelaunay::changeTriangleSeq(int from, int to)
+{
+    if (from == to)
+        return;
+    const int k = FindInSeq(refineList, mesh->cell, from);
+    if (k >= 0)
+        refineList[static_cast<size_t>(k)] = to;
+}
+
+} // namespace korva

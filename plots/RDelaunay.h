@@ -1,0 +1,100 @@
+#pragma once
+// Delaunay triangulation of a point set by incremental insertion with Lawson edge flips,
+// starting from a super triangle around all points. Works on an RTriangleMesh it does not own;
+// the outline mesher adds its boundary recovery and refinement to this class.
+#include "plots/RTriangleMesh.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace korva {
+
+class RDelaunay {
+public:
+    explicit RDelaunay(RTriangleMesh* mesh);
+    ~RDelaunay();
+    RDelaunay(const RDelaunay&) = delete;
+    RDelaunay& operator=(const RDelaunay&) = delete;
+
+    // Triangulates the n points into the mesh, replacing its nodes and cells. Nodes 0..2 are the
+    // super triangle; node k >= 3 is the (k-2)-th accepted input point. Cells touching a super
+    // node are removed at the end.
+    void CreateMeshByPoint(int n, const double* x, const double* y);
+
+    // Point location: 1 on an existing node (node = otherNode = it), 0 inside cell, 2 / -2 on a
+    // free / constrained edge of cell (otherCell across it, node and otherNode the corners
+    // opposite the edge on either side), -1 outside every cell. The answer is the one a scan of
+    // all nodes and then all cells in number order gives; during CreateMeshByPoint it is found
+    // through a walk and a local search instead of the scan.
+    int WhereIsThisPt(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    // The plain scan itself; the reference for the indexed search.
+    int WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
+
+    // 0 when the node was inserted, 1 when not (coincident node, constrained or missing edge,
+    // outside every cell, non-finite position).
+    int MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size);
+
+    void swapTriangle();
+    void searchPoint(int node, int cell, int& opposite, int& neighbor);
+    void deleteTriangle(int cell);
+
+    void getMaxAngle(int cell, double& key, int& edge);
+    void addTriangleSeq(int cell);
+    void delTriangleSeq(int cell);
+    void changeTriangleSeq(int from, int to);
+
+    // Swap stack: cells awaiting the in-circle test, the top being the last pushed. It grows as
+    // an insertion needs; swapCount is its height.
+    int swapCount = 0;
+    std::vector<int> swapStack;
+    // Cells in ascending order of refineKey.
+    std::vector<int> refineList;
+    double xMax = -1e30;
+    double yMax = -1e30;
+    double xMin = 1e30;
+    double yMin = 1e30;
+    double minEdgeLength = 0.0; // target edge length of the outline mesher
+    RTriangleMesh* mesh = nullptr;
+
+    // Forces the plain scan in CreateMeshByPoint (tests compare both).
+    bool scanLocate = false;
+
+private:
+    // The scan's verdict on one cell: -100 when the point does not match it.
+    int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
+    int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    void Push(int c);
+    void SetRefinement(int c);
+    void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
+    bool FlipKeepsOrientation(int c, int i, int p) const;
+    void Flip(int c, int i, int d, int p);
+    void FinestBucket(double x, double y, int& i, int& j) const;
+    int Bucket(int level, int i, int j) const;
+    int Walk(int start, double x, double y);
+    struct XY {
+        double x, y;
+    };
+    // Node position: from the compact copy while the locator runs, else from the mesh.
+    XY Pos(int node) const
+    {
+        if (locatorOn_)
+            return xy_[static_cast<size_t>(node)];
+        const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
+        return {g.x, g.y};
+    }
+
+    // Locator used while CreateMeshByPoint runs: bucket grids over the points' box whose
+    // entries name a cell near the last node inserted into the bucket.
+    bool locatorOn_ = false;
+    int levels_ = 0;
+    double bucketW_ = 0.0;
+    double bucketH_ = 0.0;
+    double margin_ = 0.0;
+    int lastCell_ = 0;
+    std::uint32_t random_ = 0x9e3779b9u;
+    std::vector<int> hint_;
+    std::vector<XY> xy_; // node positions packed for the walks while the locator runs
+    std::vector<int> visit_;
+};
+
+} // namespace korva

@@ -1,0 +1,397 @@
+#include "TriangulationCheck.h"
+#include "plots/RDelaunay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace korva;
+using korva::testing::CheckTriangulation;
+
+namespace {
+
+struct Points {
+    std::vector<double> x, y;
+    void Add(double px, double py)
+    {
+        x.push_back(px);
+        y.push_back(py);
+    }
+    int Size() const { return static_cast<int>(x.size()); }
+};
+
+void Triangulate(RTriangleMesh& mesh, const Points& p, bool scan = false)
+{
+    RDelaunay delaunay(&mesh);
+    delaunay.scanLocate = scan;
+    delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+}
+
+// A cell's nodes rotated so that the smallest comes first (the orientation is kept).
+std::array<int, 3> Canonical(const RCellTriangle& t)
+{
+    int k = 0;
+    for (int i = 1; i < 3; ++i)
+        if (t.node[i] < t.node[k])
+            k = i;
+    return {t.node[k], t.node[(k + 1) % 3], t.node[(k + 2) % 3]};
+}
+
+double Tolerance(const Points& p)
+{
+    const auto [x0, x1] = std::minmax_element(p.x.begin(), p.x.end());
+    const auto [y0, y1] = std::minmax_element(p.y.begin(), p.y.end());
+    return 1e-8 * std::max(*x1 - *x0, *y1 - *y0);
+}
+
+Points RandomPoints(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-3.0, 5.0);
+    Points p;
+    for (int i = 0; i < n; ++i)
+        p.Add(u(rng), u(rng) * 0.5);
+    return p;
+}
+
+Points Grid(int w, double angle, double step = 1.0)
+{
+    Points p;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int j = 0; j < w; ++j)
+        for (int i = 0; i < w; ++i)
+            p.Add((i * c - j * s) * step, (i * s + j * c) * step);
+    return p;
+}
+
+} // namespace
+
+TEST(Triangulation, SquareGivesTwoCellsWithoutFlip)
+{
+    Points p;
+    p.Add(0, 0);
+    p.Add(1, 0);
+    p.Add(1, 1);
+    p.Add(0, 1);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = Tolerance(p);
+    Triangulate(mesh, p);
+    ASSERT_EQ(mesh.cell.size(), 2u);
+    std::vector<std::array<int, 3>> cells = {Canonical(mesh.cell[0]), Canonical(mesh.cell[1])};
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(cells[0], (std::array<int, 3> {3, 4, 5}));
+    EXPECT_EQ(cells[1], (std::array<int, 3> {3, 5, 6}));
+    EXPECT_EQ(CheckTriangulation(mesh, true), "");
+}
+
+TEST(Triangulation, RegularGridCellCount)
+{
+    for (int w : {2, 3, 5, 12}) {
+        RTriangleMesh mesh(0);
+        const Points p = Grid(w, 0.0);
+        mesh.tolerance = Tolerance(p);
+        Triangulate(mesh, p);
+        EXPECT_EQ(mesh.cell.size(), static_cast<size_t>(2 * (w - 1) * (w - 1))) << "W = " << w;
+        EXPECT_EQ(CheckTriangulation(mesh, true), "");
+    }
+}
+
+TEST(Triangulation, RepeatedPointIsRejected)
+{
+    Points p;
+    p.Add(0, 0);
+    p.Add(1, 0);
+    p.Add(0, 1);
+    p.Add(1, 0);
+    p.Add(1, 1);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = Tolerance(p);
+    Triangulate(mesh, p);
+    ASSERT_EQ(mesh.gridPoint.size(), 7u);
+    const int input[] = {0, 1, 2, 4};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(mesh.gridPoint[3 + k].x, p.x[input[k]]);
+        EXPECT_EQ(mesh.gridPoint[3 + k].y, p.y[input[k]]);
+        EXPECT_EQ(mesh.gridPoint[3 + k].inserted, 1);
+        EXPECT_EQ(mesh.gridPoint[3 + k].kind, 2);
+    }
+    EXPECT_EQ(mesh.gridPoint[0].kind, 0);
+    EXPECT_EQ(mesh.gridPoint[0].outline, -1);
+    EXPECT_EQ(mesh.cell.size(), 2u);
+}
+
+TEST(Triangulation, DegenerateSetsGiveNoCells)
+{
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> points;
+    } cases[] = {
+        {"empty", {}},
+        {"one point", {{{2, 3}}}},
+        {"two points", {{{0, 0}}, {{1, 2}}}},
+        {"slanted line", {{{0, 0}}, {{1, 1}}, {{2, 2}}, {{3, 3}}, {{0.5, 0.5}}}},
+        {"horizontal line", {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{0.5, 1}}}},
+        {"vertical line (x : y ratio 0)", {{{0, 0}}, {{0, 1}}, {{0, 2}}, {{0, 3}}}},
+        {"coincident", {{{4, 4}}, {{4, 4}}, {{4, 4}}}},
+        {"non-finite only", {{{nan, 0}}, {{inf, 1}}, {{0, -inf}}}},
+        {"beyond the location arithmetic", {{{0, 0}}, {{1e70, 0}}, {{0, 1e70}}, {{1e69, 1e69}}}},
+        {"below the location arithmetic", {{{0, 0}}, {{1e-70, 0}}, {{0, 1e-70}}, {{1e-71, 1e-71}}}},
+    };
+    for (const Case& c : cases) {
+        Points p;
+        for (const auto& q : c.points)
+            p.Add(q[0], q[1]);
+        RTriangleMesh mesh(0);
+        mesh.tolerance = 1e-8;
+        Triangulate(mesh, p);
+        EXPECT_EQ(mesh.cell.size(), 0u) << c.name;
+        for (const RGridPoint& g : mesh.gridPoint)
+            EXPECT_TRUE(std::isfinite(g.x) && std::isfinite(g.y)) << c.name;
+    }
+}
+
+TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
+{
+    // The super triangle's base lies within the tolerance of the lowest points: they fall on an
+    // edge without a second cell and are refused rather than splitting a missing cell.
+    Points p;
+    for (int i = 0; i < 20; ++i)
+        p.Add(i * 0.05, (i % 2) * 1e-12);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = 1e-8;
+    RDelaunay delaunay(&mesh);
+    delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+    EXPECT_LT(mesh.gridPoint.size(), 23u);
+    EXPECT_EQ(CheckTriangulation(mesh, false), "");
+}
+
+TEST(Triangulation, FlipsNeverTurnACellOver)
+{
+    // A box 256512 high and 1 wide: the in-circle test of the flat cells asks for a flip whose
+    // quadrilateral is not convex, which would leave two cells covering the same triangle.
+    Points p;
+    p.Add(0, 0);
+    p.Add(1, 0);
+    p.Add(0, 1);
+    p.Add(0, 256512);
+    p.Add(0, 2);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = Tolerance(p);
+    Triangulate(mesh, p);
+    EXPECT_EQ(CheckTriangulation(mesh, false), "");
+    EXPECT_EQ(mesh.cell.size(), 3u);
+}
+
+TEST(Triangulation, NonFinitePointsAreSkipped)
+{
+    Points p;
+    p.Add(0, 0);
+    p.Add(std::nan(""), 0.5);
+    p.Add(1, 0);
+    p.Add(0, INFINITY);
+    p.Add(0, 1);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = 1e-8;
+    Triangulate(mesh, p);
+    EXPECT_EQ(mesh.gridPoint.size(), 6u);
+    EXPECT_EQ(mesh.cell.size(), 1u);
+    for (const RGridPoint& g : mesh.gridPoint)
+        EXPECT_TRUE(std::isfinite(g.x) && std::isfinite(g.y));
+}
+
+TEST(Triangulation, PointNearAnEdgeSplitsBothCells)
+{
+    // (0.5, 0.5 + 1e-10) lies within the tolerance of the square's diagonal but of no node.
+    Points p;
+    p.Add(0, 0);
+    p.Add(1, 0);
+    p.Add(1, 1);
+    p.Add(0, 1);
+    p.Add(0.5, 0.5 + 1e-10);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = 1e-8;
+    Triangulate(mesh, p);
+    EXPECT_EQ(mesh.cell.size(), 4u);
+    EXPECT_EQ(mesh.gridPoint[7].y, 0.5 + 1e-10);
+    EXPECT_EQ(CheckTriangulation(mesh, false), "");
+    for (const RCellTriangle& t : mesh.cell)
+        EXPECT_TRUE(t.node[0] == 7 || t.node[1] == 7 || t.node[2] == 7);
+}
+
+TEST(Triangulation, RandomPointsKeepInvariants)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const Points p = RandomPoints(3000, seed);
+        RTriangleMesh mesh(0);
+        mesh.tolerance = Tolerance(p);
+        Triangulate(mesh, p);
+        EXPECT_EQ(CheckTriangulation(mesh, true), "") << "seed " << seed;
+        EXPECT_EQ(mesh.gridPoint.size(), 3003u);
+        // Thin hull cells may be lost with the super cells, never more than a few.
+        EXPECT_GT(mesh.cell.size(), 2u * 3000u - 100u);
+        for (const RCellTriangle& t : mesh.cell) {
+            EXPECT_EQ(t.region, -1);
+            EXPECT_EQ(t.state, 0);
+            EXPECT_EQ(t.refineEdge, -1);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(t.constraint[i], -1);
+        }
+    }
+}
+
+// The indexed point location must give exactly the scan's answer, so whole meshes built both
+// ways must be identical cell by cell, including cell numbers and links.
+TEST(Triangulation, IndexedSearchMatchesScan)
+{
+    struct Case {
+        const char* name;
+        Points points;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"random", RandomPoints(1500, 7)});
+    cases.push_back({"grid", Grid(30, 0.0)});
+    cases.push_back({"rotated grid", Grid(30, 0.3)});
+    cases.push_back({"rotated 45", Grid(25, std::atan(1.0), 0.1)});
+    {
+        // Co-circular points in angular order, then the centre: slivers along the whole hull.
+        Points p;
+        for (int i = 0; i < 800; ++i)
+            p.Add(std::cos(2 * M_PI * i / 800), std::sin(2 * M_PI * i / 800));
+        p.Add(0.001, 0.0005);
+        cases.push_back({"circle", p});
+    }
+    {
+        // Clusters with exact and near duplicates and points on grid edges.
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> cell(0, 20);
+        std::uniform_int_distribution<int> half(0, 1);
+        Points p;
+        for (int i = 0; i < 1500; ++i) {
+            const double x = cell(rng) * 0.5 + half(rng) * 0.25;
+            const double y = cell(rng) * 0.5 + (half(rng) ? 1e-9 : 0.0);
+            p.Add(x, y);
+        }
+        cases.push_back({"duplicates and edge points", p});
+    }
+    for (const Case& c : cases) {
+        RTriangleMesh a(0), b(0);
+        a.tolerance = b.tolerance = Tolerance(c.points);
+        Triangulate(a, c.points, false);
+        Triangulate(b, c.points, true);
+        ASSERT_EQ(a.gridPoint.size(), b.gridPoint.size()) << c.name;
+        ASSERT_EQ(a.cell.size(), b.cell.size()) << c.name;
+        for (size_t i = 0; i < a.gridPoint.size(); ++i) {
+            EXPECT_EQ(a.gridPoint[i].x, b.gridPoint[i].x);
+            EXPECT_EQ(a.gridPoint[i].y, b.gridPoint[i].y);
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < a.cell.size(); ++i) {
+            const RCellTriangle &s = a.cell[i], &t = b.cell[i];
+            for (int k = 0; k < 3; ++k)
+                if (s.node[k] != t.node[k] || s.neighbor[k] != t.neighbor[k] || s.opposite[k] != t.opposite[k])
+                    ++differing;
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
+        EXPECT_EQ(CheckTriangulation(a, false), "") << c.name;
+    }
+}
+
+// Single located points: each query is appended as the last point of a fixed set, so the two
+// builds differ only if that point is located differently. Queries hit nodes, points within the
+// tolerance of nodes and of edges, edge midpoints and random places.
+TEST(Triangulation, IndexedQueriesMatchScan)
+{
+    Points base = RandomPoints(300, 5);
+    for (const Points& extra : {Grid(6, 0.0, 0.5), Grid(6, 0.7, 0.5)})
+        for (int i = 0; i < extra.Size(); ++i)
+            base.Add(extra.x[i], extra.y[i]);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = 1e-6;
+    Triangulate(mesh, base);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-3.0, 5.0);
+    std::vector<std::array<double, 2>> queries;
+    for (int i = 0; i < 10; ++i)
+        queries.push_back({u(rng), u(rng) * 0.5});
+    for (size_t c = 0; c < mesh.cell.size(); c += 41) {
+        const RCellTriangle& t = mesh.cell[c];
+        const RGridPoint& a = mesh.gridPoint[static_cast<size_t>(t.node[0])];
+        const RGridPoint& b = mesh.gridPoint[static_cast<size_t>(t.node[1])];
+        queries.push_back({a.x, a.y});
+        queries.push_back({a.x + 3e-7, a.y});
+        queries.push_back({(a.x + b.x) / 2, (a.y + b.y) / 2});
+        queries.push_back({(a.x + b.x) / 2 + 4e-7, (a.y + b.y) / 2 - 3e-7});
+    }
+    for (const auto& q : queries) {
+        Points with = base;
+        with.Add(q[0], q[1]);
+        RTriangleMesh a(0), b(0);
+        a.tolerance = b.tolerance = 1e-6;
+        Triangulate(a, with, false);
+        Triangulate(b, with, true);
+        ASSERT_EQ(a.gridPoint.size(), b.gridPoint.size()) << q[0] << " " << q[1];
+        ASSERT_EQ(a.cell.size(), b.cell.size()) << q[0] << " " << q[1];
+        for (size_t i = 0; i < a.cell.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE(a.cell[i].node[k] == b.cell[i].node[k] && a.cell[i].neighbor[k] == b.cell[i].neighbor[k])
+                    << q[0] << " " << q[1] << " cell " << i;
+    }
+}
+
+TEST(Triangulation, SwapStackHoldsMoreThanOldLimit)
+{
+    // Every cell of a finished mesh waiting at once, far beyond the old fixed 1001 entries;
+    // the stack must take them and the pushes of any flips.
+    const Points p = RandomPoints(2000, 9);
+    RTriangleMesh mesh(0);
+    mesh.tolerance = Tolerance(p);
+    RDelaunay delaunay(&mesh);
+    delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+    const int cells = static_cast<int>(mesh.cell.size());
+    ASSERT_GT(cells, 3000);
+    delaunay.swapStack.assign(static_cast<size_t>(cells), 0);
+    for (int c = 0; c < cells; ++c)
+        delaunay.swapStack[static_cast<size_t>(c)] = c;
+    delaunay.swapCount = cells;
+    delaunay.swapTriangle();
+    EXPECT_EQ(delaunay.swapCount, 0);
+    EXPECT_EQ(mesh.cell.size(), static_cast<size_t>(cells));
+    EXPECT_EQ(CheckTriangulation(mesh, true), "");
+}
+
+TEST(Triangulation, RefinementListKeepsKeyOrder)
+{
+    RTriangleMesh mesh(0);
+    RDelaunay d(&mesh);
+    mesh.cell.resize(5);
+    const double keys[] = {0.5, 0.1, 0.5, 0.3, 0.9};
+    for (int i = 0; i < 5; ++i) {
+        mesh.cell[static_cast<size_t>(i)].refineKey = keys[i];
+        d.addTriangleSeq(i);
+    }
+    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 2, 4}));
+    d.delTriangleSeq(2);
+    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 4}));
+    d.changeTriangleSeq(4, 2);
+    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 2}));
+}
+
+TEST(Triangulation, ToleranceTests)
+{
+    RTriangleMesh mesh(0);
+    EXPECT_EQ(mesh.tolerance, 1e-10);
+    mesh.tolerance = 0.1;
+    EXPECT_TRUE(mesh.isSamePt(0, 0, 0.05, 0.05));
+    EXPECT_FALSE(mesh.isSamePt(0, 0, 0.1, 0));
+    EXPECT_TRUE(mesh.isOnSimpleLine(0.5, 0.09, 0, 0, 1, 0));
+    EXPECT_FALSE(mesh.isOnSimpleLine(0.5, 0.1, 0, 0, 1, 0));
+    EXPECT_FALSE(mesh.isOnSimpleLine(0.0, 0.0, 0, 0, 1, 0));
+    EXPECT_FALSE(mesh.isOnSimpleLine(1.0, 0.0, 0, 0, 1, 0));
+    EXPECT_FALSE(mesh.isOnSimpleLine(0.0, 0.0, 0, 0, 0, 0));
+}
