@@ -27,10 +27,10 @@ constexpr int kLastEncoding = EncodingCount - 1;
 constexpr int kUtf8CodePage = 65001;
 
 // Versions from which later fields are stored.
-constexpr int kRangeVersion = 1000102;       // ranges: above this
-constexpr int kAreaVersion = 1000299;        // contour area filter: above this
-constexpr int kValueLabelVersion = 1000304;  // contour value labels: above this
-constexpr int kCurveLabelVersion = 1000301;  // normal-plot selection labels: from this on
+constexpr int kRangeVersion = 1000102; // ranges: above this
+constexpr int kAreaVersion = 1000299; // contour area filter: above this
+constexpr int kValueLabelVersion = 1000304; // contour value labels: above this
+constexpr int kCurveLabelVersion = 1000301; // normal-plot selection labels: from this on
 
 // The hourglass while a document is read or written, when the program shows one (tools and
 // tests run without user-interface services).
@@ -79,7 +79,11 @@ QString DoubleText(double value)
 
 class DocumentWriter {
 public:
-    DocumentWriter(QStringList& lines, QString* problem) : lines_(lines), problem_(problem) {}
+    DocumentWriter(QStringList& lines, QString* problem)
+        : lines_(lines)
+        , problem_(problem)
+    {
+    }
 
     bool Failed() const { return failed_; }
 
@@ -143,7 +147,8 @@ public:
     void Point(const RParam& param)
     {
         if (param.childCount < 0 || param.childCount > 2)
-            Fail(QStringLiteral("%1 holds a selection with %2 child grids.").arg(where_, QString::number(param.childCount)));
+            Fail(QStringLiteral("%1 holds a selection with %2 child grids.")
+                     .arg(where_, QString::number(param.childCount)));
         Int(param.childCount);
         Int(param.childGrids[0]);
         Int(param.childGrids[1]);
@@ -336,7 +341,7 @@ private:
 // --- Reading ------------------------------------------------------------------------------
 
 // Any failure while reading the records; caught where the reading starts.
-struct ReadFailure {};
+struct ReadFailure { };
 
 // A list of `count` elements read one by one: the first ones start from the old list's
 // elements, the rest from the defaults. The list is built only once every element has been
@@ -358,7 +363,10 @@ DynamicArray<T> ReadElements(const DynamicArray<T>& old, int count, ReadOne read
 
 class Record {
 public:
-    explicit Record(const QString& line) : items_(FromCommaText(line)) {}
+    explicit Record(const QString& line)
+        : items_(FromCommaText(line))
+    {
+    }
 
     qsizetype Size() const { return items_.size(); }
     const QString& Text()
@@ -412,7 +420,9 @@ using LineSource = std::function<bool(QString&)>;
 class DocumentReader {
 public:
     DocumentReader(LineSource lines, const QString& documentPath, KorvaDocument& document)
-        : lines_(std::move(lines)), documentPath_(documentPath), doc_(document)
+        : lines_(std::move(lines))
+        , documentPath_(documentPath)
+        , doc_(document)
     {
     }
 
@@ -724,8 +734,8 @@ private:
 
 int DocumentWriterVersion() { return VersionInfo(QString()); }
 
-bool WriteDocumentLines(const KorvaDocument& document, const QString& documentPath, int version, QStringList& lines,
-                        QString* problem)
+bool WriteDocumentLines(
+    const KorvaDocument& document, const QString& documentPath, int version, QStringList& lines, QString* problem)
 {
     lines.clear();
     DocumentWriter w(lines, problem);

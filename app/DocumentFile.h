@@ -11,8 +11,8 @@ namespace korva {
 // savefile results.
 inline constexpr int kSaveOk = 0;
 inline constexpr int kSaveCannotCreate = 1; // caller shows "unexpected error" / "Specified file is in use."
-inline constexpr int kSaveWriteFailed = 2;  // the old file on disk is untouched
-inline constexpr int kSaveRefused = 3;      // content a document cannot hold; nothing written, message given
+inline constexpr int kSaveWriteFailed = 2; // the old file on disk is untouched
+inline constexpr int kSaveRefused = 3; // content a document cannot hold; nothing written, message given
 
 // loadfile results; the caller shows "already opened" for 1 and "invalid Korva file" for 2 to 4.
 inline constexpr int kLoadOk = 0;
@@ -32,8 +32,8 @@ int DocumentWriterVersion();
 // holds something a file cannot carry faithfully: a raw line that reads "$END" (it would end
 // its block on reading), a line break inside a record, a number that is not finite, or a kind,
 // count or encoding that the reader would refuse.
-bool WriteDocumentLines(const KorvaDocument& document, const QString& documentPath, int version, QStringList& lines,
-                        QString* problem);
+bool WriteDocumentLines(
+    const KorvaDocument& document, const QString& documentPath, int version, QStringList& lines, QString* problem);
 
 // Reads document lines into `document`, which is reset first. documentPath is the document's
 // own path (relative data-file paths are resolved against its folder). Returns a load result.

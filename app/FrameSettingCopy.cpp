@@ -18,7 +18,7 @@ void AxisCopy(const SAxisSetting& source, SAxisSetting& destination)
 // that a copy onto itself reads the old elements. A negative count (only a damaged record can
 // carry one) is copied as no selections.
 void SelectionArrayCopy(int sourceCount, const DynamicArray<RSelection>& sourceArray, int& destinationCount,
-                        DynamicArray<RSelection>& destinationArray)
+    DynamicArray<RSelection>& destinationArray)
 {
     const DynamicArray<RSelection> from = sourceArray;
     const int count = std::max(0, sourceCount);

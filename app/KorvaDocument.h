@@ -16,9 +16,9 @@ namespace korva {
 struct KorvaDocument {
     QString DataFile;
     int DataFileEncoding = 0; // 0 "Auto" to 6 "UTF-7"
-    QStringList Creator;      // written back as read; no command adds any
+    QStringList Creator; // written back as read; no command adds any
     QStringList ImportFormat; // the format script
-    QStringList ScalarName;   // user names of the variables, by variable index
+    QStringList ScalarName; // user names of the variables, by variable index
     // Copy of the store's variable descriptions that the frame settings were made for;
     // ScalarInfo holds exactly ScalarInfoCount entries.
     int ScalarInfoCount = 0;

@@ -24,8 +24,8 @@ constexpr double kFrameHeight = 152.5;
 
 bool OpenPreferenceKey(Registry& registry)
 {
-    return registry.OpenKey(QStringLiteral("Software"), false) && registry.OpenKey(QStringLiteral("Tamir"), false) &&
-           registry.OpenKey(QStringLiteral("Korva"), false);
+    return registry.OpenKey(QStringLiteral("Software"), false) && registry.OpenKey(QStringLiteral("Tamir"), false)
+        && registry.OpenKey(QStringLiteral("Korva"), false);
 }
 
 void ResetPenFont(PlotTables& tables, double& plotLineWidth)
@@ -125,15 +125,15 @@ TStartupWindow StartupWindowSize(const TStartupWindowSetting& setting, int scree
         // A screen too small for the window's own parts still gets a page of some size.
         const double a = std::max(screenWidth - 41, 1);
         const double b = std::max(screenHeight - 192, 1);
-        const double s = a / b > kPageWidth / kPageHeight ? b * 25.4 / 96.0 / kPageHeight
-                                                          : a * 25.4 / 96.0 / kPageWidth;
+        const double s
+            = a / b > kPageWidth / kPageHeight ? b * 25.4 / 96.0 / kPageHeight : a * 25.4 / 96.0 / kPageWidth;
         window.width = static_cast<int>(std::floor(kPageWidth * s * 96.0 / 25.4 + kFrameWidth));
         window.height = static_cast<int>(std::floor(kPageHeight * s * 96.0 / 25.4 + kFrameHeight));
         window.startupRatio = s * 100.0;
         return window;
     }
     const double r = std::isfinite(setting.StartupRatio) && setting.StartupRatio > 0.0 ? setting.StartupRatio
-                                                                                         : kDefaultStartupRatio;
+                                                                                       : kDefaultStartupRatio;
     double k = 1.0;
     for (;;) {
         const double scale = r * k * 0.01 * kPixelsPerMm;

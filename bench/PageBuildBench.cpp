@@ -34,8 +34,8 @@ int DrawContourPage(TOrvanePageCreate& worker)
     for (int j = 0; j < kGrid; ++j)
         for (int i = 0; i < kGrid; ++i) {
             const double x = i / double(kGrid - 1) * 6.0, y = j / double(kGrid - 1) * 4.0;
-            f[static_cast<size_t>(j) * kGrid + i] =
-                std::sin(x * (1 + seed)) * std::cos(y * 1.3) + 0.5 * std::sin(x * y * 0.4 + seed);
+            f[static_cast<size_t>(j) * kGrid + i]
+                = std::sin(x * (1 + seed)) * std::cos(y * 1.3) + 0.5 * std::sin(x * y * 0.4 + seed);
         }
     const double sx = 210.0 / (kGrid - 1), sy = 160.0 / (kGrid - 1);
     auto at = [&](int i, int j) { return f[static_cast<size_t>(j) * kGrid + i]; };
@@ -70,7 +70,11 @@ int DrawContourPage(TOrvanePageCreate& worker)
 // The pages and the build's user-interface side, without windows.
 class BenchHost : public TOrvaneHost, public TPageBuildHost {
 public:
-    BenchHost() { pl_Initialize(this); builders[2] = DrawContourPage; }
+    BenchHost()
+    {
+        pl_Initialize(this);
+        builders[2] = DrawContourPage;
+    }
     ~BenchHost() override
     {
         pl_DeleteAllPage();
@@ -90,18 +94,18 @@ public:
         pages.push_back(page);
         return page;
     }
-    void SetPrinterLandscape(bool) override {}
-    void SetPageControlVisible(bool) override {}
-    void RestoreDefaultCursor() override {}
+    void SetPrinterLandscape(bool) override { }
+    void SetPageControlVisible(bool) override { }
+    void RestoreDefaultCursor() override { }
 
     int FramePlotType(int) const override { return 2; }
     const TPageBuilderTable& PageBuilders() const override { return builders; }
     bool PageComplete(ROrvanePage* page) const override { return page->IsComplete(); }
     void CompletePageWithMessage(ROrvanePage* page, const QString&) override { plexitEx(page); }
-    void SetBuildProgress(const QString&, int) override {}
-    void HideBuildProgress() override {}
-    void RemovePagesFrom(int) override {}
-    void PageBuildEnded() override {}
+    void SetBuildProgress(const QString&, int) override { }
+    void HideBuildProgress() override { }
+    void RemovePagesFrom(int) override { }
+    void PageBuildEnded() override { }
 
     // Builds kPages pages with the given number of workers and waits for the end.
     void Build(int workers)
@@ -109,7 +113,7 @@ public:
         pl_DeleteAllPage();
         build.PageQueue.SetLength(kPages);
         for (int j = 0; j < kPages; ++j)
-            build.PageQueue[j] = ROrvaneQueue{j, 0, plsizeEx(297.0, 210.0, QStringLiteral("mm"))};
+            build.PageQueue[j] = ROrvaneQueue {j, 0, plsizeEx(297.0, 210.0, QStringLiteral("mm"))};
         build.ThreadCount = workers;
         CreatePageWorkers(build);
         NewThread<TWatchCreateAllPages>(false, build);
@@ -120,7 +124,7 @@ public:
     std::vector<ROrvanePage*> pages;
     int toolMode = 0;
     TPageBuilderTable builders;
-    TPageBuild build{*this};
+    TPageBuild build {*this};
 };
 
 void BM_PageBuild(benchmark::State& state)

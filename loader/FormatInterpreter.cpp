@@ -191,8 +191,8 @@ void RKorvaDataLoader::PointBuffer::emplace_back()
             capacity = bytes / sizeof(RParam);
             void* target = ReserveAligned(bytes);
             if (target && IsMapped(capacity_)) {
-                grown = mremap(static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED,
-                    target);
+                grown = mremap(
+                    static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
                 if (grown == MAP_FAILED) {
                     munmap(target, bytes);
                     grown = nullptr;

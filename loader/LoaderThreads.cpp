@@ -111,8 +111,8 @@ void TKVDLExecuteSilent::KVDLTerminate(TThread*)
     host_.CreateAllPages();
 }
 
-TKVDLExecute::TKVDLExecute(bool createSuspended, const QString& dataFile, int encoding,
-    const QStringList& formatScript, LoaderProgress* progressBar, TImportHost& host, TImportDialog& dialog)
+TKVDLExecute::TKVDLExecute(bool createSuspended, const QString& dataFile, int encoding, const QStringList& formatScript,
+    LoaderProgress* progressBar, TImportHost& host, TImportDialog& dialog)
     : TKVDLThread(createSuspended, dataFile, encoding, formatScript, progressBar, host.MaxValueCount())
     , host_(host)
     , dialog_(dialog)

@@ -97,7 +97,7 @@ protected:
     // is kept for the termination handler to delete.
     void RunImport();
     // Runs on the loader thread after the store was made and after compiling succeeded.
-    virtual void PhaseChanged() {}
+    virtual void PhaseChanged() { }
 
     // The store of this import, from RunImport until the termination handler takes it.
     std::unique_ptr<RKorvaDataLoader> store_;

@@ -100,7 +100,11 @@ private:
 // Sequential reader over a display list; every read says whether the bytes were there.
 class TDisplayListReader {
 public:
-    TDisplayListReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    TDisplayListReader(const uint8_t* data, size_t size)
+        : data_(data)
+        , size_(size)
+    {
+    }
 
     bool Take(size_t n, const uint8_t*& out)
     {

@@ -15,26 +15,18 @@ TOrvaneHost* OrvaneMainForm = nullptr;
 
 const double marker_ptn[mkMaxPTN][20][2] = {
     {{10.3, 0.1}, {0.1, 0.3}, {0.1, 0.7}, {0.3, 0.9}, {0.7, 0.9}, {0.9, 0.7}, {0.9, 0.3}, {0.7, 0.1}, {0.3, 0.1},
-     {10.5, 0.5}},
+        {10.5, 0.5}},
     {{10.1, 0.5}, {0.9, 0.5}, {10.5, 0.9}, {0.5, 0.1}},
     {{10.1, 0.5}, {0.9, 0.5}, {10.5, 0.9}, {0.5, 0.1}, {10.2, 0.2}, {0.8, 0.8}, {10.2, 0.8}, {0.8, 0.2}},
     {{10.0, 0.2}, {0.5, 0.9}, {1.0, 0.2}, {0.0, 0.2}, {10.5, 0.5}},
     {{10.1, 0.35}, {0.9, 0.35}, {10.1, 0.65}, {0.9, 0.65}, {10.35, 0.1}, {0.35, 0.9}, {10.65, 0.1}, {0.65, 0.9}},
     {{10.0, 0.5}, {0.5, 0.8}, {1.0, 0.5}, {0.5, 0.2}, {0.0, 0.5}, {10.5, 0.5}},
     {{10.1, 0.1}, {0.1, 0.9}, {0.9, 0.9}, {0.9, 0.1}, {0.1, 0.1}, {10.5, 0.5}},
-    {{10.5, 1.0},
-     {0.61225699, 0.6545085},
-     {0.97552826, 0.6545085},
-     {0.68163563, 0.440983},
-     {0.79389263, 0.0954915},
-     {0.5, 0.30901699},
-     {0.20610737, 0.0954915},
-     {0.31836436, 0.440983},
-     {0.0244717, 0.6545085},
-     {0.38774301, 0.6545085},
-     {0.5, 1.0}},
+    {{10.5, 1.0}, {0.61225699, 0.6545085}, {0.97552826, 0.6545085}, {0.68163563, 0.440983}, {0.79389263, 0.0954915},
+        {0.5, 0.30901699}, {0.20610737, 0.0954915}, {0.31836436, 0.440983}, {0.0244717, 0.6545085},
+        {0.38774301, 0.6545085}, {0.5, 1.0}},
     {{10.45, 0.4}, {0.4, 0.45}, {0.4, 0.55}, {0.45, 0.6}, {0.55, 0.6}, {0.6, 0.55}, {0.6, 0.45}, {0.55, 0.4},
-     {0.45, 0.4}, {10.5, 0.5}},
+        {0.45, 0.4}, {10.5, 0.5}},
 };
 const int marker_iptn[mkMaxPTN] = {10, 4, 8, 5, 8, 6, 6, 11, 10};
 
@@ -47,10 +39,7 @@ uint8_t* BeginRecord(ROrvanePage* page, int16_t code, size_t extra = 0)
     return TDisplayList::PutInt16(p, code);
 }
 
-void RecordInt(ROrvanePage* page, int16_t code, int value)
-{
-    TDisplayList::PutInt32(BeginRecord(page, code), value);
-}
+void RecordInt(ROrvanePage* page, int16_t code, int value) { TDisplayList::PutInt32(BeginRecord(page, code), value); }
 
 void RecordDoubles(ROrvanePage* page, int16_t code, std::initializer_list<double> values)
 {
@@ -60,8 +49,8 @@ void RecordDoubles(ROrvanePage* page, int16_t code, std::initializer_list<double
 }
 
 // Text record of code 5, 6 or 7; the characters are written only for n > 0.
-void RecordText(ROrvanePage* page, int16_t code, double x, double y, double height, const QString& text,
-                double angle, int n)
+void RecordText(
+    ROrvanePage* page, int16_t code, double x, double y, double height, const QString& text, double angle, int n)
 {
     if (n > text.size())
         n = static_cast<int>(text.size());
@@ -88,8 +77,8 @@ void pl_Initialize(TOrvaneHost* mainWindow)
     OrvaneMainForm = mainWindow;
     if (!mainWindow)
         return;
-    static const int colors[kPlotTableSize] = {0x000000, 0x0000FF, 0xFF0000, 0x00FFFF, 0x008000,
-                                               0x000080, 0x800000, 0x00FF00, 0xFF00FF, 0x008080};
+    static const int colors[kPlotTableSize]
+        = {0x000000, 0x0000FF, 0xFF0000, 0x00FFFF, 0x008000, 0x000080, 0x800000, 0x00FF00, 0xFF00FF, 0x008080};
     PlotTables& tables = mainWindow->Tables();
     for (int i = 0; i < kPlotTableSize; ++i) {
         tables.PlotPen[i].width = 0.5;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <locale.h>
 #include <iconv.h>
+#include <locale.h>
 #include <string>
 
 namespace korva {
@@ -32,14 +32,14 @@ constexpr double kMaxDashes = 100000.0;
 struct SRecord {
     int code = 0;
     double v[7] = {};
-    int n = 0;                       // the int field (pen, font, flag, text count)
-    const uint8_t* extra = nullptr;  // unit bytes of a size record, characters of a text record
+    int n = 0; // the int field (pen, font, flag, text count)
+    const uint8_t* extra = nullptr; // unit bytes of a size record, characters of a text record
 };
 
 // Leading doubles of each record code, and whether an int field follows them.
 constexpr int kDoubles[18] = {0, 2, 0, 2, 0, 4, 4, 4, 2, 1, 7, 5, 0, 2, 0, 3, 3, 1};
-constexpr bool kHasInt[18] = {false, false, false, true, true, true, true, true, false,
-                              false, false, false, true, false, true, true, false, false};
+constexpr bool kHasInt[18] = {false, false, false, true, true, true, true, true, false, false, false, false, true,
+    false, true, true, false, false};
 // Doubles each reader actually uses (the arc's seventh value is stored only).
 constexpr int kUsedDoubles[18] = {0, 2, 0, 2, 0, 4, 4, 4, 2, 1, 6, 5, 0, 2, 0, 3, 3, 1};
 
@@ -111,8 +111,7 @@ void NeverWritten()
 }
 
 // Walks an arc or spiral record as the readers draw it: straight pieces and Bezier pieces.
-template <class Line, class Bezier>
-void ForEachArcPiece(ROrvanePage* page, const double* v, Line line, Bezier bezier)
+template <class Line, class Bezier> void ForEachArcPiece(ROrvanePage* page, const double* v, Line line, Bezier bezier)
 {
     const double x = v[0], y = v[1], a0 = v[2], a1 = v[3], r0 = v[4], r1 = v[5];
     double span = std::fabs(a1 - a0);
@@ -180,12 +179,17 @@ int ROrvaneCoord::PX(double x) const
 
 int ROrvaneCoord::PY(double y) const
 {
-    const long long row = static_cast<long long>(height) - offsetY -
-                          TruncSaturated((y * factor + originY) * unitPixels * 0.01 * zoom + 0.5);
+    const long long row = static_cast<long long>(height) - offsetY
+        - TruncSaturated((y * factor + originY) * unitPixels * 0.01 * zoom + 0.5);
     return TruncSaturated(static_cast<double>(row));
 }
 
-ROrvanePage::ROrvanePage(int index, int* toolMode, double zoom) : index(index), toolMode(toolMode), zoom(zoom) {}
+ROrvanePage::ROrvanePage(int index, int* toolMode, double zoom)
+    : index(index)
+    , toolMode(toolMode)
+    , zoom(zoom)
+{
+}
 
 void ROrvanePage::ClearRegion(TRegionBuffer* buffer)
 {
@@ -202,8 +206,8 @@ double ROrvanePage::AngleDiff(double a, double b, double direction)
     return d;
 }
 
-void ROrvanePage::getBezierControlPoint(double cx, double cy, double r0, double r1, double a, double da,
-                                        double* xs, double* ys)
+void ROrvanePage::getBezierControlPoint(
+    double cx, double cy, double r0, double r1, double a, double da, double* xs, double* ys)
 {
     const double alpha = a * kRadian;
     const double alpha1 = (a + da) * kRadian;
@@ -329,8 +333,8 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
                 break;
             const QString text = RecordText(r);
             const double x = v[0], y = v[1], h = v[2], angle = v[3];
-            logFont.height = std::clamp(TruncSaturated(co.unitPixels * h * co.factor * co.zoom * 0.01 + 0.5), 1,
-                                        kMaxTextPixels);
+            logFont.height
+                = std::clamp(TruncSaturated(co.unitPixels * h * co.factor * co.zoom * 0.01 + 0.5), 1, kMaxTextPixels);
             logFont.escapement = TruncSaturated((angle + 0.05) * 10);
             logFont.charSet = 1;
             canvas->SetFont(logFont);
@@ -370,7 +374,7 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
                 [&](const double* xs, const double* ys) {
                     TPoint points[4];
                     for (int i = 0; i < 4; ++i)
-                        points[i] = TPoint{co.PX(xs[i]), co.PY(ys[i])};
+                        points[i] = TPoint {co.PX(xs[i]), co.PY(ys[i])};
                     canvas->PolyBezier(points);
                 });
             break;
@@ -411,7 +415,7 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
             }
             break;
         case kRecFillPoint:
-            buffer.paths.back().points.push_back(SPoint{v[0], v[1]});
+            buffer.paths.back().points.push_back(SPoint {v[0], v[1]});
             ++buffer.count;
             break;
         case kRecCloseRing: {
@@ -437,7 +441,7 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
                 polygon.reserve(ring.points.size());
                 for (const SPoint& point : ring.points)
                     if (std::isfinite(point.x) && std::isfinite(point.y))
-                        polygon.push_back(TPoint{co.PX(point.x), co.PY(point.y)});
+                        polygon.push_back(TPoint {co.PX(point.x), co.PY(point.y)});
                 if (ring.flag != 0)
                     std::reverse(polygon.begin(), polygon.end());
                 polygons.push_back(std::move(polygon));
@@ -560,7 +564,7 @@ std::string Escaped(const std::string& bytes)
     out.reserve(bytes.size() * 4);
     for (unsigned char b : bytes) {
         const char escape[4] = {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
-                                static_cast<char>('0' + (b & 7))};
+            static_cast<char>('0' + (b & 7))};
         out.append(escape, 4);
     }
     return out;
@@ -703,7 +707,7 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
             break;
         }
         case kRecFillPoint:
-            buffer.paths.back().points.push_back(SPoint{v[0], v[1]});
+            buffer.paths.back().points.push_back(SPoint {v[0], v[1]});
             ++buffer.count;
             break;
         case kRecCloseRing: {

@@ -27,7 +27,7 @@ struct SFontEntry {
     bool italic = false;
     int weight = 400;
     QString faceName; // screen font, at most 31 characters
-    QString psFont;   // PostScript font name
+    QString psFont; // PostScript font name
 };
 
 // Number of entries of the pen and font tables.
@@ -62,7 +62,7 @@ struct SPath {
 // Fill-path buffer of one replay: rings of fill points, the last ring the current one.
 struct TRegionBuffer {
     int count = 0;
-    std::vector<SPath> paths{1};
+    std::vector<SPath> paths {1};
 };
 
 // Conversion to int cutting towards zero, saturated to +-2^30 (NaN gives 0), so that values
@@ -99,8 +99,7 @@ public:
     int PSDraw(int reserved, FILE* file, int pageNumber);
 
     void ClearRegion(TRegionBuffer* buffer);
-    void getBezierControlPoint(double cx, double cy, double r0, double r1, double a, double da, double* xs,
-                               double* ys);
+    void getBezierControlPoint(double cx, double cy, double r0, double r1, double a, double da, double* xs, double* ys);
     double AngleDiff(double a, double b, double direction);
 
     // The complete flag is set by the writer after the end record (release) and read by every
@@ -115,13 +114,13 @@ public:
     TLogFont logFont;
     double freePenWidth = 1.0;
     int freePenColor = clBlack;
-    const SPenEntry* pens = nullptr;   // the main window's pen table, kPlotTableSize entries
+    const SPenEntry* pens = nullptr; // the main window's pen table, kPlotTableSize entries
     const SFontEntry* fonts = nullptr; // the main window's font table, kPlotTableSize entries
     int currentPen = 0;
     double unitPixels = 96.0 / 25.4;
     QString unit;
     double zoom;
-    std::atomic<bool> complete{false};
+    std::atomic<bool> complete {false};
     TPoint selection[4] = {};
     TPoint panPoint;
     double pageWidth = 0;

@@ -7,7 +7,9 @@
 
 namespace korva {
 
-RStyleLine::RStyleLine(ROrvanePage* page, double scale) : page(page), scale(scale)
+RStyleLine::RStyleLine(ROrvanePage* page, double scale)
+    : page(page)
+    , scale(scale)
 {
     static const std::initializer_list<double> boundaries[8] = {
         {7, 14},

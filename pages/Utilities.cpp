@@ -10,8 +10,7 @@ namespace {
 
 // Heap sort of the index array; greater(a, b) says whether the key at index a comes after
 // the key at index b.
-template <class Greater>
-void HeapSortIndex(DynamicArray<int>& index, Greater greater)
+template <class Greater> void HeapSortIndex(DynamicArray<int>& index, Greater greater)
 {
     const int n = index.Length();
     if (n < 2)
@@ -60,9 +59,8 @@ void hsort(DynamicArray<int> index, const double* keys, double sign)
 void hsort(DynamicArray<int> index, const QString* keys, double sign)
 {
     const int direction = sign > 0 ? 1 : -1;
-    HeapSortIndex(index, [&](int a, int b) {
-        return QString::compare(keys[a], keys[b], Qt::CaseInsensitive) * direction > 0;
-    });
+    HeapSortIndex(
+        index, [&](int a, int b) { return QString::compare(keys[a], keys[b], Qt::CaseInsensitive) * direction > 0; });
 }
 
 void bsort(DynamicArray<int> index, const double* keys, double sign)
@@ -131,11 +129,21 @@ int getToken(const QString& text, int position, QString& token, int* kind)
         end = getNumber(text, position, kind, 0, 0);
     } else {
         switch (c.unicode()) {
-        case '+': *kind = 1021; break;
-        case '-': *kind = 1022; break;
-        case '/': *kind = 1024; break;
-        case '^': *kind = 1026; break;
-        case '~': *kind = 1033; break;
+        case '+':
+            *kind = 1021;
+            break;
+        case '-':
+            *kind = 1022;
+            break;
+        case '/':
+            *kind = 1024;
+            break;
+        case '^':
+            *kind = 1026;
+            break;
+        case '~':
+            *kind = 1033;
+            break;
         case '*':
             *kind = n == QLatin1Char('*') ? 1025 : 1023;
             end += n == QLatin1Char('*');

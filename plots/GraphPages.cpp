@@ -260,12 +260,10 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
 
 void SetGraphPageBuilders(TPageBuilderTable& table, const TPageBuildContext& context)
 {
-    table[0] = [&context](TOrvanePageCreate& worker) {
-        return CreateNormalGraph(context, worker.FrameIndex, worker.Page);
-    };
-    table[1] = [&context](TOrvanePageCreate& worker) {
-        return CreateParametricPlot(context, worker.FrameIndex, worker.Page);
-    };
+    table[0]
+        = [&context](TOrvanePageCreate& worker) { return CreateNormalGraph(context, worker.FrameIndex, worker.Page); };
+    table[1] = [&context](
+                   TOrvanePageCreate& worker) { return CreateParametricPlot(context, worker.FrameIndex, worker.Page); };
 }
 
 } // namespace korva

@@ -21,10 +21,7 @@ void SynchronizeQuietly(const std::function<void()>& fn)
 
 } // namespace
 
-int ClampThreadCount(int count)
-{
-    return std::clamp(count, 1, kMaxThreadCount);
-}
+int ClampThreadCount(int count) { return std::clamp(count, 1, kMaxThreadCount); }
 
 int BuildProgressPosition(int handedOut, int jobs)
 {
@@ -34,7 +31,7 @@ int BuildProgressPosition(int handedOut, int jobs)
 }
 
 bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::function<ROrvanePage*()>& newPage,
-                     DynamicArray<ROrvaneQueue>& queue)
+    DynamicArray<ROrvaneQueue>& queue)
 {
     std::vector<ROrvaneQueue> jobs;
     bool made = true;
@@ -53,7 +50,7 @@ bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::funct
                 made = false;
                 break;
             }
-            jobs.push_back(ROrvaneQueue{f, s, page});
+            jobs.push_back(ROrvaneQueue {f, s, page});
         }
     }
     queue.SetLength(static_cast<int>(jobs.size()));
@@ -63,7 +60,9 @@ bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::funct
 }
 
 TOrvanePageCreate::TOrvanePageCreate(bool createSuspended, int index, TPageBuild& build)
-    : TThread(createSuspended), Index(index), build_(build)
+    : TThread(createSuspended)
+    , Index(index)
+    , build_(build)
 {
     FreeOnTerminate = false;
 }
@@ -103,7 +102,8 @@ void TOrvanePageCreate::BuildPage()
     }
     try {
         if (!host.PageComplete(Page))
-            host.CompletePageWithMessage(Page, failure.isEmpty() ? QStringLiteral("Page could not be drawn.") : failure);
+            host.CompletePageWithMessage(
+                Page, failure.isEmpty() ? QStringLiteral("Page could not be drawn.") : failure);
     } catch (...) {
         // Nothing more can be shown on this page; the build still goes on.
     }
@@ -113,7 +113,7 @@ void CreatePageWorkers(TPageBuild& build)
 {
     build.ThreadCount = ClampThreadCount(build.ThreadCount);
     const int n = build.ThreadCount;
-    build.Workers.assign(static_cast<size_t>(n), SPageWorker{});
+    build.Workers.assign(static_cast<size_t>(n), SPageWorker {});
     build.StartEvents.assign(static_cast<size_t>(n), nullptr);
     build.DoneEvents.assign(static_cast<size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
@@ -128,7 +128,9 @@ void CreatePageWorkers(TPageBuild& build)
 }
 
 TWatchCreateAllPages::TWatchCreateAllPages(bool createSuspended, TPageBuild& build)
-    : TThread(createSuspended), build_(build), jobCount_(build.PageQueue.Length())
+    : TThread(createSuspended)
+    , build_(build)
+    , jobCount_(build.PageQueue.Length())
 {
     FreeOnTerminate = true;
     build_.Dispatcher = this;

@@ -76,7 +76,10 @@ public:
 // user-interface thread before the threads start and then belongs to the dispatcher, which
 // frees the workers and events; Dispatcher is cleared when the dispatcher object goes.
 struct TPageBuild {
-    explicit TPageBuild(TPageBuildHost& host) : Host(host) {}
+    explicit TPageBuild(TPageBuildHost& host)
+        : Host(host)
+    {
+    }
 
     TPageBuildHost& Host;
     DynamicArray<ROrvaneQueue> PageQueue;
@@ -138,7 +141,7 @@ private:
 // for a contour frame, none for another plot type. False, with the jobs made so far queued,
 // when newPage gives no page.
 bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::function<ROrvanePage*()>& newPage,
-                     DynamicArray<ROrvaneQueue>& queue);
+    DynamicArray<ROrvaneQueue>& queue);
 
 // The progress bar position after `handedOut` of `jobs` jobs.
 int BuildProgressPosition(int handedOut, int jobs);

@@ -35,7 +35,7 @@ struct SAxisSetting {
     int logScale = 0;
     int autoScale = 1;
     int flags = 3; // 1 grid lines, 2 minor ticks, 4 ticks outside the frame
-    RScaleData scale{0.0, 0.2, 0.1, 5, 0};
+    RScaleData scale {0.0, 0.2, 0.1, 5, 0};
 };
 
 struct SLineFormat {

@@ -19,9 +19,9 @@ double DividePowerOfTen(double x, int exponent)
 void DefaultScale(int log, RScaleData* out)
 {
     if (log != 0)
-        *out = RScaleData{0.0, 1.0, 0.1, 1, 0};
+        *out = RScaleData {0.0, 1.0, 0.1, 1, 0};
     else
-        *out = RScaleData{0.0, 0.2, 0.1, 5, 0};
+        *out = RScaleData {0.0, 0.2, 0.1, 5, 0};
 }
 
 } // namespace
@@ -87,7 +87,7 @@ bool AutoScaling(double min, double max, int log, int divisions, RScaleData* out
     int majorCount = static_cast<int>(intervals);
     if (top > first + majorCount * interval)
         ++majorCount;
-    *out = RScaleData{first, interval, minorInterval, majorCount, exponent};
+    *out = RScaleData {first, interval, minorInterval, majorCount, exponent};
     return true;
 }
 

@@ -4,10 +4,10 @@
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "pages/ui/ScreenCursors.h"
-#include "plots/ContourPages.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/ui/QtUiServices.h"
+#include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
 
@@ -30,10 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-static void InitUiResources()
-{
-    Q_INIT_RESOURCE(ui);
-}
+static void InitUiResources() { Q_INIT_RESOURCE(ui); }
 
 namespace korva {
 
@@ -49,10 +46,7 @@ ROrvanePageView* ViewOf(ROrvanePage* page)
     return page ? qobject_cast<ROrvanePageView*>(page->view.data()) : nullptr;
 }
 
-QIcon ImageListIcon(int index)
-{
-    return QIcon(QStringLiteral(":/images/%1").arg(index));
-}
+QIcon ImageListIcon(int index) { return QIcon(QStringLiteral(":/images/%1").arg(index)); }
 
 void RegisterCursors()
 {
@@ -68,7 +62,8 @@ void RegisterCursors()
 
 } // namespace
 
-TKorvaMain::TKorvaMain(QWidget* owner) : QMainWindow(owner)
+TKorvaMain::TKorvaMain(QWidget* owner)
+    : QMainWindow(owner)
 {
     InitUiResources();
     BuildControls();
@@ -212,8 +207,7 @@ void TKorvaMain::FormShow(QSize screenSize)
     ResetPenFont();
     GetPenFont();
     GetStartupWindow();
-    const TStartupWindow window =
-        StartupWindowSize({FitWindow, StartupRatio}, screenSize.width(), screenSize.height());
+    const TStartupWindow window = StartupWindowSize({FitWindow, StartupRatio}, screenSize.width(), screenSize.height());
     StartupRatio = window.startupRatio;
     resize(std::max(window.width, kMinimumWidth), std::max(window.height, kMinimumHeight));
     GetSetting();
@@ -233,10 +227,7 @@ void TKorvaMain::FormShow(QSize screenSize)
         OpenCommandLineDocument(CommandLine);
 }
 
-void TKorvaMain::ResetPenFont()
-{
-    korva::ResetPenFont(Plot, PlotLineWidth);
-}
+void TKorvaMain::ResetPenFont() { korva::ResetPenFont(Plot, PlotLineWidth); }
 
 void TKorvaMain::GetPenFont()
 {
@@ -310,10 +301,7 @@ ROrvanePage* TKorvaMain::ActivePage() const
     return PageList[static_cast<size_t>(index)];
 }
 
-ROrvanePageView* TKorvaMain::ActiveView() const
-{
-    return ViewOf(ActivePage());
-}
+ROrvanePageView* TKorvaMain::ActiveView() const { return ViewOf(ActivePage()); }
 
 // ---- page build ----
 
@@ -327,8 +315,8 @@ void TKorvaMain::CreateAllPages()
     if (Document.FrameSetting.Empty() || !DataLoader)
         return;
     PageBuild.PageQueue = DynamicArray<ROrvaneQueue>();
-    if (!QueueFramePages(Document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); },
-                         PageBuild.PageQueue))
+    if (!QueueFramePages(
+            Document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, PageBuild.PageQueue))
         return;
     PageStore = std::make_unique<TLoaderPageStore>(*DataLoader);
     BuildContext.DataLoader = PageStore.get();
@@ -364,7 +352,7 @@ ROrvanePage* TKorvaMain::NewPage(double width, double height, const QString& uni
     page->unit = unit;
     ROrvanePageView* view = ViewOf(page);
     view->SetPageRange(static_cast<int>(width * factor * 0.01 * page->zoom + 0.5),
-                       static_cast<int>(height * factor * 0.01 * page->zoom + 0.5));
+        static_cast<int>(height * factor * 0.01 * page->zoom + 0.5));
     view->CalcBarSize();
     return page;
 }
@@ -396,15 +384,9 @@ void TKorvaMain::LockDuringPageBuild(QAction* action)
     action->setEnabled(!PageBuildRunning());
 }
 
-int TKorvaMain::FramePlotType(int frameIndex) const
-{
-    return Document.FrameSetting[frameIndex].plotType;
-}
+int TKorvaMain::FramePlotType(int frameIndex) const { return Document.FrameSetting[frameIndex].plotType; }
 
-bool TKorvaMain::PageComplete(ROrvanePage* page) const
-{
-    return page->IsComplete();
-}
+bool TKorvaMain::PageComplete(ROrvanePage* page) const { return page->IsComplete(); }
 
 // A page that cannot show its plot shows a message in its place, and is ended like any other.
 void TKorvaMain::CompletePageWithMessage(ROrvanePage* page, const QString& message)
@@ -421,10 +403,7 @@ void TKorvaMain::SetBuildProgress(const QString& label, int position)
     ProgressBar1->setValue(position);
 }
 
-void TKorvaMain::HideBuildProgress()
-{
-    Panel1->hide();
-}
+void TKorvaMain::HideBuildProgress() { Panel1->hide(); }
 
 void TKorvaMain::RemovePagesFrom(int first)
 {
@@ -463,10 +442,7 @@ void TKorvaMain::SetPrinterLandscape(bool landscape)
     PlatformPrinter().setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
-void TKorvaMain::SetPageControlVisible(bool visible)
-{
-    PageControl1->setVisible(visible);
-}
+void TKorvaMain::SetPageControlVisible(bool visible) { PageControl1->setVisible(visible); }
 
 // Runs on a worker when it has finished a page: the active page shows it as soon as it is done.
 void TKorvaMain::RestoreDefaultCursor()
@@ -501,20 +477,11 @@ void TKorvaMain::SetToolMode(int mode, int cursor, bool hideSelection)
         view->PaintBox()->setCursor(ScreenCursor(cursor));
 }
 
-void TKorvaMain::ToolButton1Click()
-{
-    SetToolMode(0, 0, false);
-}
+void TKorvaMain::ToolButton1Click() { SetToolMode(0, 0, false); }
 
-void TKorvaMain::ToolButton2Click()
-{
-    SetToolMode(1, 1, true);
-}
+void TKorvaMain::ToolButton2Click() { SetToolMode(1, 1, true); }
 
-void TKorvaMain::ToolButton3Click()
-{
-    SetToolMode(2, 3, true);
-}
+void TKorvaMain::ToolButton3Click() { SetToolMode(2, 3, true); }
 
 void TKorvaMain::PageControl1Change()
 {

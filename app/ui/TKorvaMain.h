@@ -152,7 +152,7 @@ public:
     PlotTables Plot; // PlotPen and PlotFont
     double PlotLineWidth = 0.5;
     int ThreadCount = kDefaultThreadCount;
-    TPageBuild PageBuild{*this}; // PageQueue, Workers, StartEvents, DoneEvents, Dispatcher
+    TPageBuild PageBuild {*this}; // PageQueue, Workers, StartEvents, DoneEvents, Dispatcher
     // The page builders by plot type; a type without one gets a page that says so.
     TPageBuilderTable Builders;
     // What the graph builders read during a build: the store's queries, the frame settings,
@@ -199,8 +199,8 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     std::vector<QAction*> lockedActions_;
-    TMainWindowHosts hosts_{*this};
-    TDocumentCommands commands_{hosts_};
+    TMainWindowHosts hosts_ {*this};
+    TDocumentCommands commands_ {hosts_};
     std::unique_ptr<TProgressBarProgress> importProgress_; // over ProgressBar1
     // Refreshes the menu states again while work runs, so they follow its end.
     QTimer* menuRefresh_ = nullptr;

@@ -27,8 +27,8 @@ void TKorvaMain::BuildMenuCommands()
     menuRefresh_->setSingleShot(true);
     menuRefresh_->setInterval(50);
     connect(menuRefresh_, &QTimer::timeout, this, &TKorvaMain::RefreshMenuStates);
-    const auto add = [this](QMenu* menu, QAction*& action, const char* name, const char* caption,
-                         QKeySequence shortcut, void (TKorvaMain::*handler)()) {
+    const auto add = [this](QMenu* menu, QAction*& action, const char* name, const char* caption, QKeySequence shortcut,
+                         void (TKorvaMain::*handler)()) {
         action = menu->addAction(QString::fromUtf8(caption));
         action->setObjectName(QString::fromLatin1(name));
         if (!shortcut.isEmpty())
@@ -248,10 +248,7 @@ void TMainWindowHosts::Terminate()
 
 int64_t TMainWindowHosts::MaxValueCount() const { return main_.MaxValueCount; }
 
-void TMainWindowHosts::SetDataLoader(std::unique_ptr<RKorvaDataLoader> store)
-{
-    main_.DataLoader = std::move(store);
-}
+void TMainWindowHosts::SetDataLoader(std::unique_ptr<RKorvaDataLoader> store) { main_.DataLoader = std::move(store); }
 
 void TMainWindowHosts::SetImportedData(const QString& dataFile, int encoding)
 {

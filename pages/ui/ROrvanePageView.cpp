@@ -31,10 +31,7 @@ constexpr TColor kZoomBandColor = 0x808000;
 
 enum ToolMode { kSelect = 0, kPan = 1, kZoom = 2, kZoomOut = 3 };
 
-int Trunc(double v)
-{
-    return TruncSaturated(v);
-}
+int Trunc(double v) { return TruncSaturated(v); }
 
 QWidget* Panel(QWidget* parent)
 {
@@ -64,7 +61,9 @@ double NextZoomOut(double zoom)
 // The drawing surface: hands its paint and mouse events to the view.
 class TPaintBox : public QWidget {
 public:
-    TPaintBox(ROrvanePageView* view, QWidget* parent) : QWidget(parent), view_(view)
+    TPaintBox(ROrvanePageView* view, QWidget* parent)
+        : QWidget(parent)
+        , view_(view)
     {
         setMouseTracking(true);
     }
@@ -93,7 +92,10 @@ private:
 };
 
 ROrvanePageView::ROrvanePageView(QTabWidget* pageControl, ROrvanePage* page, QLabel* zoomPanel, QLabel* positionPanel)
-    : QWidget(nullptr), page_(page), zoomPanel_(zoomPanel), positionPanel_(positionPanel)
+    : QWidget(nullptr)
+    , page_(page)
+    , zoomPanel_(zoomPanel)
+    , positionPanel_(positionPanel)
 {
     const QString n = QString::number(page->index);
     setObjectName(QStringLiteral("KTabSheet") + n);
@@ -157,30 +159,18 @@ ROrvanePageView::~ROrvanePageView()
         page_->view = nullptr;
 }
 
-QWidget* ROrvanePageView::PaintBox() const
-{
-    return paintBox_;
-}
+QWidget* ROrvanePageView::PaintBox() const { return paintBox_; }
 
-int ROrvanePageView::BoxWidth() const
-{
-    return paintBox_->width();
-}
+int ROrvanePageView::BoxWidth() const { return paintBox_->width(); }
 
-int ROrvanePageView::BoxHeight() const
-{
-    return paintBox_->height();
-}
+int ROrvanePageView::BoxHeight() const { return paintBox_->height(); }
 
-void ROrvanePageView::Repaint()
-{
-    paintBox_->update();
-}
+void ROrvanePageView::Repaint() { paintBox_->update(); }
 
 void ROrvanePageView::SyncBars()
 {
     syncing_ = true;
-    for (auto [bar, state] : {std::pair{horizontalBar_, &h_}, std::pair{verticalBar_, &v_}}) {
+    for (auto [bar, state] : {std::pair {horizontalBar_, &h_}, std::pair {verticalBar_, &v_}}) {
         const int pageStep = std::max(state->pageSize, 1);
         // A disabled bar shows no thumb: the whole page is in view along it.
         bar->setRange(state->min, state->enabled ? std::max(state->min, state->max - pageStep + 1) : state->min);
@@ -218,7 +208,7 @@ void ROrvanePageView::SetPageRange(int horizontalMax, int verticalMax)
 
 void ROrvanePageView::CalcBarSize()
 {
-    for (auto [state, box] : {std::pair{&h_, BoxWidth()}, std::pair{&v_, BoxHeight()}}) {
+    for (auto [state, box] : {std::pair {&h_, BoxWidth()}, std::pair {&v_, BoxHeight()}}) {
         if (state->max > box) {
             state->enabled = true;
             state->largeChange = box;
@@ -283,8 +273,8 @@ void ROrvanePageView::PBPaint(QPainter& painter)
     });
     SyncBars();
 
-    if (cache_.size() != QSize(boxW, boxH) || cacheZoom_ != page_->zoom || cacheX_ != h_.position ||
-        cacheY_ != v_.position) {
+    if (cache_.size() != QSize(boxW, boxH) || cacheZoom_ != page_->zoom || cacheX_ != h_.position
+        || cacheY_ != v_.position) {
         cache_ = QImage(std::max(boxW, 1), std::max(boxH, 1), QImage::Format_RGB32);
         PainterCanvas canvas(&cache_);
         canvas.SetBrushStyle(TBrushStyle::Solid);
@@ -328,13 +318,13 @@ void ROrvanePageView::PBMouseDown(Qt::MouseButton, int x, int y)
         [[fallthrough]];
     case kSelect:
         for (TPoint& corner : p.selection)
-            corner = TPoint{x, y};
+            corner = TPoint {x, y};
         p.dragging = true;
         p.selectionVisible = false;
         Repaint();
         break;
     case kPan:
-        p.panPoint = TPoint{x, y};
+        p.panPoint = TPoint {x, y};
         paintBox_->setCursor(ScreenCursor(2));
         p.dragging = true;
         break;
@@ -347,15 +337,15 @@ void ROrvanePageView::PBMouseMove(int x, int y)
 {
     ROrvanePage& p = *page_;
     const int mode = *p.toolMode;
-    if ((mode == kSelect || mode == kZoom) && p.dragging && !(p.selection[2] == TPoint{x, y})) {
-        p.selection[2] = TPoint{x, y};
-        p.selection[1] = TPoint{x, p.selection[0].y};
-        p.selection[3] = TPoint{p.selection[0].x, y};
+    if ((mode == kSelect || mode == kZoom) && p.dragging && !(p.selection[2] == TPoint {x, y})) {
+        p.selection[2] = TPoint {x, y};
+        p.selection[1] = TPoint {x, p.selection[0].y};
+        p.selection[3] = TPoint {p.selection[0].x, y};
         Repaint();
     } else if (mode == kPan && p.dragging) {
         SetPosition(h_, p.panPoint.x - x + h_.position);
         SetPosition(v_, p.panPoint.y - y + v_.position);
-        p.panPoint = TPoint{x, y};
+        p.panPoint = TPoint {x, y};
     }
     ShowPosition(x, y);
 }
@@ -433,7 +423,7 @@ void ROrvanePageView::ClickZoom(int x, int y)
     if (!ZoomFits(next))
         return;
     ApplyZoom(next, Trunc((h_.position + x) / z * 100 * next * 0.01 + 0.5) - x,
-              Trunc((v_.position + y) / z * 100 * next * 0.01 + 0.5) - y);
+        Trunc((v_.position + y) / z * 100 * next * 0.01 + 0.5) - y);
 }
 
 // The rectangle's longer side, relative to the box, fills the box; its top left corner comes
@@ -455,7 +445,7 @@ void ROrvanePageView::RectangleZoom()
     if (!ZoomFits(next))
         return;
     ApplyZoom(next, Trunc((left + h_.position) / z * 100 * next * 0.01 + 0.5),
-              Trunc((top + v_.position) / z * 100 * next * 0.01 + 0.5));
+        Trunc((top + v_.position) / z * 100 * next * 0.01 + 0.5));
 }
 
 void ROrvanePageView::ZoomOut(int x, int y)
@@ -474,15 +464,9 @@ void ROrvanePageView::ZoomOut(int x, int y)
     ApplyZoom(next, hPosition, vPosition);
 }
 
-void ROrvanePageView::SBHChange()
-{
-    Repaint();
-}
+void ROrvanePageView::SBHChange() { Repaint(); }
 
-void ROrvanePageView::SBVChange()
-{
-    Repaint();
-}
+void ROrvanePageView::SBVChange() { Repaint(); }
 
 int ROrvanePageView::ScrollTo(TScrollBarState& bar, int position, bool horizontal)
 {
@@ -494,14 +478,8 @@ int ROrvanePageView::ScrollTo(TScrollBarState& bar, int position, bool horizonta
     return position;
 }
 
-int ROrvanePageView::SBHScroll(int position)
-{
-    return ScrollTo(h_, position, true);
-}
+int ROrvanePageView::SBHScroll(int position) { return ScrollTo(h_, position, true); }
 
-int ROrvanePageView::SBVScroll(int position)
-{
-    return ScrollTo(v_, position, false);
-}
+int ROrvanePageView::SBVScroll(int position) { return ScrollTo(v_, position, false); }
 
 } // namespace korva

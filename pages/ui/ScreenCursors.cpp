@@ -14,10 +14,7 @@ std::map<int, QCursor>& Registered()
 
 } // namespace
 
-void RegisterScreenCursor(int number, const QCursor& cursor)
-{
-    Registered()[number] = cursor;
-}
+void RegisterScreenCursor(int number, const QCursor& cursor) { Registered()[number] = cursor; }
 
 QCursor ScreenCursor(int number)
 {

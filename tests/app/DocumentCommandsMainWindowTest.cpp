@@ -23,7 +23,8 @@ using namespace korva;
 
 namespace {
 
-const QStringList kScript = {QStringLiteral("$1D"), QStringLiteral("repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof")};
+const QStringList kScript
+    = {QStringLiteral("$1D"), QStringLiteral("repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof")};
 
 class DocumentCommandsMainWindowTest : public ::testing::Test {
 protected:

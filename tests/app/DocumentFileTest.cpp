@@ -118,9 +118,9 @@ TEST(DocumentFile, GoldenDocumentReadsAndWritesBackIdentically)
 
     EXPECT_EQ(doc.DataFile, "/work/docs/data.txt");
     EXPECT_EQ(doc.DataFileEncoding, 1);
-    EXPECT_EQ(doc.Creator, QStringList{"Made by hand"});
-    EXPECT_EQ(doc.ImportFormat, (QStringList{"HEADER 1", "V1 V2"}));
-    EXPECT_EQ(doc.ScalarName, (QStringList{"Temperature", "Pressure, kPa"}));
+    EXPECT_EQ(doc.Creator, QStringList {"Made by hand"});
+    EXPECT_EQ(doc.ImportFormat, (QStringList {"HEADER 1", "V1 V2"}));
+    EXPECT_EQ(doc.ScalarName, (QStringList {"Temperature", "Pressure, kPa"}));
     ASSERT_EQ(doc.ScalarInfoCount, 2);
     ASSERT_EQ(doc.ScalarInfo.size(), 2u);
     EXPECT_EQ(doc.ScalarInfo[1].parameters, 17);
@@ -219,7 +219,7 @@ TEST(DocumentFile, ReaderAcceptsLineEndsAndByteOrderMark)
     for (const QByteArray& bytes : variants) {
         KorvaDocument doc;
         EXPECT_EQ(LoadBytes(bytes, doc), kLoadOk) << bytes.toStdString();
-        EXPECT_EQ(doc.ImportFormat, QStringList{"A"});
+        EXPECT_EQ(doc.ImportFormat, QStringList {"A"});
     }
 }
 
@@ -227,13 +227,12 @@ TEST(DocumentFile, VersionGates)
 {
     KorvaDocument doc;
     // Version 1000102: normal and parametric block lines without the range fields.
-    ASSERT_EQ(ReadDocumentLines(Lines({"$KORVA,01000102", "$FRAMESETTING,2", "0,Old,1",
-                                       "1,Time,0,1,3,0,0.2,0.1,5,0,2,0.5,1",
-                                       "0,0,2,0,-1,1,2,0.5,1,,0,1,3,0,0.2,0.1,5,0,1,0,1",
-                                       "3,1,-999,-999,1,0.25,1,4,-1,-1,0.5,-1,-1",
-                                       "1,P,1", "1,x,0,1,3,0,0.2,0.1,5,0,y,0,1,3,0,0.2,0.1,5,0,0"}),
-                                kDocPath, doc),
-              kLoadOk);
+    ASSERT_EQ(ReadDocumentLines(
+                  Lines({"$KORVA,01000102", "$FRAMESETTING,2", "0,Old,1", "1,Time,0,1,3,0,0.2,0.1,5,0,2,0.5,1",
+                      "0,0,2,0,-1,1,2,0.5,1,,0,1,3,0,0.2,0.1,5,0,1,0,1", "3,1,-999,-999,1,0.25,1,4,-1,-1,0.5,-1,-1",
+                      "1,P,1", "1,x,0,1,3,0,0.2,0.1,5,0,y,0,1,3,0,0.2,0.1,5,0,0"}),
+                  kDocPath, doc),
+        kLoadOk);
     const SGraphSetting& g = doc.FrameSetting[0].graph;
     EXPECT_EQ(g.factor, 2);
     EXPECT_EQ(g.offset, 0.5);
@@ -247,11 +246,10 @@ TEST(DocumentFile, VersionGates)
     EXPECT_EQ(doc.FrameSetting[1].parametric.verticalAxis.label, "y");
 
     // Version 1000300: contour block of 13 items, no value labels; normal selections unlabelled.
-    ASSERT_EQ(ReadDocumentLines(Lines({"$KORVA,01000300", "$FRAMESETTING,1", "2,C,1",
-                                       "1,1,1,0,1.5,1,1,1,3,-5,5,1,1", "-999,-999,-999,2,0.5,0,-1,-1,0,0,-1,-1",
-                                       "1,0,1,0", "0,-1,-1,1,0"}),
-                                kDocPath, doc),
-              kLoadOk);
+    ASSERT_EQ(ReadDocumentLines(Lines({"$KORVA,01000300", "$FRAMESETTING,1", "2,C,1", "1,1,1,0,1.5,1,1,1,3,-5,5,1,1",
+                                    "-999,-999,-999,2,0.5,0,-1,-1,0,0,-1,-1", "1,0,1,0", "0,-1,-1,1,0"}),
+                  kDocPath, doc),
+        kLoadOk);
     const SContourSetting& c = doc.FrameSetting[0].contour;
     EXPECT_EQ(c.areaVariable, 3);
     EXPECT_EQ(c.areaMin, -5);
@@ -261,9 +259,9 @@ TEST(DocumentFile, VersionGates)
 
     // Version 1000299: contour block of 9 items, the area filter off.
     ASSERT_EQ(ReadDocumentLines(Lines({"$KORVA,01000299", "$FRAMESETTING,1", "2,C,1", "1,1,1,0,1.5,1,1,1,0",
-                                       "1,0,1,2,10,20", "0,-1,-1,1,0"}),
-                                kDocPath, doc),
-              kLoadOk);
+                                    "1,0,1,2,10,20", "0,-1,-1,1,0"}),
+                  kDocPath, doc),
+        kLoadOk);
     const SContourSetting& old = doc.FrameSetting[0].contour;
     EXPECT_EQ(old.areaVariable, -1);
     EXPECT_EQ(old.areaMin, -1e35);
@@ -274,10 +272,18 @@ TEST(DocumentFile, VersionGates)
     EXPECT_EQ(old.levels[1], 20);
 
     // First line: keyword in any case, newest accepted version, newer refused.
-    const struct { const char* first; int result; } firsts[] = {
-        {"$korva,01000306", kLoadOk}, {"$KORVA,01009999", kLoadOk}, {"$KORVA,01010000", kLoadNewerVersion},
-        {"$KORVA,99999999", kLoadNewerVersion}, {"KORVA,01000306", kLoadNotDocument}, {"", kLoadNotDocument},
-        {"$KORVA", kLoadInvalid}, {"$KORVA,1.5", kLoadInvalid},
+    const struct {
+        const char* first;
+        int result;
+    } firsts[] = {
+        {"$korva,01000306", kLoadOk},
+        {"$KORVA,01009999", kLoadOk},
+        {"$KORVA,01010000", kLoadNewerVersion},
+        {"$KORVA,99999999", kLoadNewerVersion},
+        {"KORVA,01000306", kLoadNotDocument},
+        {"", kLoadNotDocument},
+        {"$KORVA", kLoadInvalid},
+        {"$KORVA,1.5", kLoadInvalid},
     };
     for (const auto& f : firsts)
         EXPECT_EQ(ReadDocumentLines(Lines({f.first}), kDocPath, doc), f.result) << f.first;
@@ -291,10 +297,10 @@ TEST(DocumentFile, RecordsInAnyOrderAndUnknownRecords)
 {
     KorvaDocument doc;
     ASSERT_EQ(ReadDocumentLines(Lines({"$KORVA,01000500", "$FRAMESETTING,1", "2,C,1", "1,1,1,0,1.5,1,1,1,1,0,100,1,0,1",
-                                       "1,0,1,0", "0,-1,-1,1,0", "$FUTURE,with,items", "$FUTUREBLOCK", "anything",
-                                       "$DATAFILE,x", "$end", "$DATAFILE,\"my data.txt\"", "$IMPORTFORMAT", "$END"}),
-                                kDocPath, doc),
-              kLoadOk);
+                                    "1,0,1,0", "0,-1,-1,1,0", "$FUTURE,with,items", "$FUTUREBLOCK", "anything",
+                                    "$DATAFILE,x", "$end", "$DATAFILE,\"my data.txt\"", "$IMPORTFORMAT", "$END"}),
+                  kDocPath, doc),
+        kLoadOk);
     EXPECT_EQ(doc.DataFile, "/work/docs/my data.txt") << "the skipped block's record is not read";
     EXPECT_EQ(doc.FrameSetting.Length(), 1);
     EXPECT_TRUE(doc.ImportFormat.isEmpty());
@@ -304,12 +310,12 @@ TEST(DocumentFile, NoFrameSettingsNoScalarRecords)
 {
     KorvaDocument doc;
     doc.DataFile = "/work/docs/data.txt";
-    doc.ImportFormat = QStringList{"HEADER"};
+    doc.ImportFormat = QStringList {"HEADER"};
     doc.ScalarInfoCount = 1;
     doc.ScalarInfo.resize(1);
     const QStringList lines = Write(doc);
-    EXPECT_EQ(lines, Lines({"$KORVA,01000500", "$DATAFILE,./data.txt", "$DATAFILEENCODING,0", "$IMPORTFORMAT",
-                            "HEADER", "$END"}));
+    EXPECT_EQ(lines,
+        Lines({"$KORVA,01000500", "$DATAFILE,./data.txt", "$DATAFILEENCODING,0", "$IMPORTFORMAT", "HEADER", "$END"}));
     KorvaDocument back;
     ASSERT_EQ(ReadDocumentLines(lines, kDocPath, back), kLoadOk);
     EXPECT_EQ(back.FrameSetting.Length(), 0);
@@ -319,7 +325,10 @@ TEST(DocumentFile, NoFrameSettingsNoScalarRecords)
 
 TEST(DocumentFile, DataFilePaths)
 {
-    const struct { const char* dataFile; const char* stored; } writes[] = {
+    const struct {
+        const char* dataFile;
+        const char* stored;
+    } writes[] = {
         {"/work/docs/data.txt", "./data.txt"},
         {"/work/docs/sub/data.txt", "./sub/data.txt"},
         {"/work/data.txt", "../data.txt"},
@@ -334,7 +343,10 @@ TEST(DocumentFile, DataFilePaths)
         EXPECT_EQ(Write(doc)[1], "$DATAFILE," + QString::fromUtf8(w.stored)) << w.dataFile;
     }
 
-    const struct { const char* stored; const char* dataFile; } reads[] = {
+    const struct {
+        const char* stored;
+        const char* dataFile;
+    } reads[] = {
         {".\\data.txt", "/work/docs/data.txt"},
         {"./data.txt", "/work/docs/data.txt"},
         {"data.txt", "/work/docs/data.txt"},
@@ -349,7 +361,7 @@ TEST(DocumentFile, DataFilePaths)
     for (const auto& r : reads) {
         KorvaDocument doc;
         const QString line = QString("$DATAFILE,\"%1\"").arg(QString::fromUtf8(r.stored));
-        ASSERT_EQ(ReadDocumentLines(QStringList{"$KORVA,01000500", line}, kDocPath, doc), kLoadOk) << r.stored;
+        ASSERT_EQ(ReadDocumentLines(QStringList {"$KORVA,01000500", line}, kDocPath, doc), kLoadOk) << r.stored;
         EXPECT_EQ(doc.DataFile, QString::fromUtf8(r.dataFile)) << r.stored;
     }
 }
@@ -357,24 +369,23 @@ TEST(DocumentFile, DataFilePaths)
 TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
 {
     const char* const damaged[] = {
-        "\n$IMPORTFORMAT\n$END",                 // an empty line outside a block
-        "$DATAFILEENCODING,x",                    // not a number
-        "$DATAFILEENCODING,7",                    // no such encoding
-        "$DATAFILE",                              // the path item missing
-        "$IMPORTFORMAT",                          // block without $END
+        "\n$IMPORTFORMAT\n$END", // an empty line outside a block
+        "$DATAFILEENCODING,x", // not a number
+        "$DATAFILEENCODING,7", // no such encoding
+        "$DATAFILE", // the path item missing
+        "$IMPORTFORMAT", // block without $END
         "$SCALARINFO,-1",
-        "$SCALARINFO,5",                          // more entries than lines
-        "$FRAMESETTING,1000000",
-        "$FRAMESETTING,1\n3,Unknown kind,1",
+        "$SCALARINFO,5", // more entries than lines
+        "$FRAMESETTING,1000000", "$FRAMESETTING,1\n3,Unknown kind,1",
         "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,-2",
         "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,1\n"
         "0,0,2,0,-1,1,2,0.5,1,,0,1,3,0,0.2,0.1,5,0,1,0,1\n3,1,-999,-999,1,0.25,3,4,-1,-1,0.5,-1,-1,x", // child count 3
-        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,inf,0",                    // not finite
-        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E400,0",                  // out of range
-        "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,3,1,2\n0,-1,-1,1,0",      // 3 levels, 2 given
-        "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,0",                       // no vector line
-        "$SCALARINFO,1\n1,3,3,2,4,0,1,2,3,0,1,-1,-1,2,3",                                          // grid count 4
-        "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2",                                                // an item missing
+        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,inf,0", // not finite
+        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E400,0", // out of range
+        "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,3,1,2\n0,-1,-1,1,0", // 3 levels, 2 given
+        "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,0", // no vector line
+        "$SCALARINFO,1\n1,3,3,2,4,0,1,2,3,0,1,-1,-1,2,3", // grid count 4
+        "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2", // an item missing
     };
     for (const char* tail : damaged) {
         QByteArray bytes = "$KORVA,01000500\n$DATAFILE,data.txt\n$SCALARINFO,0\n$FRAMESETTING,1\n0,T,1\n"
@@ -395,7 +406,7 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("kept.Korva");
     KorvaDocument good;
-    good.ImportFormat = QStringList{"HEADER"};
+    good.ImportFormat = QStringList {"HEADER"};
     ASSERT_EQ(savefile(good, path), kSaveOk);
     const QByteArray before = ReadAll(path);
 
@@ -406,7 +417,7 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
     };
     auto withName = [](QString name) {
         KorvaDocument d;
-        d.ScalarName = QStringList{"a", name};
+        d.ScalarName = QStringList {"a", name};
         return d;
     };
     auto withFrame = [](auto change) {
@@ -462,7 +473,7 @@ TEST(DocumentFile, NumberTextsRoundTrip)
 {
     // Values that must keep their text: open bounds, small and large magnitudes, long mantissas.
     const double values[] = {1e35, -1e35, 0.0001, 1e-5, 1.5e15, 0.1 + 0.2, 1.0 / 3.0, -2.25, 1.7976931348623157e308,
-                             4.9e-324, 123456789012345.0};
+        4.9e-324, 123456789012345.0};
     KorvaDocument doc;
     doc.FrameSetting.SetLength(1);
     doc.FrameSetting[0].plotType = 2;
@@ -470,9 +481,9 @@ TEST(DocumentFile, NumberTextsRoundTrip)
     for (size_t i = 0; i < std::size(values); ++i)
         doc.FrameSetting[0].contour.levels[static_cast<long long>(i)] = values[i];
     const QStringList first = Write(doc);
-    EXPECT_TRUE(first.contains("1,0,1," + QString::number(std::size(values)) +
-                               ",1E35,-1E35,0.0001,1E-5,1.5E15,0.3,0.333333333333333,-2.25,1.79769313486231E308,"
-                               "4.94065645841247E-324,123456789012345"))
+    EXPECT_TRUE(first.contains("1,0,1," + QString::number(std::size(values))
+        + ",1E35,-1E35,0.0001,1E-5,1.5E15,0.3,0.333333333333333,-2.25,1.79769313486231E308,"
+          "4.94065645841247E-324,123456789012345"))
         << first.join("\n").toStdString();
     KorvaDocument back;
     ASSERT_EQ(ReadDocumentLines(first, kDocPath, back), kLoadOk);

@@ -85,7 +85,7 @@ struct Fixture {
     }
 
     TKorvaMain main;
-    std::atomic<int> built{0};
+    std::atomic<int> built {0};
     int delayMs = 0;
     int throwFrame = -1;
 };
@@ -101,10 +101,7 @@ RFrameSetting Frame(int plotType, bool plot = true, int selections = 0)
 }
 
 // Hand-outs shown in the progress label ("Page n"); the label may skip numbers between polls.
-int HandedOutShown(const TKorvaMain& main)
-{
-    return main.Label1->text().mid(5).toInt();
-}
+int HandedOutShown(const TKorvaMain& main) { return main.Label1->text().mid(5).toInt(); }
 
 bool ToolButtonsEnabled(const TKorvaMain& main)
 {
@@ -136,23 +133,11 @@ TEST_F(MainWindowTest, FirstStartWithoutPreferences)
 
 TEST_F(MainWindowTest, FittedWindowAndStoredPensAndFonts)
 {
-    WriteKey({{"fit window", "1"},
-              {"#001 Italic", "1"},
-              {"#001 Weight", "700"},
-              {"#001 FaceName", "Tahoma"},
-              {"#001 PSFont", "Helvetica"},
-              {"#002 Italic", "0"},
-              {"#002 Weight", "400"},
-              {"#003 Italic", "0"},
-              {"#003 Weight", "400"},
-              {"#004 Italic", "1"},
-              {"#004 Weight", "400"},
-              {"#003 Width", "1.5"},
-              {"#003 Color", "255"},
-              {"#004 Width", "0.25"},
-              {"#004 Color", "65280"},
-              {"Plot Line Width", "0.75"},
-              {"ThreadCount", "300"}});
+    WriteKey({{"fit window", "1"}, {"#001 Italic", "1"}, {"#001 Weight", "700"}, {"#001 FaceName", "Tahoma"},
+        {"#001 PSFont", "Helvetica"}, {"#002 Italic", "0"}, {"#002 Weight", "400"}, {"#003 Italic", "0"},
+        {"#003 Weight", "400"}, {"#004 Italic", "1"}, {"#004 Weight", "400"}, {"#003 Width", "1.5"},
+        {"#003 Color", "255"}, {"#004 Width", "0.25"}, {"#004 Color", "65280"}, {"Plot Line Width", "0.75"},
+        {"ThreadCount", "300"}});
     TKorvaMain main;
     main.FormShow(QSize(1920, 1080));
     EXPECT_TRUE(ui.Texts().isEmpty());
@@ -171,15 +156,11 @@ TEST_F(MainWindowTest, FittedWindowAndStoredPensAndFonts)
 
 TEST_F(MainWindowTest, BadPenOrFontValueEndsTheReadingWithAMessage)
 {
-    WriteKey({{"#001 Italic", "1"},
-              {"#001 Weight", "700"},
-              {"#002 Italic", "1"},
-              {"#002 Weight", "bold"},
-              {"#003 Italic", "1"},
-              {"Plot Line Width", "2"}});
+    WriteKey({{"#001 Italic", "1"}, {"#001 Weight", "700"}, {"#002 Italic", "1"}, {"#002 Weight", "bold"},
+        {"#003 Italic", "1"}, {"Plot Line Width", "2"}});
     TKorvaMain main;
     main.FormShow(QSize(1920, 1080));
-    EXPECT_EQ(ui.Texts(), QStringList{"Invalid Pen or Font:#002 Weight"});
+    EXPECT_EQ(ui.Texts(), QStringList {"Invalid Pen or Font:#002 Weight"});
     EXPECT_TRUE(main.Plot.PlotFont[0].italic);
     EXPECT_EQ(main.Plot.PlotFont[0].weight, 700);
     EXPECT_TRUE(main.Plot.PlotFont[1].italic);
@@ -278,7 +259,7 @@ TEST_F(MainWindowTest, FailingOrMissingBuilderStillCompletesItsPage)
 
 TEST_F(MainWindowTest, ClosingDuringABuildCancelsItAndWaitsForTheThreads)
 {
-    auto f = std::make_unique<Fixture>(std::initializer_list<RFrameSetting>{Frame(2, true, 40)});
+    auto f = std::make_unique<Fixture>(std::initializer_list<RFrameSetting> {Frame(2, true, 40)});
     f->delayMs = 20;
     f->main.show();
     f->main.CreateAllPages();
@@ -328,7 +309,7 @@ TEST_F(MainWindowTest, ScalarNamesComeFromTheListOrTheVariableNumber)
     main.DataLoader->ScalarTable[0].number = 4;
     main.DataLoader->ScalarTable[1].number = 7;
     main.DataLoader->ScalarTable[2].number = 12;
-    main.Document.ScalarName = QStringList{"Pressure", "Velocity"};
+    main.Document.ScalarName = QStringList {"Pressure", "Velocity"};
     EXPECT_EQ(main.GetScalarName(0), "Pressure");
     EXPECT_EQ(main.GetScalarName(1), "Velocity");
     EXPECT_EQ(main.GetScalarName(2), "V12");

@@ -61,12 +61,14 @@ TEST(RMutexName, FullPathWithSlashesInUpperCase)
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     const QString relative = RMutex::MutexName(QStringLiteral("sub\\x.Korva"));
     QDir::setCurrent(saved);
-    EXPECT_EQ(relative, QStringLiteral("TS_MTX_") + (QDir(dir.path()).canonicalPath() + QStringLiteral("/sub/x.Korva")).toUpper());
+    EXPECT_EQ(relative,
+        QStringLiteral("TS_MTX_") + (QDir(dir.path()).canonicalPath() + QStringLiteral("/sub/x.Korva")).toUpper());
 }
 
 TEST(RMutexName, RefusalMessage)
 {
-    EXPECT_EQ(RMutex::AlreadyOpenedMessage(QStringLiteral("/d/a.Korva")), QStringLiteral("'/d/a.Korva' has been already opened."));
+    EXPECT_EQ(RMutex::AlreadyOpenedMessage(QStringLiteral("/d/a.Korva")),
+        QStringLiteral("'/d/a.Korva' has been already opened."));
 }
 
 TEST_F(RMutexTest, HeldDocumentRefusedInThisInstanceUnderAnySpelling)

@@ -98,15 +98,23 @@ TEST_F(PreferencesTest, MissingKeyGivesTheDefaults)
 TEST_F(PreferencesTest, StoredValuesAreReadAndBadOnesKeepTheirDefaults)
 {
     struct Case {
-        const char* fit;   // null: not written
+        const char* fit; // null: not written
         const char* ratio; // null: not written
         int expectFit;
         double expectRatio;
     };
     const Case cases[] = {
-        {"0", "250", 0, 250},  {"1", "250", 1, 100},    {"0", "0", 0, 100},     {"0", "-20", 0, 100},
-        {"0", "inf", 0, 100},  {"0", "nan", 0, 100},    {"0", "big", 0, 100},   {"x", "250", 0, 100},
-        {"0", nullptr, 0, 100}, {nullptr, "250", 0, 100}, {"0", "12.5", 0, 12.5},
+        {"0", "250", 0, 250},
+        {"1", "250", 1, 100},
+        {"0", "0", 0, 100},
+        {"0", "-20", 0, 100},
+        {"0", "inf", 0, 100},
+        {"0", "nan", 0, 100},
+        {"0", "big", 0, 100},
+        {"x", "250", 0, 100},
+        {"0", nullptr, 0, 100},
+        {nullptr, "250", 0, 100},
+        {"0", "12.5", 0, 12.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.fit ? c.fit : "-") << " " << (c.ratio ? c.ratio : "-"));
@@ -135,8 +143,12 @@ TEST_F(PreferencesTest, CapacityAndWorkerCountAreCheckedWhereTheyAreRead)
         int expectThreads;
     };
     const Case cases[] = {
-        {"5000", "8", 5000, 8},       {"0", "0", 10000000, 1},  {"-7", "-3", 10000000, 1},
-        {"text", "65", 10000000, 64}, {"1", "1000", 1, 64},      {"2000000000", "x", 2000000000, 4},
+        {"5000", "8", 5000, 8},
+        {"0", "0", 10000000, 1},
+        {"-7", "-3", 10000000, 1},
+        {"text", "65", 10000000, 64},
+        {"1", "1000", 1, 64},
+        {"2000000000", "x", 2000000000, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.maxValues << " " << c.threads);

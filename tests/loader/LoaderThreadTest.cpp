@@ -89,7 +89,7 @@ public:
 // loader thread until the test has pressed Cancel, so the cancel lands in the middle of reading.
 class FakeProgress final : public LoaderProgress {
 public:
-    void SetRange(int, int) override {}
+    void SetRange(int, int) override { }
     void SetPosition(int) override
     {
         if (++moves == 1 && holdFirstMove) {
@@ -120,7 +120,8 @@ private:
     bool* deleted_;
 };
 
-const QStringList kScript = {QStringLiteral("$1D"), QStringLiteral("repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof")};
+const QStringList kScript
+    = {QStringLiteral("$1D"), QStringLiteral("repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof")};
 
 class LoaderThreadTest : public ::testing::Test {
 protected:

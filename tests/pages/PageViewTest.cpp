@@ -37,7 +37,8 @@ protected:
         page->pageWidth = 297;
         page->pageHeight = 210;
         view = new ROrvanePageView(&tabs, page, &zoomPanel, &positionPanel);
-        view->SetPageRange(static_cast<int>(297 * kMm * 0.01 * zoom + 0.5), static_cast<int>(210 * kMm * 0.01 * zoom + 0.5));
+        view->SetPageRange(
+            static_cast<int>(297 * kMm * 0.01 * zoom + 0.5), static_cast<int>(210 * kMm * 0.01 * zoom + 0.5));
         tabs.show();
         // The layout decides the paint box's size: grow the page control by what is missing.
         for (int i = 0; i < 3 && view->PaintBox()->size() != QSize(boxWidth, boxHeight); ++i) {
@@ -122,9 +123,15 @@ TEST_F(PageViewTest, ZoomToolStepsThroughTheLevels)
         double to;
     };
     const Case cases[] = {
-        {100, Qt::LeftButton, 200},  {75, Qt::LeftButton, 100},  {800, Qt::LeftButton, 1600},
-        {30, Qt::LeftButton, 50},    {100, Qt::RightButton, 50}, {20, Qt::RightButton, 10},
-        {15, Qt::RightButton, 7.5},  {1600, Qt::RightButton, 800}, {30, Qt::RightButton, 20},
+        {100, Qt::LeftButton, 200},
+        {75, Qt::LeftButton, 100},
+        {800, Qt::LeftButton, 1600},
+        {30, Qt::LeftButton, 50},
+        {100, Qt::RightButton, 50},
+        {20, Qt::RightButton, 10},
+        {15, Qt::RightButton, 7.5},
+        {1600, Qt::RightButton, 800},
+        {30, Qt::RightButton, 20},
     };
     toolMode = 2;
     for (const Case& c : cases) {
@@ -201,10 +208,10 @@ TEST_F(PageViewTest, SelectionDragAndClick)
 {
     Drag(10, 20, 110, 70);
     EXPECT_TRUE(page->selectionVisible);
-    EXPECT_EQ(page->selection[0], (TPoint{10, 20}));
-    EXPECT_EQ(page->selection[1], (TPoint{110, 20}));
-    EXPECT_EQ(page->selection[2], (TPoint{110, 70}));
-    EXPECT_EQ(page->selection[3], (TPoint{10, 70}));
+    EXPECT_EQ(page->selection[0], (TPoint {10, 20}));
+    EXPECT_EQ(page->selection[1], (TPoint {110, 20}));
+    EXPECT_EQ(page->selection[2], (TPoint {110, 70}));
+    EXPECT_EQ(page->selection[3], (TPoint {10, 70}));
     Drag(50, 50, 50, 50); // a click leaves no selection
     EXPECT_FALSE(page->selectionVisible);
 }
@@ -214,7 +221,7 @@ TEST_F(PageViewTest, ScrollingCutsToThePageAndCarriesTheSelection)
     Drag(10, 20, 110, 70);
     view->HorizontalScrollBar()->setValue(100);
     EXPECT_EQ(view->HorizontalBar().position, 100);
-    EXPECT_EQ(page->selection[0], (TPoint{-90, 20}));
+    EXPECT_EQ(page->selection[0], (TPoint {-90, 20}));
     // Asked beyond the page's end, the position is cut to max + 1 - page size.
     EXPECT_EQ(view->SBHScroll(1000), 1123 + 1 - 800);
     EXPECT_EQ(view->SBVScroll(1000), 794 + 1 - 600);
@@ -248,8 +255,8 @@ TEST_F(PageViewTest, IncompletePageStaysBlankAndCompletePageIsDrawnOnWhite)
     Make(1200, 900);
     const QImage drawn = Grab();
     EXPECT_EQ(zoomPanel.text(), "100%");
-    EXPECT_EQ(drawn.pixel(5, 5), qRgb(255, 255, 255));            // the page
-    EXPECT_EQ(drawn.pixel(1150, 850), qRgb(0xC0, 0xC0, 0xC0));    // beyond it
+    EXPECT_EQ(drawn.pixel(5, 5), qRgb(255, 255, 255)); // the page
+    EXPECT_EQ(drawn.pixel(1150, 850), qRgb(0xC0, 0xC0, 0xC0)); // beyond it
     const int lineY = 794 - static_cast<int>(10 * kMm);
     bool line = false;
     for (int dy = -4; dy <= 4; ++dy)

@@ -44,7 +44,7 @@ public:
     int toolMode = 0;
     std::vector<bool> orientations;
     std::vector<bool> visibility;
-    std::atomic<int> cursorResets{0}; // pages end on worker threads
+    std::atomic<int> cursorResets {0}; // pages end on worker threads
 };
 
 // One decoded record: its code, doubles, int field and text.
@@ -58,8 +58,8 @@ struct DecodedRecord {
 inline std::vector<DecodedRecord> Decode(const TDisplayList& list)
 {
     static const int doubles[18] = {0, 2, 0, 2, 0, 4, 4, 4, 2, 1, 7, 5, 0, 2, 0, 3, 3, 1};
-    static const bool hasInt[18] = {false, false, false, true, true, true, true, true, false,
-                                    false, false, false, true, false, true, true, false, false};
+    static const bool hasInt[18] = {false, false, false, true, true, true, true, true, false, false, false, false, true,
+        false, true, true, false, false};
     std::vector<DecodedRecord> records;
     const uint8_t* p = list.Data();
     const uint8_t* end = p + list.Size();

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 using namespace korva;
@@ -81,37 +81,37 @@ TEST(PostScript, RecordsAsPostScript)
         QStringList lines;
     } cases[] = {
         {[&] { symbolEx(page, 10, 20, 5, "AB", 0, 2); },
-         {" -0.0000000E+00 (\\101\\102)", "  0.0000000E+00  1.0000000E+01  2.0000000E+01  5.0000000E+00 sm"}},
+            {" -0.0000000E+00 (\\101\\102)", "  0.0000000E+00  1.0000000E+01  2.0000000E+01  5.0000000E+00 sm"}},
         {[&] { mdsymbEx(page, 1, 2, 3, QStringLiteral(u"\u00e9"), 90, 1); },
-         {" -9.0000000E+01 (\\351)", "  9.0000000E+01  1.0000000E+00  2.0000000E+00  3.0000000E+00 msm"}},
+            {" -9.0000000E+01 (\\351)", "  9.0000000E+01  1.0000000E+00  2.0000000E+00  3.0000000E+00 msm"}},
         {[&] { rtsymbEx(page, 1, 2, 3, "a", 0, 1); },
-         {" -0.0000000E+00 (\\141)", "  0.0000000E+00  1.0000000E+00  2.0000000E+00  3.0000000E+00 rsm"}},
+            {" -0.0000000E+00 (\\141)", "  0.0000000E+00  1.0000000E+00  2.0000000E+00  3.0000000E+00 rsm"}},
         {[&] { symbolEx(page, 1, 2, 3, "a", 0, 0); }, {}},
         {[&] { newpenEx(page, 2); },
-         {"stroke newpath  5.0000000E-01 setlinewidth  1.0000000E+00  0.0000000E+00  0.0000000E+00 setrgbcolor"}},
+            {"stroke newpath  5.0000000E-01 setlinewidth  1.0000000E+00  0.0000000E+00  0.0000000E+00 setrgbcolor"}},
         {[&] { newpenEx(page, 13); },
-         {"stroke newpath  5.0000000E-01 setlinewidth  0.0000000E+00  0.0000000E+00  1.0000000E+00 setrgbcolor"}},
+            {"stroke newpath  5.0000000E-01 setlinewidth  0.0000000E+00  0.0000000E+00  1.0000000E+00 setrgbcolor"}},
         {[&] { plotEx(page, 1, 2, 3); }, {"stroke newpath  1.0000000E+00 u  2.0000000E+00 u moveto"}},
         {[&] { plotEx(page, 1, 2, 2); }, {"  1.0000000E+00 u  2.0000000E+00 u lineto"}},
         {[&] { plotEx(page, 1, 2, -2); },
-         {"  1.0000000E+00 u  2.0000000E+00 u lineto", "  1.0000000E+00 u  2.0000000E+00 u translate"}},
+            {"  1.0000000E+00 u  2.0000000E+00 u lineto", "  1.0000000E+00 u  2.0000000E+00 u translate"}},
         {[&] { plotEx(page, 1, 2, 5); }, {}},
         {[&] { gentenEx(page, 1, -2); }, {"  1.0000000E+00 u -2.0000000E+00 u translate"}},
         {[&] { factorEx(page, 2); }, {"  2.0000000E+00  2.0000000E+00 scale"}},
         {[&] { dashEx(page, 0, 0, 10, 0, 3); },
-         {"stroke newpath  0.0000000E+00 u  0.0000000E+00 u moveto  1.0000000E+01 u  0.0000000E+00 u lineto",
-          "[  3.0000000E+00 u ] 0 setdash stroke [] 0 setdash"}},
+            {"stroke newpath  0.0000000E+00 u  0.0000000E+00 u moveto  1.0000000E+01 u  0.0000000E+00 u lineto",
+                "[  3.0000000E+00 u ] 0 setdash stroke [] 0 setdash"}},
         {[&] { plfontEx(page, 12); }, {"/ff {/MS-PMincho findfont} def"}},
         {[&] { circleEx(page, 10, 0, 0, 0.5, 10, 10, 0); },
-         {"stroke newpath  1.0000000E+01 u  0.0000000E+00 u moveto", "  9.9996192E+00 u  8.7265355E-02 u lineto"}},
+            {"stroke newpath  1.0000000E+01 u  0.0000000E+00 u moveto", "  9.9996192E+00 u  8.7265355E-02 u lineto"}},
         // Colour and width without a following pen 0 leave no trace.
         {[&] {
              pl_SetRGBEx(page, 1, 0, 0);
              pl_SetWidthEx(page, 2);
          },
-         {}},
+            {}},
         {[&] { newpenEx(page, 0); },
-         {"stroke newpath  2.0000000E+00 setlinewidth  1.0000000E+00  0.0000000E+00  0.0000000E+00 setrgbcolor"}},
+            {"stroke newpath  2.0000000E+00 setlinewidth  1.0000000E+00  0.0000000E+00  0.0000000E+00 setrgbcolor"}},
     };
     for (const Case& c : cases)
         c.record();
@@ -301,5 +301,5 @@ TEST(PostScript, PrologIsExact)
     EXPECT_NE(prolog.find("\n%%Title: My  Title\n%%EndComments\n/ff {/dummy findfont} def\n"), std::string::npos);
     EXPECT_NE(prolog.find("/rsm {ff exch u scalefont setfont\nu exch u exch moveto rotate dup stringwidth\n"
                           "0 mul exch -1 mul exch rmoveto\nshow rotate stroke newpath} def\n%%EndProlog\n"),
-              std::string::npos);
+        std::string::npos);
 }

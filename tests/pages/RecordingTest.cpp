@@ -15,12 +15,12 @@ TEST(Recording, NewPageStartsWithSizePenAndFont)
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     ASSERT_NE(page, nullptr);
     const std::vector<uint8_t> expected = {
-        0x01, 0x00,                                     // size
+        0x01, 0x00, // size
         0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x72, 0x40, // 297.0
         0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x6A, 0x40, // 210.0
-        'm',  'm',  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // unit
-        0x04, 0x00, 0x01, 0x00, 0x00, 0x00,             // pen 1
-        0x0C, 0x00, 0x01, 0x00, 0x00, 0x00,             // font 1
+        'm', 'm', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // unit
+        0x04, 0x00, 0x01, 0x00, 0x00, 0x00, // pen 1
+        0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, // font 1
     };
     ASSERT_EQ(page->stream.Size(), 38u);
     EXPECT_EQ(std::vector<uint8_t>(page->stream.Data(), page->stream.Data() + 38), expected);
@@ -39,17 +39,17 @@ TEST(Recording, FirstPageOfABuildSetsThePrinterOrientation)
     TestHost host;
     plsizeEx(297, 210, "mm");
     plsizeEx(100, 200, "mm");
-    EXPECT_EQ(host.orientations, std::vector<bool>{true});
+    EXPECT_EQ(host.orientations, std::vector<bool> {true});
     pl_DeleteAllPage();
     plsizeEx(100, 200, "mm");
-    EXPECT_EQ(host.orientations, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host.orientations, (std::vector<bool> {true, false}));
 }
 
 TEST(Recording, DeleteAllPageHidesDeletesAndShows)
 {
     TestHost host;
     pl_DeleteAllPage();
-    EXPECT_EQ(host.visibility, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host.visibility, (std::vector<bool> {false, true}));
     plsizeEx(297, 210, "mm");
     host.pages.push_back(nullptr);
     plsizeEx(297, 210, "mm");
@@ -103,7 +103,7 @@ TEST(Recording, TextRecords)
     ASSERT_EQ(records.size(), 7u);
     EXPECT_EQ(records[3].code, 5);
     EXPECT_EQ(records[4].text, "AB");
-    EXPECT_EQ(records[4].values, (std::vector<double>{1, 2, 3, 45}));
+    EXPECT_EQ(records[4].values, (std::vector<double> {1, 2, 3, 45}));
     EXPECT_EQ(records[5].code, 6);
     EXPECT_EQ(records[5].n, -1);
     EXPECT_EQ(records[6].code, 7);
@@ -154,7 +154,11 @@ TEST(Recording, NumberFormats)
         int format;
         const char* text;
     } cases[] = {
-        {3.14159, 52, " 3.14"}, {2.5, 50, "   3."}, {1234, -3, "1200"}, {-2.5, 30, "-2."}, {1234.5, -1, "1235"},
+        {3.14159, 52, " 3.14"},
+        {2.5, 50, "   3."},
+        {1234, -3, "1200"},
+        {-2.5, 30, "-2."},
+        {1234.5, -1, "1235"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NumberText(c.value, c.format), c.text) << c.format;
@@ -181,9 +185,9 @@ TEST(Recording, FixedPayloadsOfEveryRecord)
     plfontEx(page, 2);
     EXPECT_EQ(page->stream.Size(), 38u + 18 + 10 + 58 + 42 + 18 + 6 + 34 + 26 + 10 + 6 + 6);
     const auto records = Decode(page->stream);
-    EXPECT_EQ(records[5].values, (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(records[5].values, (std::vector<double> {1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(records[9].n, 9);
-    EXPECT_EQ(records[10].values, (std::vector<double>{0.4, 0.5, 0.6}));
+    EXPECT_EQ(records[10].values, (std::vector<double> {0.4, 0.5, 0.6}));
 }
 
 TEST(Recording, TextWidth)

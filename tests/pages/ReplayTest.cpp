@@ -16,7 +16,7 @@ namespace {
 
 // Replays the page onto a recording canvas and gives the calls of the listed ops.
 QStringList Replay(ROrvanePage* page, std::initializer_list<TCanvasOp> ops, double dpi = 25.4, double zoom = 100,
-                   int scrollX = 0, int scrollY = 0, int* result = nullptr)
+    int scrollX = 0, int scrollY = 0, int* result = nullptr)
 {
     RecordingCanvas canvas(4000, 4000);
     const int r = page->DrawCanvas(&canvas, 0, scrollX, scrollY, dpi, zoom);
@@ -30,8 +30,8 @@ QStringList Replay(ROrvanePage* page, std::initializer_list<TCanvasOp> ops, doub
     return lines;
 }
 
-constexpr std::initializer_list<TCanvasOp> kDrawing = {TCanvasOp::MoveTo, TCanvasOp::LineTo, TCanvasOp::PolyBezier,
-                                                       TCanvasOp::TextOut, TCanvasOp::FillRect};
+constexpr std::initializer_list<TCanvasOp> kDrawing
+    = {TCanvasOp::MoveTo, TCanvasOp::LineTo, TCanvasOp::PolyBezier, TCanvasOp::TextOut, TCanvasOp::FillRect};
 
 void AppendCode(ROrvanePage* page, int16_t code) { TDisplayList::PutInt16(page->stream.Grow(2), code); }
 
@@ -56,7 +56,7 @@ TEST(Replay, UnknownCodesArePassedOverAlone)
     AppendCode(page, -4);
     plotEx(page, 10, 20, 3);
     plexitEx(page);
-    EXPECT_EQ(Replay(page, kDrawing), QStringList{"MoveTo 10 190"});
+    EXPECT_EQ(Replay(page, kDrawing), QStringList {"MoveTo 10 190"});
 }
 
 TEST(Replay, A4TransformAt96DotsPerInch)
@@ -116,31 +116,29 @@ TEST(Replay, PenWidthsAndColours)
              pl_SetWidthEx(p, 0.5);
              newpenEx(p, 0);
          },
-         96,
-         {"SetPenColor 0", "SetPenWidth 0", "SetFontColor 0"}},
+            96, {"SetPenColor 0", "SetPenWidth 0", "SetFontColor 0"}},
         // With the free pen selected, colour and width take effect at once.
         {[](ROrvanePage* p) {
              newpenEx(p, 0);
              pl_SetRGBEx(p, 1, 0.5, 0.25);
              pl_SetWidthEx(p, 3);
          },
-         96,
-         {"SetPenColor 0", "SetPenWidth 1", "SetFontColor 0", "SetPenColor 4161535", "SetFontColor 4161535",
-          "SetPenWidth 4"}},
+            96,
+            {"SetPenColor 0", "SetPenWidth 1", "SetFontColor 0", "SetPenColor 4161535", "SetFontColor 4161535",
+                "SetPenWidth 4"}},
         // A broken pen number changes nothing.
         {[](ROrvanePage* p) {
              newpenEx(p, -1);
              newpenEx(p, INT_MIN);
          },
-         96,
-         {}},
+            96, {}},
     };
     for (const Case& c : cases) {
         ROrvanePage* page = plsizeEx(297, 210, "mm");
         c.record(page);
         plexitEx(page);
-        QStringList calls =
-            Replay(page, {TCanvasOp::SetPenColor, TCanvasOp::SetPenWidth, TCanvasOp::SetFontColor}, c.dpi);
+        QStringList calls
+            = Replay(page, {TCanvasOp::SetPenColor, TCanvasOp::SetPenWidth, TCanvasOp::SetFontColor}, c.dpi);
         calls.erase(calls.begin(), calls.begin() + 3); // pen 1 of the page's start
         EXPECT_EQ(calls, c.calls) << c.calls.join(", ").toStdString();
     }
@@ -155,30 +153,32 @@ TEST(Replay, TextFontsAndPlacement)
         std::function<void(ROrvanePage*)> record;
         QStringList calls;
     } cases[] = {
-        {[](ROrvanePage* p) { symbolEx(p, 10, 10, 5, "AB", 0, 2); }, {"SetFont 5 0 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 10 195 AB"}},
-        {[](ROrvanePage* p) { mdsymbEx(p, 10, 10, 5, "AB", 0, 2); }, {"SetFont 5 0 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 8 195 AB"}},
-        {[](ROrvanePage* p) { rtsymbEx(p, 10, 10, 5, "AB", 0, 2); }, {"SetFont 5 0 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 6 195 AB"}},
+        {[](ROrvanePage* p) { symbolEx(p, 10, 10, 5, "AB", 0, 2); },
+            {"SetFont 5 0 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 10 195 AB"}},
+        {[](ROrvanePage* p) { mdsymbEx(p, 10, 10, 5, "AB", 0, 2); },
+            {"SetFont 5 0 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 8 195 AB"}},
+        {[](ROrvanePage* p) { rtsymbEx(p, 10, 10, 5, "AB", 0, 2); },
+            {"SetFont 5 0 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 6 195 AB"}},
         {[](ROrvanePage* p) {
              plfontEx(p, 12);
              symbolEx(p, 10, 10, 0, "x", 90, 1);
          },
-         {"SetFont 1 900 700 1 " + host.tables.PlotFont[1].faceName, "TextOut 10 200 x"}},
+            {"SetFont 1 900 700 1 " + host.tables.PlotFont[1].faceName, "TextOut 10 200 x"}},
         {[](ROrvanePage* p) { symbolEx(p, 10, 10, 4, "x", -90, 1); },
-         {"SetFont 4 -899 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 14 200 x"}},
+            {"SetFont 4 -899 400 0 " + host.tables.PlotFont[0].faceName, "TextOut 14 200 x"}},
         {[](ROrvanePage* p) {
              symbolEx(p, 10, 10, 4, "x", 0, 0);
              mdsymbEx(p, 10, 10, 4, "", 0, -1);
              plfontEx(p, 0);
              plfontEx(p, -3);
          },
-         {}},
+            {}},
     };
     for (const Case& c : cases) {
         ROrvanePage* page = plsizeEx(297, 210, "mm");
         c.record(page);
         plexitEx(page);
-        EXPECT_EQ(Replay(page, {TCanvasOp::SetFont, TCanvasOp::TextOut}), c.calls)
-            << c.calls.join(", ").toStdString();
+        EXPECT_EQ(Replay(page, {TCanvasOp::SetFont, TCanvasOp::TextOut}), c.calls) << c.calls.join(", ").toStdString();
     }
 }
 
@@ -189,8 +189,16 @@ TEST(Replay, ArcsAsBezierPieces)
         double a0, a1;
         int beziers, lines;
     } cases[] = {
-        {0, 360, 4, 0}, {0, 30, 2, 0}, {0, 0.5, 0, 1}, {0, 0, 0, 0}, {0, 100, 2, 0},
-        {0, 90.5, 1, 1}, {0, -135, 2, 0}, {10, 50, 2, 0}, {0, 45, 1, 0}, {0, 25, 1, 0},
+        {0, 360, 4, 0},
+        {0, 30, 2, 0},
+        {0, 0.5, 0, 1},
+        {0, 0, 0, 0},
+        {0, 100, 2, 0},
+        {0, 90.5, 1, 1},
+        {0, -135, 2, 0},
+        {10, 50, 2, 0},
+        {0, 45, 1, 0},
+        {0, 25, 1, 0},
     };
     for (const Case& c : cases) {
         ROrvanePage* page = plsizeEx(297, 210, "mm");
@@ -205,7 +213,7 @@ TEST(Replay, ArcsAsBezierPieces)
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     circleEx(page, 150, 100, 0, 90, 50, 50, 0);
     plexitEx(page);
-    EXPECT_EQ(Replay(page, kDrawing), QStringList{"PolyBezier 150 110 150 82 128 60 100 60"});
+    EXPECT_EQ(Replay(page, kDrawing), QStringList {"PolyBezier 150 110 150 82 128 60 100 60"});
     // A spiral ends at its end radius.
     page = plsizeEx(297, 210, "mm");
     circleEx(page, 150, 100, 0, 180, 50, 20, 0);
@@ -246,10 +254,10 @@ TEST(Replay, FillThroughAClipRegion)
     TestHost host;
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     plrgbpEx(page, 1, 0, 0, 0); // nothing recorded yet: nothing happens
-    for (auto [x, y] : {std::pair{0, 0}, {100, 0}, {100, 100}, {0, 100}})
+    for (auto [x, y] : {std::pair {0, 0}, {100, 0}, {100, 100}, {0, 100}})
         pladdpEx(page, x, y);
     plclptEx(page, 0);
-    for (auto [x, y] : {std::pair{25, 25}, {75, 25}, {75, 75}, {25, 75}})
+    for (auto [x, y] : {std::pair {25, 25}, {75, 25}, {75, 75}, {25, 75}})
         pladdpEx(page, x, y);
     plclptEx(page, 1);
     plrgbpEx(page, 0, 1, 0, 0);
@@ -258,8 +266,9 @@ TEST(Replay, FillThroughAClipRegion)
     pladdpEx(page, 2, 2);
     plrgbpEx(page, 0, 0, 1, 0); // the next ring starts empty; an open ring fills too
     plexitEx(page);
-    const QStringList calls = Replay(page, {TCanvasOp::SetClipPolygons, TCanvasOp::FillRect, TCanvasOp::SetBrushColor,
-                                            TCanvasOp::SetBrushStyle, TCanvasOp::SetClipRect});
+    const QStringList calls = Replay(page,
+        {TCanvasOp::SetClipPolygons, TCanvasOp::FillRect, TCanvasOp::SetBrushColor, TCanvasOp::SetBrushStyle,
+            TCanvasOp::SetClipRect});
     const QStringList expected = {
         "SetClipRect 0 0 298 211",
         "SetBrushStyle 0",
@@ -286,10 +295,10 @@ TEST(Replay, FillWithAHoleOnPixels)
     TestHost host;
     for (int flag : {1, 0}) {
         ROrvanePage* page = plsizeEx(100, 100, "mm");
-        for (auto [x, y] : {std::pair{10, 10}, {90, 10}, {90, 90}, {10, 90}})
+        for (auto [x, y] : {std::pair {10, 10}, {90, 10}, {90, 90}, {10, 90}})
             pladdpEx(page, x, y);
         plclptEx(page, 0);
-        for (auto [x, y] : {std::pair{30, 30}, {70, 30}, {70, 70}, {30, 70}})
+        for (auto [x, y] : {std::pair {30, 30}, {70, 30}, {70, 70}, {30, 70}})
             pladdpEx(page, x, y);
         plclptEx(page, flag);
         plrgbpEx(page, 1, 0, 0, 0);
@@ -321,7 +330,8 @@ TEST(Replay, OriginAndFactor)
     factorEx(page, INFINITY);
     plotEx(page, 1, 1, 2);
     plexitEx(page);
-    EXPECT_EQ(Replay(page, kDrawing), (QStringList{"MoveTo 10 190", "LineTo 20 180", "LineTo 22 178", "LineTo 22 178"}));
+    EXPECT_EQ(
+        Replay(page, kDrawing), (QStringList {"MoveTo 10 190", "LineTo 20 180", "LineTo 22 178", "LineTo 22 178"}));
 }
 
 TEST(Replay, BrokenListsEndCleanly)
@@ -334,19 +344,21 @@ TEST(Replay, BrokenListsEndCleanly)
     } cases[] = {
         {"truncated payload", [](ROrvanePage* p) { p->stream.Grow(5)[0] = kRecPlot; }, 1},
         {"text count far beyond the list",
-         [](ROrvanePage* p) {
-             symbolEx(p, 1, 1, 1, "abc", 0, 3);
-             TDisplayList::PutInt32(const_cast<uint8_t*>(p->stream.Data()) + p->stream.Size() - 6 - 8, 0x7FFFFFFF);
-         },
-         1},
+            [](ROrvanePage* p) {
+                symbolEx(p, 1, 1, 1, "abc", 0, 3);
+                TDisplayList::PutInt32(const_cast<uint8_t*>(p->stream.Data()) + p->stream.Size() - 6 - 8, 0x7FFFFFFF);
+            },
+            1},
         {"arc with start radius 0", [](ROrvanePage* p) { circleEx(p, 1, 1, 0, 90, 0, 5, 0); }, 0},
         {"arc of enormous span", [](ROrvanePage* p) { circleEx(p, 1, 1, 0, 1e300, 1, 1, 0); }, 0},
         {"arc spanning 1e6 degrees", [](ROrvanePage* p) { circleEx(p, 1, 1, 0, 1e6, 1, 1, 0); }, 0},
         {"arc with NaN", [](ROrvanePage* p) { circleEx(p, 1, 1, 0, NAN, 1, 1, 0); }, 0},
-        {"close of an empty ring", [](ROrvanePage* p) {
-             plclptEx(p, 1);
-             plrgbpEx(p, 1, 1, 1, 0);
-         }, 0},
+        {"close of an empty ring",
+            [](ROrvanePage* p) {
+                plclptEx(p, 1);
+                plrgbpEx(p, 1, 1, 1, 0);
+            },
+            0},
         {"enormous text", [](ROrvanePage* p) { symbolEx(p, 1, 1, 1e300, "x", 1e300, 1); }, 0},
     };
     for (const Case& c : cases) {
@@ -391,7 +403,7 @@ TEST(Replay, BezierPiecesAndAngleDiff)
     EXPECT_NEAR(xs[3], 1, 1e-12);
     EXPECT_NEAR(ys[3], 0, 1e-12);
     EXPECT_NEAR(ys[1], ys[0] * 0.99903, 1e-4); // on the tangent, k times the radius
-    EXPECT_NEAR(xs[1], 0.550726, 1e-6);       // q times the radius along it
+    EXPECT_NEAR(xs[1], 0.550726, 1e-6); // q times the radius along it
     EXPECT_NEAR(xs[2], 0.99903, 1e-4);
     EXPECT_NEAR(ys[2], 0.550726, 1e-6);
     // A spiral piece pushes its control points out with the radius at their angle.

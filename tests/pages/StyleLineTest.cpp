@@ -15,7 +15,10 @@ struct Plot {
     friend bool operator==(const Plot&, const Plot&) = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Plot& p) { return os << "(" << p.x << "," << p.y << "," << p.pen << ")"; }
+std::ostream& operator<<(std::ostream& os, const Plot& p)
+{
+    return os << "(" << p.x << "," << p.y << "," << p.pen << ")";
+}
 
 // Plot records written since the given number of records.
 std::vector<Plot> PlotsAfter(ROrvanePage* page, size_t& seen)
@@ -23,7 +26,7 @@ std::vector<Plot> PlotsAfter(ROrvanePage* page, size_t& seen)
     const auto records = Decode(page->stream);
     std::vector<Plot> plots;
     for (size_t i = seen; i < records.size(); ++i)
-        plots.push_back(Plot{records[i].values[0], records[i].values[1], records[i].n});
+        plots.push_back(Plot {records[i].values[0], records[i].values[1], records[i].n});
     seen = records.size();
     return plots;
 }
@@ -39,19 +42,19 @@ TEST(StyleLine, PatternCarriesOverFromOneSegmentToTheNext)
     line.MoveTo(0, 0);
     EXPECT_EQ(PlotsAfter(page, seen).size(), 0u);
     line.LineTo(20, 0, 1);
-    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot>{{0, 0, 3}, {7, 0, 2}, {14, 0, 3}, {20, 0, 2}}));
+    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot> {{0, 0, 3}, {7, 0, 2}, {14, 0, 3}, {20, 0, 2}}));
     EXPECT_EQ(line.element, 0);
     EXPECT_DOUBLE_EQ(line.position, 6);
     line.LineTo(30, 0, 1);
-    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot>{{20, 0, 3}, {21, 0, 2}, {28, 0, 3}, {30, 0, 2}}));
+    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot> {{20, 0, 3}, {21, 0, 2}, {28, 0, 3}, {30, 0, 2}}));
     EXPECT_EQ(line.element, 0);
     EXPECT_DOUBLE_EQ(line.position, 2);
     line.LineTo(30, 0, 1);
-    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot>{{30, 0, 3}, {30, 0, 2}}));
+    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot> {{30, 0, 3}, {30, 0, 2}}));
     EXPECT_DOUBLE_EQ(line.position, 2);
     line.MoveTo(0, 10);
     line.LineTo(5, 10, 0);
-    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot>{{0, 10, 3}, {5, 10, 2}}));
+    EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot> {{0, 10, 3}, {5, 10, 2}}));
 }
 
 TEST(StyleLine, ScaleAndLongPatterns)
@@ -63,14 +66,14 @@ TEST(StyleLine, ScaleAndLongPatterns)
     line.MoveTo(0, 0);
     line.LineTo(0, 20, 6); // d17 g1 d1 g1 d20, in halves
     EXPECT_EQ(PlotsAfter(page, seen),
-              (std::vector<Plot>{{0, 0, 3}, {0, 8.5, 2}, {0, 9, 3}, {0, 9.5, 2}, {0, 10, 3}, {0, 20, 2}, {0, 20, 2}}));
+        (std::vector<Plot> {{0, 0, 3}, {0, 8.5, 2}, {0, 9, 3}, {0, 9.5, 2}, {0, 10, 3}, {0, 20, 2}, {0, 20, 2}}));
     EXPECT_EQ(line.element, 0);
     EXPECT_DOUBLE_EQ(line.position, 0);
     // The last dash of the pattern runs on into the first dash of the next repetition: one
     // dash of 37 pattern units from 10 to 28.5.
     line.LineTo(0, 30, 6);
     EXPECT_EQ(PlotsAfter(page, seen),
-              (std::vector<Plot>{{0, 20, 3}, {0, 28.5, 2}, {0, 29, 3}, {0, 29.5, 2}, {0, 30, 3}, {0, 30, 2}}));
+        (std::vector<Plot> {{0, 20, 3}, {0, 28.5, 2}, {0, 29, 3}, {0, 29.5, 2}, {0, 30, 3}, {0, 30, 2}}));
     EXPECT_EQ(line.element, 4);
 }
 
@@ -83,7 +86,7 @@ TEST(StyleLine, BadScaleOrStyleDrawsSolidInsteadOfHanging)
         RStyleLine line(page, scale);
         line.MoveTo(0, 0);
         line.LineTo(10, 0, 3);
-        EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot>{{0, 0, 3}, {10, 0, 2}}));
+        EXPECT_EQ(PlotsAfter(page, seen), (std::vector<Plot> {{0, 0, 3}, {10, 0, 2}}));
     }
     RStyleLine line(page, 1);
     line.MoveTo(0, 0);

@@ -18,8 +18,8 @@ TEST(Utilities, IndexSorts)
         std::vector<int> expected;
     } cases[] = {{1, {3, 1, 2, 0}}, {-1, {0, 2, 1, 3}}};
     for (const Case& c : cases) {
-        for (auto sort : {+[](DynamicArray<int> a, const double* k, double s) { hsort(a, k, s); },
-                          +[](DynamicArray<int> a, const double* k, double s) { bsort(a, k, s); }}) {
+        for (auto sort : {+[](DynamicArray<int> a, const double*k, double s) { hsort(a, k, s); },
+                 +[](DynamicArray<int> a, const double*k, double s) { bsort(a, k, s); }}) {
             DynamicArray<int> index(4);
             for (int i = 0; i < 4; ++i)
                 index[i] = i;
@@ -53,9 +53,9 @@ TEST(Utilities, TextHeapSortIgnoresCase)
     for (int i = 0; i < 4; ++i)
         index[i] = i;
     hsort(index, keys, 1);
-    EXPECT_EQ(std::vector<int>(index.begin(), index.end()), (std::vector<int>{1, 3, 0, 2}));
+    EXPECT_EQ(std::vector<int>(index.begin(), index.end()), (std::vector<int> {1, 3, 0, 2}));
     hsort(index, keys, -1);
-    EXPECT_EQ(std::vector<int>(index.begin(), index.end()), (std::vector<int>{2, 0, 3, 1}));
+    EXPECT_EQ(std::vector<int>(index.begin(), index.end()), (std::vector<int> {2, 0, 3, 1}));
 }
 
 TEST(Utilities, Tokens)

@@ -1,6 +1,6 @@
-#include "platform/Thread.h"
 #include "plots/GraphPages.h"
 #include "GraphTestSupport.h"
+#include "platform/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -545,16 +545,19 @@ namespace {
 // A page build through the worker pool with the graph builders plugged in.
 class GraphBuildHost : public TPageBuildHost {
 public:
-    explicit GraphBuildHost(const TPageBuildContext& context) : context(context) {}
+    explicit GraphBuildHost(const TPageBuildContext& context)
+        : context(context)
+    {
+    }
 
     int FramePlotType(int frameIndex) const override { return context.FrameSetting[frameIndex].plotType; }
     const TPageBuilderTable& PageBuilders() const override { return builders; }
     bool PageComplete(ROrvanePage* page) const override { return page->IsComplete(); }
     void CompletePageWithMessage(ROrvanePage* page, const QString&) override { plexitEx(page); }
-    void SetBuildProgress(const QString&, int) override {}
-    void HideBuildProgress() override {}
-    void RemovePagesFrom(int) override {}
-    void PageBuildEnded() override {}
+    void SetBuildProgress(const QString&, int) override { }
+    void HideBuildProgress() override { }
+    void RemovePagesFrom(int) override { }
+    void PageBuildEnded() override { }
 
     const TPageBuildContext& context;
     TPageBuilderTable builders;

@@ -577,8 +577,8 @@ TEST_F(GraphFixture, NonPositiveValuesOnALogAxisBreakTheCurve)
 
 TEST_F(GraphFixture, LabelOnALogarithmicAxisSitsOnTheDrawnCurve)
 {
-    graph.SetXAxis("", 1, 0, 0, RScaleData{0, 1, 0.1, 2, 0}); // 1 to 100
-    graph.AddYAxis(0, "", 1, 0, 0, RScaleData{0, 1, 0.1, 2, 0});
+    graph.SetXAxis("", 1, 0, 0, RScaleData {0, 1, 0.1, 2, 0}); // 1 to 100
+    graph.AddYAxis(0, "", 1, 0, 0, RScaleData {0, 1, 0.1, 2, 0});
     AddCurve("diag", {{1, 1}, {10, 10}, {100, 100}}, 0, 0, 0.5);
     const PageItems items = Draw(0, 0, 0);
     const std::vector<PageText> t = items.TextsOf("diag");

@@ -28,13 +28,15 @@ struct FakePage {
 // releases their page, and every user-interface call is recorded.
 class FakeHost : public TPageBuildHost {
 public:
-    explicit FakeHost(int pageCount, int threadCount) : build(*this), pages(static_cast<size_t>(pageCount))
+    explicit FakeHost(int pageCount, int threadCount)
+        : build(*this)
+        , pages(static_cast<size_t>(pageCount))
     {
         build.ThreadCount = threadCount;
         build.PageQueue.SetLength(pageCount);
         for (int i = 0; i < pageCount; ++i) {
             pages[static_cast<size_t>(i)].number = i;
-            build.PageQueue[i] = ROrvaneQueue{i, 0, PageOf(i)};
+            build.PageQueue[i] = ROrvaneQueue {i, 0, PageOf(i)};
         }
         builders[0] = [this](TOrvanePageCreate& w) { return Draw(w); };
     }
@@ -48,7 +50,10 @@ public:
         NewThread<TWatchCreateAllPages>(false, build);
     }
     void WaitUntil(const std::function<bool()>& done) { WaitInEventLoop(done); }
-    void WaitForEnd() { WaitUntil([this] { return !build.Running(); }); }
+    void WaitForEnd()
+    {
+        WaitUntil([this] { return !build.Running(); });
+    }
 
     // Lets the builder of page i finish.
     void Release(int i)
@@ -164,9 +169,9 @@ TEST(PageWorkers, SevenJobsOnFourWorkersGoToTheFirstFreeWorkerWithProgressAfterE
 
     host.ReleaseAll();
     host.WaitForEnd();
-    EXPECT_EQ(host.labels, (std::vector<QString>{"", "Page 1", "Page 2", "Page 3", "Page 4", "Page 5", "Page 6",
-                                                 "Page 7"}));
-    EXPECT_EQ(host.positions, (std::vector<int>{0, 14, 28, 42, 57, 71, 85, 100}));
+    EXPECT_EQ(
+        host.labels, (std::vector<QString> {"", "Page 1", "Page 2", "Page 3", "Page 4", "Page 5", "Page 6", "Page 7"}));
+    EXPECT_EQ(host.positions, (std::vector<int> {0, 14, 28, 42, 57, 71, 85, 100}));
     EXPECT_EQ(host.hides, 1);
     EXPECT_TRUE(host.removedFrom.empty());
     EXPECT_EQ(host.ended, 1);
@@ -182,7 +187,7 @@ TEST(PageWorkers, OneWorkerDrawsThePagesOneAfterAnotherInPageOrder)
     host.blocking = false;
     host.Start();
     host.WaitForEnd();
-    EXPECT_EQ(host.Order(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(host.Order(), (std::vector<int> {0, 1, 2, 3, 4}));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(host.WorkerOf(i), 0);
 }
@@ -204,7 +209,7 @@ TEST(PageWorkers, StopAfterKHandOutsKeepsExactlyTheHandedOutPages)
         host.WaitForEnd();
         for (int i = 0; i < 12; ++i)
             EXPECT_EQ(host.Complete(i), i < k) << i;
-        EXPECT_EQ(host.removedFrom, k < 12 ? std::vector<int>{k} : std::vector<int>{});
+        EXPECT_EQ(host.removedFrom, k < 12 ? std::vector<int> {k} : std::vector<int> {});
         EXPECT_EQ(host.ended, 1);
         EXPECT_EQ(host.hides, 1);
     }
@@ -227,7 +232,7 @@ TEST(PageWorkers, StopWhileWaitingForAFreeWorkerHandsOutOneMoreJob)
     EXPECT_EQ(host.labels.back(), "Page 6");
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(host.Complete(i), i < 6) << i;
-    EXPECT_EQ(host.removedFrom, std::vector<int>{6});
+    EXPECT_EQ(host.removedFrom, std::vector<int> {6});
 }
 
 TEST(PageWorkers, EmptyQueueHandsOutNothingAndEndsAtOnce)
@@ -235,7 +240,7 @@ TEST(PageWorkers, EmptyQueueHandsOutNothingAndEndsAtOnce)
     FakeHost host(0, 4);
     host.Start();
     host.WaitForEnd();
-    EXPECT_EQ(host.labels, std::vector<QString>{""});
+    EXPECT_EQ(host.labels, std::vector<QString> {""});
     EXPECT_EQ(host.hides, 1);
     EXPECT_TRUE(host.removedFrom.empty());
     EXPECT_EQ(host.ended, 1);
@@ -323,7 +328,7 @@ TEST(PageWorkers, QueueMakesOnePagePerGraphAndOnePerContourSelection)
     };
     DynamicArray<ROrvaneQueue> queue;
     EXPECT_TRUE(QueueFramePages(frames, newPage, queue));
-    EXPECT_EQ(Jobs(queue), (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}}));
+    EXPECT_EQ(Jobs(queue), (std::vector<std::pair<int, int>> {{0, 0}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}}));
     for (int j = 0; j < queue.Length(); ++j) // page j is the page of job j
         EXPECT_EQ(queue[j].page, reinterpret_cast<ROrvanePage*>(static_cast<uintptr_t>(0x1000 + 16 * (j + 1))));
 
@@ -333,7 +338,7 @@ TEST(PageWorkers, QueueMakesOnePagePerGraphAndOnePerContourSelection)
         return left-- > 0 ? reinterpret_cast<ROrvanePage*>(static_cast<uintptr_t>(0x2000 + 16 * left)) : nullptr;
     };
     EXPECT_FALSE(QueueFramePages(frames, failing, queue));
-    EXPECT_EQ(Jobs(queue), (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}}));
+    EXPECT_EQ(Jobs(queue), (std::vector<std::pair<int, int>> {{0, 0}, {2, 0}}));
 
     DynamicArray<RFrameSetting> none(2);
     none[0] = Frame(0, false);

@@ -70,12 +70,15 @@ TEST(RGraphCommon, AutoScalingRefusesInputWithoutAFiniteScale)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct { double min, max; int log, divisions; } bad[] = {
+    const struct {
+        double min, max;
+        int log, divisions;
+    } bad[] = {
         {nan, 1, 0, 5}, {0, inf, 0, 5}, {-inf, 0, 1, 5}, {0, 1, 0, 0}, {-1.7e308, 1.7e308, 0, 5},
         {-5, 0, 1, 5}, // no positive value on a logarithmic axis
     };
     for (const auto& c : bad) {
-        RScaleData s{7, 7, 7, 7, 7};
+        RScaleData s {7, 7, 7, 7, 7};
         EXPECT_FALSE(AutoScaling(c.min, c.max, c.log, c.divisions, &s)) << c.min << " " << c.max;
         EXPECT_EQ(s.min, 0.0);
         EXPECT_EQ(s.exponent, 0);
@@ -86,10 +89,21 @@ TEST(RGraphCommon, AutoScalingRefusesInputWithoutAFiniteScale)
 
 TEST(RGraphCommon, FloatToColor)
 {
-    const struct { int mode; double v, r, g, b; } cases[] = {
-        {0, 0.5, 0, 1, 0},    {0, 0, 0, 0, 1},      {0, 1, 1, 0, 0},   {0, 0.75, 1, 1, 0},
-        {0, 0.25, 0, 1, 1},   {1, 0.3, 0.3, 0.3, 0.3}, {-1, 0.3, 0.3, 0.3, 0.3}, {2, 0.3, 0, 1, 0.8},
-        {0, -0.5, 0, 0, 1},   {0, 1.5, 1, 0, 0},    {1, 1.5, 1.5, 1.5, 1.5},
+    const struct {
+        int mode;
+        double v, r, g, b;
+    } cases[] = {
+        {0, 0.5, 0, 1, 0},
+        {0, 0, 0, 0, 1},
+        {0, 1, 1, 0, 0},
+        {0, 0.75, 1, 1, 0},
+        {0, 0.25, 0, 1, 1},
+        {1, 0.3, 0.3, 0.3, 0.3},
+        {-1, 0.3, 0.3, 0.3, 0.3},
+        {2, 0.3, 0, 1, 0.8},
+        {0, -0.5, 0, 0, 1},
+        {0, 1.5, 1, 0, 0},
+        {1, 1.5, 1.5, 1.5, 1.5},
     };
     for (const auto& c : cases) {
         double r = -1, g = -1, b = -1;
@@ -102,9 +116,20 @@ TEST(RGraphCommon, FloatToColor)
 
 TEST(RGraphCommon, GeneralFormat)
 {
-    const struct { double v; const char* text; } cases[] = {
-        {1e-40, "0"}, {-1e-36, "0"}, {0.5, "0.5"}, {3, "3"}, {123456789, "1.2345679e+08"},
-        {-2.25, "-2.25"}, {0.0001, "0.0001"}, {0.00001, "1e-05"}, {12345678, "12345678"}, {-0.0, "0"},
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {1e-40, "0"},
+        {-1e-36, "0"},
+        {0.5, "0.5"},
+        {3, "3"},
+        {123456789, "1.2345679e+08"},
+        {-2.25, "-2.25"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {12345678, "12345678"},
+        {-0.0, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GeneralFormat(c.v), QString::fromLatin1(c.text)) << c.v;
