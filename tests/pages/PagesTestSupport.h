@@ -1,6 +1,7 @@
 #pragma once
-// A plain page list standing in for the main window, and a decoder of display lists.
+// A page list standing in for the main window, and a decoder of display lists.
 #include "pages/ROrvane.h"
+#include "tools/HeadlessPages.h"
 
 #include <QStringList>
 
@@ -9,39 +10,13 @@
 
 namespace korva::test {
 
-class TestHost : public TOrvaneHost {
+// The headless page list of the tools, recording what the page library asks of the main window.
+class TestHost : public HeadlessHost {
 public:
-    TestHost() { pl_Initialize(this); }
-    ~TestHost() override
-    {
-        pl_DeleteAllPage();
-        OrvaneMainForm = nullptr;
-    }
-
-    PlotTables& Tables() override { return tables; }
-    std::vector<ROrvanePage*>& Pages() override { return pages; }
-    ROrvanePage* NewPage(double width, double height, const QString& unit) override
-    {
-        double pixels = 0;
-        if (!UnitPixelsFor(unit, 96, pixels))
-            return nullptr;
-        auto* page = new ROrvanePage(static_cast<int>(pages.size()) + 1, &toolMode, 100);
-        page->pens = tables.PlotPen;
-        page->fonts = tables.PlotFont;
-        page->unitPixels = pixels;
-        page->unit = unit;
-        page->pageWidth = width;
-        page->pageHeight = height;
-        pages.push_back(page);
-        return page;
-    }
     void SetPrinterLandscape(bool landscape) override { orientations.push_back(landscape); }
     void SetPageControlVisible(bool visible) override { visibility.push_back(visible); }
     void RestoreDefaultCursor() override { ++cursorResets; }
 
-    PlotTables tables;
-    std::vector<ROrvanePage*> pages;
-    int toolMode = 0;
     std::vector<bool> orientations;
     std::vector<bool> visibility;
     std::atomic<int> cursorResets {0}; // pages end on worker threads
