@@ -612,8 +612,10 @@ int WriteValues(const DataValueArray& values, std::vector<int32_t>& indices, boo
 
 } // namespace
 
-int RKorvaDataLoader::GetCoupledXYScalar(
-    int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const
+// The values of one variable whose given address field names the grid or table, at one t point
+// (or at every point when parameterIndex.grid is below 0), in the variable's value order.
+int RKorvaDataLoader::CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable,
+    SGridIndex parameterIndex, double* out, int capacity) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0;
@@ -628,45 +630,29 @@ int RKorvaDataLoader::GetCoupledXYScalar(
             return std::pair(t.grid, t.grid < 0 ? -1 : t.point) < std::pair(parameterIndex.grid, parameterIndex.point);
         });
         for (; p != end && SameAddress(Values[*p].t, parameterIndex); ++p) {
-            if (Values[*p].x.grid == xyGrid)
+            if ((Values[*p].*field).grid == gridOrTable)
                 indices.push_back(*p);
         }
         return WriteValues(Values, indices, vi.addressIsStorage, out, capacity);
     }
     for (int64_t k = vi.begin; k < vi.end; ++k) {
         const int32_t i = index_.byStorage[static_cast<size_t>(k)];
-        if (Values[i].x.grid == xyGrid)
+        if ((Values[i].*field).grid == gridOrTable)
             indices.push_back(i);
     }
     return WriteValues(Values, indices, true, out, capacity);
 }
 
+int RKorvaDataLoader::GetCoupledXYScalar(
+    int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const
+{
+    return CollectScalarsOn(variable, &SDataValue::x, xyGrid, parameterIndex, out, capacity);
+}
+
 int RKorvaDataLoader::GetElementScalar(
     int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const
 {
-    if (variable < 0 || variable >= StoredVariableCount())
-        return 0;
-    const VariableIndex& vi = index_.variables[static_cast<size_t>(variable)];
-    std::vector<int32_t> indices;
-    if (parameterIndex.grid >= 0) {
-        const int32_t* order = AddressOrder(vi);
-        const int32_t* end = order + (vi.end - vi.begin);
-        const int32_t* p = std::partition_point(order, end, [&](int32_t i) {
-            const SGridIndex& t = Values[i].t;
-            return std::pair(t.grid, t.grid < 0 ? -1 : t.point) < std::pair(parameterIndex.grid, parameterIndex.point);
-        });
-        for (; p != end && SameAddress(Values[*p].t, parameterIndex); ++p) {
-            if (Values[*p].element.grid == table)
-                indices.push_back(*p);
-        }
-        return WriteValues(Values, indices, vi.addressIsStorage, out, capacity);
-    }
-    for (int64_t k = vi.begin; k < vi.end; ++k) {
-        const int32_t i = index_.byStorage[static_cast<size_t>(k)];
-        if (Values[i].element.grid == table)
-            indices.push_back(i);
-    }
-    return WriteValues(Values, indices, true, out, capacity);
+    return CollectScalarsOn(variable, &SDataValue::element, table, parameterIndex, out, capacity);
 }
 
 } // namespace korva

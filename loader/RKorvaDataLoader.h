@@ -265,6 +265,8 @@ private:
     void PublishStore(ImportRun& run);
     void BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable);
     int StoredVariableCount() const;
+    int CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable, SGridIndex parameterIndex,
+        double* out, int capacity) const;
     const int32_t* AddressOrder(const VariableIndex& v) const;
     void ReadNextLine(DataLineSource& reader);
 
