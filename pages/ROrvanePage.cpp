@@ -415,19 +415,11 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
             }
             break;
         case kRecFillPoint:
-            buffer.paths.back().points.push_back(SPoint {v[0], v[1]});
-            ++buffer.count;
+            buffer.AddPoint(v[0], v[1]);
             break;
-        case kRecCloseRing: {
-            SPath& ring = buffer.paths.back();
-            if (!ring.points.empty()) {
-                ring.points.push_back(ring.points.front());
-                ++buffer.count;
-            }
-            ring.flag = r.n;
-            buffer.paths.emplace_back();
+        case kRecCloseRing:
+            buffer.CloseRing(r.n);
             break;
-        }
         case kRecFill: {
             const int color = ColorFromFractions(v[0], v[1], v[2]);
             if (buffer.count == 0)
@@ -707,19 +699,11 @@ int ROrvanePage::PSDraw(int /*reserved*/, FILE* file, int pageNumber)
             break;
         }
         case kRecFillPoint:
-            buffer.paths.back().points.push_back(SPoint {v[0], v[1]});
-            ++buffer.count;
+            buffer.AddPoint(v[0], v[1]);
             break;
-        case kRecCloseRing: {
-            SPath& ring = buffer.paths.back();
-            if (!ring.points.empty()) {
-                ring.points.push_back(ring.points.front());
-                ++buffer.count;
-            }
-            ring.flag = r.n;
-            buffer.paths.emplace_back();
+        case kRecCloseRing:
+            buffer.CloseRing(r.n);
             break;
-        }
         case kRecFill: {
             if (buffer.count == 0)
                 break;

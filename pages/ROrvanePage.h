@@ -63,6 +63,23 @@ struct SPath {
 struct TRegionBuffer {
     int count = 0;
     std::vector<SPath> paths {1};
+
+    void AddPoint(double x, double y)
+    {
+        paths.back().points.push_back(SPoint {x, y});
+        ++count;
+    }
+    // Closes the current ring on its first point (an empty ring gets none) and starts a new one.
+    void CloseRing(int flag)
+    {
+        SPath& ring = paths.back();
+        if (!ring.points.empty()) {
+            ring.points.push_back(ring.points.front());
+            ++count;
+        }
+        ring.flag = flag;
+        paths.emplace_back();
+    }
 };
 
 // Conversion to int cutting towards zero, saturated to +-2^30 (NaN gives 0), so that values
