@@ -4,7 +4,7 @@
 // The records are plain data. Lists and selection arrays are reference-counted DynamicArrays:
 // a plain copy of a record (copy assignment, list growth) shares them with the original, so a
 // change made through one copy shows in the other. Real copies are made only by the deep
-// copies in app/FrameSettingCopy.h and by the document reader.
+// copies in plots/FrameSettingCopy.h and by the document reader.
 #include "loader/DataStoreRecords.h"
 #include "platform/DynamicArray.h"
 

@@ -2,6 +2,7 @@
 // The main window as the document commands and the imports see it.
 #include "app/DocumentCommands.h"
 #include "loader/LoaderThreads.h"
+#include "plots/KorvaHost.h"
 
 namespace korva {
 
@@ -42,6 +43,39 @@ public:
     void HideImportPanel() override;
     void ReleaseDocumentLock() override;
     void ImportEnded() override;
+
+private:
+    TKorvaMain& main_;
+};
+
+// The main window as the settings dialogs, the exports and the preferences see it.
+class TMainWindowKorvaHost final : public TKorvaHost {
+public:
+    explicit TMainWindowKorvaHost(TKorvaMain& main)
+        : main_(main)
+    {
+    }
+
+    RKorvaDataLoader* DataLoader() override;
+    DynamicArray<RFrameSetting>& FrameSetting() override;
+    QStringList& ScalarName() override;
+    QString GetScalarName(int variable) const override;
+    QString DocumentFile() const override;
+    void SetDocumentModified() override;
+    bool RedrawRequest() const override;
+    void SetRedrawRequest(bool request) override;
+    std::vector<SSelectedScalar>& SelectedScalars() override;
+    bool& SelectedScalarsOK() override;
+    std::vector<ROrvanePage*>& Pages() override;
+    int ActivePageIndex() const override;
+    PlotTables& Tables() override;
+    double& PlotLineWidth() override;
+    int& ThreadCount() override;
+    int64_t& MaxValueCount() override;
+    int& FitWindow() override;
+    double& StartupRatio() override;
+    bool Busy() const override;
+    void CreateAllPages() override;
 
 private:
     TKorvaMain& main_;

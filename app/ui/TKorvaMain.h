@@ -36,6 +36,7 @@ class ROrvanePageView;
 class TKorvaMain : public QMainWindow, public TOrvaneHost, public TPageBuildHost {
     Q_OBJECT
     friend class TMainWindowHosts;
+    friend class TMainWindowKorvaHost;
 
 public:
     explicit TKorvaMain(QWidget* owner = nullptr);
@@ -181,6 +182,11 @@ public:
     std::function<bool()> DataLoaderDialog;
     // Start-up refused the command-line document: the program ends.
     bool Terminated = false;
+    // The variable picker's hand-over list and result.
+    std::vector<SSelectedScalar> SelectedScalars;
+    bool SelectedScalarsOK = false;
+    // The main window as the settings dialogs, exports and preferences see it.
+    TKorvaHost& Host() { return korvaHost_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -200,6 +206,7 @@ private:
     bool closed_ = false;
     std::vector<QAction*> lockedActions_;
     TMainWindowHosts hosts_ {*this};
+    TMainWindowKorvaHost korvaHost_ {*this};
     TDocumentCommands commands_ {hosts_};
     std::unique_ptr<TProgressBarProgress> importProgress_; // over ProgressBar1
     // Refreshes the menu states again while work runs, so they follow its end.

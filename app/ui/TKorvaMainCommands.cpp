@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -289,5 +290,28 @@ void TMainWindowHosts::ImportEnded()
     main_.RunningImport = nullptr;
     main_.RefreshMenuStates();
 }
+
+// ---- the main window as the settings dialogs, exports and preferences see it ----
+
+RKorvaDataLoader* TMainWindowKorvaHost::DataLoader() { return main_.DataLoaded ? main_.DataLoader.get() : nullptr; }
+DynamicArray<RFrameSetting>& TMainWindowKorvaHost::FrameSetting() { return main_.Document.FrameSetting; }
+QStringList& TMainWindowKorvaHost::ScalarName() { return main_.Document.ScalarName; }
+QString TMainWindowKorvaHost::GetScalarName(int variable) const { return main_.GetScalarName(variable); }
+QString TMainWindowKorvaHost::DocumentFile() const { return main_.DocumentFile; }
+void TMainWindowKorvaHost::SetDocumentModified() { main_.hosts_.SetDocumentModified(); }
+bool TMainWindowKorvaHost::RedrawRequest() const { return main_.RedrawRequest; }
+void TMainWindowKorvaHost::SetRedrawRequest(bool request) { main_.RedrawRequest = request; }
+std::vector<SSelectedScalar>& TMainWindowKorvaHost::SelectedScalars() { return main_.SelectedScalars; }
+bool& TMainWindowKorvaHost::SelectedScalarsOK() { return main_.SelectedScalarsOK; }
+std::vector<ROrvanePage*>& TMainWindowKorvaHost::Pages() { return main_.PageList; }
+int TMainWindowKorvaHost::ActivePageIndex() const { return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1; }
+PlotTables& TMainWindowKorvaHost::Tables() { return main_.Plot; }
+double& TMainWindowKorvaHost::PlotLineWidth() { return main_.PlotLineWidth; }
+int& TMainWindowKorvaHost::ThreadCount() { return main_.ThreadCount; }
+int64_t& TMainWindowKorvaHost::MaxValueCount() { return main_.MaxValueCount; }
+int& TMainWindowKorvaHost::FitWindow() { return main_.FitWindow; }
+double& TMainWindowKorvaHost::StartupRatio() { return main_.StartupRatio; }
+bool TMainWindowKorvaHost::Busy() const { return main_.Busy(); }
+void TMainWindowKorvaHost::CreateAllPages() { main_.CreateAllPages(); }
 
 } // namespace korva

@@ -1,4 +1,4 @@
-#include "app/FrameSettingCopy.h"
+#include "plots/FrameSettingCopy.h"
 
 #include <gtest/gtest.h>
 
