@@ -1,1 +1,1 @@
-// Keeps korva_ui a valid library while it has no sources of its own.
+// Keeps a folder's library valid while the folder has no sources of that kind.

@@ -6,6 +6,8 @@
 namespace korva {
 
 KorvaDocument& TMainDataLoaderHost::Document() { return main_.Document; }
+bool TMainDataLoaderHost::HasFrameSettings() const { return !main_.Document.FrameSetting.Empty(); }
+void TMainDataLoaderHost::DropFrameSettings() { main_.Document.FrameSetting.SetLength(0); }
 
 bool TMainDataLoaderHost::DataLoaded() const { return main_.DataLoaded; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the data loader dialog sees it: the document, the data store, the page
 // build and the dialog's import thread.
+#include "app/KorvaDocument.h"
 #include "loader/ui/TForm7.h"
 
 namespace korva {
@@ -16,6 +17,8 @@ public:
     }
 
     KorvaDocument& Document() override;
+    bool HasFrameSettings() const override;
+    void DropFrameSettings() override;
     bool DataLoaded() const override;
     void SetDataLoaded(bool loaded) override;
     void DropData() override;

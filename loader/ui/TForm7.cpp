@@ -188,7 +188,7 @@ void TForm7::FormShow()
 {
     EncodingName = {QStringLiteral("Auto"), QStringLiteral("ANSI"), QStringLiteral("ASCII"), QStringLiteral("Unicode"),
         QStringLiteral("Big Endian Unicode"), QStringLiteral("UTF-8"), QStringLiteral("UTF-7")};
-    KorvaDocument& document = host_.Document();
+    ImportDocument& document = host_.Document();
     DataFileName = document.DataFile;
     Encoding = document.DataFileEncoding;
 
@@ -462,7 +462,7 @@ void TForm7::reject()
 
 bool TForm7::VariablesMatch(int count)
 {
-    const KorvaDocument& document = host_.Document();
+    const ImportDocument& document = host_.Document();
     if (count != document.ScalarInfoCount || count > static_cast<int>(document.ScalarInfo.size()))
         return false;
     for (int i = 0; i < count; ++i) {
@@ -474,7 +474,7 @@ bool TForm7::VariablesMatch(int count)
 
 void TForm7::RefreshScalarInfo(int count)
 {
-    KorvaDocument& document = host_.Document();
+    ImportDocument& document = host_.Document();
     count = std::max(count, 0);
     std::vector<SScalarTable> copy(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -496,8 +496,8 @@ bool TForm7::FormCloseQuery()
     if (!host_.DataLoaded())
         return true;
     const int count = host_.ScalarCount();
-    KorvaDocument& document = host_.Document();
-    if (document.FrameSetting.Empty()) {
+    ImportDocument& document = host_.Document();
+    if (!host_.HasFrameSettings()) {
         RefreshScalarInfo(count);
         return true;
     }
@@ -515,7 +515,7 @@ bool TForm7::FormCloseQuery()
         // importing it has no data in the store.
         host_.SetDataLoaded(true);
         DataFileState = 2;
-        document.FrameSetting.SetLength(0);
+        host_.DropFrameSettings();
         RefreshScalarInfo(count);
         document.ScalarName.clear();
         return true;

@@ -3,8 +3,8 @@
 // format script, check its syntax and import the file on a loader thread. When it closes it
 // settles what the main window keeps: the newly imported data or the frame settings made for
 // the old data ("Caution", TForm11). It also holds the format library for one showing.
-#include "app/KorvaDocument.h"
 #include "loader/FormatLibrary.h"
+#include "loader/ImportDocument.h"
 #include "loader/LoaderThreads.h"
 #include "platform/Canvas.h"
 
@@ -34,7 +34,10 @@ class TDataLoaderHost {
 public:
     virtual ~TDataLoaderHost() = default;
 
-    virtual KorvaDocument& Document() = 0;
+    virtual ImportDocument& Document() = 0;
+    // The document has frame settings; dropping them leaves none.
+    virtual bool HasFrameSettings() const = 0;
+    virtual void DropFrameSettings() = 0;
     virtual bool DataLoaded() const = 0;
     virtual void SetDataLoaded(bool loaded) = 0;
     // Deletes the data store and marks the data as not loaded.

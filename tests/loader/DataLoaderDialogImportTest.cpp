@@ -1,3 +1,4 @@
+#include "app/KorvaDocument.h"
 // The data loader dialog with its real loader thread: import, a format error and Cancel.
 #include "loader/LoaderThreads.h"
 #include "loader/ui/RExtraMemo.h"
@@ -28,6 +29,8 @@ public:
 
     // TDataLoaderHost
     KorvaDocument& Document() override { return document; }
+    bool HasFrameSettings() const override { return !document.FrameSetting.Empty(); }
+    void DropFrameSettings() override { document.FrameSetting.SetLength(0); }
     bool DataLoaded() const override { return loaded; }
     void SetDataLoaded(bool value) override { loaded = value; }
     void DropData() override

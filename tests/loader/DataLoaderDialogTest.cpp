@@ -1,3 +1,4 @@
+#include "app/KorvaDocument.h"
 #include "loader/FormatBlocks.h"
 #include "loader/ui/FormatLibraryDialogs.h"
 #include "loader/ui/RExtraMemo.h"
@@ -58,6 +59,8 @@ public:
     QString userFolder;
 
     KorvaDocument& Document() override { return document; }
+    bool HasFrameSettings() const override { return !document.FrameSetting.Empty(); }
+    void DropFrameSettings() override { document.FrameSetting.SetLength(0); }
     bool DataLoaded() const override { return loaded; }
     void SetDataLoaded(bool value) override { loaded = value; }
     void DropData() override
