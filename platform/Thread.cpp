@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <chrono>
 #include <deque>
 #include <stdexcept>
+#include <vector>
 
 namespace korva {
 
@@ -37,6 +37,22 @@ void RunQueuedCalls()
     }
 }
 
+// The local waits of the user-interface thread, innermost last. A wait's condition can only
+// change through a call handed to that thread or a wake-up, so it is asked again after each.
+struct UiWait {
+    const std::function<bool()>* done;
+    QEventLoop* loop;
+};
+std::vector<UiWait> uiWaits;
+
+void CheckUiWaits()
+{
+    for (const UiWait& wait : uiWaits) {
+        if ((*wait.done)())
+            wait.loop->quit();
+    }
+}
+
 // Receives only our wake-up events. It does not look into them: Qt reads the type, and the
 // queue's lock orders everything after the poster's work.
 class CallReceiver : public QObject {
@@ -44,7 +60,11 @@ public:
     using QObject::QObject;
 
 protected:
-    void customEvent(QEvent*) override { RunQueuedCalls(); }
+    void customEvent(QEvent*) override
+    {
+        RunQueuedCalls();
+        CheckUiWaits();
+    }
 };
 
 // Both set from the QCoreApplication constructor, before any of our threads exists.
@@ -85,19 +105,23 @@ void WaitInEventLoop(const std::function<bool()>& done)
         return;
     }
     QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start();
+    uiWaits.push_back({&done, &loop});
     loop.exec();
+    uiWaits.pop_back();
+}
+
+void WakeUiWaiters()
+{
+    if (IsUiThread())
+        CheckUiWaits();
+    else if (QCoreApplication::instance() != nullptr)
+        PostToUiThread([] {});
 }
 
 TThread::TThread(bool createSuspended)
     : createSuspended_(createSuspended)
 {
+    alive_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 TThread::~TThread()
@@ -116,6 +140,7 @@ TThread::~TThread()
         Terminate();
         WaitForRun();
     }
+    alive_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void TThread::Start()
@@ -149,6 +174,7 @@ void TThread::Run()
         done_ = true;
         finishCond_.notify_all();
     }
+    WakeUiWaiters();
     // Nothing below may touch the object: a waiter may delete it as soon as done_ is set.
     if (freeIt)
         PostToUiThread([self = this] { delete self; });

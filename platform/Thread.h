@@ -28,8 +28,13 @@ using TThreadNotifyEvent = std::function<void(TThread* sender)>;
 bool IsUiThread();
 
 // Runs a local event loop on the user-interface thread until done() answers true. done() is
-// asked on the user-interface thread, at once and then every few milliseconds.
+// asked on the user-interface thread: at once, after every call handed to that thread
+// (Synchronize, a thread's termination handler, a self-freeing thread's deletion) and after
+// every WakeUiWaiters. Whoever changes what a wait looks at in any other way calls
+// WakeUiWaiters. Off the user-interface thread it asks every few milliseconds.
 void WaitInEventLoop(const std::function<bool()>& done);
+// Has the user-interface thread's waits look at their conditions again; from any thread.
+void WakeUiWaiters();
 
 class TThread {
 public:
@@ -53,6 +58,11 @@ public:
     void WaitFor();
 
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
+
+    // How many thread objects exist. A self-freeing thread counts until its deletion, which runs
+    // on the user-interface thread after its termination handler; waits that must outlast it
+    // wait for this.
+    static int Alive() { return alive_.load(std::memory_order_acquire); }
 
     // An exception that escaped Execute, else null.
     std::exception_ptr FatalException() const { return fatalException_; }
@@ -85,6 +95,7 @@ private:
     std::mutex threadMutex_; // guards thread_ and started_
     const bool createSuspended_;
     bool started_ = false;
+    static inline std::atomic<int> alive_ {0};
 };
 
 // Creates a thread object and starts it, unless it was created suspended (the first constructor

@@ -139,8 +139,11 @@ TWatchCreateAllPages::TWatchCreateAllPages(bool createSuspended, TPageBuild& bui
 // Runs on the user-interface thread (the thread frees itself there).
 TWatchCreateAllPages::~TWatchCreateAllPages()
 {
-    if (build_.Dispatcher == this)
+    if (build_.Dispatcher == this) {
         build_.Dispatcher = nullptr;
+        if (build_.Gone)
+            build_.Gone();
+    }
 }
 
 void TWatchCreateAllPages::UpdateCaption()

@@ -88,6 +88,9 @@ struct TPageBuild {
     std::vector<TNamedEvent*> StartEvents;
     std::vector<TNamedEvent*> DoneEvents;
     TWatchCreateAllPages* Dispatcher = nullptr;
+    // Called on the user-interface thread once Dispatcher has been cleared, so that what follows
+    // the build's running state (menu states) can look again.
+    std::function<void()> Gone;
 
     bool Running() const { return Dispatcher != nullptr; }
 };

@@ -24,7 +24,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -209,8 +208,6 @@ private:
     TMainWindowKorvaHost korvaHost_ {*this};
     TDocumentCommands commands_ {hosts_};
     std::unique_ptr<TProgressBarProgress> importProgress_; // over ProgressBar1
-    // Refreshes the menu states again while work runs, so they follow its end.
-    QTimer* menuRefresh_ = nullptr;
 };
 
 // The program's single main window.

@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QWidget>
 
 namespace korva {
@@ -24,10 +23,8 @@ namespace korva {
 void TKorvaMain::BuildMenuCommands()
 {
     importProgress_ = std::make_unique<TProgressBarProgress>(ProgressBar1);
-    menuRefresh_ = new QTimer(this);
-    menuRefresh_->setSingleShot(true);
-    menuRefresh_->setInterval(50);
-    connect(menuRefresh_, &QTimer::timeout, this, &TKorvaMain::RefreshMenuStates);
+    // The build's running state ends when its dispatcher is gone, after PageBuildEnded.
+    PageBuild.Gone = [this] { RefreshMenuStates(); };
     const auto add = [this](QMenu* menu, QAction*& action, const char* name, const char* caption, QKeySequence shortcut,
                          void (TKorvaMain::*handler)()) {
         action = menu->addAction(QString::fromUtf8(caption));
@@ -76,12 +73,7 @@ void TKorvaMain::RefreshMenuStates()
 {
     if (New1 == nullptr)
         return;
-    const TMenuFlags flags = MenuFlags();
-    // The end of a build or an import is seen on the user-interface thread only after its
-    // thread has gone; until then, look again.
-    if (flags.busy)
-        menuRefresh_->start();
-    const TMenuStates states = MenuStates(flags);
+    const TMenuStates states = MenuStates(MenuFlags());
     New1->setEnabled(states.New);
     Open1->setEnabled(states.Open);
     Save1->setEnabled(states.Save);
@@ -304,7 +296,10 @@ void TMainWindowKorvaHost::SetRedrawRequest(bool request) { main_.RedrawRequest 
 std::vector<SSelectedScalar>& TMainWindowKorvaHost::SelectedScalars() { return main_.SelectedScalars; }
 bool& TMainWindowKorvaHost::SelectedScalarsOK() { return main_.SelectedScalarsOK; }
 std::vector<ROrvanePage*>& TMainWindowKorvaHost::Pages() { return main_.PageList; }
-int TMainWindowKorvaHost::ActivePageIndex() const { return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1; }
+int TMainWindowKorvaHost::ActivePageIndex() const
+{
+    return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1;
+}
 PlotTables& TMainWindowKorvaHost::Tables() { return main_.Plot; }
 double& TMainWindowKorvaHost::PlotLineWidth() { return main_.PlotLineWidth; }
 int& TMainWindowKorvaHost::ThreadCount() { return main_.ThreadCount; }

@@ -63,11 +63,10 @@ protected:
         EXPECT_EQ(savefile(doc, Path(name)), kSaveOk);
         return Path(name);
     }
-    // Until the import and the build have ended, and the menu states have followed.
+    // Until the import and the build have ended and their threads are gone.
     static void WaitUntilIdle(TKorvaMain& main)
     {
-        WaitInEventLoop([&] { return !main.Busy(); });
-        QTest::qWait(100);
+        WaitInEventLoop([&] { return !main.Busy() && TThread::Alive() == 0; });
     }
 
     QTemporaryDir dir;

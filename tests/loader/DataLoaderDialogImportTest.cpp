@@ -104,7 +104,7 @@ protected:
     void Import()
     {
         QTest::mouseClick(form->Button1, Qt::LeftButton);
-        WaitInEventLoop([this] { return host.running == nullptr; });
+        WaitInEventLoop([this] { return host.running == nullptr && TThread::Alive() == 0; });
     }
 
     QTemporaryDir dir;
@@ -145,7 +145,7 @@ TEST_F(DataLoaderDialogImportTest, ImportsThenReportsFormatErrorAndCancel)
     EXPECT_EQ(form->Button1->text(), "Cancel");
     EXPECT_FALSE(form->Button2->isEnabled());
     QTest::mouseClick(form->Button1, Qt::LeftButton);
-    WaitInEventLoop([this] { return host.running == nullptr; });
+    WaitInEventLoop([this] { return host.running == nullptr && TThread::Alive() == 0; });
     EXPECT_EQ(form->StatusText(), "Error during importing data (CODE:1099)");
     ASSERT_EQ(ui.Texts().size(), 1);
     EXPECT_TRUE(ui.Texts()[0].startsWith("Error during importing data (CODE:1099);\n"));

@@ -93,6 +93,7 @@ public:
     void SetPosition(int) override
     {
         if (++moves == 1 && holdFirstMove) {
+            WakeUiWaiters(); // the test waits for this move
             while (!released)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -53,6 +53,7 @@ protected:
     {
         while (!Terminated()) {
             ++*loops_;
+            WakeUiWaiters();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

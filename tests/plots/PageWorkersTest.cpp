@@ -133,6 +133,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex);
         page.worker = w.Index;
         order.push_back(page.number);
+        WakeUiWaiters(); // a test may wait for this page to start
         if (blocking)
             changed.wait(lock, [&] { return released.count(page.number) > 0; });
         if (page.number == throwOnPage)
