@@ -4,6 +4,7 @@
 #include "app/DocumentFile.h"
 #include "app/ui/TKorvaMain.h"
 #include "loader/RKorvaDataLoader.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -32,18 +33,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedDir = QDir::currentPath();
-        hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(savedDir);
-        if (hadConfig)
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { QDir::setCurrent(savedDir); }
 
     QString Path(const char* name) const { return dir.path() + u'/' + QString::fromUtf8(name); }
     QString WriteData(const char* name, const QByteArray& text)
@@ -71,8 +62,7 @@ protected:
 
     QTemporaryDir dir;
     QString savedDir;
-    QByteArray savedConfig;
-    bool hadConfig = false;
+    ScopedEnvironmentVariable config {"XDG_CONFIG_HOME", dir.path().toLocal8Bit()};
     ScriptedUiServices ui;
 };
 

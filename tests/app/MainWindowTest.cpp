@@ -5,6 +5,7 @@
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "platform/Registry.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QApplication>
@@ -28,19 +29,6 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
     void WriteKey(const std::vector<std::pair<QString, QString>>& values)
     {
         Registry registry(false);
@@ -49,9 +37,7 @@ protected:
             registry.WriteString(name, value);
     }
 
-    QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedConfigHome config_;
     ScriptedUiServices ui;
 };
 

@@ -45,22 +45,27 @@ protected:
 
 TEST_F(ExtraMemoTest, RingKeepsDepthLessOneSteps)
 {
-    Type(QString(1200, u'a'));
-    ASSERT_EQ(memo->Text().size(), 1200);
+    // A small ring wraps the same way as the dialog's ring of 1000.
+    constexpr int kDepth = 10;
+    auto* small = new RExtraMemo(owner.get(), QStringLiteral("ＭＳ ゴシック"), 9, kDepth);
+    small->show();
+    small->setFocus();
+    QTest::keyClicks(small, QString(25, u'a'));
+    ASSERT_EQ(small->Text().size(), 25);
     int undone = 0;
-    while (memo->CanUndo() && undone < 2000) {
-        Key(Qt::Key_Z, Qt::ControlModifier);
+    while (small->CanUndo() && undone < 100) {
+        QTest::keyClick(small, Qt::Key_Z, Qt::ControlModifier);
         ++undone;
     }
-    EXPECT_EQ(undone, 999);
-    EXPECT_EQ(memo->Text(), QString(201, u'a'));
-    Key(Qt::Key_Z, Qt::ControlModifier); // the 1000th undo does nothing
-    EXPECT_EQ(memo->Text(), QString(201, u'a'));
+    EXPECT_EQ(undone, kDepth - 1);
+    EXPECT_EQ(small->Text(), QString(25 - (kDepth - 1), u'a'));
+    QTest::keyClick(small, Qt::Key_Z, Qt::ControlModifier); // one more undo does nothing
+    EXPECT_EQ(small->Text(), QString(25 - (kDepth - 1), u'a'));
     // Everything undone can be redone.
-    for (int i = 0; i < 999; ++i)
-        memo->EMRedo();
-    EXPECT_EQ(memo->Text(), QString(1200, u'a'));
-    EXPECT_FALSE(memo->CanRedo());
+    for (int i = 0; i < kDepth - 1; ++i)
+        small->EMRedo();
+    EXPECT_EQ(small->Text(), QString(25, u'a'));
+    EXPECT_FALSE(small->CanRedo());
 }
 
 TEST_F(ExtraMemoTest, LineBreaksCountTwoAndBackspaceTakesThePair)

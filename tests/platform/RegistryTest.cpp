@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "support/ScopedEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,28 +17,12 @@ const QString kKey = QStringLiteral("Software\\Tamir\\Korva");
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-
-    QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedConfigHome config_;
 };
 
 TEST_F(RegistryTest, MissingKeyDoesNotOpen)
 {
-    EXPECT_EQ(Registry::FilePath(), dir_.path() + "/Tamir/Korva.ini");
+    EXPECT_EQ(Registry::FilePath(), config_.Path() + "/Tamir/Korva.ini");
     Registry readOnly(true);
     EXPECT_FALSE(readOnly.OpenKey(kKey, false));
     EXPECT_FALSE(readOnly.OpenKey(kKey, true)); // read-only never creates

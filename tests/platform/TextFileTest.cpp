@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include "EncodeForTest.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -290,13 +291,26 @@ TEST_F(TextFileTest, WriterReportsFailure)
 
 TEST_F(TextFileTest, WriterInAReadOnlyFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root";
-    const QString path = Write("old", "locked.txt");
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner));
-    TextFileWriter writer(path);
-    EXPECT_FALSE(writer.Open() && (writer.WriteLine("new"), writer.Commit()));
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Folder permissions do not bind root: as root, the writer runs as an unprivileged user in a
+    // child process, in a folder that user owns.
+    const bool asRoot = geteuid() == 0;
+    const QString folder = dir_.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = Write("old", QStringLiteral("locked/locked.txt"));
+    if (asRoot) {
+        ASSERT_TRUE(QFile::setPermissions(
+            dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), kUnprivilegedId, kUnprivilegedId), 0);
+        ASSERT_EQ(chown(path.toLocal8Bit().constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+    const auto writeRefused = [&] {
+        if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+            return false;
+        TextFileWriter writer(path);
+        return !(writer.Open() && (writer.WriteLine("new"), writer.Commit()));
+    };
+    EXPECT_TRUE(asRoot ? RunAsUnprivilegedUser(writeRefused) : writeRefused());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(path), "old");
 }
 

@@ -504,9 +504,16 @@ TEST_F(ParametricFixture, DifferentGridsMakeAMessagePage)
 
 TEST_F(ParametricFixture, RunningOverXComparesTheXGrids)
 {
+    // Running over x, the two sides must share the x grid: yv has one (grid 1), xv none.
     Frame().parametric.parameter = 1;
-    Frame().parametric.curves = Array<SParamCurve>({Curve(yv, xv, 0, "c")}); // xGrid 1 against -1
-    BuildParametric(1);
+    Frame().parametric.curves = Array<SParamCurve>({Curve(yv, xv, 0, "c")});
+    const PageItems mismatch = BuildParametric(1);
+    ExpectMessage(mismatch, "Parameter grid must be same grid between horizontal and vertical.");
+    EXPECT_TRUE(CurveLines(mismatch).empty());
+    // The same variable on both sides shares its x grid: no message.
+    Frame().parametric.curves = Array<SParamCurve>({Curve(yv, yv, 0, "c")});
+    const PageItems same = BuildParametric(0);
+    EXPECT_TRUE(same.TextsOf("Parameter grid must be same grid between horizontal and vertical.").empty());
 }
 
 TEST_F(ParametricFixture, NoCurvesDrawAnEmptyGraph)

@@ -1,6 +1,7 @@
 #pragma once
 // Invariants of a triangulated mesh, shared by the triangulation tests and its fuzz target.
 // Returns an empty text when the mesh is sound, else what is wrong.
+#include "ExactPredicates.h"
 #include "plots/RDelaunay.h"
 
 #include <algorithm>
@@ -49,19 +50,23 @@ inline std::string CheckTriangulation(const RTriangleMesh& mesh, bool delaunay)
         }
         if (!delaunay)
             continue;
-        // Circumcircle of the cell against the opposite nodes of its neighbours.
-        const double bx = b.x - a.x, by = b.y - a.y, cx = d.x - a.x, cy = d.y - a.y;
-        const double D = bx * cy - by * cx;
-        if (D == 0.0)
+        // Circumcircle of the cell against the opposite nodes of its neighbours, decided with
+        // exact arithmetic: In / Orient is r² - |o - centre|², known to full precision, and the
+        // triangulation may leave a node inside by a sliver of the squared radius.
+        const Expansion orient = Orient(a.x, a.y, b.x, b.y, d.x, d.y);
+        const double area = Estimate(orient);
+        if (area <= 0.0)
             continue;
-        const double ux = ((bx * bx + by * by) * cy - by * (cx * cx + cy * cy)) * (0.5 / D);
-        const double uy = ((cx * cx + cy * cy) * bx - (bx * bx + by * by) * cx) * (0.5 / D);
+        const double bx = b.x - a.x, by = b.y - a.y, cx = d.x - a.x, cy = d.y - a.y;
+        const double ux = ((bx * bx + by * by) * cy - by * (cx * cx + cy * cy)) / (2.0 * area);
+        const double uy = ((cx * cx + cy * cy) * bx - (bx * bx + by * by) * cx) / (2.0 * area);
+        const double radius2 = ux * ux + uy * uy;
         for (int i = 0; i < 3; ++i) {
             if (t.opposite[i] < 0 || has(t, t.opposite[i]))
                 continue;
             const RGridPoint& o = mesh.gridPoint[static_cast<size_t>(t.opposite[i])];
-            const double ox = o.x - (a.x + ux), oy = o.y - (a.y + uy);
-            if (ox * ox + oy * oy < 0.9999 * (ux * ux + uy * uy))
+            const double inside = Estimate(InCircle(a.x, a.y, b.x, b.y, d.x, d.y, o.x, o.y)) / area;
+            if (inside > 0.0001 * radius2)
                 return "node " + std::to_string(t.opposite[i]) + " inside the circumcircle of cell "
                     + std::to_string(c);
         }

@@ -395,3 +395,26 @@ TEST(Triangulation, ToleranceTests)
     EXPECT_FALSE(mesh.isOnSimpleLine(1.0, 0.0, 0, 0, 1, 0));
     EXPECT_FALSE(mesh.isOnSimpleLine(0.0, 0.0, 0, 0, 0, 0));
 }
+
+namespace korva {
+namespace {
+
+TEST(ExactPredicates, InCircleSignsWhereRoundingMisleads)
+{
+    using namespace korva::testing;
+    const auto sign = [](const Expansion& e) { return (Estimate(e) > 0) - (Estimate(e) < 0); };
+    // The unit circle through (1,0), (0,1), (-1,0): centre inside, far point outside, a point on it.
+    EXPECT_EQ(sign(InCircle(1, 0, 0, 1, -1, 0, 0, 0)), 1);
+    EXPECT_EQ(sign(InCircle(1, 0, 0, 1, -1, 0, 3, 3)), -1);
+    EXPECT_EQ(sign(InCircle(1, 0, 0, 1, -1, 0, 0, -1)), 0);
+    // The same four points moved far from the origin: plain double arithmetic loses the answer,
+    // the expansions keep it.
+    const double o = 1e9;
+    EXPECT_EQ(sign(InCircle(o + 1, o, o, o + 1, o - 1, o, o, o - 1)), 0);
+    EXPECT_EQ(sign(InCircle(o + 1, o, o, o + 1, o - 1, o, o, o - 1 + 1e-6)), 1);
+    EXPECT_EQ(sign(Orient(o, o, o + 1, o + 1e-7, o + 2, o + 2e-7)), 0);
+    EXPECT_EQ(sign(Orient(0, 0, 1, 0, 0, 1)), 1);
+}
+
+} // namespace
+} // namespace korva
