@@ -1,6 +1,6 @@
 #include "app/DocumentFile.h"
 
-#include "pages/Utilities.h"
+#include "pages/VersionInfo.h"
 #include "platform/CommaText.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"

@@ -1,7 +1,7 @@
 #include "loader/ui/RExtraMemo.h"
 
 #include "loader/FormatBlocks.h"
-#include "pages/Utilities.h"
+#include "loader/ScriptTokens.h"
 #include "platform/UiServices.h"
 
 #include <QApplication>

@@ -1,76 +1,12 @@
-#include "pages/Utilities.h"
-
-#include <cmath>
+#include "loader/ScriptTokens.h"
 
 namespace korva {
 
-int VersionInfo(const QString& /*file*/) { return KORVA_VERSION_NUMBER; }
-
 namespace {
-
-// Heap sort of the index array; greater(a, b) says whether the key at index a comes after
-// the key at index b.
-template <class Greater> void HeapSortIndex(DynamicArray<int>& index, Greater greater)
-{
-    const int n = index.Length();
-    if (n < 2)
-        return;
-    int l = n / 2 + 1;
-    int ir = n;
-    for (;;) {
-        int r;
-        if (l > 1) {
-            --l;
-            r = index[l - 1];
-        } else {
-            r = index[ir - 1];
-            index[ir - 1] = index[0];
-            if (--ir == 1) {
-                index[0] = r;
-                return;
-            }
-        }
-        int i = l;
-        int j = 2 * l;
-        while (j <= ir) {
-            if (j < ir && greater(index[j], index[j - 1]))
-                ++j;
-            if (greater(index[j - 1], r)) {
-                index[i - 1] = index[j - 1];
-                i = j;
-                j *= 2;
-            } else {
-                break;
-            }
-        }
-        index[i - 1] = r;
-    }
-}
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 } // namespace
-
-void hsort(DynamicArray<int> index, const double* keys, double sign)
-{
-    HeapSortIndex(index, [&](int a, int b) { return keys[a] * sign > keys[b] * sign; });
-}
-
-void hsort(DynamicArray<int> index, const QString* keys, double sign)
-{
-    const int direction = sign > 0 ? 1 : -1;
-    HeapSortIndex(
-        index, [&](int a, int b) { return QString::compare(keys[a], keys[b], Qt::CaseInsensitive) * direction > 0; });
-}
-
-void bsort(DynamicArray<int> index, const double* keys, double sign)
-{
-    const int n = index.Length();
-    for (int i = 0; i < n - 1; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (keys[index[i]] * sign > keys[index[j]] * sign)
-                std::swap(index[i], index[j]);
-}
 
 int getNumber(const QString& text, int position, int* kind, int afterPoint, int inExponent)
 {
@@ -182,29 +118,6 @@ int getToken(const QString& text, int position, QString& token, int* kind)
     }
     token = text.mid(position, end - position);
     return end;
-}
-
-double round45(double value, int digits)
-{
-    const double magnitude = std::fabs(value);
-    if (std::pow(10.0, 1 - digits) > magnitude)
-        return 0.0;
-    const double e = std::floor(std::log10(magnitude));
-    const double s = std::pow(10.0, (digits - 1) + e);
-    const double rounded = std::floor(magnitude * s + 0.5) / s;
-    return value <= 0 ? -rounded : rounded;
-}
-
-void gradient(const double* x, const double* y, const double* f, double& gx, double& gy)
-{
-    const double d = (y[2] - y[0]) * (x[1] - x[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-    if (std::fabs(d) > 1e-15) {
-        gx = -(f[0] * (y[2] - y[1]) + f[1] * (y[0] - y[2]) + f[2] * (y[1] - y[0])) / d;
-        gy = -(f[0] * (x[1] - x[2]) + f[1] * (x[2] - x[0]) + f[2] * (x[0] - x[1])) / d;
-    } else {
-        gx = 0;
-        gy = 0;
-    }
 }
 
 } // namespace korva
