@@ -39,21 +39,28 @@ public:
         data_ = std::move(fresh);
     }
 
-    T& operator[](long long index) const
-    {
-        if (!data_ || index < 0 || index >= static_cast<long long>(data_->size()))
-            DynamicArrayIndexFault(index, Length());
-        return (*data_)[static_cast<size_t>(index)];
-    }
+    // A const holder reads; writing goes through a holder that is not const (a plain copy shares
+    // the elements, so whoever means to write can still do so deliberately).
+    T& operator[](long long index) { return (*data_)[Checked(index)]; }
+    const T& operator[](long long index) const { return (*data_)[Checked(index)]; }
 
     // Whether both holders share one array (a plain copy) rather than equal contents.
     bool SharesWith(const DynamicArray& other) const { return data_ && data_ == other.data_; }
     long UseCount() const { return data_.use_count(); }
 
-    T* begin() const { return data_ ? data_->data() : nullptr; }
-    T* end() const { return data_ ? data_->data() + data_->size() : nullptr; }
+    T* begin() { return data_ ? data_->data() : nullptr; }
+    T* end() { return data_ ? data_->data() + data_->size() : nullptr; }
+    const T* begin() const { return data_ ? data_->data() : nullptr; }
+    const T* end() const { return data_ ? data_->data() + data_->size() : nullptr; }
 
 private:
+    size_t Checked(long long index) const
+    {
+        if (!data_ || index < 0 || index >= static_cast<long long>(data_->size()))
+            DynamicArrayIndexFault(index, Length());
+        return static_cast<size_t>(index);
+    }
+
     std::shared_ptr<std::vector<T>> data_;
 };
 
