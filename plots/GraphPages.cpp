@@ -152,8 +152,11 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             continue;
         }
         const int selections = std::min(u.selectionCount, u.selections.Length());
+        // Automatic curve names are written back into the frame's own selections, which this
+        // holder shares.
+        DynamicArray<RSelection> shared = u.selections;
         for (int s = 0; s < selections; ++s) {
-            RSelection& r = u.selections[s];
+            RSelection& r = shared[s];
             SLineFormat F = r.format;
             auto inherit = [](int own, int variable) { return own == kNotOverridden ? variable : own; };
             F.color = inherit(r.format.color, u.format.color);
