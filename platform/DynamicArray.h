@@ -41,8 +41,16 @@ public:
 
     // A const holder reads; writing goes through a holder that is not const (a plain copy shares
     // the elements, so whoever means to write can still do so deliberately).
-    T& operator[](long long index) { return (*data_)[Checked(index)]; }
-    const T& operator[](long long index) const { return (*data_)[Checked(index)]; }
+    T& operator[](long long index)
+    {
+        const size_t i = Checked(index);
+        return (*data_)[i];
+    }
+    const T& operator[](long long index) const
+    {
+        const size_t i = Checked(index);
+        return (*data_)[i];
+    }
 
     // Whether both holders share one array (a plain copy) rather than equal contents.
     bool SharesWith(const DynamicArray& other) const { return data_ && data_ == other.data_; }
