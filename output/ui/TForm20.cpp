@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+// Resources of a static library must be registered explicitly; outside any namespace.
+static void InitAboutResources() { Q_INIT_RESOURCE(about); }
+
 namespace korva {
 
 TForm20* Form20 = nullptr;
@@ -22,6 +25,8 @@ TForm20::TForm20(QWidget* owner)
     setFixedSize(362, 200);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
+    static const bool registered = (InitAboutResources(), true);
+    (void)registered;
     Image1 = new QLabel(this);
     Image1->setGeometry(16, 16, 128, 128);
     Image1->setPixmap(QPixmap(QStringLiteral(":/images/about")));
