@@ -1,0 +1,108 @@
+// File > "Preference ...": closed to running work, and the pages are rebuilt after "OK".
+#include "app/ui/TKorvaMain.h"
+
+#include "loader/RKorvaDataLoader.h"
+#include "output/ui/TForm19.h"
+#include "support/ScriptedUiServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace korva;
+
+namespace {
+
+class PreferenceMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        saved_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+        main = std::make_unique<TKorvaMain>();
+        main->FormShow(QSize(1920, 1080));
+        main->Document.FrameSetting.SetLength(1);
+        main->Document.FrameSetting[0].plot = true;
+        main->DataLoader = std::make_unique<RKorvaDataLoader>(QStringList(), 0, 10, nullptr);
+        for (auto& builder : main->Builders)
+            builder = [this](TOrvanePageCreate& worker) {
+                ++built;
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                plexitEx(worker.Page);
+                return 0;
+            };
+    }
+    void TearDown() override
+    {
+        main->CancelRunningWork();
+        main.reset();
+        if (hadSaved_)
+            qputenv("XDG_CONFIG_HOME", saved_);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+    // Runs the command, answering the dialog (when it opens) with the given button.
+    bool RunCommand(bool ok)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (Form19 == nullptr)
+                return;
+            opened = true;
+            Form19->LabeledEdit1->setText("2");
+            (ok ? Form19->Button1 : Form19->Button2)->click();
+        });
+        main->Preference1Click();
+        QApplication::processEvents(); // the answer must not outlive the command
+        return opened;
+    }
+
+    QTemporaryDir dir_;
+    QByteArray saved_;
+    bool hadSaved_ = false;
+    ScriptedUiServices ui;
+    std::unique_ptr<TKorvaMain> main;
+    std::atomic<int> built {0};
+    int delayMs = 0;
+};
+
+TEST_F(PreferenceMenuTest, OkRebuildsThePagesCancelDoesNot)
+{
+    ASSERT_TRUE(main->Preference1->isEnabled());
+    EXPECT_TRUE(RunCommand(false));
+    EXPECT_FALSE(main->PageBuildRunning());
+    EXPECT_EQ(built, 0);
+    EXPECT_EQ(main->ThreadCount, 4);
+
+    EXPECT_TRUE(RunCommand(true));
+    EXPECT_EQ(main->ThreadCount, 2);
+    WaitInEventLoop([this] { return !main->PageBuildRunning(); });
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(main->PageList.size(), 1u);
+}
+
+TEST_F(PreferenceMenuTest, ClosedWhileAPageBuildRuns)
+{
+    delayMs = 300;
+    main->CreateAllPages();
+    ASSERT_TRUE(main->PageBuildRunning());
+    main->RefreshMenuStates();
+    EXPECT_FALSE(main->Preference1->isEnabled());
+    EXPECT_FALSE(RunCommand(true)); // a shortcut fired anyway: nothing opens
+    EXPECT_EQ(main->ThreadCount, 4);
+    WaitInEventLoop([this] { return !main->PageBuildRunning(); });
+    main->RefreshMenuStates();
+    EXPECT_TRUE(main->Preference1->isEnabled());
+}
+
+} // namespace
