@@ -168,11 +168,13 @@ void TForm19::FormShow()
         FontLabel[k] = new QLabel(this);
         FontLabel[k]->setGeometry(16, y, 140, 17);
         FontCombo[k] = new QComboBox(this);
-        FontCombo[k]->setGeometry(158, y - 3, 89, 21);
+        // Wide enough to show a face name of the bundled fonts whole.
+        FontCombo[k]->setGeometry(158, y - 3, 104, 21);
         FontCombo[k]->setEditable(true);
         FontCombo[k]->setInsertPolicy(QComboBox::NoInsert);
         FontCombo[k]->addItems(families);
         FontCombo[k]->setEditText(font.faceName);
+        FontCombo[k]->lineEdit()->setCursorPosition(0);
         BoldCheck[k] = new QCheckBox(this);
         BoldCheck[k]->setGeometry(267, y - 1, 25, 17);
         BoldCheck[k]->setChecked(font.weight > 500);
@@ -304,6 +306,7 @@ void TForm19::Button3Click()
             continue;
         const SFontEntry& font = defaults.PlotFont[k];
         FontCombo[k]->setEditText(font.faceName);
+        FontCombo[k]->lineEdit()->setCursorPosition(0);
         BoldCheck[k]->setChecked(font.weight > 500);
         ItalicCheck[k]->setChecked(font.italic);
         PSFontEdit[k]->setText(font.psFont);
