@@ -1,8 +1,13 @@
-// File > "Preference ...": closed to running work, and the pages are rebuilt after "OK".
+// File > "Preference ...": closed to running work, and the pages are rebuilt after "OK"; Help >
+// "Version" and "Check Update ..." open their dialogs.
 #include "app/ui/TKorvaMain.h"
 
 #include "loader/RKorvaDataLoader.h"
+#include "output/WebSite.h"
 #include "output/ui/TForm19.h"
+#include "output/ui/TForm20.h"
+#include "output/ui/TForm23.h"
+#include "platform/Registry.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -103,6 +108,39 @@ TEST_F(PreferenceMenuTest, ClosedWhileAPageBuildRuns)
     WaitInEventLoop([this] { return !main->PageBuildRunning(); });
     main->RefreshMenuStates();
     EXPECT_TRUE(main->Preference1->isEnabled());
+}
+
+TEST_F(PreferenceMenuTest, HelpOpensTheAboutBoxAndTheUpdateCheck)
+{
+    {
+        // Nothing listens there: the check never leaves this machine.
+        Registry registry(false);
+        ASSERT_TRUE(registry.OpenKey("Software\\Tamir\\Korva", true));
+        ASSERT_TRUE(registry.WriteString(kUpdateSiteValue, "http://127.0.0.1:1/"));
+    }
+    EXPECT_EQ(main->Version1->text(), "Version");
+    EXPECT_EQ(main->CheckUpdate1->text(), "Check Update ...");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (Form20 != nullptr) {
+            shown = Form20->windowTitle();
+            Form20->Button1->click();
+        }
+    });
+    main->Version1->trigger();
+    EXPECT_EQ(shown, "About Korva");
+    EXPECT_EQ(Form20, nullptr);
+
+    QTimer::singleShot(0, [&] {
+        if (Form23 != nullptr) {
+            shown = Form23->SpeedButton1->text();
+            Form23->SpeedButton3->click();
+        }
+    });
+    main->CheckUpdate1->trigger();
+    EXPECT_EQ(shown, "Checking update...");
+    EXPECT_EQ(Form23, nullptr);
+    EXPECT_EQ(ui.HourglassDepth(), 0);
 }
 
 } // namespace
