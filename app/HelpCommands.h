@@ -1,12 +1,14 @@
 #pragma once
 // Help > "User's Manual" and "Visit Website": the manual next to the program and the maker's
 // home page, opened with the desktop's default applications.
+#include "output/WebSite.h"
+
 #include <QString>
 
 namespace korva {
 
 // The maker's home page.
-inline constexpr char kHomePageAddress[] = "https://www.tamir-soft.example/korva/";
+inline constexpr const char* kHomePageAddress = kWebSiteAddress;
 
 // The manual: "Korva_Manual.PDF" in the folder of the program.
 QString UsersManualPath();

@@ -16,6 +16,8 @@ TMenuStates MenuStates(const TMenuFlags& flags)
     states.Redraw = idle && flags.dataLoaded;
     states.FrameSetting = idle && flags.dataLoaded;
     states.Data = idle && flags.dataLoaded;
+    // The running threads read the fonts, pens, widths and counts the preferences change.
+    states.Preference = idle;
     return states;
 }
 

@@ -22,6 +22,7 @@ struct TMenuStates {
     bool Redraw = false;
     bool FrameSetting = false;
     bool Data = false;
+    bool Preference = true;
 
     friend bool operator==(const TMenuStates&, const TMenuStates&) = default;
 };

@@ -24,26 +24,11 @@ constexpr double kFrameHeight = 152.5;
 
 bool OpenPreferenceKey(Registry& registry)
 {
-    return registry.OpenKey(QStringLiteral("Software"), false) && registry.OpenKey(QStringLiteral("Tamir"), false)
-        && registry.OpenKey(QStringLiteral("Korva"), false);
-}
-
-void ResetPenFont(PlotTables& tables, double& plotLineWidth)
-{
-    static const QString gothic = QStringLiteral("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
-    static const QString mincho = QStringLiteral("\uFF2D\uFF33 \uFF30\u660E\u671D");
-    for (int k = 0; k < 4; ++k) {
-        SFontEntry& font = tables.PlotFont[k];
-        font.italic = false;
-        font.weight = 400;
-        font.faceName = k < 2 ? gothic : mincho;
-        font.psFont = k < 2 ? QStringLiteral("MS-PGothic") : QStringLiteral("MS-PMincho");
+    for (const char* level : kPreferenceKeyLevels) {
+        if (!registry.OpenKey(QLatin1String(level), false))
+            return false;
     }
-    for (int k = 2; k < 4; ++k) {
-        tables.PlotPen[k].width = 0.5;
-        tables.PlotPen[k].color = 0;
-    }
-    plotLineWidth = kDefaultPlotLineWidth;
+    return true;
 }
 
 QString ReadPenFont(PlotTables& tables, double& plotLineWidth)
@@ -51,7 +36,7 @@ QString ReadPenFont(PlotTables& tables, double& plotLineWidth)
     Registry registry(true);
     if (!OpenPreferenceKey(registry))
         return {};
-    auto name = [](int k, const char* field) { return QFormatC("#%03d ", k) + QLatin1String(field); };
+    const auto name = PreferenceValueName;
     for (int k = 1; k <= 4; ++k) {
         SFontEntry& font = tables.PlotFont[k - 1];
         const QString italicName = name(k, "Italic");

@@ -2,6 +2,8 @@
 // The preferences the main window reads at start-up, and the size of its first window: an A4
 // landscape page at the start zoom plus the window's frame, menu, tool bar, tabs, scroll bars
 // and status bar.
+#include "plots/PreferenceDefaults.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,19 +11,10 @@
 namespace korva {
 
 class Registry;
-struct PlotTables;
-
-inline constexpr double kDefaultStartupRatio = 100.0;
-inline constexpr int64_t kDefaultMaxValueCount = 10000000;
-inline constexpr double kDefaultPlotLineWidth = 0.5;
 
 // Opens the preferences key "Software\Tamir\Korva" one level at a time; false when a level is
 // missing.
 bool OpenPreferenceKey(Registry& registry);
-
-// Fonts 1 and 2 Gothic, 3 and 4 Mincho, pens 3 and 4 half a point black, line width 0.5;
-// the other entries keep the library's defaults.
-void ResetPenFont(PlotTables& tables, double& plotLineWidth);
 
 // Reads fonts 1 to 4, pens 3 and 4 and the line width, storing each value as it is read. The
 // first value that cannot be read ends the reading; its name is returned (empty when all were

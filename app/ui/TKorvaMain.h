@@ -88,6 +88,10 @@ public:
     void SelectAll1Click();
     void UsersManual1Click();
     void VisitWebsite1Click();
+    // File > "Preference ...", Help > "Version" and Help > "Check Update ..." (TKorvaMainPreference.cpp).
+    void Preference1Click();
+    void Version1Click();
+    void CheckUpdate1Click();
     // The close query: true when the window may close.
     bool FormCloseQuery();
     // The document named on the command line (start-up with arguments).
@@ -145,6 +149,9 @@ public:
     QAction* Draw1 = nullptr;
     QAction* UsersManual1 = nullptr;
     QAction* VisitWebsite1 = nullptr;
+    QAction* Preference1 = nullptr;
+    QAction* Version1 = nullptr;
+    QAction* CheckUpdate1 = nullptr;
 
     // State.
     std::vector<ROrvanePage*> PageList;

@@ -44,6 +44,8 @@ void TKorvaMain::BuildMenuCommands()
         return ShowDataLoaderDialog(this, host);
     };
     File1->addSeparator();
+    add(File1, Preference1, "Preference1", "Preference ...", {}, &TKorvaMain::Preference1Click);
+    File1->addSeparator();
     add(File1, PageSetup1, "PageSetup1", "Page Setup ...", {}, &TKorvaMain::PageSetup1Click);
     File1->addSeparator();
     add(File1, Exit1, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TKorvaMain::Exit1Click);
@@ -51,6 +53,8 @@ void TKorvaMain::BuildMenuCommands()
     add(Edit1, SelectAll1, "SelectAll1", "Select All", {}, &TKorvaMain::SelectAll1Click);
     add(Plot1, Draw1, "Draw1", "Redraw", {}, &TKorvaMain::Draw1Click);
     add(Help1, UsersManual1, "UsersManual1", "User's Manual", {}, &TKorvaMain::UsersManual1Click);
+    add(Help1, Version1, "Version1", "Version", {}, &TKorvaMain::Version1Click);
+    add(Help1, CheckUpdate1, "CheckUpdate1", "Check Update ...", {}, &TKorvaMain::CheckUpdate1Click);
     Help1->addSeparator();
     add(Help1, VisitWebsite1, "VisitWebsite1", "Visit Website", {}, &TKorvaMain::VisitWebsite1Click);
     for (QMenu* menu : {File1, Edit1, Plot1, Help1})
@@ -82,6 +86,7 @@ void TKorvaMain::RefreshMenuStates()
     Copy1->setEnabled(states.Copy);
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
+    Preference1->setEnabled(states.Preference);
 }
 
 void TKorvaMain::CancelRunningWork()

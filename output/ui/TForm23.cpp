@@ -1,0 +1,282 @@
+#include "output/ui/TForm23.h"
+
+#include "output/UpdateCheck.h"
+#include "output/WebSite.h"
+#include "pages/Utilities.h"
+#include "platform/Paths.h"
+#include "platform/UiServices.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korva {
+
+TForm23* Form23 = nullptr;
+TForm24* Form24 = nullptr;
+
+namespace {
+
+int RunningVersionNumber() { return VersionInfo(QCoreApplication::applicationFilePath()); }
+
+// A fresh copy of the page, never one from a cache.
+QNetworkReply* GetPage(QNetworkAccessManager& network, const QUrl& address)
+{
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("Cache-Control", "no-cache");
+    return network.get(request);
+}
+
+// The page's text when it came complete with a success status and is not empty.
+std::optional<QString> PageText(QNetworkReply& reply)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply.error() != QNetworkReply::NoError || status < 200 || status > 299)
+        return std::nullopt;
+    const QByteArray body = reply.readAll();
+    if (body.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(body);
+}
+
+QTimer* NewTimeout(QObject* owner)
+{
+    auto* timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+} // namespace
+
+TForm23::TForm23(QWidget* owner)
+    : QDialog(owner)
+{
+    setFixedSize(236, 175);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Label1 = new QLabel(this);
+    Label1->setGeometry(8, 16, 220, 17);
+    Label1->setAlignment(Qt::AlignCenter);
+    SpeedButton1 = new QPushButton(QStringLiteral("Download now"), this);
+    SpeedButton1->setGeometry(38, 46, 160, 28);
+    SpeedButton1->setAutoDefault(false);
+    SpeedButton2 = new QPushButton(QStringLiteral("Read release note"), this);
+    SpeedButton2->setGeometry(38, 84, 160, 28);
+    SpeedButton2->setAutoDefault(false);
+    SpeedButton3 = new QPushButton(QStringLiteral("Close"), this);
+    SpeedButton3->setGeometry(38, 132, 160, 28);
+    SpeedButton3->setAutoDefault(false);
+    network_ = new QNetworkAccessManager(this);
+    timeout_ = NewTimeout(this);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TForm23::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TForm23::SpeedButton2Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TForm23::SpeedButton3Click);
+    connect(timeout_, &QTimer::timeout, this, [this] {
+        if (reply_ != nullptr)
+            reply_->abort(); // finishes with an error
+    });
+}
+
+TForm23::~TForm23()
+{
+    StopLoading();
+    EndHourglass();
+}
+
+void TForm23::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TForm23::FormShow()
+{
+    if (Checking())
+        return;
+    if (!hourglass_) {
+        UiServices::Instance().BeginHourglass();
+        hourglass_ = true;
+    }
+    CheckDone = false;
+    RunningVersion = RunningVersionNumber();
+    setWindowTitle(QStringLiteral("Current Version ") + VersionText(RunningVersion));
+    Label1->clear();
+    SpeedButton1->setEnabled(false);
+    SpeedButton1->setText(QStringLiteral("Checking update..."));
+    reply_ = GetPage(*network_, DownloadPageAddress());
+    connect(reply_, &QNetworkReply::finished, this, &TForm23::PageFinished);
+    timeout_->start(TimeoutMs);
+}
+
+void TForm23::StopLoading()
+{
+    timeout_->stop();
+    if (reply_ == nullptr)
+        return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void TForm23::EndHourglass()
+{
+    if (hourglass_) {
+        hourglass_ = false;
+        UiServices::Instance().EndHourglass();
+    }
+}
+
+void TForm23::PageFinished()
+{
+    QNetworkReply* reply = reply_;
+    if (reply == nullptr)
+        return;
+    reply_ = nullptr;
+    timeout_->stop();
+    const std::optional<QString> text = PageText(*reply);
+    reply->deleteLater();
+    PageSource = text.value_or(QString());
+    WebBrowser1DocumentComplete(text.has_value());
+}
+
+void TForm23::WebBrowser1DocumentComplete(bool loaded)
+{
+    if (CheckDone)
+        return;
+    CheckDone = true;
+    if (!loaded)
+        PageSource.clear();
+    GetLatestVerString(LatestVersion);
+    const std::optional<int> latest = VersionTokenValue(LatestVersion);
+    // The cursor comes back before any message, and on every outcome.
+    EndHourglass();
+    if (LatestVersion.isEmpty() || !latest) {
+        UiServices::Instance().ShowMessage(QStringLiteral("Sorry, try later"));
+        SpeedButton1->setText(QStringLiteral("Network trouble"));
+        SpeedButton1->setEnabled(false);
+        return;
+    }
+    RunningVersion = RunningVersionNumber();
+    if (RunningVersion >= *latest) {
+        Label1->setText(QStringLiteral("Version ") + VersionText(RunningVersion) + QStringLiteral(" is the Latest."));
+        SpeedButton1->setText(QStringLiteral("No need to update"));
+        SpeedButton1->setEnabled(false);
+    } else {
+        Label1->setText(QStringLiteral("Version ") + VersionText(*latest) + QStringLiteral(" available"));
+        SpeedButton1->setText(QStringLiteral("Download now"));
+        SpeedButton1->setEnabled(true);
+    }
+}
+
+void TForm23::GetLatestVerString(QString& result) const { result = korva::GetLatestVerString(PageSource); }
+
+void TForm23::SpeedButton1Click()
+{
+    if (LatestVersion.isEmpty())
+        return;
+    // The browser fetches the archive over the site's own secure address; nothing is
+    // downloaded or started from here.
+    if (!ShellOpenUrl(ArchiveAddress(LatestVersion).toString()))
+        UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error"));
+}
+
+void TForm23::SpeedButton2Click()
+{
+    Form24 = new TForm24(this);
+    Form24->exec();
+    delete Form24;
+    Form24 = nullptr;
+}
+
+TForm24::TForm24(QWidget* owner)
+    : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Valdo release note"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowCloseButtonHint);
+    resize(527, 337);
+    WebBrowser1 = new QTextBrowser(this);
+    WebBrowser1->setOpenLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(WebBrowser1);
+    network_ = new QNetworkAccessManager(this);
+    timeout_ = NewTimeout(this);
+    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, &TForm24::LinkClicked);
+    connect(timeout_, &QTimer::timeout, this, [this] {
+        if (reply_ != nullptr)
+            reply_->abort();
+    });
+}
+
+TForm24::~TForm24()
+{
+    timeout_->stop();
+    if (reply_ != nullptr) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+}
+
+void TForm24::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TForm24::FormShow()
+{
+    if (reply_ != nullptr)
+        return;
+    shown_ = false;
+    const QUrl address = ReleaseNoteAddress();
+    WebBrowser1->document()->setBaseUrl(address);
+    reply_ = GetPage(*network_, address);
+    connect(reply_, &QNetworkReply::finished, this, &TForm24::PageFinished);
+    timeout_->start(TimeoutMs);
+}
+
+void TForm24::PageFinished()
+{
+    QNetworkReply* reply = reply_;
+    if (reply == nullptr)
+        return;
+    reply_ = nullptr;
+    timeout_->stop();
+    const std::optional<QString> text = PageText(*reply);
+    reply->deleteLater();
+    if (text)
+        WebBrowser1->setHtml(*text);
+    else
+        WebBrowser1->setPlainText(QStringLiteral("Network trouble"));
+    shown_ = true;
+}
+
+void TForm24::LinkClicked(const QUrl& link)
+{
+    // Only web addresses leave for the browser; the page cannot open local files or programs.
+    ShellOpenUrl(WebBrowser1->document()->baseUrl().resolved(link).toString());
+}
+
+void ShowCheckUpdate(QWidget* owner)
+{
+    Form23 = new TForm23(owner);
+    Form23->exec();
+    delete Form23;
+    Form23 = nullptr;
+}
+
+} // namespace korva

@@ -1,0 +1,98 @@
+#pragma once
+// "Check update": loads the maker's download page in the background, finds its newest setup
+// archive and compares it with the running version. "Download now" hands the archive's address
+// to the web browser; the program itself never downloads or runs it. "Read release note" opens
+// the release-note window (TForm24).
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QTextBrowser;
+class QTimer;
+
+namespace korva {
+
+// How long the download page and the release notes may take before the check gives up.
+inline constexpr int kUpdateTimeoutMs = 10000;
+
+class TForm23 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm23(QWidget* owner);
+    ~TForm23() override;
+
+    void FormShow();
+    // The download page arrived (loaded) or could not be had; evaluated once.
+    void WebBrowser1DocumentComplete(bool loaded);
+    void GetLatestVerString(QString& result) const;
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click() { reject(); }
+
+    // The check is waiting for the download page.
+    bool Checking() const { return reply_ != nullptr; }
+
+    QString PageSource;
+    bool CheckDone = false;
+    QString LatestVersion;
+    int RunningVersion = 0;
+    // Set before showing to wait less (tests).
+    int TimeoutMs = kUpdateTimeoutMs;
+
+    QLabel* Label1 = nullptr;
+    QPushButton* SpeedButton1 = nullptr;
+    QPushButton* SpeedButton2 = nullptr;
+    QPushButton* SpeedButton3 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void PageFinished();
+    void StopLoading();
+    void EndHourglass();
+
+    QNetworkAccessManager* network_ = nullptr;
+    QNetworkReply* reply_ = nullptr;
+    QTimer* timeout_ = nullptr;
+    bool hourglass_ = false;
+};
+
+// The release notes: the site's release-note page, shown as HTML. Its links open in the web
+// browser.
+class TForm24 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm24(QWidget* owner);
+    ~TForm24() override;
+
+    void FormShow();
+    // Done loading: the page is shown, or "Network trouble" when it could not be had.
+    bool Loaded() const { return reply_ == nullptr && shown_; }
+
+    int TimeoutMs = kUpdateTimeoutMs;
+    QTextBrowser* WebBrowser1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void PageFinished();
+    void LinkClicked(const QUrl& link);
+
+    QNetworkAccessManager* network_ = nullptr;
+    QNetworkReply* reply_ = nullptr;
+    QTimer* timeout_ = nullptr;
+    bool shown_ = false;
+};
+
+extern TForm23* Form23;
+extern TForm24* Form24;
+
+// Help > "Check Update ...": creates the dialog in Form23, shows it modally and releases it.
+void ShowCheckUpdate(QWidget* owner);
+
+} // namespace korva
