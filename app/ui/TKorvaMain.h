@@ -89,6 +89,9 @@ public:
     void SelectAll1Click();
     void UsersManual1Click();
     void VisitWebsite1Click();
+    // File > "Export" > "Text ..." and File > "Print ..." (TKorvaMainTextPrint.cpp).
+    void ExportText1Click();
+    void Print1Click();
     // The close query: true when the window may close.
     bool FormCloseQuery();
     // The document named on the command line (start-up with arguments).
@@ -146,6 +149,9 @@ public:
     QAction* Draw1 = nullptr;
     QAction* UsersManual1 = nullptr;
     QAction* VisitWebsite1 = nullptr;
+    QMenu* Export1 = nullptr;
+    QAction* ExportText1 = nullptr;
+    QAction* Print1 = nullptr;
 
     // State.
     std::vector<ROrvanePage*> PageList;
@@ -198,6 +204,8 @@ protected:
 private:
     void BuildControls();
     void BuildMenuCommands();
+    void BuildTextPrintCommands();
+    void RefreshTextPrintStates(const TMenuFlags& flags);
     void PlaceProgressPanel();
     void SetToolMode(int mode, int cursor, bool hideSelection);
     void DeletePagesFrom(int first);

@@ -48,6 +48,7 @@ void TKorvaMain::BuildMenuCommands()
     };
     File1->addSeparator();
     add(File1, PageSetup1, "PageSetup1", "Page Setup ...", {}, &TKorvaMain::PageSetup1Click);
+    BuildTextPrintCommands();
     File1->addSeparator();
     add(File1, Exit1, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TKorvaMain::Exit1Click);
     add(Edit1, Copy1, "Copy1", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TKorvaMain::Copy1Click);
@@ -90,6 +91,7 @@ void TKorvaMain::RefreshMenuStates()
     Copy1->setEnabled(states.Copy);
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
+    RefreshTextPrintStates(flags);
 }
 
 void TKorvaMain::CancelRunningWork()
