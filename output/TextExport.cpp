@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace korva {
@@ -18,6 +19,38 @@ namespace {
 constexpr double kSelectionTolerance = 1e-12;
 
 QString Num(double value) { return FloatToStr(value); }
+
+// A data line of numbers, assembled in one buffer: contour frames write millions of them.
+class NumberLine {
+public:
+    NumberLine& Int(size_t value)
+    {
+        Separate();
+        text_ += std::to_string(value);
+        return *this;
+    }
+    NumberLine& Real(double value)
+    {
+        Separate();
+        text_ += FloatToStdString(value);
+        return *this;
+    }
+    void WriteTo(TextFileWriter& writer, int level)
+    {
+        std::string line(static_cast<size_t>(2 * std::max(level, 0)), ' ');
+        line += text_;
+        writer.WriteLine(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        text_.clear();
+    }
+
+private:
+    void Separate()
+    {
+        if (!text_.empty())
+            text_ += ',';
+    }
+    std::string text_;
+};
 
 // The selection's tag needs the t value; a frame without selections has none to read.
 const RParam* SelectionPoint(const SContourSetting& c, int selection)
@@ -496,24 +529,22 @@ int TextContourVector(
         const double o = c.offset;
         if (onElements) {
             IndentWrite(writer, QStringLiteral("<scalar_on_element ") + NameOf(source, c.variable) + u'>', level);
+            NumberLine line;
             for (size_t e = 0; e < layer.polygons.size(); ++e) {
                 const SPolygon& polygon = layer.polygons[e];
-                QString line = QString::number(e) + u',' + QString::number(layer.inRange[e]) + u','
-                    + Num(layer.polygonValue[e] * f + o);
+                line.Int(e).Int(static_cast<size_t>(layer.inRange[e])).Real(layer.polygonValue[e] * f + o);
                 for (int k = 0; k < 3; ++k) {
                     const size_t at = static_cast<size_t>(polygon.vertices[k] - 1);
-                    line += u',' + Num(layer.x[at]) + u',' + Num(layer.y[at]);
+                    line.Real(layer.x[at]).Real(layer.y[at]);
                 }
-                IndentWrite(writer, line, level + 1);
+                line.WriteTo(writer, level + 1);
             }
             IndentWrite(writer, QStringLiteral("</scalar_on_element>"), level);
         } else {
             IndentWrite(writer, QStringLiteral("<scalar_on_grid ") + NameOf(source, c.variable) + u'>', level);
+            NumberLine line;
             for (size_t k = 0; k < layer.value.size(); ++k)
-                IndentWrite(writer,
-                    QString::number(k) + u',' + Num(layer.x[k]) + u',' + Num(layer.y[k]) + u','
-                        + Num(layer.value[k] * f + o),
-                    level + 1);
+                line.Int(k).Real(layer.x[k]).Real(layer.y[k]).Real(layer.value[k] * f + o).WriteTo(writer, level + 1);
             IndentWrite(writer, QStringLiteral("</scalar_on_grid>"), level);
         }
     }
@@ -522,11 +553,14 @@ int TextContourVector(
             QStringLiteral("<vector ") + NameOf(source, c.vectorHorizontal) + u',' + NameOf(source, c.vectorVertical)
                 + u'>',
             level);
+        NumberLine line;
         for (size_t k = 0; k < layer.vx0.size(); ++k)
-            IndentWrite(writer,
-                QString::number(k) + u',' + Num(layer.vx0[k]) + u',' + Num(layer.vy0[k]) + u',' + Num(layer.vx[k])
-                    + u',' + Num(layer.vy[k]),
-                level + 1);
+            line.Int(k)
+                .Real(layer.vx0[k])
+                .Real(layer.vy0[k])
+                .Real(layer.vx[k])
+                .Real(layer.vy[k])
+                .WriteTo(writer, level + 1);
         IndentWrite(writer, QStringLiteral("</vector>"), level);
     }
     if (level > entry) {
