@@ -25,7 +25,6 @@ void TKorvaMain::BuildTextPrintCommands()
     connect(ExportText1, &QAction::triggered, this, &TKorvaMain::ExportText1Click);
     Print1 = new QAction(QStringLiteral("Print ..."), File1);
     Print1->setObjectName(QStringLiteral("Print1"));
-    Print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     File1->insertAction(PageSetup1, Print1);
     connect(Print1, &QAction::triggered, this, &TKorvaMain::Print1Click);
 }
