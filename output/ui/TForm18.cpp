@@ -211,11 +211,17 @@ bool TForm18::MakeThumbnail(int i, QImage& picture)
         return true;
     ROrvanePage* page = pages_[static_cast<size_t>(i)];
     const double s = side_;
-    const double W = printer_.width();
-    const double H = printer_.height();
-    const double d = printer_.logicalDpiX();
-    if (!(W > 0 && H > 0 && d > 0 && page->pageWidth > 0 && page->pageHeight > 0 && page->unitPixels > 0))
+    if (!(page->pageWidth > 0 && page->pageHeight > 0 && page->unitPixels > 0))
         return false;
+    double W = printer_.width();
+    double H = printer_.height();
+    double d = printer_.logicalDpiX();
+    if (!(W > 0 && H > 0 && d > 0)) {
+        // No usable printer: the sheet is shown the size of the page.
+        W = page->pageWidth * page->unitPixels;
+        H = page->pageHeight * page->unitPixels;
+        d = 96.0;
+    }
     // The printer sheet fits the square, and so does the page.
     const double r
         = std::min(s / std::max(W, H) * d, s / std::max(page->pageWidth, page->pageHeight) / page->unitPixels * 96.0);

@@ -123,7 +123,10 @@ void TForm22::Button1Click()
                 remembered = TModalResult::Yes;
             }
         }
-        result = TextExportFrame(path, frames[i], source);
+        {
+            THourglass hourglass;
+            result = TextExportFrame(path, frames[i], source);
+        }
         if (result == kTextCannotWrite) {
             // The remaining frames would most likely fail the same way.
             UiServices::Instance().ShowException(QStringLiteral("Cannot create file \"%1\".").arg(path));

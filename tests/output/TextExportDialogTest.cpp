@@ -116,6 +116,16 @@ TEST_F(TextExportDialog, AFailingFrameIsReportedAndTheOthersWritten)
     EXPECT_EQ(ui.Texts(), (QStringList {"error in frame-2", "Completed"}));
 }
 
+TEST_F(TextExportDialog, AFileThatCannotBeCreatedEndsTheExport)
+{
+    host.documentFile = dir_.filePath("no-such-folder/run.Korva");
+    Export({0, 2});
+    EXPECT_EQ(
+        ui.Texts(), QStringList {"Cannot create file \"" + dir_.filePath("no-such-folder/run_Frame-1.TXT") + "\"."});
+    EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Exception);
+    EXPECT_EQ(ui.HourglassDepth(), 0);
+}
+
 TEST_F(TextExportDialog, OverwriteQuestions)
 {
     Touch(1);
