@@ -25,7 +25,7 @@ void TKorvaMain::BuildTextPrintCommands()
     connect(ExportText1, &QAction::triggered, this, &TKorvaMain::ExportText1Click);
     Print1 = new QAction(QStringLiteral("Print ..."), File1);
     Print1->setObjectName(QStringLiteral("Print1"));
-    File1->insertAction(PageSetup1, Print1);
+    File1->addAction(Print1); // after "Page Setup ..."
     connect(Print1, &QAction::triggered, this, &TKorvaMain::Print1Click);
 }
 
