@@ -1,17 +1,22 @@
 // korva-render: opens a ".Korva" document, imports its data file, builds every page of every
 // frame marked for plotting and writes each page as an image and all of them as PostScript.
 //
-//   korva-render [--dpi N] [--save FILE] DOCUMENT OUTDIR
+//   korva-render [--dpi N] [--save FILE] [--export text] DOCUMENT OUTDIR
 //
 // Writes OUTDIR/page-N.png (N from 1, replayed at N dots per inch, zoom 100, on white) and
 // OUTDIR/pages.ps (export header and prolog, then every page body), and prints one line per
 // page: "page N frame F kind K". --save writes the document back to FILE. Exit status 0 when
 // everything was written, 1 when the document, its import or an output failed (with the
 // program's message), 2 for a usage error.
+//
+// --export text also writes the tagged text file of every frame marked for plotting as
+// OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
+// data cannot be gathered prints "error in frame-N" and makes the exit status 1.
 #include "HeadlessPages.h"
 #include "app/DocumentFile.h"
 #include "loader/RKorvaDataLoader.h"
 #include "output/PostScriptProlog.h"
+#include "output/TextExport.h"
 #include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
@@ -38,9 +43,42 @@ void Print(FILE* stream, const QString& text)
 
 int Usage()
 {
-    Print(stderr, "usage: korva-render [--dpi N] [--save FILE] DOCUMENT OUTDIR");
+    Print(stderr, "usage: korva-render [--dpi N] [--save FILE] [--export text] DOCUMENT OUTDIR");
     return 2;
 }
+
+// --- tagged text export ---
+bool IsTextExport(const QString& option, const QString& value) { return option == "--export" && value == "text"; }
+
+// Writes the text file of every plotted frame into outDir; false when any frame failed.
+bool WriteTextExports(const QString& documentPath, const TPageBuildContext& context, const TPageStore& graphStore,
+    const TContourStore& contourStore, const QString& outDir)
+{
+    TTextExportSource source;
+    source.graphStore = &graphStore;
+    source.contourStore = &contourStore;
+    source.scalarName = [&context](int variable) { return GetScalarName(context, variable); };
+    const QString base = outDir + u'/' + QFileInfo(documentPath).completeBaseName();
+    bool ok = true;
+    for (int i = 0; i < context.FrameSetting.Length(); ++i) {
+        if (!context.FrameSetting[i].plot)
+            continue;
+        const QString path = TextExportFileName(base, i);
+        const int result = TextExportFrame(path, context.FrameSetting[i], source);
+        if (result == kTextCannotWrite) {
+            Print(stderr, QStringLiteral("Cannot write ") + path);
+            return false;
+        }
+        if (result != kTextWritten) {
+            Print(stderr, QStringLiteral("error in frame-") + QString::number(i + 1));
+            ok = false;
+            continue;
+        }
+        Print(stdout, QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    }
+    return ok;
+}
+// --- end of tagged text export ---
 
 } // namespace
 
@@ -50,6 +88,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     double dpi = 96;
     QString savePath;
+    bool exportText = false;
     while (!args.isEmpty() && args.first().startsWith("--")) {
         const QString option = args.takeFirst();
         if (args.isEmpty())
@@ -62,6 +101,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (option == "--save") {
             savePath = value;
+        } else if (IsTextExport(option, value)) {
+            exportText = true;
         } else {
             return Usage();
         }
@@ -148,6 +189,9 @@ int main(int argc, char** argv)
         Print(stderr, QStringLiteral("Cannot write ") + QString::fromLocal8Bit(psPath));
         return 1;
     }
+
+    if (exportText && !WriteTextExports(documentPath, context, store, contourStore, outDir))
+        return 1;
 
     if (!savePath.isEmpty()) {
         QString refusal;

@@ -92,6 +92,9 @@ public:
     void Preference1Click();
     void Version1Click();
     void CheckUpdate1Click();
+    // File > "Export" > "Text ..." and File > "Print ..." (TKorvaMainTextPrint.cpp).
+    void ExportText1Click();
+    void Print1Click();
     // The close query: true when the window may close.
     bool FormCloseQuery();
     // The document named on the command line (start-up with arguments).
@@ -152,6 +155,9 @@ public:
     QAction* Preference1 = nullptr;
     QAction* Version1 = nullptr;
     QAction* CheckUpdate1 = nullptr;
+    QMenu* Export1 = nullptr;
+    QAction* ExportText1 = nullptr;
+    QAction* Print1 = nullptr;
 
     // State.
     std::vector<ROrvanePage*> PageList;
@@ -204,6 +210,8 @@ protected:
 private:
     void BuildControls();
     void BuildMenuCommands();
+    void BuildTextPrintCommands();
+    void RefreshTextPrintStates(const TMenuFlags& flags);
     void PlaceProgressPanel();
     void SetToolMode(int mode, int cursor, bool hideSelection);
     void DeletePagesFrom(int first);

@@ -47,6 +47,7 @@ void TKorvaMain::BuildMenuCommands()
     add(File1, Preference1, "Preference1", "Preference ...", {}, &TKorvaMain::Preference1Click);
     File1->addSeparator();
     add(File1, PageSetup1, "PageSetup1", "Page Setup ...", {}, &TKorvaMain::PageSetup1Click);
+    BuildTextPrintCommands();
     File1->addSeparator();
     add(File1, Exit1, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TKorvaMain::Exit1Click);
     add(Edit1, Copy1, "Copy1", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TKorvaMain::Copy1Click);
@@ -77,7 +78,8 @@ void TKorvaMain::RefreshMenuStates()
 {
     if (New1 == nullptr)
         return;
-    const TMenuStates states = MenuStates(MenuFlags());
+    const TMenuFlags flags = MenuFlags();
+    const TMenuStates states = MenuStates(flags);
     New1->setEnabled(states.New);
     Open1->setEnabled(states.Open);
     Save1->setEnabled(states.Save);
@@ -87,6 +89,7 @@ void TKorvaMain::RefreshMenuStates()
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
     Preference1->setEnabled(states.Preference);
+    RefreshTextPrintStates(flags);
 }
 
 void TKorvaMain::CancelRunningWork()

@@ -2,7 +2,7 @@
 
 #include "output/UpdateCheck.h"
 #include "output/WebSite.h"
-#include "pages/Utilities.h"
+#include "pages/VersionInfo.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 

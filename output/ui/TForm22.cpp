@@ -1,0 +1,161 @@
+#include "output/ui/TForm22.h"
+
+#include "loader/RKorvaDataLoader.h"
+#include "output/TextExport.h"
+#include "platform/UiServices.h"
+#include "plots/KorvaHost.h"
+#include "plots/LoaderPageStore.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
+namespace korva {
+
+TForm22* Form22 = nullptr;
+
+TForm22::TForm22(QWidget* owner, TKorvaHost& host)
+    : QDialog(owner)
+    , OpenEditor(OpenInTextEditor)
+    , host_(host)
+{
+    setObjectName(QStringLiteral("Form22"));
+    setWindowTitle(QStringLiteral("Export text file"));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    CheckBox1 = new QCheckBox(QStringLiteral("Open text file"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckBox1);
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListBox1, 1);
+    layout->addLayout(buttons);
+    resize(360, 260);
+
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm22::ListBox1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm22::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm22::Button2Click);
+}
+
+void TForm22::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TForm22::FormShow()
+{
+    ListBox1->clear();
+    const DynamicArray<RFrameSetting>& frames = host_.FrameSetting();
+    for (int i = 0; i < frames.Length(); ++i)
+        ListBox1->addItem(QStringLiteral("Frame") + QString::number(i + 1) + QStringLiteral(" : ") + frames[i].title);
+    ListBox1Click();
+    Button1->setFocus();
+}
+
+void TForm22::ListBox1Click() { CheckBox1->setVisible(ListBox1->selectedItems().size() == 1); }
+
+void TForm22::Button1Click()
+{
+    const RKorvaDataLoader* loader = host_.DataLoader();
+    std::optional<TLoaderPageStore> graphStore;
+    std::optional<TLoaderContourStore<RKorvaDataLoader>> contourStore;
+    TTextExportSource source;
+    if (loader) {
+        graphStore.emplace(*loader);
+        contourStore.emplace(*loader);
+        source.graphStore = &*graphStore;
+        source.contourStore = &*contourStore;
+    }
+    source.scalarName = [this](int variable) { return host_.GetScalarName(variable); };
+
+    const DynamicArray<RFrameSetting>& frames = host_.FrameSetting();
+    const bool several = ListBox1->selectedItems().size() > 1;
+    const TMsgDlgButtons buttons = several
+        ? TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll | TMsgDlgBtn::YesToAll
+        : TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel;
+    int result = -1;
+    bool forAll = false;
+    TModalResult remembered = TModalResult::Yes;
+    QString lastPath;
+    for (int i = 0; i < ListBox1->count() && i < frames.Length(); ++i) {
+        if (!ListBox1->item(i)->isSelected())
+            continue;
+        const QString path = TextExportFileName(host_.DocumentFile(), i);
+        if (QFileInfo::exists(path)) {
+            TModalResult answer = remembered;
+            if (!forAll) {
+                answer = UiServices::Instance().MessageDlg(
+                    path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning, buttons);
+                remembered = answer;
+            }
+            if (answer == TModalResult::Cancel || answer == TModalResult::None) {
+                reject();
+                return;
+            }
+            if (answer == TModalResult::No)
+                continue;
+            if (answer == TModalResult::NoToAll) {
+                forAll = true;
+                remembered = TModalResult::No;
+                continue;
+            }
+            if (answer == TModalResult::YesToAll) {
+                forAll = true;
+                remembered = TModalResult::Yes;
+            }
+        }
+        {
+            THourglass hourglass;
+            result = TextExportFrame(path, frames[i], source);
+        }
+        if (result == kTextCannotWrite) {
+            // The remaining frames would most likely fail the same way.
+            UiServices::Instance().ShowException(QStringLiteral("Cannot create file \"%1\".").arg(path));
+            reject();
+            return;
+        }
+        lastPath = path;
+        if (result > 0)
+            UiServices::Instance().ShowMessage(QStringLiteral("error in frame-") + QString::number(i + 1));
+    }
+    if (result != 0) {
+        accept();
+        return;
+    }
+    if (!CheckBox1->isHidden() && CheckBox1->isChecked()) {
+        if (!OpenEditor || !OpenEditor(lastPath))
+            UiServices::Instance().ShowMessage(QStringLiteral("can not use 'notepad'"));
+    } else {
+        UiServices::Instance().ShowMessage(QStringLiteral("Completed"));
+    }
+    accept();
+}
+
+void ShowTextExportDialog(QWidget* owner, TKorvaHost& host)
+{
+    auto dialog = std::make_unique<TForm22>(owner, host);
+    Form22 = dialog.get();
+    dialog->exec();
+    Form22 = nullptr;
+}
+
+} // namespace korva

@@ -1,0 +1,467 @@
+// The text writers against small in-memory stores: file names, labels, the cases real imports
+// cannot produce (malformed element tables, lists of different lengths) and the editor start.
+#include "output/TextExport.h"
+#include "platform/TextFile.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <map>
+
+namespace korva {
+namespace {
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QChar(0xFEFF));
+    text.remove(u'\r');
+    return text;
+}
+
+TEST(TextExportFileName, FollowsTheDocument)
+{
+    const struct {
+        const char* document;
+        int frame;
+        const char* expected;
+    } cases[] = {
+        {"C:\\data\\run.Korva", 0, "C:\\data\\run_Frame-1.TXT"},
+        {"C:\\data\\run.Korva", 2, "C:\\data\\run_Frame-3.TXT"},
+        {"/home/u/run.v2.Korva", 9, "/home/u/run.v2_Frame-10.TXT"}, {"/home/u.d/run", 0, "/home/u.d/run_Frame-1.TXT"},
+        {"", 0, "_Frame-1.TXT"}, // untitled: in the current folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextExportFileName(QString::fromUtf8(c.document), c.frame), QString::fromUtf8(c.expected))
+            << c.document;
+}
+
+TEST(TextExportSelectionLabel, ByFixedParameters)
+{
+    RParam p;
+    p.value[0] = 1.5;
+    p.value[1] = -2;
+    p.value[2] = 1234567;
+    const struct {
+        int fixed;
+        const char* expected;
+    } cases[] = {
+        {1, "t= 1.50000E+00"}, {2, "x=-2.00000E+00"}, {4, "y= 1.23457E+06"}, {3, "( 1.500E+00,-2.000E+00)"},
+        {7, "( 1.500E+00,-2.000E+00)"}, // the first two of t, x, y
+        {6, "(-2.000E+00, 1.235E+06)"}, {16, "(-2.000E+00, 1.235E+06)"}, // an element's centre
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectionLabel(c.fixed, p), QString::fromUtf8(c.expected)) << c.fixed;
+    p.value[1] = 1;
+    EXPECT_EQ(SelectionLabel(2, p), "x= 1.00000E+00");
+}
+
+// Variables with a t grid each and lists of points whose values are their indices.
+struct FakePageStore : TPageStore {
+    std::vector<SScalarTable> infos;
+    std::map<int, int> pointCount;
+    int GetScalarInfo(int v, SScalarTable* out) const override
+    {
+        if (v < 0 || v >= static_cast<int>(infos.size()))
+            return -1;
+        *out = infos[static_cast<size_t>(v)];
+        return 0;
+    }
+    int CollectSelectionScalar(int v, int, const RParam*, DynamicArray<RParam>& out) const override
+    {
+        const int n = pointCount.count(v) ? pointCount.at(v) : 0;
+        out = DynamicArray<RParam>(n);
+        for (int i = 0; i < n; ++i) {
+            out[i].value[0] = i;
+            out[i].index = v * 100 + i;
+        }
+        return 0;
+    }
+    int CollectSelectionScalarOnElement(int, const RParam*, DynamicArray<RParam>& out) const override
+    {
+        out = DynamicArray<RParam>();
+        return 1;
+    }
+    double GetScalar(int index) const override { return index; }
+};
+
+class TextExportWriters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source.graphStore = &pageStore;
+        source.contourStore = nullptr;
+        source.scalarName = [](int v) { return QStringLiteral("V%1").arg(v + 1); };
+        pageStore.infos.resize(3);
+        pageStore.infos[0].parameters = 1;
+        pageStore.infos[0].tGrid = 0;
+        pageStore.infos[1].parameters = 1;
+        pageStore.infos[1].tGrid = 0;
+        pageStore.infos[2].parameters = 1;
+        pageStore.infos[2].tGrid = 5;
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+    FakePageStore pageStore;
+    TTextExportSource source;
+};
+
+SParamPlotSetting Curve(int horizontal, int vertical)
+{
+    SParamPlotSetting p;
+    p.parameter = 0;
+    p.curves.SetLength(1);
+    p.curves[0].horizontalVariable = horizontal;
+    p.curves[0].verticalVariable = vertical;
+    return p;
+}
+
+TEST_F(TextExportWriters, ParametricCurvesPairTheShorterList)
+{
+    pageStore.pointCount = {{0, 3}, {1, 2}};
+    EXPECT_EQ(TextParametricPlot(Path("a.TXT"), Curve(0, 1), source), kTextWritten);
+    EXPECT_EQ(ReadText(Path("a.TXT")), "<!-- Parametric -->\n<curve 1>\n  0,100\n  1,101\n</curve>\n");
+    EXPECT_EQ(TextParametricPlot(Path("b.TXT"), Curve(1, 0), source), kTextWritten);
+    EXPECT_EQ(ReadText(Path("b.TXT")), "<!-- Parametric -->\n<curve 1>\n  100,0\n  101,1\n</curve>\n");
+}
+
+TEST_F(TextExportWriters, ParametricFramesThatCannotBeWrittenLeaveNoFile)
+{
+    pageStore.pointCount = {{0, 3}, {2, 3}};
+    // Different running grids; an older file of the frame goes too.
+    const QString path = Path("grids.TXT");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), source), kTextFrameFailed);
+    EXPECT_FALSE(QFile::exists(path));
+    // A running parameter that is neither t nor x.
+    SParamPlotSetting unset = Curve(0, 1);
+    unset.parameter = -1;
+    EXPECT_EQ(TextParametricPlot(Path("unset.TXT"), unset, source), kTextFrameFailed);
+    EXPECT_FALSE(QFile::exists(Path("unset.TXT")));
+}
+
+TEST_F(TextExportWriters, AFileThatCannotBeCreatedIsReported)
+{
+    const QString path = Path("missing-folder/x.TXT");
+    RFrameSetting frame;
+    for (int kind : {0, 1, 2}) {
+        frame.plotType = kind;
+        frame.parametric = Curve(0, 1);
+        EXPECT_EQ(TextExportFrame(path, frame, source), kTextCannotWrite) << kind;
+    }
+}
+
+TEST_F(TextExportWriters, NumbersUseAPointUnderAnyLocale)
+{
+    pageStore.pointCount = {{0, 2}};
+    RFrameSetting frame;
+    frame.graph.verticals.SetLength(1);
+    frame.graph.verticals[0].variable = 0;
+    frame.graph.verticals[0].factor = 0.5;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const int result = TextExportFrame(Path("n.TXT"), frame, source);
+    std::setlocale(LC_NUMERIC, numeric.c_str());
+    QLocale::setDefault(previous);
+    EXPECT_EQ(result, kTextWritten);
+    EXPECT_EQ(ReadText(Path("n.TXT")), "<!-- Normal -->\n<scalar V1>\n  0,0\n  1,0.5\n</scalar>\n");
+}
+
+// Contour queries over tables the test fills; a table may break any rule a real import keeps.
+struct FakeContourStore : TContourStore {
+    std::vector<SScalarTable> infos;
+    std::vector<std::vector<RParam>> grids;
+    std::vector<int> gridMasks;
+    struct Table {
+        int vertexGrid = 0;
+        std::vector<SPolygon> polygons;
+    };
+    std::vector<Table> tables;
+    std::map<int, std::vector<double>> values; // element or coupled values per variable
+    std::map<int, int> elementTableOf;
+    std::map<int, std::pair<int, std::vector<int>>> coupled; // grid and element tables
+    std::map<int, std::pair<int, int>> separate;
+
+    int GetScalarInfo(int v, SScalarTable* out) const override
+    {
+        if (v < 0 || v >= static_cast<int>(infos.size()))
+            return -1;
+        *out = infos[static_cast<size_t>(v)];
+        return 0;
+    }
+    int GetGridInfo(int g, int& mask, int& count, int& table, SGridIndex* parent) const override
+    {
+        if (g < 0 || g >= static_cast<int>(grids.size()))
+            return -1;
+        mask = gridMasks[static_cast<size_t>(g)];
+        count = static_cast<int>(grids[static_cast<size_t>(g)].size());
+        table = -1;
+        *parent = {-1, -1};
+        return 0;
+    }
+    int GetGridValues(int g, RParam* out) const override
+    {
+        std::copy(grids.at(static_cast<size_t>(g)).begin(), grids.at(static_cast<size_t>(g)).end(), out);
+        return 0;
+    }
+    int GetElementInfo(int t, int& grid, int& count) const override
+    {
+        if (t < 0 || t >= static_cast<int>(tables.size()))
+            return -1;
+        grid = tables[static_cast<size_t>(t)].vertexGrid;
+        count = static_cast<int>(tables[static_cast<size_t>(t)].polygons.size());
+        return 0;
+    }
+    int GetElementValues(int t, SPolygon* out) const override
+    {
+        std::copy(
+            tables.at(static_cast<size_t>(t)).polygons.begin(), tables.at(static_cast<size_t>(t)).polygons.end(), out);
+        return 0;
+    }
+    int GetElementIndex(int v, const RParam*, double, int& t, SGridIndex* pi) const override
+    {
+        if (!elementTableOf.count(v))
+            return 1;
+        t = elementTableOf.at(v);
+        *pi = {-1, -1};
+        return 0;
+    }
+    int GetCoupledXYIndex(
+        int v, const RParam*, double, int& g, SGridIndex* pi, int& n, std::vector<int>& t) const override
+    {
+        if (!coupled.count(v))
+            return 1;
+        g = coupled.at(v).first;
+        t = coupled.at(v).second;
+        n = static_cast<int>(t.size());
+        *pi = {-1, -1};
+        return 0;
+    }
+    int GetXYIndex(int v, const RParam*, double, int& xg, int& yg, SGridIndex* pi) const override
+    {
+        if (!separate.count(v))
+            return 1;
+        std::tie(xg, yg) = separate.at(v);
+        *pi = {-1, -1};
+        return 0;
+    }
+    int Copy(int v, double* out, int capacity) const
+    {
+        const std::vector<double>& all = values.at(v);
+        std::copy(all.begin(), all.begin() + std::min<size_t>(all.size(), static_cast<size_t>(capacity)), out);
+        return static_cast<int>(all.size());
+    }
+    int GetCoupledXYScalar(int v, int, SGridIndex, double* out, int capacity) const override
+    {
+        return Copy(v, out, capacity);
+    }
+    double GetScalarByParameterIndex(int, SGridIndex, SGridIndex x, SGridIndex y) const override
+    {
+        return x.point * 10 + y.point;
+    }
+    int GetElementScalar(int v, int, SGridIndex, double* out, int capacity) const override
+    {
+        return Copy(v, out, capacity);
+    }
+
+    int AddGrid(int mask, std::initializer_list<std::pair<double, double>> xy)
+    {
+        std::vector<RParam> points;
+        for (const auto& [x, y] : xy) {
+            RParam p;
+            p.value[1] = x;
+            p.value[2] = y;
+            points.push_back(p);
+        }
+        grids.push_back(points);
+        gridMasks.push_back(mask);
+        return static_cast<int>(grids.size()) - 1;
+    }
+    int AddVariable(int parameters, int independent)
+    {
+        SScalarTable s;
+        s.parameters = parameters;
+        s.independentParameters = independent;
+        infos.push_back(s);
+        return static_cast<int>(infos.size()) - 1;
+    }
+};
+
+SPolygon Polygon(std::initializer_list<int> vertices)
+{
+    SPolygon p;
+    for (int v : vertices)
+        p.vertices[p.vertexCount++] = v;
+    return p;
+}
+
+class TextContourLayers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source.contourStore = &store;
+        source.scalarName = [](int v) { return QStringLiteral("V%1").arg(v + 1); };
+        // Variable 0: on the elements of table 0 (one quadrilateral, one triangle) over grid 0.
+        const int grid = store.AddGrid(6, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0}});
+        store.tables.push_back({grid, {Polygon({1, 2, 3, 4}), Polygon({2, 5, 3})}});
+        elements = store.AddVariable(1 | 2 | 4 | 16, 1 | 2 | 4 | 16);
+        store.elementTableOf[elements] = 0;
+        store.values[elements] = {3, 4};
+        frame.contour.variable = elements;
+        frame.contour.selectionCount = 1;
+        frame.contour.selections.SetLength(1);
+        frame.contour.selections[0].param.value[0] = 2;
+    }
+    // The frame's file, or "<missing>".
+    QString Write(int expected)
+    {
+        const QString path = dir.filePath("c.TXT");
+        EXPECT_EQ(TextContourFrame(path, frame.contour, source), expected);
+        return ReadText(path).remove(QStringLiteral("<!-- Contour -->\n"));
+    }
+
+    QTemporaryDir dir;
+    FakeContourStore store;
+    TTextExportSource source;
+    RFrameSetting frame;
+    int elements = -1;
+};
+
+TEST_F(TextContourLayers, ElementLinesWriteThreeVerticesAndTheAreaFlag)
+{
+    const int area = store.AddVariable(16, 16);
+    store.elementTableOf[area] = 0;
+    store.values[area] = {1.0, 1.5};
+    frame.contour.areaVariable = area;
+    frame.contour.areaMin = 0;
+    frame.contour.areaMax = 1;
+    EXPECT_EQ(Write(kTextWritten),
+        "<selection t=2>\n  <scalar_on_element V1>\n    0,1,3,0,0,1,0,1,1\n    1,0,4,1,0,2,0,1,1\n"
+        "  </scalar_on_element>\n</selection>\n");
+}
+
+TEST_F(TextContourLayers, BrokenTablesFailTheLayerCleanly)
+{
+    int area = -1;
+    const struct {
+        const char* what;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"area table smaller than the contour table",
+            [&] {
+                store.values[area] = {1.0};
+                frame.contour.areaVariable = area;
+            }},
+        {"vertex number past the grid", [&] { store.tables[0].polygons[1].vertices[1] = 6; }},
+        {"vertex number 0", [&] { store.tables[0].polygons[0].vertices[0] = 0; }},
+        {"fewer values than elements", [&] { store.values[elements] = {3}; }},
+        {"no element table", [&] { store.tables[0].polygons.clear(); }},
+        {"area variable not on elements",
+            [&] {
+                store.values[area] = {1.0, 1.0};
+                store.infos[static_cast<size_t>(area)].parameters = 6;
+                frame.contour.areaVariable = area;
+            }},
+        {"vector components of different kinds",
+            [&] {
+                frame.contour.vector = 1;
+                frame.contour.vectorHorizontal = elements;
+                frame.contour.vectorVertical = area;
+            }},
+    };
+    for (const auto& c : cases) {
+        store = FakeContourStore();
+        frame = RFrameSetting();
+        SetUp();
+        area = store.AddVariable(16, 16);
+        store.elementTableOf[area] = 0;
+        store.values[area] = {1.0, 1.0};
+        c.breakIt();
+        EXPECT_EQ(Write(kTextFrameFailed), "") << c.what;
+    }
+}
+
+TEST_F(TextContourLayers, ManyElementTablesOnOneCoupledGrid)
+{
+    const int grid = store.AddGrid(6, {{0, 0}, {1, 0}, {0, 1}});
+    std::vector<int> tables;
+    for (int t = 0; t < 150; ++t) {
+        store.tables.push_back({grid, {Polygon({1, 2, 3})}});
+        tables.push_back(static_cast<int>(store.tables.size()) - 1);
+    }
+    const int v = store.AddVariable(6, 2);
+    store.coupled[v] = {grid, tables};
+    store.values[v] = {1, 2, 3};
+    frame.contour.variable = v;
+    frame.contour.aspectRatio = 3;
+    EXPECT_EQ(Write(kTextWritten), "<scalar_on_grid V2>\n  0,0,0,1\n  1,3,0,2\n  2,0,1,3\n</scalar_on_grid>\n");
+}
+
+TEST_F(TextContourLayers, EmptyBlocksAroundVectors)
+{
+    // A contour variable on t alone yields no contour points: its selection tags still frame
+    // the layer, and an empty grid block precedes the vectors.
+    const int tOnly = store.AddVariable(1, 1);
+    const int x = store.AddGrid(2, {{0, 0}, {1, 0}});
+    const int y = store.AddGrid(4, {{0, 0}, {0, 5}});
+    const int u = store.AddVariable(6, 6);
+    store.separate[u] = {x, y};
+    frame.contour.variable = tOnly;
+    EXPECT_EQ(Write(kTextWritten), "<selection t=2>\n</selection>\n");
+    frame.contour.vector = 1;
+    frame.contour.vectorHorizontal = u;
+    frame.contour.vectorVertical = u;
+    frame.contour.aspectRatio = 2;
+    EXPECT_EQ(Write(kTextWritten),
+        "<selection t=2>\n  <scalar_on_grid V2>\n  </scalar_on_grid>\n  <vector V3,V3>\n"
+        "    0,0,0,0,0\n    1,0,5,1,1\n    2,2,0,10,10\n    3,2,5,11,11\n  </vector>\n</selection>\n");
+    // Vectors only (the contour switched off): the same blocks.
+    frame.contour.drawContour = 0;
+    frame.contour.variable = tOnly;
+    EXPECT_EQ(Write(kTextWritten),
+        "<selection t=2>\n  <scalar_on_grid V2>\n  </scalar_on_grid>\n  <vector V3,V3>\n"
+        "    0,0,0,0,0\n    1,0,5,1,1\n    2,2,0,10,10\n    3,2,5,11,11\n  </vector>\n</selection>\n");
+}
+
+TEST_F(TextContourLayers, AFailingLayerWritesNothingAndKeepsTheLevel)
+{
+    TextFileWriter writer(dir.filePath("l.TXT"));
+    ASSERT_TRUE(writer.Open());
+    int level = 3;
+    frame.contour.variable = 99;
+    EXPECT_EQ(TextContourVector(writer, frame.contour, 0, level, source), kTextFrameFailed);
+    EXPECT_EQ(level, 3);
+    frame.contour.variable = elements;
+    EXPECT_EQ(TextContourVector(writer, frame.contour, 0, level, source), kTextWritten);
+    EXPECT_EQ(level, 3);
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_TRUE(ReadText(dir.filePath("l.TXT")).startsWith("      <selection t=2>\n        <scalar_on_element V1>\n"));
+}
+
+TEST(TextEditorCommands, ArgumentListsNeverAShellString)
+{
+    const QString path = QStringLiteral("/tmp/a b;rm -rf x/$(id)_Frame-1.TXT");
+    using L = QList<QStringList>;
+    EXPECT_EQ(TextEditorCommands(path, "/usr/bin/xdg-open", "", ""), (L {{"/usr/bin/xdg-open", path}}));
+    EXPECT_EQ(TextEditorCommands(path, "", "gvim -f", "nano"), (L {{"gvim", "-f", path}, {"nano", path}}));
+    EXPECT_EQ(TextEditorCommands(path, "/usr/bin/xdg-open", "\"/opt/my editor/ed\"", "\"/opt/my editor/ed\""),
+        (L {{"/usr/bin/xdg-open", path}, {"/opt/my editor/ed", path}}));
+    EXPECT_TRUE(TextEditorCommands(path, "", "", "  ").isEmpty());
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,20 @@
+# Runs korva-render --export text on DOCUMENT into OUT and compares every text file it wrote
+# with the file of the same name in GOLDEN (and that GOLDEN has no file it did not write).
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${TOOL} --export text ${DOCUMENT} ${OUT}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "korva-render failed (${status}):\n${output}${errors}")
+endif()
+get_filename_component(name ${DOCUMENT} NAME_WE)
+file(GLOB written RELATIVE ${OUT} ${OUT}/${name}_Frame-*.TXT)
+file(GLOB expected RELATIVE ${GOLDEN} ${GOLDEN}/${name}_Frame-*.TXT)
+if(NOT written STREQUAL expected OR NOT written)
+  message(FATAL_ERROR "written: ${written}\nexpected: ${expected}")
+endif()
+foreach(file IN LISTS written)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${file} ${GOLDEN}/${file} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${file} differs from ${GOLDEN}/${file}")
+  endif()
+endforeach()
