@@ -98,7 +98,8 @@ QString TForm12::VariableName(int variable) const
     if (Form2 != nullptr)
         return Form2->ScalarName(variable);
     const RKorvaDataLoader* store = host_.DataLoader();
-    if (store != nullptr && variable >= 0 && variable < store->GetScalarCount())
+    const int count = store != nullptr ? store->GetScalarCount() : static_cast<int>(host_.ScalarName().size());
+    if (variable >= 0 && variable < count)
         return host_.GetScalarName(variable);
     return QStringLiteral("(missing V%1)").arg(variable + 1);
 }
