@@ -53,7 +53,7 @@ TForm12::TForm12(QWidget* owner, TKorvaHost& host)
     LabeledEdit5 = edit(QStringLiteral("# of Major tick"), 298);
     LabeledEdit6 = edit(QStringLiteral("Exponent"), 392);
 
-    PaintBox1 = new TPaintBox(this);
+    PaintBox1 = new TDrawBox(this);
     PaintBox1->setGeometry(0, 222, 500, 121);
     PaintBox1->OnPaint = [this](TCanvas& canvas) { PaintBox1Paint(canvas); };
 
