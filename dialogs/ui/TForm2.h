@@ -3,7 +3,7 @@
 // with its buttons, the title, the kind radios and one card per kind live here; each card
 // shows and stores the block of its kind. Sub-dialogs reach the working copy through Form2.
 //
-// Cards (TCardPanel1): index 0 `Card1` contour and vector, index 1 `Card2` parametric,
+// Cards (CardPanel1): index 0 `Card1` contour and vector, index 1 `Card2` parametric,
 // index 2 `Card3` normal plot. Each card is made by its kind's factory (FrameCards.h).
 #include "loader/DataStoreRecords.h"
 #include "platform/DynamicArray.h"
