@@ -83,6 +83,7 @@ public:
     void Save1Click();
     void SaveAs1Click();
     void ImportData1Click();
+    void PlotSetting1Click();
     void PageSetup1Click();
     void Exit1Click();
     void Copy1Click();
@@ -144,6 +145,7 @@ public:
     QAction* Copy1 = nullptr;
     QAction* SelectAll1 = nullptr;
     QAction* Draw1 = nullptr;
+    QAction* PlotSetting1 = nullptr;
     QAction* UsersManual1 = nullptr;
     QAction* VisitWebsite1 = nullptr;
 
