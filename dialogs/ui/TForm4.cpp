@@ -102,6 +102,9 @@ TForm4::TForm4(
     , frame_(currentFrame)
     , scalar_(currentScalar)
 {
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
     setFixedSize(611, 361);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
@@ -1118,6 +1121,19 @@ void TForm4::OverrideMouseUp(int field, Qt::MouseButton button, Qt::KeyboardModi
         DisplaySelectionStyleMarkInterval();
         break;
     }
+}
+
+TForm4* Form4 = nullptr;
+
+void ShowSelectionEditor(QWidget* owner, RKorvaDataLoader* store, DynamicArray<RFrameSetting>& working,
+    int currentFrame, int currentScalar, int horizontalBit)
+{
+    TForm4 dialog(owner, store, working, currentFrame, currentScalar);
+    Form4 = &dialog;
+    dialog.HorizontalBit = horizontalBit;
+    if (dialog.FormShow())
+        dialog.exec();
+    Form4 = nullptr;
 }
 
 } // namespace korva
