@@ -3,6 +3,7 @@
 #include "dialogs/FrameSettingRules.h"
 #include "dialogs/ui/CurveStyleLists.h"
 #include "dialogs/ui/FrameCards.h"
+#include "dialogs/ui/GraphColorBox.h"
 #include "dialogs/ui/TForm12.h"
 #include "dialogs/ui/TForm3.h"
 #include "dialogs/ui/TForm4.h"
@@ -116,10 +117,7 @@ TNormalCard::TNormalCard(TForm2& form)
 
 void TNormalCard::FormShow()
 {
-    std::vector<TColor> colors;
-    for (int c : GraphLineColors())
-        colors.push_back(c);
-    ColorBox1->SetColors(colors);
+    FillGraphColors(ColorBox1);
     ComboBox1->SetItemIndex(0);
     ComboBox2->SetItemIndex(0);
 }

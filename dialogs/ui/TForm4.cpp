@@ -2,6 +2,7 @@
 
 #include "dialogs/SelectionList.h"
 #include "dialogs/ui/CurveStyleLists.h"
+#include "dialogs/ui/GraphColorBox.h"
 #include "dialogs/ui/TThreeStateCheckBox.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/Conversion.h"
@@ -9,7 +10,6 @@
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
 #include "plots/FrameSettingCopy.h"
-#include "plots/RGraph.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -242,15 +242,9 @@ std::vector<int> TForm4::HighlightedRowsOf(QListWidget* list) const
 bool TForm4::FormShow()
 {
     // Style controls.
-    {
-        RGraph graph;
-        std::vector<TColor> colors;
-        for (int i = 0; i < kGraphColorCount; ++i)
-            colors.push_back(graph.GetLineColor(i));
-        ColorBox1->SetColors(colors);
-        ColorBox1->SetItemIndex(-1);
-        ColorIndex = -1;
-    }
+    FillGraphColors(ColorBox1);
+    ColorBox1->SetItemIndex(-1);
+    ColorIndex = -1;
     LineCheck = new TThreeStateCheckBox(this);
     LineCheck->setGeometry(413, 90, 41, 17);
     LineCheck->SetStyle(1);
