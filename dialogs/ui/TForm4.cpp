@@ -663,6 +663,7 @@ void TForm4::PreparePicture()
     cells_.Build(Values1.data(), ValueCount1, Polygons.data(), ElementCount);
     CreateElementCanvas();
     Picked.clear();
+    SpeedButton3->setEnabled(false);
 }
 
 namespace {
@@ -867,6 +868,7 @@ void TForm4::SpeedButton3Click()
         }
     }
     Picked.clear();
+    SpeedButton3->setEnabled(false);
     DisplaySelection();
     RepaintPicture();
 }

@@ -185,6 +185,7 @@ TEST(SelectionEditor, ElementPictureKeepsFoundElementsAndPicksByClicking)
     ASSERT_EQ(ed.form->SelectionList.size(), 1u); // the point in no element is dropped
     EXPECT_EQ(ed.form->SelectionList[0].param.index, 1);
     EXPECT_EQ(ed.form->PointState, (std::vector<int> {0, 2, 0}));
+    EXPECT_FALSE(ed.form->SpeedButton3->isEnabled()); // nothing picked
 
     const RCoord& c = *ed.form->Coord;
     EXPECT_EQ(c.margin, 0.06);
@@ -213,6 +214,7 @@ TEST(SelectionEditor, ElementPictureKeepsFoundElementsAndPicksByClicking)
 
     ed.form->SpeedButton3Click();
     EXPECT_TRUE(ed.form->Picked.empty());
+    EXPECT_FALSE(ed.form->SpeedButton3->isEnabled());
     EXPECT_EQ(ed.Rows(), (QStringList {"(3.5,1)", "(0.666667,0.666667)"}));
     EXPECT_EQ(ed.form->SelectionList[1].param.index, 0);
     EXPECT_EQ(ed.form->SelectionList[1].param.value[0], -1.0);
