@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace korva {
 
@@ -52,8 +53,21 @@ void TBucketGrid::Build(const std::vector<Box>& boxes)
     rows_ = static_cast<int>(std::clamp(rows, 1.0, 4096.0));
     x0_ = minX;
     y0_ = minY;
-    cellW_ = w > 0 ? w / cols_ : 1.0;
-    cellH_ = h > 0 ? h / rows_ : 1.0;
+    // Items with large boxes fall into many buckets; coarser buckets keep the entries to a few
+    // per item, down to a single bucket (a plain scan) at worst.
+    const int64_t limit = 8 * static_cast<int64_t>(used) + 1000000;
+    for (;;) {
+        cellW_ = w > 0 ? w / cols_ : 1.0;
+        cellH_ = h > 0 ? h / rows_ : 1.0;
+        int64_t entries = 0;
+        for (const Box& b : boxes)
+            if (Finite(b))
+                entries += static_cast<int64_t>(Col(b.x1) - Col(b.x0) + 1) * (Row(b.y1) - Row(b.y0) + 1);
+        if (entries <= limit || (cols_ == 1 && rows_ == 1))
+            break;
+        cols_ = std::max(1, cols_ / 2);
+        rows_ = std::max(1, rows_ / 2);
+    }
 
     const size_t buckets = static_cast<size_t>(cols_) * static_cast<size_t>(rows_);
     std::vector<int> counts(buckets + 1, 0);

@@ -147,6 +147,29 @@ TEST(PictureIndex, IndexAnswersWhatTheScanInTableOrderAnswers)
     }
 }
 
+TEST(PictureIndex, ElementsSpanningTheWholeDomainStillIndexAndAnswer)
+{
+    // Many large overlapping elements would fill every bucket; the index coarsens instead.
+    const int n = 3000;
+    std::vector<RParam> points(static_cast<size_t>(n) + 3);
+    for (int i = 0; i < n; ++i) {
+        points[static_cast<size_t>(i)].value[1] = i;
+        points[static_cast<size_t>(i)].value[2] = i % 7;
+    }
+    const double corners[3][2] = {{-10, -10}, {n + 10.0, -10}, {-10, n + 10.0}};
+    for (int k = 0; k < 3; ++k) {
+        points[static_cast<size_t>(n + k)].value[1] = corners[k][0];
+        points[static_cast<size_t>(n + k)].value[2] = corners[k][1];
+    }
+    std::vector<SPolygon> polygons(static_cast<size_t>(n), SPolygon {3, {n + 1, n + 2, n + 3, 0}});
+    polygons.push_back(SPolygon {3, {1, 2, 3, 0}}); // a small one, last
+    TElementIndex index;
+    index.Build(points.data(), n + 3, polygons.data(), n + 1);
+    EXPECT_EQ(index.FindCell(5, 5), 0);
+    EXPECT_EQ(index.FindCell(-20, 5), -1);
+    EXPECT_EQ(index.Visible(0, 0, 1, 1).size(), static_cast<size_t>(n + 1));
+}
+
 TEST(PictureIndex, PointSearchTakesTheFirstPointStrictlyInsideTheRadius)
 {
     std::vector<RParam> points(3);
