@@ -86,8 +86,7 @@ void TDataViewTree::AddGrid(const TGridSource& source, int parentNode, int grid,
         grids_.push_back(std::move(record));
         ++nodes_;
     }
-    if (count <= 0)
-        return;
+    // An element grid holds no points of its own: its elements are its table's polygons.
     if (mask == 16) {
         int vertexGrid = -1;
         int polygons = 0;
@@ -98,6 +97,8 @@ void TDataViewTree::AddGrid(const TGridSource& source, int parentNode, int grid,
         }
         return;
     }
+    if (count <= 0)
+        return;
     std::vector<RParam> points(static_cast<size_t>(count));
     if (source.GetGridValues(grid, points.data()) != 0)
         return;

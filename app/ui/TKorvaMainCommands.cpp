@@ -4,6 +4,7 @@
 #include "app/SelectionCopy.h"
 #include "app/ui/DataLoaderHost.h"
 #include "app/ui/TKorvaMain.h"
+#include "dialogs/ui/TForm6.h"
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "platform/UiServices.h"
@@ -52,6 +53,7 @@ void TKorvaMain::BuildMenuCommands()
     add(File1, Exit1, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TKorvaMain::Exit1Click);
     add(Edit1, Copy1, "Copy1", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TKorvaMain::Copy1Click);
     add(Edit1, SelectAll1, "SelectAll1", "Select All", {}, &TKorvaMain::SelectAll1Click);
+    add(Plot1, Data1, "Data1", "Data ...", {}, &TKorvaMain::Data1Click);
     add(Plot1, Draw1, "Draw1", "Redraw", {}, &TKorvaMain::Draw1Click);
     add(Help1, UsersManual1, "UsersManual1", "User's Manual", {}, &TKorvaMain::UsersManual1Click);
     Help1->addSeparator();
@@ -90,6 +92,7 @@ void TKorvaMain::RefreshMenuStates()
     Copy1->setEnabled(states.Copy);
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
+    Data1->setEnabled(states.Data);
 }
 
 void TKorvaMain::CancelRunningWork()
@@ -116,6 +119,15 @@ void TKorvaMain::ImportData1Click()
     if (!MenuStates(MenuFlags()).ImportData)
         return;
     if (hosts_.ShowDataLoaderDialog())
+        CreateAllPages();
+    RefreshMenuStates();
+}
+
+void TKorvaMain::Data1Click()
+{
+    if (!MenuStates(MenuFlags()).Data)
+        return;
+    if (ShowDataDialog(this, Host()))
         CreateAllPages();
     RefreshMenuStates();
 }
@@ -304,7 +316,10 @@ void TMainWindowKorvaHost::SetRedrawRequest(bool request) { main_.RedrawRequest 
 std::vector<SSelectedScalar>& TMainWindowKorvaHost::SelectedScalars() { return main_.SelectedScalars; }
 bool& TMainWindowKorvaHost::SelectedScalarsOK() { return main_.SelectedScalarsOK; }
 std::vector<ROrvanePage*>& TMainWindowKorvaHost::Pages() { return main_.PageList; }
-int TMainWindowKorvaHost::ActivePageIndex() const { return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1; }
+int TMainWindowKorvaHost::ActivePageIndex() const
+{
+    return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1;
+}
 PlotTables& TMainWindowKorvaHost::Tables() { return main_.Plot; }
 double& TMainWindowKorvaHost::PlotLineWidth() { return main_.PlotLineWidth; }
 int& TMainWindowKorvaHost::ThreadCount() { return main_.ThreadCount; }

@@ -322,7 +322,7 @@ TEST(DataViewTest, TreeShapesOfCoupledNestedAndElementGrids)
     // A coupled x-y grid whose second point carries a nested t grid.
     source.grids[0] = {6, -1, {Point(-1, 0.5, 1.0), Point(-1, 1.5, -2.0, {1})}};
     source.grids[1] = {1, -1, {Point(0.0, -1, -1), Point(0.25, -1, -1)}};
-    source.grids[2] = {16, 4, {Point(-1, -1, -1)}};
+    source.grids[2] = {16, 4, {}}; // element grids have no points
     source.polygons[4] = 120;
     source.grids[3] = {2, -1, {}};
     const int grids[] = {0, 2, 3};
