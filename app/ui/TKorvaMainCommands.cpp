@@ -316,10 +316,7 @@ void TMainWindowKorvaHost::SetRedrawRequest(bool request) { main_.RedrawRequest 
 std::vector<SSelectedScalar>& TMainWindowKorvaHost::SelectedScalars() { return main_.SelectedScalars; }
 bool& TMainWindowKorvaHost::SelectedScalarsOK() { return main_.SelectedScalarsOK; }
 std::vector<ROrvanePage*>& TMainWindowKorvaHost::Pages() { return main_.PageList; }
-int TMainWindowKorvaHost::ActivePageIndex() const
-{
-    return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1;
-}
+int TMainWindowKorvaHost::ActivePageIndex() const { return main_.PageControl1 ? main_.PageControl1->currentIndex() : -1; }
 PlotTables& TMainWindowKorvaHost::Tables() { return main_.Plot; }
 double& TMainWindowKorvaHost::PlotLineWidth() { return main_.PlotLineWidth; }
 int& TMainWindowKorvaHost::ThreadCount() { return main_.ThreadCount; }
