@@ -83,6 +83,7 @@ public:
     void Save1Click();
     void SaveAs1Click();
     void ImportData1Click();
+    void PlotSetting1Click();
     // Plot > "Data ...": the data view, then a rebuild when it asked for one.
     void Data1Click();
     void PageSetup1Click();
@@ -146,6 +147,7 @@ public:
     QAction* Copy1 = nullptr;
     QAction* SelectAll1 = nullptr;
     QAction* Draw1 = nullptr;
+    QAction* PlotSetting1 = nullptr;
     QAction* Data1 = nullptr;
     QAction* UsersManual1 = nullptr;
     QAction* VisitWebsite1 = nullptr;

@@ -4,6 +4,7 @@
 #include "app/SelectionCopy.h"
 #include "app/ui/DataLoaderHost.h"
 #include "app/ui/TKorvaMain.h"
+#include "dialogs/ui/TForm2.h"
 #include "dialogs/ui/TForm6.h"
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
@@ -53,6 +54,7 @@ void TKorvaMain::BuildMenuCommands()
     add(File1, Exit1, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TKorvaMain::Exit1Click);
     add(Edit1, Copy1, "Copy1", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TKorvaMain::Copy1Click);
     add(Edit1, SelectAll1, "SelectAll1", "Select All", {}, &TKorvaMain::SelectAll1Click);
+    add(Plot1, PlotSetting1, "PlotSetting1", "Frame Setting ...", {}, &TKorvaMain::PlotSetting1Click);
     add(Plot1, Data1, "Data1", "Data ...", {}, &TKorvaMain::Data1Click);
     add(Plot1, Draw1, "Draw1", "Redraw", {}, &TKorvaMain::Draw1Click);
     add(Help1, UsersManual1, "UsersManual1", "User's Manual", {}, &TKorvaMain::UsersManual1Click);
@@ -93,6 +95,7 @@ void TKorvaMain::RefreshMenuStates()
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
     Data1->setEnabled(states.Data);
+    PlotSetting1->setEnabled(states.FrameSetting);
 }
 
 void TKorvaMain::CancelRunningWork()
@@ -111,6 +114,15 @@ void TKorvaMain::New1Click()
     if (!MenuStates(MenuFlags()).New)
         return;
     commands_.New();
+    RefreshMenuStates();
+}
+
+void TKorvaMain::PlotSetting1Click()
+{
+    if (!MenuStates(MenuFlags()).FrameSetting)
+        return;
+    if (ShowFrameSettings(this, Host()))
+        CreateAllPages();
     RefreshMenuStates();
 }
 

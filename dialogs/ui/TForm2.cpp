@@ -1,0 +1,449 @@
+#include "dialogs/ui/TForm2.h"
+
+#include "dialogs/DefaultSelection.h"
+#include "dialogs/FrameSettingRules.h"
+#include "dialogs/ui/FrameCards.h"
+#include "loader/RKorvaDataLoader.h"
+#include "platform/ui/DialogControls.h"
+#include "plots/FrameSettingCopy.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+
+namespace korva {
+
+TForm2* Form2 = nullptr;
+
+TFrameCard::TFrameCard(TForm2& form)
+    : QWidget(nullptr)
+    , Form(form)
+{
+}
+
+TForm2::TForm2(QWidget* owner, TKorvaHost& host)
+    : QDialog(owner)
+    , host_(host)
+{
+    setWindowTitle(QStringLiteral("Frame Settings"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(666, 449);
+
+    CheckListBox1 = new TCheckListBox(this);
+    CheckListBox1->setGeometry(8, 8, 161, 333);
+    Label1 = new QLabel(QStringLiteral("(check to plot)"), this);
+    Label1->setGeometry(8, 343, 161, 16);
+    const auto button = [this](const QString& caption, int x, int y, int width) {
+        auto* b = new QPushButton(caption, this);
+        b->setGeometry(x, y, width, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    BitBtn1 = button(QStringLiteral("New"), 8, 363, 79);
+    BitBtn9 = button(QStringLiteral("Copy"), 90, 363, 79);
+    BitBtn2 = button(QStringLiteral("Delete"), 8, 392, 79);
+    BitBtn3 = button(QString(), 90, 392, 38);
+    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    BitBtn3->setToolTip(QStringLiteral("Up"));
+    BitBtn4 = button(QString(), 131, 392, 38);
+    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    BitBtn4->setToolTip(QStringLiteral("Down"));
+
+    LabeledEdit1 = new TLabeledEdit(QStringLiteral("Title :"), this);
+    LabeledEdit1->setGeometry(180, 24, 476, 21);
+    RadioButton1 = new TRadioButton(QStringLiteral("Normal plot"), this);
+    RadioButton1->setGeometry(180, 52, 120, 20);
+    RadioButton2 = new TRadioButton(QStringLiteral("Parametric plot"), this);
+    RadioButton2->setGeometry(310, 52, 130, 20);
+    RadioButton3 = new TRadioButton(QStringLiteral("Contour / Vector"), this);
+    RadioButton3->setGeometry(450, 52, 140, 20);
+
+    CardPanel1 = new TCardPanel(this);
+    CardPanel1->setGeometry(176, 76, 482, 332);
+    CardPanel1->setFrameShape(QFrame::StyledPanel);
+    Card1 = CreateContourCard(*this);
+    Card2 = CreateParametricCard(*this);
+    Card3 = CreateNormalCard(*this);
+    CardPanel1->AddCard(Card1);
+    CardPanel1->AddCard(Card2);
+    CardPanel1->AddCard(Card3);
+
+    Button1 = button(QStringLiteral("OK"), 496, 416, 75);
+    Button1->setDefault(true);
+    Button2 = button(QStringLiteral("Cancel"), 581, 416, 75);
+
+    connect(CheckListBox1, &TListBox::Click, this, &TForm2::CheckListBox1Click);
+    connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm2::LabeledEdit1Change);
+    for (TRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
+        connect(radio, &TRadioButton::Click, this, &TForm2::RadioButton1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(BitBtn9, &QPushButton::clicked, this, &TForm2::BitBtn9Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm2::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+}
+
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm2::done(int result)
+{
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    QDialog::done(result);
+}
+
+void TForm2::FormShow()
+{
+    Updating = false;
+
+    // The store's variables, read once for the whole showing.
+    const RKorvaDataLoader* store = DataLoader();
+    ScalarCount = store ? std::max(0, store->GetScalarCount()) : 0;
+    ParameterBits = 0;
+    IndependentBits = 0;
+    ScalarLabels.clear();
+    ScalarTables.assign(static_cast<size_t>(ScalarCount), SScalarTable {});
+    std::vector<int> elementScalars;
+    for (int i = 0; i < ScalarCount; ++i) {
+        ScalarLabels.append(host_.GetScalarName(i));
+        SScalarTable& info = ScalarTables[static_cast<size_t>(i)];
+        if (store->GetScalarInfo(i, &info) != 0)
+            info = SScalarTable {};
+        ParameterBits |= info.parameters;
+        IndependentBits |= info.independentParameters;
+        if (info.parameters & kParameterElement)
+            elementScalars.push_back(i);
+    }
+    ElementScalars = DynamicArray<int>(static_cast<int>(elementScalars.size()));
+    for (size_t i = 0; i < elementScalars.size(); ++i)
+        ElementScalars[static_cast<long long>(i)] = elementScalars[i];
+
+    RadioButton1->setEnabled((IndependentBits & (kParameterT | kParameterX | kParameterY)) != 0);
+    RadioButton2->setEnabled(
+        ScalarCount >= 2 && RadioButton1->isEnabled() && (ParameterBits & (kParameterY | kParameterElement)) == 0);
+    RadioButton3->setEnabled(ParameterBits > 5);
+
+    for (TFrameCard* card : {Card1, Card2, Card3})
+        card->FormShow();
+
+    const DynamicArray<RFrameSetting>& document = host_.FrameSetting();
+    WorkingFrameSetting = DynamicArray<RFrameSetting>(document.Length());
+    for (int i = 0; i < document.Length(); ++i)
+        FrameSettingCopy(&document[i], &WorkingFrameSetting[i]);
+
+    CurrentFrame = -1;
+    CheckListBox1->ClearLines();
+    for (int i = 0; i < WorkingFrameSetting.Length(); ++i)
+        CheckListBox1->AddLine(FrameListLine(i, WorkingFrameSetting[i].title), WorkingFrameSetting[i].plot);
+    if (CheckListBox1->Count() > 0) {
+        CheckListBox1->SetItemIndex(0);
+        CheckListBox1Click();
+    } else {
+        DisplayFrameSetting();
+    }
+
+    HorizontalGridCount = 0;
+    VerticalGridCount = 0;
+    Button1->setFocus();
+    host_.SetRedrawRequest(false);
+}
+
+RFrameSetting* TForm2::Current()
+{
+    if (CurrentFrame < 0 || CurrentFrame >= WorkingFrameSetting.Length())
+        return nullptr;
+    return &WorkingFrameSetting[CurrentFrame];
+}
+
+QString TForm2::ScalarName(int variable) const
+{
+    if (!ValidScalar(variable) || variable >= ScalarLabels.size())
+        return QStringLiteral("(missing V%1)").arg(variable + 1);
+    return ScalarLabels[variable];
+}
+
+SScalarTable TForm2::ScalarInfo(int variable) const
+{
+    if (!ValidScalar(variable) || static_cast<size_t>(variable) >= ScalarTables.size())
+        return SScalarTable {};
+    return ScalarTables[static_cast<size_t>(variable)];
+}
+
+TFrameCard* TForm2::CardOfKind(int plotType) const
+{
+    switch (plotType) {
+    case 0:
+        return Card3;
+    case 1:
+        return Card2;
+    default:
+        return Card1;
+    }
+}
+
+void TForm2::EnableListButtons()
+{
+    const int selected = CheckListBox1->ItemIndex();
+    BitBtn2->setEnabled(selected >= 0);
+    BitBtn9->setEnabled(selected >= 0);
+    BitBtn3->setEnabled(selected > 0);
+    BitBtn4->setEnabled(selected >= 0 && selected < CheckListBox1->Count() - 1);
+}
+
+void TForm2::CheckListBox1Click()
+{
+    const int selected = CheckListBox1->ItemIndex();
+    if (CurrentFrame != selected) {
+        StoreFrameSetting();
+        CurrentFrame = selected;
+        DisplayFrameSetting();
+    }
+    EnableListButtons();
+}
+
+void TForm2::DisplayFrameSetting()
+{
+    TUpdatingScope updating(Updating);
+    RFrameSetting* frame = Current();
+    QWidget* editing[] = {CardPanel1, LabeledEdit1, RadioButton1, RadioButton2, RadioButton3};
+    if (frame == nullptr) {
+        for (QWidget* control : editing)
+            control->setVisible(false);
+        for (QPushButton* b : {BitBtn2, BitBtn9, BitBtn3, BitBtn4})
+            b->setEnabled(false);
+        return;
+    }
+    for (QWidget* control : editing)
+        control->setVisible(true);
+    LabeledEdit1->SetText(frame->title);
+    switch (frame->plotType) {
+    case 0:
+        RadioButton1->SetChecked(true);
+        CardPanel1->SetActiveCardIndex(2);
+        break;
+    case 1:
+        RadioButton2->SetChecked(true);
+        CardPanel1->SetActiveCardIndex(1);
+        break;
+    default:
+        RadioButton3->SetChecked(true);
+        CardPanel1->SetActiveCardIndex(0);
+        break;
+    }
+    CardOfKind(frame->plotType)->Display(*frame);
+}
+
+void TForm2::StoreFrameSetting()
+{
+    RFrameSetting* frame = Current();
+    if (frame == nullptr)
+        return;
+    frame->plot = CheckListBox1->Checked(CurrentFrame);
+    frame->title = LabeledEdit1->Text();
+    if (RadioButton1->Checked())
+        frame->plotType = 0;
+    else if (RadioButton2->Checked())
+        frame->plotType = 1;
+    else
+        frame->plotType = 2;
+    CardOfKind(frame->plotType)->Store(*frame);
+}
+
+void TForm2::RadioButton1Click()
+{
+    RFrameSetting* frame = Current();
+    if (frame == nullptr)
+        return;
+    const int kind = RadioButton1->Checked() ? 0 : RadioButton2->Checked() ? 1 : 2;
+    if (kind == frame->plotType)
+        return;
+    frame->plotType = kind;
+    if (!Updating)
+        DefaultFrameSetting();
+}
+
+void TForm2::DefaultFrameSetting()
+{
+    RFrameSetting* frame = Current();
+    if (frame == nullptr)
+        return;
+    DefaultFrameBlock(*frame, IndependentBits);
+    DisplayFrameSetting();
+}
+
+void TForm2::LabeledEdit1Change()
+{
+    if (Current() != nullptr && CurrentFrame < CheckListBox1->Count())
+        CheckListBox1->SetLineText(CurrentFrame, FrameListLine(CurrentFrame, LabeledEdit1->Text()));
+}
+
+void TForm2::BitBtn1Click()
+{
+    StoreFrameSetting();
+    const int index = WorkingFrameSetting.Length();
+    WorkingFrameSetting.SetLength(index + 1);
+    RFrameSetting& frame = WorkingFrameSetting[index];
+    frame.title.clear();
+    frame.plot = true;
+    CurrentFrame = index;
+    CheckListBox1->AddLine(FrameListLine(index, QString()), true);
+    CheckListBox1->SetItemIndex(index);
+    frame.plotType = NewFramePlotType(ParameterBits);
+    DefaultFrameSetting();
+    CheckListBox1Click();
+}
+
+void TForm2::BitBtn9Click()
+{
+    if (Current() == nullptr)
+        return;
+    StoreFrameSetting();
+    const int source = CurrentFrame;
+    const int index = WorkingFrameSetting.Length();
+    WorkingFrameSetting.SetLength(index + 1);
+    RFrameSetting& copy = WorkingFrameSetting[index];
+    FrameSettingCopy(&WorkingFrameSetting[source], &copy);
+    copy.title = WorkingFrameSetting[source].title + QStringLiteral(" Copy");
+    CheckListBox1->AddLine(FrameListLine(index, copy.title), copy.plot);
+    CurrentFrame = index;
+    CheckListBox1->SetItemIndex(index);
+    DisplayFrameSetting();
+    EnableListButtons();
+}
+
+void TForm2::BitBtn2Click()
+{
+    if (Current() == nullptr)
+        return;
+    // The frame's unsaved edits go with it.
+    const int count = WorkingFrameSetting.Length();
+    for (int i = CurrentFrame; i < count - 1; ++i)
+        FrameSettingCopy(&WorkingFrameSetting[i + 1], &WorkingFrameSetting[i]);
+    WorkingFrameSetting.SetLength(count - 1);
+    CheckListBox1->DeleteLine(CurrentFrame);
+    if (CurrentFrame >= CheckListBox1->Count())
+        --CurrentFrame;
+    for (int i = 0; i < CheckListBox1->Count() && i < WorkingFrameSetting.Length(); ++i)
+        CheckListBox1->SetLineText(i, FrameListLine(i, WorkingFrameSetting[i].title));
+    CheckListBox1->SetItemIndex(CurrentFrame);
+    DisplayFrameSetting();
+    EnableListButtons();
+}
+
+namespace {
+
+// Swaps two frames through a constructed temporary, as three deep copies.
+void SwapFrames(DynamicArray<RFrameSetting>& frames, int a, int b)
+{
+    RFrameSetting temporary;
+    FrameSettingCopy(&frames[a], &temporary);
+    FrameSettingCopy(&frames[b], &frames[a]);
+    FrameSettingCopy(&temporary, &frames[b]);
+}
+
+} // namespace
+
+void TForm2::BitBtn3Click()
+{
+    const int i = CurrentFrame;
+    if (Current() == nullptr || i <= 0)
+        return;
+    StoreFrameSetting();
+    SwapFrames(WorkingFrameSetting, i, i - 1);
+    for (int line : {i, i - 1}) {
+        CheckListBox1->SetChecked(line, WorkingFrameSetting[line].plot);
+        CheckListBox1->SetLineText(line, FrameListLine(line, WorkingFrameSetting[line].title));
+    }
+    CurrentFrame = i - 1;
+    CheckListBox1->SetItemIndex(CurrentFrame);
+    CheckListBox1Click();
+}
+
+void TForm2::BitBtn4Click()
+{
+    const int i = CurrentFrame;
+    if (Current() == nullptr || i >= WorkingFrameSetting.Length() - 1)
+        return;
+    StoreFrameSetting();
+    SwapFrames(WorkingFrameSetting, i, i + 1);
+    for (int line : {i, i + 1}) {
+        CheckListBox1->SetChecked(line, WorkingFrameSetting[line].plot);
+        CheckListBox1->SetLineText(line, FrameListLine(line, WorkingFrameSetting[line].title));
+    }
+    CurrentFrame = i + 1;
+    CheckListBox1->SetItemIndex(CurrentFrame);
+    CheckListBox1Click();
+}
+
+void TForm2::Button1Click()
+{
+    StoreFrameSetting();
+    DynamicArray<RFrameSetting>& document = host_.FrameSetting();
+    const int count = WorkingFrameSetting.Length();
+    DynamicArray<RFrameSetting> handedBack(count);
+    for (int i = 0; i < count; ++i)
+        FrameSettingCopy(&WorkingFrameSetting[i], &handedBack[i]);
+    document = handedBack;
+    host_.SetDocumentModified();
+    host_.SetRedrawRequest(true);
+    accept();
+}
+
+void TForm2::Button2Click() { reject(); }
+
+void TForm2::FormClose()
+{
+    for (TFrameCard* card : {Card1, Card2, Card3})
+        card->FormClose();
+    ScalarLabels.clear();
+    WorkingFrameSetting = DynamicArray<RFrameSetting>();
+    HorizontalGridValues.clear();
+    HorizontalGridCount = 0;
+    VerticalGridValues.clear();
+    VerticalGridCount = 0;
+}
+
+void TForm2::SetDefaultSelection(
+    int variable, int horizontalBit, int& count, DynamicArray<RSelection>& selections, int& parameters) const
+{
+    count = 0;
+    const RKorvaDataLoader* store = DataLoader();
+    if (store == nullptr)
+        return;
+    const TLoaderSelectionGridStore grids(*store);
+    korva::SetDefaultSelection(grids, variable, horizontalBit, count, selections, parameters);
+}
+
+bool ShowFrameSettings(QWidget* owner, TKorvaHost& host)
+{
+    if (host.DataLoader() == nullptr || host.Busy())
+        return false;
+    TForm2 dialog(owner, host);
+    Form2 = &dialog;
+    dialog.exec();
+    Form2 = nullptr;
+    return host.RedrawRequest();
+}
+
+} // namespace korva
