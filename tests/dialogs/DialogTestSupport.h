@@ -69,3 +69,45 @@ private:
 };
 
 } // namespace korva::testing
+
+#include "loader/RKorvaDataLoader.h"
+#include "plots/ContourPages.h"
+#include "plots/GraphPages.h"
+#include "plots/LoaderPageStore.h"
+#include "plots/PageWorkers.h"
+#include "tools/HeadlessPages.h"
+
+namespace korva::testing {
+
+// The pages the page-building command makes of the frames, built without a window; each
+// page's display list as bytes, in page order.
+inline std::vector<QByteArray> BuildPages(
+    const RKorvaDataLoader& loader, const DynamicArray<RFrameSetting>& frames, const QStringList& names)
+{
+    TLoaderPageStore store(loader);
+    TPageBuildContext context;
+    context.DataLoader = &store;
+    context.FrameSetting = frames;
+    context.ScalarName = names;
+    const TLoaderContourStore<RKorvaDataLoader> contourStore(loader);
+    HeadlessHost host;
+    DynamicArray<ROrvaneQueue> jobs;
+    QueueFramePages(
+        frames, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
+    std::vector<QByteArray> pages;
+    for (const ROrvaneQueue& job : jobs) {
+        const int kind = frames[job.frameIndex].plotType;
+        if (kind == 0)
+            CreateNormalGraph(context, job.frameIndex, job.page);
+        else if (kind == 1)
+            CreateParametricPlot(context, job.frameIndex, job.page);
+        else
+            CreateContourVector(contourStore, frames[job.frameIndex], job.subIndex, job.page);
+        EXPECT_TRUE(job.page->IsComplete());
+        pages.push_back(QByteArray(
+            reinterpret_cast<const char*>(job.page->stream.Data()), static_cast<qsizetype>(job.page->stream.Size())));
+    }
+    return pages;
+}
+
+} // namespace korva::testing
