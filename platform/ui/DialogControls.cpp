@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QStylePainter>
@@ -332,6 +333,26 @@ void TLabeledEdit::changeEvent(QEvent* event)
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         label_->setEnabled(isEnabled());
+}
+
+// ---- paint box ----
+
+TPaintBox::TPaintBox(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void TPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PainterCanvas canvas(&painter);
+    // The widget's own font, as a logical font of its character height.
+    TLogFont logFont;
+    logFont.height = -std::max(1, QFontInfo(font()).pixelSize());
+    logFont.faceName = font().family();
+    canvas.SetFont(logFont);
+    if (OnPaint)
+        OnPaint(canvas);
 }
 
 } // namespace korva

@@ -202,6 +202,17 @@ private:
     QLabel* label_;
 };
 
+// A surface drawn by its OnPaint callback on a canvas, on the window's background.
+class TPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+    std::function<void(TCanvas& canvas)> OnPaint;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // Silver, the colour of disabled samples.
 constexpr TColor clSilver = 0xC0C0C0;
 

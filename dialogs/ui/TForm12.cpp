@@ -1,0 +1,261 @@
+#include "dialogs/ui/TForm12.h"
+
+#include "dialogs/ui/TForm2.h"
+#include "loader/RKorvaDataLoader.h"
+#include "platform/Conversion.h"
+#include "platform/NumberText.h"
+#include "platform/UiServices.h"
+#include "platform/ui/DialogControls.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace korva {
+
+TForm12* Form12 = nullptr;
+
+TForm12::TForm12(QWidget* owner, TKorvaHost& host)
+    : QDialog(owner)
+    , host_(host)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(500, 384);
+
+    CheckBox6 = new TCheckBox(QStringLiteral("Use same axis"), this);
+    CheckBox6->setGeometry(16, 12, 120, 20);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setGeometry(140, 11, 200, 22);
+
+    LabeledEdit1 = new TLabeledEdit(QStringLiteral("Axis label :"), this);
+    LabeledEdit1->setGeometry(16, 58, 468, 21);
+    const auto check = [this](const QString& caption, int x, int y) {
+        auto* box = new TCheckBox(caption, this);
+        box->setGeometry(x, y, 110, 20);
+        return box;
+    };
+    CheckBox1 = check(QStringLiteral("Grid line"), 16, 90);
+    CheckBox2 = check(QStringLiteral("Outside tick"), 136, 90);
+    CheckBox3 = check(QStringLiteral("Minor tick"), 256, 90);
+    CheckBox4 = check(QStringLiteral("Log scale"), 16, 116);
+    CheckBox5 = check(QStringLiteral("Fixed scale"), 136, 116);
+    const auto edit = [this](const QString& caption, int x) {
+        auto* e = new TLabeledEdit(caption, this);
+        e->setGeometry(x, 170, 88, 21);
+        return e;
+    };
+    LabeledEdit2 = edit(QStringLiteral("Min"), 16);
+    LabeledEdit3 = edit(QStringLiteral("Interval"), 110);
+    LabeledEdit4 = edit(QStringLiteral("Interval (Minor)"), 204);
+    LabeledEdit5 = edit(QStringLiteral("# of Major tick"), 298);
+    LabeledEdit6 = edit(QStringLiteral("Exponent"), 392);
+
+    PaintBox1 = new TPaintBox(this);
+    PaintBox1->setGeometry(0, 222, 500, 121);
+    PaintBox1->OnPaint = [this](TCanvas& canvas) { PaintBox1Paint(canvas); };
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setGeometry(324, 351, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setGeometry(409, 351, 75, 25);
+    Button2->setAutoDefault(false);
+
+    connect(CheckBox6, &TCheckBox::Click, this, &TForm12::CheckBox6Click);
+    for (TCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+        connect(box, &TCheckBox::Click, this, &TForm12::CheckBox1Click);
+    for (TLabeledEdit* e : {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5, LabeledEdit6})
+        connect(e, &QLineEdit::textChanged, this, &TForm12::LabeledEdit1Change);
+    connect(Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, &TForm12::Button2Click);
+}
+
+TForm12::~TForm12()
+{
+    if (Form12 == this)
+        Form12 = nullptr;
+}
+
+void TForm12::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+bool TForm12::VerticalMode() const
+{
+    return AxisMode >= 0 && GraphSetting != nullptr && AxisMode < GraphSetting->verticals.Length();
+}
+
+QString TForm12::VariableName(int variable) const
+{
+    if (Form2 != nullptr)
+        return Form2->ScalarName(variable);
+    const RKorvaDataLoader* store = host_.DataLoader();
+    if (store != nullptr && variable >= 0 && variable < store->GetScalarCount())
+        return host_.GetScalarName(variable);
+    return QStringLiteral("(missing V%1)").arg(variable + 1);
+}
+
+void TForm12::EnableAxisControls(bool enabled)
+{
+    for (QWidget* control : std::initializer_list<QWidget*> {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4,
+             LabeledEdit5, LabeledEdit6, CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})
+        control->setEnabled(enabled);
+}
+
+void TForm12::FormShow()
+{
+    const bool horizontal = AxisMode == kHorizontalAxisMode || AxisMode == kParametricHorizontalMode;
+    setWindowTitle(horizontal ? QStringLiteral("Horizontal axis") : QStringLiteral("Vertical axis"));
+    if (AxisMode == kHorizontalAxisMode && GraphSetting != nullptr)
+        AxisSetting = &GraphSetting->horizontalAxis;
+
+    if (VerticalMode()) {
+        DynamicArray<SVaxisScalar>& verticals = GraphSetting->verticals;
+        const int n = AxisMode;
+        const int owner = AxisOwnerOf(verticals, n);
+        AxisSetting = &verticals[owner].axis;
+        CheckBox6->setVisible(true);
+        ComboBox1->setVisible(true);
+        SetVaxisName();
+        CheckBox6->SetChecked(owner != n);
+        const bool any = ComboBox1->count() > 0;
+        ComboBox1->setEnabled(CheckBox6->Checked() && any);
+        CheckBox6->setEnabled(any);
+        if (CheckBox6->Checked()) {
+            int entry = -1;
+            for (size_t k = 0; k < SameAxisList.size(); ++k)
+                if (SameAxisList[k] == owner)
+                    entry = static_cast<int>(k);
+            ComboBox1->setCurrentIndex(entry);
+        }
+        EnableAxisControls(!CheckBox6->Checked());
+    } else {
+        CheckBox6->setVisible(false);
+        ComboBox1->setVisible(false);
+        EnableAxisControls(true);
+    }
+
+    if (AxisSetting != nullptr) {
+        const SAxisSetting& axis = *AxisSetting;
+        LabeledEdit1->SetText(axis.label);
+        CheckBox1->SetChecked((axis.flags & 1) != 0);
+        CheckBox2->SetChecked((axis.flags & 4) != 0);
+        CheckBox3->SetChecked((axis.flags & 2) != 0);
+        CheckBox4->SetChecked(axis.logScale != 0);
+        CheckBox5->SetChecked(axis.autoScale != 1);
+        LabeledEdit2->SetText(FloatToStr(axis.scale.min));
+        LabeledEdit3->SetText(FloatToStr(axis.scale.interval));
+        LabeledEdit4->SetText(FloatToStr(axis.scale.minorInterval));
+        LabeledEdit5->SetText(QString::number(axis.scale.majorCount));
+        LabeledEdit6->SetText(QString::number(axis.scale.exponent));
+    }
+    Button1->setFocus();
+}
+
+void TForm12::SetVaxisName()
+{
+    ComboBox1->clear();
+    SameAxisList.clear();
+    if (!VerticalMode())
+        return;
+    const DynamicArray<SVaxisScalar>& verticals = GraphSetting->verticals;
+    for (int i = 0; i < verticals.Length(); ++i) {
+        if (i == AxisMode || verticals[i].axisOwner != i)
+            continue;
+        ComboBox1->addItem(VariableName(verticals[i].variable));
+        SameAxisList.push_back(i);
+    }
+}
+
+void TForm12::CheckBox6Click()
+{
+    ComboBox1->setEnabled(CheckBox6->Checked());
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    EnableAxisControls(!CheckBox6->Checked());
+    PaintBox1->update();
+}
+
+void TForm12::CheckBox1Click() { PaintBox1->update(); }
+
+void TForm12::LabeledEdit1Change() { PaintBox1->update(); }
+
+TAxisFields TForm12::Fields() const
+{
+    TAxisFields fields;
+    fields.label = LabeledEdit1->Text();
+    fields.gridLine = CheckBox1->Checked();
+    fields.outsideTick = CheckBox2->Checked();
+    fields.minorTick = CheckBox3->Checked();
+    fields.logScale = CheckBox4->Checked();
+    fields.fixedScale = CheckBox5->Checked();
+    fields.shared = CheckBox6->isVisibleTo(this) && CheckBox6->Checked();
+    fields.min = LabeledEdit2->Text();
+    fields.interval = LabeledEdit3->Text();
+    fields.minorInterval = LabeledEdit4->Text();
+    fields.majorCount = LabeledEdit5->Text();
+    fields.exponent = LabeledEdit6->Text();
+    return fields;
+}
+
+void TForm12::PaintBox1Paint(TCanvas& canvas)
+{
+    const TAxisPreviewResult result = DrawAxisPreview(canvas, PaintBox1->width(), Fields());
+    Button1->setEnabled(result.drawn);
+    if (!result.drawn)
+        return;
+    if (result.clearFixedScale)
+        CheckBox5->SetChecked(false);
+    CheckBox5->setEnabled(result.fixedScaleEnabled);
+    for (TLabeledEdit* e : {LabeledEdit2, LabeledEdit3, LabeledEdit5, LabeledEdit6})
+        e->setEnabled(result.numbersEnabled);
+    LabeledEdit4->setEnabled(result.minorIntervalEnabled);
+}
+
+void TForm12::Button1Click()
+{
+    const TAxisFields fields = Fields();
+    if (VerticalMode() && fields.shared) {
+        const int entry = ComboBox1->currentIndex();
+        if (entry < 0 || entry >= static_cast<int>(SameAxisList.size())) {
+            UiServices::Instance().ShowMessage(QStringLiteral("Please choose the variable whose axis is used."));
+            return;
+        }
+        ShareAxis(GraphSetting->verticals, AxisMode, SameAxisList[static_cast<size_t>(entry)]);
+        accept();
+        return;
+    }
+    // Every field is converted before anything is written: a field that does not convert
+    // raises here and leaves the working copy as it was.
+    const SAxisSetting axis = AxisFromFields(fields);
+    if (VerticalMode())
+        OwnAxis(GraphSetting->verticals, AxisMode, axis);
+    else if (AxisSetting != nullptr)
+        *AxisSetting = axis;
+    if (Form2 != nullptr)
+        Form2->AxisChanged = true;
+    accept();
+}
+
+void TForm12::Button2Click() { reject(); }
+
+bool ShowAxisScale(QWidget* owner, TKorvaHost& host, int mode, SGraphSetting* graph, SAxisSetting* axis)
+{
+    TForm12 dialog(owner, host);
+    Form12 = &dialog;
+    dialog.AxisMode = mode;
+    dialog.GraphSetting = graph;
+    dialog.AxisSetting = axis;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    Form12 = nullptr;
+    return accepted;
+}
+
+} // namespace korva

@@ -1,0 +1,81 @@
+#include "dialogs/ui/TForm3.h"
+
+#include "dialogs/VariablePicker.h"
+#include "plots/KorvaHost.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace korva {
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(QWidget* owner, TKorvaHost& host)
+    : QDialog(owner)
+    , host_(host)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(196, 317);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setGeometry(0, 0, 196, 273);
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setGeometry(16, 284, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setGeometry(105, 284, 75, 25);
+    Button2->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+}
+
+TForm3::~TForm3()
+{
+    if (Form3 == this)
+        Form3 = nullptr;
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm3::FormShow()
+{
+    ListBox1->clear();
+    for (const SSelectedScalar& row : host_.SelectedScalars())
+        ListBox1->addItem(row.name);
+    host_.SelectedScalarsOK() = false;
+}
+
+void TForm3::Button1Click()
+{
+    std::vector<SSelectedScalar>& rows = host_.SelectedScalars();
+    std::vector<bool> highlighted(rows.size(), false);
+    for (int i = 0; i < ListBox1->count() && i < static_cast<int>(rows.size()); ++i)
+        highlighted[static_cast<size_t>(i)] = ListBox1->item(i)->isSelected();
+    KeepHighlightedRows(rows, highlighted);
+    host_.SelectedScalarsOK() = true;
+    accept();
+}
+
+void TForm3::Button2Click() { reject(); }
+
+void ShowVariablePicker(QWidget* owner, TKorvaHost& host)
+{
+    TForm3 dialog(owner, host);
+    Form3 = &dialog;
+    dialog.setWindowTitle(QStringLiteral("Select variable(s)"));
+    dialog.exec();
+    Form3 = nullptr;
+}
+
+} // namespace korva

@@ -1,0 +1,314 @@
+// "Frame Settings": the frame list and its buttons, the kind radios with their block
+// defaults, the hand-back on "OK" and "Cancel" leaving the document as it was, on the data of
+// the bundled examples.
+#include "app/DocumentFile.h"
+#include "dialogs/ui/TForm2.h"
+#include "loader/RKorvaDataLoader.h"
+#include "platform/ui/DialogControls.h"
+#include "support/FakeKorvaHost.h"
+#include "support/ScriptedUiServices.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace korva {
+namespace {
+
+// A bundled example document with its data imported.
+struct Example {
+    explicit Example(const char* name)
+    {
+        const QString saved = QDir::currentPath();
+        const QString path = QStringLiteral(KORVA_SOURCE_DIR "/examples/") + QString::fromLatin1(name);
+        EXPECT_EQ(loadfile(path, document), kLoadOk) << name;
+        QDir::setCurrent(saved);
+        store = std::make_unique<RKorvaDataLoader>(document.ImportFormat, document.DataFileEncoding, 1000000, nullptr);
+        EXPECT_EQ(store->AssembleCode(), 0);
+        EXPECT_EQ(store->LoadData(document.DataFile), 0);
+        host.store = store.get();
+        host.frames = document.FrameSetting;
+        host.names = document.ScalarName;
+        host.redraw = true; // the dialog clears it when it opens
+    }
+
+    // The document's lines as a save would write them, with the host's frame settings.
+    QStringList SavedLines()
+    {
+        KorvaDocument copy = document;
+        copy.FrameSetting = host.frames;
+        QStringList lines;
+        QString problem;
+        EXPECT_TRUE(WriteDocumentLines(copy, QStringLiteral("/tmp/x.Korva"), 1000500, lines, &problem))
+            << problem.toStdString();
+        return lines;
+    }
+
+    KorvaDocument document;
+    std::unique_ptr<RKorvaDataLoader> store;
+    FakeKorvaHost host;
+};
+
+class FrameSettingsDialog {
+public:
+    explicit FrameSettingsDialog(TKorvaHost& host)
+        : form(nullptr, host)
+    {
+        Form2 = &form;
+        form.show();
+    }
+    ~FrameSettingsDialog() { Form2 = nullptr; }
+
+    QStringList Lines() const
+    {
+        QStringList lines;
+        for (int i = 0; i < form.CheckListBox1->Count(); ++i)
+            lines << form.CheckListBox1->LineText(i) + (form.CheckListBox1->Checked(i) ? " [x]" : " [ ]");
+        return lines;
+    }
+    // Which of Delete, Copy, up and down are enabled, as "DCud" with '-' for disabled.
+    QString ListButtons() const
+    {
+        QString s;
+        s += form.BitBtn2->isEnabled() ? 'D' : '-';
+        s += form.BitBtn9->isEnabled() ? 'C' : '-';
+        s += form.BitBtn3->isEnabled() ? 'u' : '-';
+        s += form.BitBtn4->isEnabled() ? 'd' : '-';
+        return s;
+    }
+    // Selects a line as a user's click does.
+    void ClickLine(int line) { form.CheckListBox1->setCurrentRow(line); }
+    void TypeTitle(const QString& title)
+    {
+        form.LabeledEdit1->clear();
+        QTest::keyClicks(form.LabeledEdit1, title);
+    }
+
+    TForm2 form;
+};
+
+TEST(FrameSettingsDialog, OpensOnAWorkingCopyOfTheDocumentsFrames)
+{
+    Example example("normal.Korva");
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+    EXPECT_FALSE(example.host.redraw);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Frame Settings"));
+    EXPECT_EQ(form.size(), QSize(666, 449));
+    EXPECT_EQ(form.ScalarCount, 3);
+    EXPECT_EQ(form.ScalarName(1), QStringLiteral("Growth"));
+    EXPECT_EQ(dialog.Lines(), QStringList {"Frame1 : Normal plot: three variables over x [x]"});
+    EXPECT_EQ(form.CurrentFrame, 0);
+    EXPECT_EQ(form.CheckListBox1->ItemIndex(), 0);
+    EXPECT_EQ(form.LabeledEdit1->Text(), QStringLiteral("Normal plot: three variables over x"));
+    EXPECT_TRUE(form.RadioButton1->Checked());
+    EXPECT_EQ(form.CardPanel1->ActiveCardIndex(), 2);
+    EXPECT_EQ(form.CardPanel1->Card(2), form.NormalCard());
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("DC--"));
+    // Normal data of t and x: neither the contour kind nor a y parameter.
+    EXPECT_TRUE(form.RadioButton1->isEnabled());
+    EXPECT_TRUE(form.RadioButton2->isEnabled());
+    EXPECT_FALSE(form.RadioButton3->isEnabled());
+    // The working copy has arrays of its own.
+    ASSERT_EQ(form.WorkingFrameSetting.Length(), 1);
+    EXPECT_GT(form.WorkingFrameSetting[0].graph.verticals.Length(), 0);
+    EXPECT_FALSE(form.WorkingFrameSetting[0].graph.verticals.SharesWith(example.host.frames[0].graph.verticals));
+    // A variable index the store does not have reads as a named gap without selections.
+    EXPECT_FALSE(form.ScalarName(7).isEmpty());
+    EXPECT_NE(form.ScalarName(7), form.ScalarName(0));
+    EXPECT_EQ(form.ScalarInfo(7).selectionKind, 0);
+    EXPECT_EQ(form.ScalarInfo(-1).parameters, 0);
+}
+
+TEST(FrameSettingsDialog, NewCopyMoveAndDeleteKeepListAndFramesInStep)
+{
+    Example example("normal.Korva");
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+
+    form.BitBtn1->click(); // New
+    EXPECT_EQ(dialog.Lines(), QStringList({"Frame1 : Normal plot: three variables over x [x]", "Frame2 :  [x]"}));
+    EXPECT_EQ(form.CurrentFrame, 1);
+    const RFrameSetting& fresh = form.WorkingFrameSetting[1];
+    EXPECT_EQ(fresh.plotType, 0);
+    EXPECT_EQ(fresh.graph.horizontalParameter, 0);
+    EXPECT_EQ(fresh.graph.horizontalAxis.label, QStringLiteral("t"));
+    EXPECT_EQ(fresh.graph.verticals.Length(), 0);
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("DCu-"));
+
+    dialog.TypeTitle(QStringLiteral("Second"));
+    EXPECT_EQ(form.CheckListBox1->LineText(1), QStringLiteral("Frame2 : Second"));
+    form.CheckListBox1->item(1)->setCheckState(Qt::Unchecked); // the user clears the mark
+
+    form.BitBtn9->click(); // Copy
+    EXPECT_EQ(dialog.Lines(),
+        QStringList(
+            {"Frame1 : Normal plot: three variables over x [x]", "Frame2 : Second [ ]", "Frame3 : Second Copy [ ]"}));
+    EXPECT_EQ(form.CurrentFrame, 2);
+    EXPECT_EQ(form.WorkingFrameSetting[1].title, QStringLiteral("Second")); // stored when left
+    EXPECT_FALSE(form.WorkingFrameSetting[1].plot);
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("DCu-"));
+
+    form.BitBtn3->click(); // up
+    EXPECT_EQ(dialog.Lines(),
+        QStringList(
+            {"Frame1 : Normal plot: three variables over x [x]", "Frame2 : Second Copy [ ]", "Frame3 : Second [ ]"}));
+    EXPECT_EQ(form.CurrentFrame, 1);
+    EXPECT_EQ(form.LabeledEdit1->Text(), QStringLiteral("Second Copy"));
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("DCud"));
+    form.BitBtn3->click();
+    EXPECT_EQ(form.CurrentFrame, 0);
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("DC-d"));
+    form.BitBtn4->click(); // down again
+    EXPECT_EQ(form.CurrentFrame, 1);
+    EXPECT_EQ(form.WorkingFrameSetting[0].graph.verticals.Length(), 3); // the example's frame moved back
+
+    dialog.ClickLine(2);
+    EXPECT_EQ(form.CurrentFrame, 2);
+    form.BitBtn2->click(); // Delete the last line: the one before becomes current
+    EXPECT_EQ(
+        dialog.Lines(), QStringList({"Frame1 : Normal plot: three variables over x [x]", "Frame2 : Second Copy [ ]"}));
+    EXPECT_EQ(form.CurrentFrame, 1);
+    dialog.ClickLine(0);
+    form.BitBtn2->click(); // Delete the first: the rest is renumbered
+    EXPECT_EQ(dialog.Lines(), QStringList({"Frame1 : Second Copy [ ]"}));
+    EXPECT_EQ(form.CurrentFrame, 0);
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("DC--"));
+    form.BitBtn2->click(); // the only frame
+    EXPECT_TRUE(dialog.Lines().isEmpty());
+    EXPECT_EQ(form.CurrentFrame, -1);
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("----"));
+    EXPECT_TRUE(form.CardPanel1->isHidden());
+    EXPECT_TRUE(form.LabeledEdit1->isHidden());
+    EXPECT_TRUE(form.RadioButton1->isHidden());
+
+    form.BitBtn1->click();
+    EXPECT_EQ(dialog.Lines(), QStringList({"Frame1 :  [x]"}));
+    EXPECT_FALSE(form.CardPanel1->isHidden());
+    form.Button1->click();
+    ASSERT_EQ(example.host.frames.Length(), 1);
+    EXPECT_EQ(example.host.frames[0].title, QString());
+    EXPECT_TRUE(example.host.frames[0].plot);
+}
+
+TEST(FrameSettingsDialog, KindSwitchResetsTheNewKindsBlock)
+{
+    Example example("normal.Korva");
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+    RFrameSetting& frame = form.WorkingFrameSetting[0];
+    frame.contour.aspectRatio = 2.5;
+    frame.contour.variable = 4;
+
+    form.RadioButton3->SetChecked(true); // runs its click handler
+    EXPECT_EQ(frame.plotType, 2);
+    EXPECT_EQ(form.CardPanel1->ActiveCardIndex(), 0);
+    EXPECT_EQ(frame.contour.variable, -1);
+    EXPECT_EQ(frame.contour.selectionCount, 0);
+    EXPECT_EQ(frame.contour.areaMin, -1e35);
+    EXPECT_EQ(frame.contour.vectorRatio, 1.0);
+    EXPECT_EQ(frame.contour.aspectRatio, 2.5); // kept
+
+    form.RadioButton2->click();
+    EXPECT_EQ(frame.plotType, 1);
+    EXPECT_EQ(form.CardPanel1->ActiveCardIndex(), 1);
+    EXPECT_EQ(frame.parametric.parameter, 0);
+    EXPECT_EQ(frame.parametric.verticalAxis.scale.interval, 0.2);
+    EXPECT_EQ(frame.parametric.horizontalAxis.label, QString());
+
+    form.RadioButton1->click();
+    EXPECT_EQ(frame.plotType, 0);
+    EXPECT_EQ(frame.graph.verticals.Length(), 0); // a fresh block, not the one left
+    EXPECT_EQ(frame.graph.horizontalParameter, 0);
+    EXPECT_EQ(frame.graph.horizontalAxis.flags, 3);
+    EXPECT_EQ(frame.graph.rangeMax, 1e35);
+    // The document is untouched until "OK".
+    EXPECT_EQ(example.host.frames[0].graph.verticals.Length(), 3);
+}
+
+TEST(FrameSettingsDialog, NewFrameOnDataWithYIsAContourFrame)
+{
+    Example example("contour-grid.Korva");
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+    EXPECT_FALSE(form.RadioButton2->isEnabled());
+    EXPECT_TRUE(form.RadioButton3->isEnabled());
+    const int before = form.WorkingFrameSetting.Length();
+    form.BitBtn1->click();
+    ASSERT_EQ(form.WorkingFrameSetting.Length(), before + 1);
+    const RFrameSetting& frame = form.WorkingFrameSetting[before];
+    EXPECT_EQ(frame.plotType, 2);
+    EXPECT_TRUE(frame.plot);
+    EXPECT_EQ(frame.contour.drawContour, 1);
+    EXPECT_EQ(frame.contour.autoLevels, 1);
+    EXPECT_TRUE(form.RadioButton3->Checked());
+    EXPECT_EQ(form.CardPanel1->ActiveCardIndex(), 0);
+    EXPECT_EQ(form.CheckListBox1->LineText(before), QStringLiteral("Frame%1 : ").arg(before + 1));
+}
+
+TEST(FrameSettingsDialog, OkHandsBackMarksModifiedAndAsksForARebuild)
+{
+    Example example("normal.Korva");
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+    form.Button1->click(); // without any edit
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(example.host.modified);
+    EXPECT_EQ(example.host.status, QStringLiteral("Changed"));
+    EXPECT_TRUE(example.host.redraw);
+    ASSERT_EQ(example.host.frames.Length(), 1);
+    EXPECT_FALSE(example.host.frames.SharesWith(example.document.FrameSetting));
+    EXPECT_EQ(example.host.frames[0].title, QStringLiteral("Normal plot: three variables over x"));
+    EXPECT_EQ(example.host.frames[0].graph.verticals.Length(), 3);
+}
+
+TEST(FrameSettingsDialog, CancelLeavesTheDocumentAsItWas)
+{
+    Example example("normal.Korva");
+    const QStringList before = example.SavedLines();
+    {
+        FrameSettingsDialog dialog(example.host);
+        TForm2& form = dialog.form;
+        dialog.TypeTitle(QStringLiteral("edited"));
+        form.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
+        form.BitBtn9->click();
+        form.RadioButton2->click();
+        form.BitBtn3->click();
+        form.BitBtn1->click();
+        dialog.ClickLine(0);
+        form.BitBtn2->click();
+        form.Button2->click();
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(example.SavedLines(), before);
+    EXPECT_FALSE(example.host.modified);
+    EXPECT_FALSE(example.host.redraw);
+    EXPECT_TRUE(example.host.status.isEmpty());
+}
+
+TEST(FrameSettingsDialog, DocumentWithoutFramesOpensEmpty)
+{
+    Example example("normal.Korva");
+    example.host.frames = DynamicArray<RFrameSetting>();
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+    EXPECT_EQ(form.CheckListBox1->Count(), 0);
+    EXPECT_EQ(form.CurrentFrame, -1);
+    EXPECT_EQ(dialog.ListButtons(), QStringLiteral("----"));
+    EXPECT_TRUE(form.LabeledEdit1->isHidden());
+    EXPECT_TRUE(form.LabeledEdit1->EditLabel()->isHidden());
+    EXPECT_TRUE(form.CardPanel1->isHidden());
+    EXPECT_TRUE(form.RadioButton2->isHidden());
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+    form.Button1->click();
+    EXPECT_EQ(example.host.frames.Length(), 0);
+    EXPECT_TRUE(example.host.modified);
+}
+
+} // namespace
+} // namespace korva
