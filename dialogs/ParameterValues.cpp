@@ -58,4 +58,15 @@ void SortSelectionsByT(std::vector<RSelection>& list)
 
 QString ParameterValueText(double value) { return QFormatC("%.8g", value); }
 
+int GetValueIndexInParam(double value, int component, const RParam* values, int count, double tolerance)
+{
+    if (values == nullptr || component < 0 || component > 2)
+        return -1;
+    for (int k = 0; k < count; ++k) {
+        if (std::fabs(value - values[k].value[component]) < tolerance)
+            return k;
+    }
+    return -1;
+}
+
 } // namespace korva

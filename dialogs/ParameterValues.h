@@ -27,4 +27,8 @@ void SortSelectionsByT(std::vector<RSelection>& list);
 // The text of a t value in both lists: "%.8g".
 QString ParameterValueText(double value);
 
+// The first index k with |value - values[k].value[component]| < tolerance; -1 when there is
+// none or count is below 1.
+int GetValueIndexInParam(double value, int component, const RParam* values, int count, double tolerance);
+
 } // namespace korva
