@@ -54,18 +54,18 @@ TContourCard::TContourCard(TForm2& form)
     SpeedButton8 = button(QStringLiteral("Area"), GroupBox3, 412, 33, 54);
 
     CheckBox5 = new TCheckBox(QStringLiteral("Paint"), GroupBox3);
-    CheckBox5->setGeometry(8, 64, 52, 20);
+    CheckBox5->setGeometry(8, 64, 50, 20);
     ComboBox7 = new QComboBox(GroupBox3);
-    ComboBox7->setGeometry(60, 63, 90, 21);
+    ComboBox7->setGeometry(58, 63, 92, 21);
     ComboBox7->addItems({QStringLiteral("Color"), QStringLiteral("Gray scale")});
     CheckBox6 = new TCheckBox(QStringLiteral("Line"), GroupBox3);
-    CheckBox6->setGeometry(166, 64, 50, 20);
+    CheckBox6->setGeometry(160, 64, 48, 20);
     CheckBox13 = new TCheckBox(QStringLiteral("Value"), GroupBox3);
-    CheckBox13->setGeometry(218, 64, 60, 20);
+    CheckBox13->setGeometry(210, 64, 56, 20);
     CheckBox8 = new TCheckBox(QStringLiteral("Contour legend"), GroupBox3);
-    CheckBox8->setGeometry(286, 64, 104, 20);
+    CheckBox8->setGeometry(272, 64, 112, 20);
     CheckBox11 = new TCheckBox(QStringLiteral("x y scale"), GroupBox3);
-    CheckBox11->setGeometry(392, 64, 76, 20);
+    CheckBox11->setGeometry(390, 64, 78, 20);
 
     Label5 = new QLabel(QStringLiteral("Contour value"), GroupBox3);
     Label5->setGeometry(8, 94, 90, 16);
