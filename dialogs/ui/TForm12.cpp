@@ -53,7 +53,7 @@ TForm12::TForm12(QWidget* owner, TKorvaHost& host)
     LabeledEdit5 = edit(QStringLiteral("# of Major tick"), 298);
     LabeledEdit6 = edit(QStringLiteral("Exponent"), 392);
 
-    PaintBox1 = new TPaintBox(this);
+    PaintBox1 = new TDrawBox(this);
     PaintBox1->setGeometry(0, 222, 500, 121);
     PaintBox1->OnPaint = [this](TCanvas& canvas) { PaintBox1Paint(canvas); };
 
@@ -98,7 +98,8 @@ QString TForm12::VariableName(int variable) const
     if (Form2 != nullptr)
         return Form2->ScalarName(variable);
     const RKorvaDataLoader* store = host_.DataLoader();
-    if (store != nullptr && variable >= 0 && variable < store->GetScalarCount())
+    const int count = store != nullptr ? store->GetScalarCount() : static_cast<int>(host_.ScalarName().size());
+    if (variable >= 0 && variable < count)
         return host_.GetScalarName(variable);
     return QStringLiteral("(missing V%1)").arg(variable + 1);
 }

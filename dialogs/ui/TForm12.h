@@ -19,7 +19,7 @@ class TCanvas;
 class TCheckBox;
 class TKorvaHost;
 class TLabeledEdit;
-class TPaintBox;
+class TDrawBox;
 
 // Which axis the dialog edits.
 inline constexpr int kHorizontalAxisMode = -1; // a normal plot's horizontal axis
@@ -65,7 +65,7 @@ public:
     TLabeledEdit* LabeledEdit4 = nullptr;
     TLabeledEdit* LabeledEdit5 = nullptr;
     TLabeledEdit* LabeledEdit6 = nullptr;
-    TPaintBox* PaintBox1 = nullptr;
+    TDrawBox* PaintBox1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 

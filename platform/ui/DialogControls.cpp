@@ -337,12 +337,12 @@ void TLabeledEdit::changeEvent(QEvent* event)
 
 // ---- paint box ----
 
-TPaintBox::TPaintBox(QWidget* parent)
+TDrawBox::TDrawBox(QWidget* parent)
     : QWidget(parent)
 {
 }
 
-void TPaintBox::paintEvent(QPaintEvent*)
+void TDrawBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PainterCanvas canvas(&painter);

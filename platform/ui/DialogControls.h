@@ -203,10 +203,10 @@ private:
 };
 
 // A surface drawn by its OnPaint callback on a canvas, on the window's background.
-class TPaintBox : public QWidget {
+class TDrawBox : public QWidget {
     Q_OBJECT
 public:
-    explicit TPaintBox(QWidget* parent = nullptr);
+    explicit TDrawBox(QWidget* parent = nullptr);
     std::function<void(TCanvas& canvas)> OnPaint;
 
 protected:

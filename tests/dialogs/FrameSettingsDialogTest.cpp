@@ -2,6 +2,8 @@
 // defaults, the hand-back on "OK" and "Cancel" leaving the document as it was, on the data of
 // the bundled examples.
 #include "app/DocumentFile.h"
+#include "dialogs/FrameSettingRules.h"
+#include "dialogs/ui/GraphColorBox.h"
 #include "dialogs/ui/TForm2.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
@@ -289,6 +291,41 @@ TEST(FrameSettingsDialog, CancelLeavesTheDocumentAsItWas)
     EXPECT_FALSE(example.host.modified);
     EXPECT_FALSE(example.host.redraw);
     EXPECT_TRUE(example.host.status.isEmpty());
+}
+
+TEST(FrameSettingsDialog, DefaultSelectionsComeFromTheStoresGrids)
+{
+    Example example("normal.Korva");
+    FrameSettingsDialog dialog(example.host);
+    // Temperature over t and x, drawn against x: one curve per t value of the 21-value grid,
+    // thinned to the ticks of a ten-division scale.
+    int count = -1, parameters = 0;
+    DynamicArray<RSelection> selections;
+    dialog.form.SetDefaultSelection(0, 2, count, selections, parameters);
+    EXPECT_EQ(parameters, 1);
+    ASSERT_GT(count, 1);
+    ASSERT_LE(count, 11);
+    EXPECT_TRUE(selections[0].format.label.startsWith(QStringLiteral("t=")));
+    EXPECT_EQ(selections[0].param.value[1], -1.0);
+    // Drawn against t: one curve per x value.
+    dialog.form.SetDefaultSelection(0, 1, count, selections, parameters);
+    EXPECT_EQ(parameters, 2);
+    EXPECT_GT(count, 1);
+    EXPECT_TRUE(selections[0].format.label.startsWith(QStringLiteral("x=")));
+    // A variable the store does not have: none.
+    dialog.form.SetDefaultSelection(42, 1, count, selections, parameters);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(FrameSettingsDialog, ColourBoxesListTheTenGraphColours)
+{
+    TColorBox box;
+    FillGraphColors(&box);
+    ASSERT_EQ(box.count(), 10);
+    const std::vector<int> colors = GraphLineColors();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(box.Color(i), colors[static_cast<size_t>(i)]);
+    EXPECT_EQ(box.ItemIndex(), -1);
 }
 
 TEST(FrameSettingsDialog, DocumentWithoutFramesOpensEmpty)
