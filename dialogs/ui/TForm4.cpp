@@ -2,6 +2,7 @@
 
 #include "dialogs/SelectionList.h"
 #include "dialogs/ui/CurveStyleLists.h"
+#include "dialogs/ui/GraphColorBox.h"
 #include "dialogs/ui/TThreeStateCheckBox.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/Conversion.h"
@@ -9,7 +10,6 @@
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
 #include "plots/FrameSettingCopy.h"
-#include "plots/RGraph.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -102,6 +102,9 @@ TForm4::TForm4(
     , frame_(currentFrame)
     , scalar_(currentScalar)
 {
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
     setFixedSize(611, 361);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
@@ -239,15 +242,9 @@ std::vector<int> TForm4::HighlightedRowsOf(QListWidget* list) const
 bool TForm4::FormShow()
 {
     // Style controls.
-    {
-        RGraph graph;
-        std::vector<TColor> colors;
-        for (int i = 0; i < kGraphColorCount; ++i)
-            colors.push_back(graph.GetLineColor(i));
-        ColorBox1->SetColors(colors);
-        ColorBox1->SetItemIndex(-1);
-        ColorIndex = -1;
-    }
+    FillGraphColors(ColorBox1);
+    ColorBox1->SetItemIndex(-1);
+    ColorIndex = -1;
     LineCheck = new TThreeStateCheckBox(this);
     LineCheck->setGeometry(413, 90, 41, 17);
     LineCheck->SetStyle(1);
@@ -1118,6 +1115,19 @@ void TForm4::OverrideMouseUp(int field, Qt::MouseButton button, Qt::KeyboardModi
         DisplaySelectionStyleMarkInterval();
         break;
     }
+}
+
+TForm4* Form4 = nullptr;
+
+void ShowSelectionEditor(QWidget* owner, RKorvaDataLoader* store, DynamicArray<RFrameSetting>& working,
+    int currentFrame, int currentScalar, int horizontalBit)
+{
+    TForm4 dialog(owner, store, working, currentFrame, currentScalar);
+    Form4 = &dialog;
+    dialog.HorizontalBit = horizontalBit;
+    if (dialog.FormShow())
+        dialog.exec();
+    Form4 = nullptr;
 }
 
 } // namespace korva

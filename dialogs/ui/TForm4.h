@@ -194,4 +194,12 @@ private:
     std::vector<int> pickedAt_; // place of each candidate in Picked, -1 when not picked
 };
 
+// The editor while it is open.
+extern TForm4* Form4;
+
+// "Selection": opens the editor on entry currentScalar of frame currentFrame of the working
+// copy, for the horizontal parameter given as a bit (1 t, 2 x, 4 y).
+void ShowSelectionEditor(QWidget* owner, RKorvaDataLoader* store, DynamicArray<RFrameSetting>& working,
+    int currentFrame, int currentScalar, int horizontalBit);
+
 } // namespace korva
