@@ -4,6 +4,7 @@
 #include "dialogs/ParameterValues.h"
 #include "dialogs/ui/CurveStyleLists.h"
 #include "dialogs/ui/FrameCards.h"
+#include "dialogs/ui/GraphColorBox.h"
 #include "dialogs/ui/TForm12.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
@@ -137,7 +138,7 @@ TParametricCard::TParametricCard(TForm2& form)
 
 void TParametricCard::FormShow()
 {
-    ColorBox2->SetColors(GraphLineColors());
+    FillGraphColors(ColorBox2);
     ComboBox11->SetItemIndex(0);
     ComboBox12->SetItemIndex(0);
     ReleaseFixedValues(horizontal_);
