@@ -342,6 +342,11 @@ TEST(DataViewTest, TreeShapesOfCoupledNestedAndElementGrids)
         }));
     EXPECT_FALSE(tree.Truncated());
     EXPECT_EQ(tree.NodeCount(), 9);
+
+    // A variable with no grid: an empty tree.
+    TDataViewTree empty;
+    empty.Build(source, grids, 0);
+    EXPECT_EQ(empty.TopCount(), 0);
 }
 
 TEST(DataViewTest, CyclicAndOverDeepLinksStopWithWhatIsThere)
