@@ -227,15 +227,14 @@ void TParametricCard::ReleaseFixedValues(const Side& side)
 
 bool TParametricCard::RebuildFixedValues(const Side& side)
 {
-    side.fixed->setEnabled(false);
+    // The list of the previous variable goes first, whatever comes next.
+    ReleaseFixedValues(side);
     const int variable = side.variable->currentIndex() < 0 ? -1 : side.variable->currentData().toInt();
     if (variable < 0)
         return false;
     const SScalarTable info = Form.ScalarInfo(variable);
     const bool running = RunningParameter() == 0;
     const int otherBit = running ? kParameterX : kParameterT;
-    // The list of the previous variable goes first, whatever the store answers next.
-    ReleaseFixedValues(side);
     if ((info.independentParameters & otherBit) == 0)
         return false;
     const RKorvaDataLoader* store = Form.DataLoader();

@@ -110,6 +110,8 @@ TEST_F(ParametricCardTest, FixedValuesFollowTheVariableAndSurviveSwitchingCurves
     Choose(card->ComboBox8, 1, &TParametricCard::ComboBox8Click);
     EXPECT_EQ(card->ComboBox9->currentIndex(), -1);
     EXPECT_FALSE(card->ComboBox14->isEnabled());
+    EXPECT_EQ(card->ComboBox14->count(), 0);
+    EXPECT_EQ(form->HorizontalGridCount, 0);
     Choose(card->ComboBox8, 0, &TParametricCard::ComboBox8Click);
     EXPECT_EQ(card->ComboBox9->currentIndex(), 1);
     EXPECT_EQ(card->ComboBox14->currentIndex(), 2);
