@@ -83,6 +83,8 @@ public:
     void SaveAs1Click();
     void ImportData1Click();
     void PlotSetting1Click();
+    // Plot > "Data ...": the data view, then a rebuild when it asked for one.
+    void Data1Click();
     void PageSetup1Click();
     void Exit1Click();
     void Copy1Click();
@@ -152,6 +154,7 @@ public:
     QAction* SelectAll1 = nullptr;
     QAction* Draw1 = nullptr;
     QAction* PlotSetting1 = nullptr;
+    QAction* Data1 = nullptr;
     QAction* UsersManual1 = nullptr;
     QAction* VisitWebsite1 = nullptr;
     QAction* Preference1 = nullptr;

@@ -5,6 +5,7 @@
 #include "app/ui/DataLoaderHost.h"
 #include "app/ui/TKorvaMain.h"
 #include "dialogs/ui/TForm2.h"
+#include "dialogs/ui/TForm6.h"
 #include "loader/RKorvaDataLoader.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "platform/UiServices.h"
@@ -54,6 +55,7 @@ void TKorvaMain::BuildMenuCommands()
     add(Edit1, Copy1, "Copy1", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TKorvaMain::Copy1Click);
     add(Edit1, SelectAll1, "SelectAll1", "Select All", {}, &TKorvaMain::SelectAll1Click);
     add(Plot1, PlotSetting1, "PlotSetting1", "Frame Setting ...", {}, &TKorvaMain::PlotSetting1Click);
+    add(Plot1, Data1, "Data1", "Data ...", {}, &TKorvaMain::Data1Click);
     add(Plot1, Draw1, "Draw1", "Redraw", {}, &TKorvaMain::Draw1Click);
     add(Help1, UsersManual1, "UsersManual1", "User's Manual", {}, &TKorvaMain::UsersManual1Click);
     add(Help1, Version1, "Version1", "Version", {}, &TKorvaMain::Version1Click);
@@ -92,6 +94,7 @@ void TKorvaMain::RefreshMenuStates()
     Draw1->setEnabled(states.Redraw);
     Preference1->setEnabled(states.Preference);
     RefreshTextPrintStates(flags);
+    Data1->setEnabled(states.Data);
     PlotSetting1->setEnabled(states.FrameSetting);
 }
 
@@ -128,6 +131,15 @@ void TKorvaMain::ImportData1Click()
     if (!MenuStates(MenuFlags()).ImportData)
         return;
     if (hosts_.ShowDataLoaderDialog())
+        CreateAllPages();
+    RefreshMenuStates();
+}
+
+void TKorvaMain::Data1Click()
+{
+    if (!MenuStates(MenuFlags()).Data)
+        return;
+    if (ShowDataDialog(this, Host()))
         CreateAllPages();
     RefreshMenuStates();
 }

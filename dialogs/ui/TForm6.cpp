@@ -1,0 +1,255 @@
+#include "dialogs/ui/TForm6.h"
+
+#include "loader/RKorvaDataLoader.h"
+#include "platform/ui/DialogControls.h"
+#include "plots/KorvaHost.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeView>
+
+namespace korva {
+
+TForm6* Form6 = nullptr;
+
+namespace {
+
+// Model ids: a grid node is its number + 1; a line below grid node g carries g | kLeafTag.
+constexpr quintptr kLeafTag = quintptr(1) << (sizeof(quintptr) * 8 - 1);
+
+} // namespace
+
+TDataViewModel::TDataViewModel(QObject* parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+void TDataViewModel::Change(const std::function<void(TDataViewTree&)>& change)
+{
+    beginResetModel();
+    change(tree_);
+    endResetModel();
+}
+
+void TDataViewModel::Clear()
+{
+    Change([](TDataViewTree& tree) { tree.Clear(); });
+}
+
+QModelIndex TDataViewModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return QModelIndex();
+    if (!parent.isValid()) {
+        if (row >= tree_.TopCount())
+            return QModelIndex();
+        return createIndex(row, 0, static_cast<quintptr>(tree_.Top(row).index) + 1);
+    }
+    const quintptr id = parent.internalId();
+    if (id & kLeafTag)
+        return QModelIndex();
+    const int gridNode = static_cast<int>(id - 1);
+    if (row >= tree_.ChildCount(gridNode))
+        return QModelIndex();
+    const TDataViewTree::Node child = tree_.Child(gridNode, row);
+    if (child.kind == TDataViewTree::Kind::Grid)
+        return createIndex(row, 0, static_cast<quintptr>(child.index) + 1);
+    return createIndex(row, 0, static_cast<quintptr>(gridNode) | kLeafTag);
+}
+
+QModelIndex TDataViewModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return QModelIndex();
+    const quintptr id = child.internalId();
+    int gridNode = -1;
+    if (id & kLeafTag) {
+        gridNode = static_cast<int>(id & ~kLeafTag);
+    } else {
+        gridNode = tree_.Parent(static_cast<int>(id - 1));
+        if (gridNode < 0)
+            return QModelIndex();
+    }
+    return createIndex(tree_.Row(gridNode), 0, static_cast<quintptr>(gridNode) + 1);
+}
+
+int TDataViewModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return tree_.TopCount();
+    const quintptr id = parent.internalId();
+    if (parent.column() != 0 || (id & kLeafTag))
+        return 0;
+    return tree_.ChildCount(static_cast<int>(id - 1));
+}
+
+int TDataViewModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool TDataViewModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant TDataViewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return QVariant();
+    const quintptr id = index.internalId();
+    if (id & kLeafTag) {
+        const int gridNode = static_cast<int>(id & ~kLeafTag);
+        return tree_.Text(gridNode, tree_.Child(gridNode, index.row()));
+    }
+    return tree_.GridText(static_cast<int>(id - 1));
+}
+
+TForm6::TForm6(QWidget* owner, TKorvaHost& host)
+    : QDialog(owner)
+    , host_(host)
+{
+    setWindowTitle(QStringLiteral("Data"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont dialogFont(QStringLiteral("Tahoma"));
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    setFixedSize(537, 347);
+
+    Label1 = new QLabel(QStringLiteral("Total data count : "), this);
+    Label1->setGeometry(8, 8, 260, 16);
+    ListBox1 = new TListBox(this);
+    ListBox1->setGeometry(8, 26, 260, 252);
+    QFont listFont(QStringLiteral("Courier New"));
+    listFont.setStyleHint(QFont::Monospace);
+    listFont.setPixelSize(12);
+    ListBox1->setFont(listFont); // the lines line up their columns with blanks
+    LabeledEdit1 = new TLabeledEdit(QStringLiteral("Variable name : "), this);
+    LabeledEdit1->setGeometry(8, 306, 260, 21);
+
+    Label2 = new QLabel(QStringLiteral("parameters"), this);
+    Label2->setGeometry(280, 8, 249, 16);
+    TreeView1 = new QTreeView(this);
+    TreeView1->setGeometry(280, 26, 249, 270);
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setUniformRowHeights(true); // rows are laid out without asking each one
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setFont(listFont);
+    TreeModel = new TDataViewModel(this);
+    TreeView1->setModel(TreeModel);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setGeometry(366, 305, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setGeometry(454, 305, 75, 25);
+    Button2->setAutoDefault(false);
+
+    connect(ListBox1, &TListBox::Click, this, &TForm6::ListBox1Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
+}
+
+TForm6::~TForm6() = default;
+
+void TForm6::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TForm6::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm6::FormShow()
+{
+    host_.SetRedrawRequest(false);
+    ListBox1->ClearLines();
+    TreeModel->Clear();
+    ScalarName.clear();
+    ScalarInfo.clear();
+    const RKorvaDataLoader* store = host_.DataLoader();
+    const int total = store ? store->GetTotalDataCount() : 0;
+    Label1->setText(QStringLiteral("Total data count : ") + QString::number(total));
+    const int count = store ? store->GetScalarCount() : 0;
+    if (count > 0) {
+        ScalarInfo.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            SScalarTable& info = ScalarInfo[static_cast<size_t>(i)];
+            store->GetScalarInfo(i, &info);
+            ListBox1->AddLine(ScalarLineText(i, info));
+            ScalarName << host_.GetScalarName(i);
+        }
+    }
+    ListBox1->SetItemIndex(ListBox1->Count() > 0 ? 0 : -1);
+    CurrentIndex = ListBox1->ItemIndex();
+    ListBox1Click();
+    Button1->setFocus();
+}
+
+void TForm6::ListBox1Click()
+{
+    TreeModel->Clear();
+    const int selected = ListBox1->ItemIndex();
+    if (CurrentIndex >= 0 && CurrentIndex != selected && CurrentIndex < ScalarName.size())
+        ScalarName[CurrentIndex] = LabeledEdit1->Text();
+    if (selected < 0 || selected >= static_cast<int>(ScalarInfo.size()))
+        return;
+    CurrentIndex = selected;
+    LabeledEdit1->SetText(ScalarName.value(selected));
+    const SScalarTable& info = ScalarInfo[static_cast<size_t>(selected)];
+    const RKorvaDataLoader* store = host_.DataLoader();
+    if (!store)
+        return;
+    // The description comes from the store, but a damaged one must not send the view past
+    // its three grid slots.
+    const int grids = std::clamp(info.gridCount, 0, 3);
+    const TLoaderGridSource<RKorvaDataLoader> source(*store);
+    TreeModel->Change([&](TDataViewTree& tree) { tree.Build(source, info.grids, grids); });
+}
+
+void TForm6::DisplayGridInfo(int grid)
+{
+    const RKorvaDataLoader* store = host_.DataLoader();
+    if (!store)
+        return;
+    const TLoaderGridSource<RKorvaDataLoader> source(*store);
+    TreeModel->Change([&](TDataViewTree& tree) { tree.Build(source, &grid, 1); });
+}
+
+void TForm6::Button1Click()
+{
+    if (CurrentIndex >= 0 && CurrentIndex < ScalarName.size())
+        ScalarName[CurrentIndex] = LabeledEdit1->Text();
+    QStringList& names = host_.ScalarName();
+    names.clear();
+    for (int i = 0; i < ListBox1->Count() && i < ScalarName.size(); ++i)
+        names << ScalarName[i];
+    host_.SetDocumentModified();
+    host_.SetRedrawRequest(true);
+    accept();
+}
+
+void TForm6::Button2Click() { reject(); }
+
+void TForm6::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    ScalarInfo.clear();
+    ScalarName.clear();
+}
+
+bool ShowDataDialog(QWidget* owner, TKorvaHost& host)
+{
+    Form6 = new TForm6(owner, host);
+    Form6->exec();
+    delete Form6;
+    Form6 = nullptr;
+    return host.RedrawRequest();
+}
+
+} // namespace korva
