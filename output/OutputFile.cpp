@@ -1,16 +1,26 @@
 #include "output/OutputFile.h"
 
+#include <QFileInfo>
+
 namespace korva {
 
 TOutputFile::TOutputFile(const QString& path)
-    : file_(path)
+    : path_(path)
 {
-    file_.setDirectWriteFallback(true);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        direct_ = std::make_unique<QFile>(path);
+        device_ = direct_.get();
+    } else {
+        save_ = std::make_unique<QSaveFile>(path);
+        save_->setDirectWriteFallback(true);
+        device_ = save_.get();
+    }
 }
 
 bool TOutputFile::Open()
 {
-    ok_ = file_.open(QIODevice::WriteOnly);
+    ok_ = device_->open(QIODevice::WriteOnly);
     return ok_;
 }
 
@@ -19,7 +29,7 @@ bool TOutputFile::Write(const char* data, qint64 size)
     if (!ok_)
         return false;
     while (size > 0) {
-        const qint64 written = file_.write(data, size);
+        const qint64 written = device_->write(data, size);
         if (written <= 0) {
             ok_ = false;
             return false;
@@ -32,22 +42,31 @@ bool TOutputFile::Write(const char* data, qint64 size)
 
 bool TOutputFile::Commit()
 {
-    if (!file_.isOpen())
+    if (!device_->isOpen())
         return false;
     if (!ok_) {
-        file_.cancelWriting();
-        file_.commit();
+        Cancel();
         return false;
     }
-    ok_ = file_.commit();
+    if (save_)
+        ok_ = save_->commit();
+    else {
+        ok_ = direct_->flush();
+        direct_->close();
+        ok_ = ok_ && direct_->error() == QFileDevice::NoError;
+    }
     return ok_;
 }
 
 void TOutputFile::Cancel()
 {
-    if (file_.isOpen()) {
-        file_.cancelWriting();
-        file_.commit();
+    if (device_->isOpen()) {
+        if (save_) {
+            save_->cancelWriting();
+            save_->commit();
+        } else {
+            direct_->close();
+        }
     }
     ok_ = false;
 }

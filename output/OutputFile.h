@@ -1,7 +1,9 @@
 #pragma once
-// An output file that replaces the old one only when everything was written: the text goes to
-// a temporary file beside it, renamed over the old file by Commit. Where no temporary file can
-// be made (a folder that is not writable, a device) it writes to the file directly.
+// An output file that replaces an old regular file only when everything was written: the text
+// goes to a temporary file beside it, renamed over the old file by Commit. Where that cannot
+// be (a device or other special file, which must never be replaced, or a folder where no
+// temporary file can be made) it writes to the file directly.
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -17,14 +19,17 @@ public:
     // False when not everything was written; later writes are ignored then.
     bool Write(const char* data, qint64 size);
     bool Ok() const { return ok_; }
-    QSaveFile& Device() { return file_; }
-    // Finishes the file; false when anything failed (the old file then stays).
+    QFileDevice& Device() { return *device_; }
+    // Finishes the file; false when anything failed (an old regular file then stays).
     bool Commit();
-    // Drops what was written; the old file stays.
+    // Drops what was written; an old regular file stays.
     void Cancel();
 
 private:
-    QSaveFile file_;
+    QString path_;
+    std::unique_ptr<QSaveFile> save_;
+    std::unique_ptr<QFile> direct_;
+    QFileDevice* device_ = nullptr;
     bool ok_ = true;
 };
 
