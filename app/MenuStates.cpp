@@ -16,6 +16,7 @@ TMenuStates MenuStates(const TMenuFlags& flags)
     states.Redraw = idle && flags.dataLoaded;
     states.FrameSetting = idle && flags.dataLoaded;
     states.Data = idle && flags.dataLoaded;
+    states.Export = flags.activePageComplete;
     return states;
 }
 

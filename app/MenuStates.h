@@ -22,6 +22,7 @@ struct TMenuStates {
     bool Redraw = false;
     bool FrameSetting = false;
     bool Data = false;
+    bool Export = false; // File > "Export": only a complete page is replayed
 
     friend bool operator==(const TMenuStates&, const TMenuStates&) = default;
 };

@@ -89,6 +89,8 @@ public:
     void SelectAll1Click();
     void UsersManual1Click();
     void VisitWebsite1Click();
+    // File > "Export" > "Image ..." (TKorvaMainExport.cpp).
+    void ExportImageClick();
     // The close query: true when the window may close.
     bool FormCloseQuery();
     // The document named on the command line (start-up with arguments).
@@ -146,6 +148,8 @@ public:
     QAction* Draw1 = nullptr;
     QAction* UsersManual1 = nullptr;
     QAction* VisitWebsite1 = nullptr;
+    QMenu* Export1 = nullptr; // File > "Export"
+    QAction* ExportImage1 = nullptr;
 
     // State.
     std::vector<ROrvanePage*> PageList;
@@ -198,6 +202,7 @@ protected:
 private:
     void BuildControls();
     void BuildMenuCommands();
+    void BuildExportImageCommand();
     void PlaceProgressPanel();
     void SetToolMode(int mode, int cursor, bool hideSelection);
     void DeletePagesFrom(int first);

@@ -46,6 +46,7 @@ void TKorvaMain::BuildMenuCommands()
         TMainDataLoaderHost host(*this, hosts_);
         return ShowDataLoaderDialog(this, host);
     };
+    BuildExportImageCommand();
     File1->addSeparator();
     add(File1, PageSetup1, "PageSetup1", "Page Setup ...", {}, &TKorvaMain::PageSetup1Click);
     File1->addSeparator();
@@ -90,6 +91,8 @@ void TKorvaMain::RefreshMenuStates()
     Copy1->setEnabled(states.Copy);
     SelectAll1->setEnabled(states.SelectAll);
     Draw1->setEnabled(states.Redraw);
+    if (Export1 != nullptr)
+        Export1->menuAction()->setEnabled(states.Export);
 }
 
 void TKorvaMain::CancelRunningWork()
