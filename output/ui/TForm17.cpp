@@ -329,27 +329,29 @@ void TForm17::RadioGroup1Click()
         RadioButton2->setChecked(true);
         RadioButton2Click();
     }
-    LabeledEdit1->setEnabled(
-        format == TExportFormat::Bmp || format == TExportFormat::Jpeg || format == TExportFormat::Gif);
-    TrackBar1->setValue(format == TExportFormat::Jpeg ? 70 : 100);
-    TrackBar1Change();
     const bool jpeg = format == TExportFormat::Jpeg;
-    for (QWidget* control :
-        {static_cast<QWidget*>(TrackBar1), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Edit5)}) {
-        if (control != Label4 || format != TExportFormat::Avi)
-            control->setEnabled(jpeg);
-        if (format != TExportFormat::PostScript && format != TExportFormat::Avi)
-            control->setVisible(jpeg);
+    const bool image = jpeg || format == TExportFormat::Bmp || format == TExportFormat::Gif;
+    LabeledEdit1->setEnabled(image);
+    TrackBar1->setValue(jpeg ? 70 : 100);
+    TrackBar1Change();
+    // Only JPEG uses the quality; the image formats hide it, PostScript and AVI leave it in view.
+    TrackBar1->setEnabled(jpeg);
+    Edit5->setEnabled(jpeg);
+    if (!avi)
+        Label4->setEnabled(jpeg);
+    if (image) {
+        TrackBar1->setVisible(jpeg);
+        Label4->setVisible(jpeg);
+        Edit5->setVisible(jpeg);
     }
     if (format == TExportFormat::Gif) {
         CheckBox1->show();
         int first = 0, last = 0, step = 1;
         CheckBox1->setEnabled(GetPageNumber(first, last, step) >= 2);
-    } else if (format == TExportFormat::Bmp || format == TExportFormat::Jpeg) {
+    } else if (image) {
         CheckBox1->hide();
     }
-    GroupBox3->setVisible(
-        format == TExportFormat::Bmp || format == TExportFormat::Jpeg || format == TExportFormat::Gif);
+    GroupBox3->setVisible(image);
     GroupBox4->setVisible(avi);
 }
 

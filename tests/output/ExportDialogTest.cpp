@@ -1,4 +1,5 @@
 #include "ExportTestSupport.h"
+#include "output/ui/CompressorDialog.h"
 #include "output/ui/TForm17.h"
 #include "support/FakeKorvaHost.h"
 
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,6 +252,22 @@ TEST_F(ExportDialog, FolderButtonAndCancel)
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(ui.HourglassCount(), 0);
+}
+
+TEST(CompressorDialog, OffersFullFramesFirstAndMotionJpegWithAQuality)
+{
+    TCompressorDialog dialog(nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "Compressor");
+    ASSERT_EQ(dialog.List->count(), 2);
+    EXPECT_EQ(dialog.List->currentRow(), 0);
+    EXPECT_FALSE(dialog.Quality->isEnabled());
+    EXPECT_EQ(dialog.Choice().kind, TAviCompressor::Uncompressed);
+    dialog.List->setCurrentRow(1);
+    dialog.Quality->setValue(40);
+    EXPECT_TRUE(dialog.Quality->isEnabled());
+    EXPECT_EQ(dialog.Choice().kind, TAviCompressor::MotionJpeg);
+    EXPECT_EQ(dialog.Choice().quality, 40);
+    EXPECT_EQ(dialog.QualityLabel->text(), "Quality 40");
 }
 
 } // namespace
