@@ -18,6 +18,7 @@ TMenuStates MenuStates(const TMenuFlags& flags)
     states.Data = idle && flags.dataLoaded;
     // The running threads read the fonts, pens, widths and counts the preferences change.
     states.Preference = idle;
+    states.Export = flags.activePageComplete;
     return states;
 }
 

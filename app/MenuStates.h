@@ -23,6 +23,7 @@ struct TMenuStates {
     bool FrameSetting = false;
     bool Data = false;
     bool Preference = true;
+    bool Export = false; // File > "Export": only a complete page is replayed
 
     friend bool operator==(const TMenuStates&, const TMenuStates&) = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Pages without a window, for the developer tools and benchmarks: a page list standing in for
 // the main window, and the replay of a page into an image.
+#include "output/PageImage.h"
 #include "pages/ROrvane.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/PainterCanvas.h"
@@ -9,7 +10,6 @@
 #include <QImage>
 
 #include <clocale>
-#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -56,15 +56,13 @@ public:
 // size cannot be made into one.
 inline QImage RenderPage(ROrvanePage* page, double dpi)
 {
-    double pixels = 0;
-    if (!UnitPixelsFor(page->unit, dpi, pixels))
+    int width = 0;
+    int height = 0;
+    if (!PageImageSize(*page, dpi, width, height))
         return QImage();
-    const double w = std::ceil(page->pageWidth * pixels);
-    const double h = std::ceil(page->pageHeight * pixels);
-    if (!(w >= 1 && h >= 1 && w <= 32767 && h <= 32767))
-        return QImage();
-    QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = NewWhiteImage(width, height);
+    if (image.isNull())
+        return image;
     {
         PainterCanvas canvas(&image);
         page->DrawCanvas(&canvas, 0, 0, 0, dpi, 100);

@@ -1,7 +1,7 @@
 // korva-render: opens a ".Korva" document, imports its data file, builds every page of every
 // frame marked for plotting and writes each page as an image and all of them as PostScript.
 //
-//   korva-render [--dpi N] [--save FILE] [--export text] DOCUMENT OUTDIR
+//   korva-render [--dpi N] [--save FILE] [--export text] [EXPORT OPTIONS] DOCUMENT OUTDIR
 //
 // Writes OUTDIR/page-N.png (N from 1, replayed at N dots per inch, zoom 100, on white) and
 // OUTDIR/pages.ps (export header and prolog, then every page body), and prints one line per
@@ -12,9 +12,20 @@
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
 // data cannot be gathered prints "error in frame-N" and makes the exit status 1.
+//
+// Export options write through the export dialog's writers instead of the images above:
+//   --export bmp|jpeg|gif|gif-animation|ps|avi   the format
+//   --range FROM-TO[/STEP]   pages FROM to TO (from 1), every STEP-th; default all pages
+//   --quality N              JPEG quality (0 to 100, default 70; also Motion JPEG's)
+//   --width N --height N --fps N   video frame size and rate (default 640, 480, 30)
+//   --compressor dib|mjpg    video frames: full 32-bit frames (default) or Motion JPEG
+// --dpi is the images' resolution, in whole dots per inch. The files are named as the dialog
+// names them after the document (OUTDIR/NAME_1.bmp, OUTDIR/NAME.GIF, OUTDIR/NAME.PS, ...);
+// existing files are overwritten.
 #include "HeadlessPages.h"
 #include "app/DocumentFile.h"
 #include "loader/RKorvaDataLoader.h"
+#include "output/PageExport.h"
 #include "output/PostScriptProlog.h"
 #include "output/TextExport.h"
 #include "plots/ContourPages.h"
@@ -43,7 +54,10 @@ void Print(FILE* stream, const QString& text)
 
 int Usage()
 {
-    Print(stderr, "usage: korva-render [--dpi N] [--save FILE] [--export text] DOCUMENT OUTDIR");
+    Print(stderr,
+        "usage: korva-render [--dpi N] [--save FILE] [--export text] [--export FORMAT [--range FROM-TO[/STEP]] "
+        "[--quality N]"
+        " [--width N] [--height N] [--fps N] [--compressor dib|mjpg]] DOCUMENT OUTDIR");
     return 2;
 }
 
@@ -80,6 +94,118 @@ bool WriteTextExports(const QString& documentPath, const TPageBuildContext& cont
 }
 // --- end of tagged text export ---
 
+// --- export options ---
+
+struct TRenderExport {
+    QString format; // empty: no export
+    bool rangeGiven = false;
+    int from = 1;
+    int to = 1;
+    int step = 1;
+    bool qualityGiven = false;
+    TExportOptions options;
+    TAviCompressor::Kind compressor = TAviCompressor::Uncompressed;
+};
+
+bool ToInt(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+// Takes an export option and its value: 1 taken, 0 not an export option, -1 a bad value.
+int TakeExportOption(const QString& option, const QString& value, TRenderExport& e)
+{
+    static const QStringList formats {"bmp", "jpeg", "gif", "gif-animation", "ps", "avi"};
+    if (option == "--export") {
+        e.format = value;
+        return formats.contains(value) ? 1 : -1;
+    }
+    if (option == "--range") {
+        const QStringList span = value.section('/', 0, 0).split('-');
+        const QString step = value.contains('/') ? value.section('/', 1) : QStringLiteral("1");
+        e.rangeGiven = true;
+        if (span.size() != 2 || !ToInt(span[0], e.from) || !ToInt(span[1], e.to) || !ToInt(step, e.step))
+            return -1;
+        return e.from >= 1 && e.to >= e.from && e.step >= 1 ? 1 : -1;
+    }
+    int number = 0;
+    if (option == "--compressor") {
+        if (value != "dib" && value != "mjpg")
+            return -1;
+        e.compressor = value == "mjpg" ? TAviCompressor::MotionJpeg : TAviCompressor::Uncompressed;
+        return 1;
+    }
+    int* target = option == "--quality" ? &e.options.quality
+        : option == "--width"           ? &e.options.width
+        : option == "--height"          ? &e.options.height
+        : option == "--fps"             ? &e.options.fps
+                                        : nullptr;
+    if (target == nullptr)
+        return 0;
+    if (!ToInt(value, number) || number < (target == &e.options.quality ? 0 : 1))
+        return -1;
+    *target = number;
+    e.qualityGiven = e.qualityGiven || target == &e.options.quality;
+    return 1;
+}
+
+// Messages to stderr; every overwrite question answered yes.
+class TRenderExportUser : public TExportUser {
+public:
+    explicit TRenderExportUser(TAviCompressor compressor)
+        : compressor_(compressor)
+    {
+    }
+    void Tell(const QString& message) override { Print(stderr, message); }
+    TModalResult Ask(const QString&, TMsgDlgButtons buttons) override
+    {
+        return buttons.Contains(TMsgDlgBtn::OK) ? TModalResult::OK : TModalResult::Yes;
+    }
+    void Progress(int) override { }
+    std::optional<TAviCompressor> ChooseCompressor() override { return compressor_; }
+
+private:
+    TAviCompressor compressor_;
+};
+
+// Writes the export into outDir; 0 when every file was written.
+int WriteExport(
+    TRenderExport e, const std::vector<ROrvanePage*>& pages, const QString& base, const QString& outDir, double dpi)
+{
+    const int count = static_cast<int>(pages.size());
+    if (e.rangeGiven && e.to > count) {
+        Print(stderr, QStringLiteral("Invalid page number"));
+        return 1;
+    }
+    TExportRun run;
+    run.folder = outDir + QLatin1Char('/');
+    run.base = base;
+    run.range = e.rangeGiven ? TPageRange {e.from - 1, e.to, e.step} : TPageRange {0, count, 1};
+    run.options = e.options;
+    run.options.resolution = static_cast<int>(dpi);
+    run.options.title = base;
+    if (!e.qualityGiven)
+        run.options.quality = 70;
+    const TRangeMode mode = e.rangeGiven ? TRangeMode::From : TRangeMode::All;
+    if (e.format == "bmp")
+        run.format = TExportFormat::Bmp;
+    else if (e.format == "jpeg")
+        run.format = TExportFormat::Jpeg;
+    else if (e.format == "ps")
+        run.format = TExportFormat::PostScript;
+    else if (e.format == "avi")
+        run.format = TExportFormat::Avi;
+    else
+        run.format = TExportFormat::Gif;
+    PageText(run.format, mode, e.format == "gif-animation", &run.numbered);
+    TRenderExportUser user(TAviCompressor {e.compressor, e.qualityGiven ? e.options.quality : 75});
+    return RunExport(pages, run, user) == 0 ? 0 : 1;
+}
+
+// --- end of export options ---
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +215,7 @@ int main(int argc, char** argv)
     double dpi = 96;
     QString savePath;
     bool exportText = false;
+    TRenderExport exportRequest;
     while (!args.isEmpty() && args.first().startsWith("--")) {
         const QString option = args.takeFirst();
         if (args.isEmpty())
@@ -103,6 +230,9 @@ int main(int argc, char** argv)
             savePath = value;
         } else if (IsTextExport(option, value)) {
             exportText = true;
+        } else if (const int taken = TakeExportOption(option, value, exportRequest); taken != 0) {
+            if (taken < 0)
+                return Usage();
         } else {
             return Usage();
         }
@@ -162,6 +292,15 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(outDir)) {
         Print(stderr, QStringLiteral("Cannot create ") + outDir);
         return 1;
+    }
+    if (!exportRequest.format.isEmpty()) {
+        for (int i = 0; i < jobs.Length(); ++i)
+            Print(stdout,
+                QStringLiteral("page %1 frame %2 kind %3")
+                    .arg(i + 1)
+                    .arg(jobs[i].frameIndex)
+                    .arg(document.FrameSetting[jobs[i].frameIndex].plotType));
+        return WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
     }
     const QByteArray psPath = QFile::encodeName(outDir + "/pages.ps");
     std::unique_ptr<FILE, int (*)(FILE*)> ps(std::fopen(psPath.constData(), "w"), std::fclose);

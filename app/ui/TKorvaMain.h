@@ -98,6 +98,8 @@ public:
     // File > "Export" > "Text ..." and File > "Print ..." (TKorvaMainTextPrint.cpp).
     void ExportText1Click();
     void Print1Click();
+    // File > "Export" > "Image ..." (TKorvaMainExport.cpp).
+    void ExportImageClick();
     // The close query: true when the window may close.
     bool FormCloseQuery();
     // The document named on the command line (start-up with arguments).
@@ -160,7 +162,8 @@ public:
     QAction* Preference1 = nullptr;
     QAction* Version1 = nullptr;
     QAction* CheckUpdate1 = nullptr;
-    QMenu* Export1 = nullptr;
+    QMenu* Export1 = nullptr; // File > "Export"
+    QAction* ExportImage1 = nullptr;
     QAction* ExportText1 = nullptr;
     QAction* Print1 = nullptr;
 
@@ -217,6 +220,7 @@ private:
     void BuildMenuCommands();
     void BuildTextPrintCommands();
     void RefreshTextPrintStates(const TMenuFlags& flags);
+    void BuildExportImageCommand();
     void PlaceProgressPanel();
     void SetToolMode(int mode, int cursor, bool hideSelection);
     void DeletePagesFrom(int first);

@@ -45,6 +45,7 @@ void TKorvaMain::BuildMenuCommands()
         TMainDataLoaderHost host(*this, hosts_);
         return ShowDataLoaderDialog(this, host);
     };
+    BuildExportImageCommand();
     File1->addSeparator();
     add(File1, Preference1, "Preference1", "Preference ...", {}, &TKorvaMain::Preference1Click);
     File1->addSeparator();
@@ -96,6 +97,8 @@ void TKorvaMain::RefreshMenuStates()
     RefreshTextPrintStates(flags);
     Data1->setEnabled(states.Data);
     PlotSetting1->setEnabled(states.FrameSetting);
+    if (Export1 != nullptr)
+        Export1->menuAction()->setEnabled(states.Export);
 }
 
 void TKorvaMain::CancelRunningWork()

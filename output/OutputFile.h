@@ -1,0 +1,36 @@
+#pragma once
+// An output file that replaces an old regular file only when everything was written: the text
+// goes to a temporary file beside it, renamed over the old file by Commit. Where that cannot
+// be (a device or other special file, which must never be replaced, or a folder where no
+// temporary file can be made) it writes to the file directly.
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <memory>
+
+namespace korva {
+
+class TOutputFile {
+public:
+    explicit TOutputFile(const QString& path);
+    // False when the file cannot be created.
+    bool Open();
+    // False when not everything was written; later writes are ignored then.
+    bool Write(const char* data, qint64 size);
+    bool Ok() const { return ok_; }
+    QFileDevice& Device() { return *device_; }
+    // Finishes the file; false when anything failed (an old regular file then stays).
+    bool Commit();
+    // Drops what was written; an old regular file stays.
+    void Cancel();
+
+private:
+    QString path_;
+    std::unique_ptr<QSaveFile> save_;
+    std::unique_ptr<QFile> direct_;
+    QFileDevice* device_ = nullptr;
+    bool ok_ = true;
+};
+
+} // namespace korva

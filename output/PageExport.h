@@ -1,0 +1,36 @@
+#pragma once
+// One export run of the export dialog without its window: the file names, the overwrite
+// questions of numbered files, and the writer of each format.
+#include "output/ExportTypes.h"
+
+namespace korva {
+
+// The dialog's range choice.
+enum class TRangeMode { Current, All, From };
+
+// The suffix that follows the base name ("_#.bmp", ".gif", ...), and whether the format and
+// range write one file per page named with the page number (PageText).
+QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* numbered = nullptr);
+
+// Name of a written file: folder + base + the format's suffix; numbered files carry the page's
+// 1-based number (pageIndex + 1).
+QString ExportFileName(
+    const QString& folder, const QString& base, TExportFormat format, bool numbered, int pageIndex = 0);
+
+struct TExportRun {
+    TExportFormat format = TExportFormat::Bmp;
+    bool numbered = false;
+    QString folder; // ends with a separator, or empty for the current folder
+    QString base;
+    TPageRange range;
+    TExportOptions options;
+};
+
+// Writes the files of the run. BMP, JPEG and numbered GIF go page by page, asking before each
+// existing file (OK and Cancel for one file; Yes, No, Cancel, No to All and Yes to All for
+// numbered ones) and skipping pages that are not complete; a failing page ends the run. The
+// other formats hand the whole range to their writer. The result is the last writer's result
+// (0 when nothing failed; a declined or cancelled question is not a failure here).
+int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user);
+
+} // namespace korva

@@ -1,0 +1,67 @@
+// File > "Export" > "Image ...": enabled only while the active page is complete, and opening
+// the export dialog over the main window's pages and document.
+#include "app/ui/TKorvaMain.h"
+#include "output/ui/TForm17.h"
+#include "support/ScriptedUiServices.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+namespace {
+
+TEST(ExportMenu, ImageExportFollowsTheActivePageAndOpensTheDialog)
+{
+    QTemporaryDir config;
+    const bool hadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    ScriptedUiServices ui;
+    {
+        TKorvaMain main;
+        main.FormShow(QSize(1280, 1024));
+        ASSERT_NE(main.Export1, nullptr);
+        EXPECT_EQ(main.Export1->title(), "Export");
+        EXPECT_EQ(main.ExportImage1->text(), "Image ...");
+        EXPECT_TRUE(main.File1->actions().contains(main.Export1->menuAction()));
+        main.RefreshMenuStates();
+        EXPECT_FALSE(main.Export1->menuAction()->isEnabled());
+
+        ROrvanePage* first = plsizeEx(297, 210, QStringLiteral("mm"));
+        ROrvanePage* second = plsizeEx(297, 210, QStringLiteral("mm"));
+        plexitEx(second);
+        main.RefreshMenuStates();
+        EXPECT_FALSE(main.Export1->menuAction()->isEnabled()); // the first tab is still being drawn
+        plexitEx(first);
+        main.RefreshMenuStates();
+        EXPECT_TRUE(main.Export1->menuAction()->isEnabled());
+
+        main.DocumentFile = "/data/run.Korva";
+        QString base;
+        int formats = 0;
+        QTimer::singleShot(0, [&] {
+            ASSERT_NE(Form17, nullptr);
+            base = Form17->Edit1->text();
+            formats = static_cast<int>(Form17->RadioGroup1Items.size());
+            Form17->Button2->click();
+        });
+        main.ExportImageClick();
+        EXPECT_EQ(Form17, nullptr);
+        EXPECT_EQ(base, "run");
+        EXPECT_EQ(formats, 5);
+    }
+    if (hadSaved)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "output/PageImage.h"
+#include "ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace {
+
+TEST(PageImage, SizeIsTruncatedFromInchesTimesResolution)
+{
+    const double mm = 96.0 / 25.4;
+    struct Case {
+        double w, h, u, dpi;
+        bool ok;
+        int width, height;
+    } cases[] = {
+        {297, 210, mm, 96, true, 1122, 793},
+        {297, 210, mm, 300, true, 3507, 2480},
+        {297, 210, mm, 1, true, 11, 8},
+        {210, 297, mm, 96, true, 793, 1122},
+        {297, 210, mm, 1600, true, 18708, 13228},
+        // Beyond the pixel memory allowed, beyond a side's limit, far beyond int, nothing.
+        {297, 210, mm, 2000, false, 0, 0},
+        {297, 210, mm, 3000, false, 0, 0},
+        {297, 210, mm, 2e9, false, 0, 0},
+        {297, 210, mm, 0, false, 0, 0},
+        {297, 210, std::numeric_limits<double>::quiet_NaN(), 96, false, 0, 0},
+        {1, 1, mm, 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(PageImageSize(c.w, c.h, c.u, c.dpi, width, height), c.ok) << c.w << " " << c.dpi;
+        if (c.ok) {
+            EXPECT_EQ(width, c.width) << c.dpi;
+            EXPECT_EQ(height, c.height) << c.dpi;
+        }
+    }
+}
+
+// The headless renderer and the exports size page images the same way.
+TEST(PageImage, RenderedPagesHaveThePageImageSize)
+{
+    ExportPages fixture(1);
+    ROrvanePage* page = fixture.pages()[0];
+    for (const auto& [dpi, width, height] : {std::tuple {96, 1122, 793}, {300, 3507, 2480}, {1, 11, 8}}) {
+        const QImage image = RenderPage(page, dpi);
+        EXPECT_EQ(image.size(), QSize(width, height)) << dpi;
+        ScriptedExportUser user;
+        QImage bitmap;
+        ASSERT_EQ(CreateBitmap(fixture.pages(), 0, dpi, bitmap, user), 0);
+        EXPECT_EQ(bitmap.size(), QSize(width, height)) << dpi;
+        EXPECT_EQ(bitmap, image) << dpi;
+    }
+}
+
+TEST(PageImage, BitmapFailuresAreReportedNotReplayed)
+{
+    ExportPages fixture(1);
+    ROrvanePage* unfinished = plsizeEx(297, 210, QStringLiteral("mm"));
+    plotEx(unfinished, 10, 10, 3);
+    fixture.pages().push_back(nullptr);
+    struct Case {
+        int page, dpi, result;
+        const char* message;
+    } cases[] = {
+        {0, 5000, 1, "lack of memory"},
+        {0, 2147483647, 1, "lack of memory"},
+        {1, 96, 3, "Error occurred (Drawing)"}, // a worker is still drawing it
+        {2, 96, 3, "Error occurred (Drawing)"},
+        {7, 96, 3, "Error occurred (Drawing)"},
+    };
+    for (const Case& c : cases) {
+        ScriptedExportUser user;
+        QImage image;
+        EXPECT_EQ(CreateBitmap(fixture.pages(), c.page, c.dpi, image, user), c.result) << c.page;
+        EXPECT_EQ(user.ui.Texts(), QStringList {c.message}) << c.page;
+        EXPECT_TRUE(image.isNull());
+    }
+    plexitEx(unfinished);
+}
+
+} // namespace
