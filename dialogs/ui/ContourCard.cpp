@@ -31,27 +31,16 @@ TContourCard::TContourCard(TForm2& form)
     : TFrameCard(form)
 {
     setObjectName(QStringLiteral("ContourCard"));
-    const auto button = [](const QString& caption, QWidget* parent, int x, int y, int width) {
-        auto* b = new QPushButton(caption, parent);
-        b->setGeometry(x, y, width, 23);
-        b->setAutoDefault(false);
-        return b;
-    };
-    const auto edit = [](const QString& caption, QWidget* parent, int x, int y, int width) {
-        auto* e = new TLabeledEdit(caption, parent);
-        e->setGeometry(x, y, width, 21);
-        return e;
-    };
 
     GroupBox3 = new QGroupBox(QStringLiteral("Contour"), this);
     GroupBox3->setGeometry(4, 2, 474, 246);
     ComboBox4 = new QComboBox(GroupBox3);
     ComboBox4->setGeometry(8, 34, 120, 21);
-    LabeledEdit7 = edit(QStringLiteral("Factor"), GroupBox3, 136, 34, 70);
-    LabeledEdit8 = edit(QStringLiteral("Offset"), GroupBox3, 212, 34, 70);
-    LabeledEdit20 = edit(QStringLiteral("x : y"), GroupBox3, 288, 34, 50);
-    SpeedButton3 = button(QStringLiteral("Selection"), GroupBox3, 348, 33, 60);
-    SpeedButton8 = button(QStringLiteral("Area"), GroupBox3, 412, 33, 54);
+    LabeledEdit7 = CardLabeledEdit(QStringLiteral("Factor"), GroupBox3, 136, 34, 70);
+    LabeledEdit8 = CardLabeledEdit(QStringLiteral("Offset"), GroupBox3, 212, 34, 70);
+    LabeledEdit20 = CardLabeledEdit(QStringLiteral("x : y"), GroupBox3, 288, 34, 50);
+    SpeedButton3 = CardButton(QStringLiteral("Selection"), GroupBox3, 348, 33, 60, 23);
+    SpeedButton8 = CardButton(QStringLiteral("Area"), GroupBox3, 412, 33, 54, 23);
 
     CheckBox5 = new TCheckBox(QStringLiteral("Paint"), GroupBox3);
     CheckBox5->setGeometry(8, 64, 50, 20);
@@ -74,11 +63,11 @@ TContourCard::TContourCard(TForm2& form)
     ListBox2 = new QListWidget(GroupBox3);
     ListBox2->setGeometry(8, 114, 150, 124);
     ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LabeledEdit9 = edit(QStringLiteral("Max. value"), GroupBox3, 172, 130, 90);
-    LabeledEdit11 = edit(QStringLiteral("# of division"), GroupBox3, 272, 130, 80);
-    LabeledEdit10 = edit(QStringLiteral("Min. value"), GroupBox3, 172, 172, 90);
-    SpeedButton1 = button(QStringLiteral("Add"), GroupBox3, 272, 171, 80);
-    SpeedButton2 = button(QStringLiteral("Remove"), GroupBox3, 172, 212, 90);
+    LabeledEdit9 = CardLabeledEdit(QStringLiteral("Max. value"), GroupBox3, 172, 130, 90);
+    LabeledEdit11 = CardLabeledEdit(QStringLiteral("# of division"), GroupBox3, 272, 130, 80);
+    LabeledEdit10 = CardLabeledEdit(QStringLiteral("Min. value"), GroupBox3, 172, 172, 90);
+    SpeedButton1 = CardButton(QStringLiteral("Add"), GroupBox3, 272, 171, 80, 23);
+    SpeedButton2 = CardButton(QStringLiteral("Remove"), GroupBox3, 172, 212, 90, 23);
 
     GroupBox4 = new QGroupBox(this);
     GroupBox4->setGeometry(4, 256, 474, 72);
@@ -93,8 +82,8 @@ TContourCard::TContourCard(TForm2& form)
     Label11->setGeometry(136, 20, 120, 16);
     ComboBox6 = new QComboBox(GroupBox4);
     ComboBox6->setGeometry(136, 38, 120, 21);
-    LabeledEdit6 = edit(QStringLiteral("Ratio"), GroupBox4, 268, 38, 80);
-    LabeledEdit12 = edit(QStringLiteral("Vmax"), GroupBox4, 356, 38, 80);
+    LabeledEdit6 = CardLabeledEdit(QStringLiteral("Ratio"), GroupBox4, 268, 38, 80);
+    LabeledEdit12 = CardLabeledEdit(QStringLiteral("Vmax"), GroupBox4, 356, 38, 80);
 
     connect(ComboBox4, &QComboBox::activated, this, &TContourCard::ComboBox4Click);
     connect(CheckBox5, &TCheckBox::Click, this, &TContourCard::CheckBox5Click);

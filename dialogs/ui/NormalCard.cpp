@@ -22,32 +22,6 @@
 
 namespace korva {
 
-namespace {
-
-QPushButton* CardButton(const QString& caption, QWidget* parent, int x, int y, int w)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setGeometry(x, y, w, 25);
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, int x, int y, int w)
-{
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, w, 21);
-    return e;
-}
-
-TLabeledEdit* Labeled(const QString& caption, QWidget* parent, int x, int y, int w)
-{
-    auto* e = new TLabeledEdit(caption, parent);
-    e->setGeometry(x, y, w, 21);
-    return e;
-}
-
-} // namespace
-
 TNormalCard::TNormalCard(TForm2& form)
     : TFrameCard(form)
 {
@@ -63,10 +37,10 @@ TNormalCard::TNormalCard(TForm2& form)
     RadioButton6->setGeometry(92, 22, 36, 20);
     CheckBox3 = new TCheckBox(QStringLiteral("Range"), GroupBox1);
     CheckBox3->setGeometry(150, 22, 62, 20);
-    Edit3 = Edit(GroupBox1, 214, 22, 100);
-    Edit4 = Edit(GroupBox1, 322, 22, 100);
-    LabeledEdit2 = Labeled(QStringLiteral("Factor : "), GroupBox1, 12, 62, 100);
-    LabeledEdit3 = Labeled(QStringLiteral("Offset : "), GroupBox1, 122, 62, 100);
+    Edit3 = CardEdit(GroupBox1, 214, 22, 100);
+    Edit4 = CardEdit(GroupBox1, 322, 22, 100);
+    LabeledEdit2 = CardLabeledEdit(QStringLiteral("Factor : "), GroupBox1, 12, 62, 100);
+    LabeledEdit3 = CardLabeledEdit(QStringLiteral("Offset : "), GroupBox1, 122, 62, 100);
     BitBtn5 = CardButton(QStringLiteral("Scale"), GroupBox1, 378, 58, 78);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Vertical axis"), this);
@@ -77,9 +51,9 @@ TNormalCard::TNormalCard(TForm2& form)
     BitBtn7 = CardButton(QStringLiteral("-"), GroupBox2, 52, 194, 36);
     BitBtn8 = CardButton(QStringLiteral("Scale"), GroupBox2, 176, 20, 78);
     BitBtn10 = CardButton(QStringLiteral("Selection"), GroupBox2, 262, 20, 78);
-    LabeledEdit4 = Labeled(QStringLiteral("Factor : "), GroupBox2, 176, 68, 78);
-    LabeledEdit5 = Labeled(QStringLiteral("Offset : "), GroupBox2, 262, 68, 78);
-    LabeledEdit18 = Labeled(QStringLiteral("Marker interval"), GroupBox2, 362, 68, 78);
+    LabeledEdit4 = CardLabeledEdit(QStringLiteral("Factor : "), GroupBox2, 176, 68, 78);
+    LabeledEdit5 = CardLabeledEdit(QStringLiteral("Offset : "), GroupBox2, 262, 68, 78);
+    LabeledEdit18 = CardLabeledEdit(QStringLiteral("Marker interval"), GroupBox2, 362, 68, 78);
     LabeledEdit18->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     Label5 = new QLabel(QStringLiteral("Color : "), GroupBox2);
     Label5->setGeometry(176, 101, 56, 17);
@@ -98,7 +72,7 @@ TNormalCard::TNormalCard(TForm2& form)
     ComboBox3 = new QComboBox(GroupBox2);
     ComboBox3->setGeometry(262, 187, 100, 22);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
-    Edit1 = Edit(GroupBox2, 370, 187, 70);
+    Edit1 = CardEdit(GroupBox2, 370, 187, 70);
 
     for (TRadioButton* radio : {RadioButton4, RadioButton5, RadioButton6})
         connect(radio, &TRadioButton::Click, this, &TNormalCard::RadioButton4Click);

@@ -30,22 +30,6 @@ TParametricCard::TParametricCard(TForm2& form)
     : TFrameCard(form)
 {
     setObjectName(QStringLiteral("ParametricCard"));
-    const auto button = [](const QString& caption, QWidget* parent, int x, int y, int width) {
-        auto* b = new QPushButton(caption, parent);
-        b->setGeometry(x, y, width, 23);
-        b->setAutoDefault(false);
-        return b;
-    };
-    const auto edit = [](const QString& caption, QWidget* parent, int x, int y, int width) {
-        auto* e = new TLabeledEdit(caption, parent);
-        e->setGeometry(x, y, width, 21);
-        return e;
-    };
-    const auto label = [](const QString& caption, QWidget* parent, int x, int y, int width) {
-        auto* l = new QLabel(caption, parent);
-        l->setGeometry(x, y, width, 16);
-        return l;
-    };
 
     GroupBox5 = new QGroupBox(QStringLiteral("Parameter"), this);
     GroupBox5->setGeometry(4, 2, 180, 92);
@@ -62,33 +46,33 @@ TParametricCard::TParametricCard(TForm2& form)
 
     GroupBox7 = new QGroupBox(QStringLiteral("Axis scale"), this);
     GroupBox7->setGeometry(190, 2, 150, 92);
-    SpeedButton6 = button(QStringLiteral("Horizontal ..."), GroupBox7, 10, 24, 130);
-    SpeedButton7 = button(QStringLiteral("Vertical ..."), GroupBox7, 10, 56, 130);
+    SpeedButton6 = CardButton(QStringLiteral("Horizontal ..."), GroupBox7, 10, 24, 130, 23);
+    SpeedButton7 = CardButton(QStringLiteral("Vertical ..."), GroupBox7, 10, 56, 130, 23);
 
     GroupBox6 = new QGroupBox(QStringLiteral("Curves"), this);
     GroupBox6->setGeometry(4, 98, 474, 230);
     ComboBox8 = new QComboBox(GroupBox6);
     ComboBox8->setGeometry(8, 36, 100, 21);
-    SpeedButton4 = button(QStringLiteral("+"), GroupBox6, 112, 35, 26);
-    SpeedButton5 = button(QStringLiteral("-"), GroupBox6, 142, 35, 26);
-    LabeledEdit17 = edit(QStringLiteral("Label"), GroupBox6, 180, 36, 284);
+    SpeedButton4 = CardButton(QStringLiteral("+"), GroupBox6, 112, 35, 26, 23);
+    SpeedButton5 = CardButton(QStringLiteral("-"), GroupBox6, 142, 35, 26, 23);
+    LabeledEdit17 = CardLabeledEdit(QStringLiteral("Label"), GroupBox6, 180, 36, 284);
 
-    Label7 = label(QStringLiteral("Horizontal"), GroupBox6, 8, 64, 110);
+    Label7 = CardLabel(QStringLiteral("Horizontal"), GroupBox6, 8, 64, 110);
     ComboBox9 = new QComboBox(GroupBox6);
     ComboBox9->setGeometry(8, 80, 110, 21);
     ComboBox14 = new QComboBox(GroupBox6);
     ComboBox14->setGeometry(124, 80, 110, 21);
-    LabeledEdit13 = edit(QStringLiteral("Factor"), GroupBox6, 244, 80, 80);
-    LabeledEdit14 = edit(QStringLiteral("Offset"), GroupBox6, 332, 80, 80);
-    Label8 = label(QStringLiteral("Vertical"), GroupBox6, 8, 106, 110);
+    LabeledEdit13 = CardLabeledEdit(QStringLiteral("Factor"), GroupBox6, 244, 80, 80);
+    LabeledEdit14 = CardLabeledEdit(QStringLiteral("Offset"), GroupBox6, 332, 80, 80);
+    Label8 = CardLabel(QStringLiteral("Vertical"), GroupBox6, 8, 106, 110);
     ComboBox10 = new QComboBox(GroupBox6);
     ComboBox10->setGeometry(8, 122, 110, 21);
     ComboBox15 = new QComboBox(GroupBox6);
     ComboBox15->setGeometry(124, 122, 110, 21);
-    LabeledEdit15 = edit(QStringLiteral(" "), GroupBox6, 244, 122, 80);
-    LabeledEdit16 = edit(QStringLiteral(" "), GroupBox6, 332, 122, 80);
+    LabeledEdit15 = CardLabeledEdit(QStringLiteral(" "), GroupBox6, 244, 122, 80);
+    LabeledEdit16 = CardLabeledEdit(QStringLiteral(" "), GroupBox6, 332, 122, 80);
 
-    Label9 = label(QStringLiteral("Color"), GroupBox6, 8, 158, 40);
+    Label9 = CardLabel(QStringLiteral("Color"), GroupBox6, 8, 158, 40);
     ColorBox2 = new TColorBox(GroupBox6);
     ColorBox2->setGeometry(44, 155, 60, 21);
     CheckBox9 = new TCheckBox(QStringLiteral("Line"), GroupBox6);
@@ -99,9 +83,9 @@ TParametricCard::TParametricCard(TForm2& form)
     CheckBox10->setGeometry(278, 156, 62, 20);
     ComboBox12 = new TMarkerList(GroupBox6, ColorBox2);
     ComboBox12->setGeometry(340, 155, 100, 21);
-    LabeledEdit19 = edit(QStringLiteral("Marker interval"), GroupBox6, 8, 200, 90);
+    LabeledEdit19 = CardLabeledEdit(QStringLiteral("Marker interval"), GroupBox6, 8, 200, 90);
     LabeledEdit19->setValidator(new QIntValidator(0, 999999999, LabeledEdit19)); // digits only
-    Label10 = label(QStringLiteral("Label position"), GroupBox6, 116, 183, 110);
+    Label10 = CardLabel(QStringLiteral("Label position"), GroupBox6, 116, 183, 110);
     ComboBox13 = new QComboBox(GroupBox6);
     ComboBox13->setGeometry(116, 200, 100, 21);
     ComboBox13->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});

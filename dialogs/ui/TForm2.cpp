@@ -22,6 +22,35 @@ TFrameCard::TFrameCard(TForm2& form)
 {
 }
 
+QPushButton* TFrameCard::CardButton(const QString& caption, QWidget* parent, int x, int y, int width, int height)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setGeometry(x, y, width, height);
+    b->setAutoDefault(false); // Enter means the dialog's OK, not the card's button
+    return b;
+}
+
+QLineEdit* TFrameCard::CardEdit(QWidget* parent, int x, int y, int width)
+{
+    auto* e = new QLineEdit(parent);
+    e->setGeometry(x, y, width, 21);
+    return e;
+}
+
+TLabeledEdit* TFrameCard::CardLabeledEdit(const QString& caption, QWidget* parent, int x, int y, int width)
+{
+    auto* e = new TLabeledEdit(caption, parent);
+    e->setGeometry(x, y, width, 21);
+    return e;
+}
+
+QLabel* TFrameCard::CardLabel(const QString& caption, QWidget* parent, int x, int y, int width)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setGeometry(x, y, width, 16);
+    return l;
+}
+
 TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)

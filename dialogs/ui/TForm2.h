@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace korva {
@@ -43,6 +44,12 @@ public:
     virtual void FormClose() { }
 
 protected:
+    // Controls placed where the card's layout puts them.
+    static QPushButton* CardButton(const QString& caption, QWidget* parent, int x, int y, int width, int height = 25);
+    static QLineEdit* CardEdit(QWidget* parent, int x, int y, int width);
+    static TLabeledEdit* CardLabeledEdit(const QString& caption, QWidget* parent, int x, int y, int width);
+    static QLabel* CardLabel(const QString& caption, QWidget* parent, int x, int y, int width);
+
     TForm2& Form;
 };
 

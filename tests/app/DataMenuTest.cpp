@@ -5,6 +5,7 @@
 #include "dialogs/ui/TForm6.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -28,23 +29,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedDir = QDir::currentPath();
-        hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(savedDir);
-        if (hadConfig)
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { QDir::setCurrent(savedDir); }
 
     QTemporaryDir dir;
+    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir.path().toLocal8Bit()};
     QString savedDir;
-    QByteArray savedConfig;
-    bool hadConfig = false;
     ScriptedUiServices ui;
 };
 

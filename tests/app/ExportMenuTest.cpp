@@ -2,6 +2,7 @@
 // the export dialog over the main window's pages and document.
 #include "app/ui/TKorvaMain.h"
 #include "output/ui/TForm17.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -21,9 +22,7 @@ namespace {
 TEST(ExportMenu, ImageExportFollowsTheActivePageAndOpensTheDialog)
 {
     QTemporaryDir config;
-    const bool hadSaved = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    ScopedEnvironmentVariable configHome {"XDG_CONFIG_HOME", config.path().toLocal8Bit()};
     ScriptedUiServices ui;
     {
         TKorvaMain main;
@@ -58,10 +57,6 @@ TEST(ExportMenu, ImageExportFollowsTheActivePageAndOpensTheDialog)
         EXPECT_EQ(base, "run");
         EXPECT_EQ(formats, 5);
     }
-    if (hadSaved)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/ui/TKorvaMain.h"
 #include "dialogs/ui/TForm2.h"
 #include "loader/RKorvaDataLoader.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -26,14 +27,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedDir = QDir::currentPath();
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(savedDir);
-        qputenv("XDG_CONFIG_HOME", savedConfig);
-    }
+    void TearDown() override { QDir::setCurrent(savedDir); }
 
     // A document with one normal-plot frame over a large data file, so that its import and
     // page build take a while.
@@ -72,8 +67,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir.path().toLocal8Bit()};
     QString savedDir;
-    QByteArray savedConfig;
     ScriptedUiServices ui;
 };
 

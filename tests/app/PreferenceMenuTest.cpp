@@ -8,6 +8,7 @@
 #include "output/ui/TForm20.h"
 #include "output/ui/TForm23.h"
 #include "platform/Registry.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -31,9 +32,6 @@ class PreferenceMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
         main = std::make_unique<TKorvaMain>();
         main->FormShow(QSize(1920, 1080));
         main->Document.FrameSetting.SetLength(1);
@@ -51,10 +49,6 @@ protected:
     {
         main->CancelRunningWork();
         main.reset();
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
     }
     // Runs the command, answering the dialog (when it opens) with the given button.
     bool RunCommand(bool ok)
@@ -73,8 +67,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir_.path().toLocal8Bit()};
     ScriptedUiServices ui;
     std::unique_ptr<TKorvaMain> main;
     std::atomic<int> built {0};

@@ -10,26 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedEnvironment.h"
+
 using namespace korva;
 
 namespace {
 
 class PreferenceReadBackTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-
     static TPreferenceValues Values(int fit, double ratio)
     {
         TPreferenceValues v;
@@ -47,9 +35,7 @@ protected:
         return v;
     }
 
-    QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedConfigHome config_;
 };
 
 TEST_F(PreferenceReadBackTest, EveryStoredValueReadsBackAtStartUp)
@@ -94,7 +80,7 @@ TEST_F(PreferenceReadBackTest, AFittedWindowLeavesTheStoredRatioAlone)
 TEST_F(PreferenceReadBackTest, AStoreThatCannotBeWrittenIsReported)
 {
     // A file where the store's folder should be.
-    QFile blocker(dir_.path() + "/Tamir");
+    QFile blocker(config_.Path() + "/Tamir");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(SavePreferences(Values(0, 100)));

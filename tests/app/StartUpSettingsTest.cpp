@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedEnvironment.h"
+
 #include <cmath>
 #include <limits>
 
@@ -17,28 +19,13 @@ namespace {
 // Points the registry at an empty folder for the test's lifetime.
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
     static Registry& Key(Registry& registry)
     {
         EXPECT_TRUE(registry.OpenKey(QStringLiteral("Software\\Tamir\\Korva"), true));
         return registry;
     }
 
-    QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedConfigHome config_;
 };
 
 TEST(StartUpWindow, SizesAndStartZoomFollowTheScreen)

@@ -3,6 +3,7 @@
 #include "app/ui/TKorvaMain.h"
 #include "output/ui/TForm18.h"
 #include "output/ui/TForm22.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QAction>
@@ -20,23 +21,8 @@ namespace {
 
 class TextPrintCommands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        hadConfig_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (hadConfig_)
-            qputenv("XDG_CONFIG_HOME", savedConfig_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
-
     QTemporaryDir dir_;
-    QByteArray savedConfig_;
-    bool hadConfig_ = false;
+    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir_.path().toLocal8Bit()};
     ScriptedUiServices ui;
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/Registry.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QCheckBox>
@@ -29,9 +30,6 @@ class PreferenceDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
         for (int k = 0; k < 4; ++k) {
             host.tables.PlotFont[k]
                 = {k == 1, k == 0 ? 600 : 400, QStringLiteral("DejaVu Sans"), QStringLiteral("Helvetica%1").arg(k)};
@@ -45,14 +43,7 @@ protected:
         host.maxValueCount = 5000000;
         host.redraw = true;
     }
-    void TearDown() override
-    {
-        form.reset();
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
+    void TearDown() override { form.reset(); }
     void Open()
     {
         form = std::make_unique<TForm19>(nullptr, host);
@@ -67,8 +58,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir_.path().toLocal8Bit()};
     ScriptedUiServices ui;
     FakeKorvaHost host;
     std::unique_ptr<TForm19> form;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedEnvironment.h"
+
 using namespace korva;
 
 namespace {
@@ -69,19 +71,6 @@ TEST(UpdateCheck, VersionTexts)
 // Points the preferences at an empty folder for the test's lifetime.
 class UpdateSiteTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
-    }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
     void StoreSite(const QString& site)
     {
         Registry registry(false);
@@ -89,9 +78,7 @@ protected:
         ASSERT_TRUE(registry.WriteString(kUpdateSiteValue, site));
     }
 
-    QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedConfigHome config_;
 };
 
 TEST_F(UpdateSiteTest, SecureSiteByDefaultAndOnlySafeReplacements)

@@ -6,6 +6,7 @@
 #include "output/ui/TForm23.h"
 
 #include "platform/Registry.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 #include "support/UrlRecorder.h"
 
@@ -79,25 +80,14 @@ class UpdateDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = qgetenv("XDG_CONFIG_HOME");
-        hadSaved_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         Registry registry(false);
         ASSERT_TRUE(registry.OpenKey("Software\\Tamir\\Korva", true));
         ASSERT_TRUE(registry.WriteString(kUpdateSiteValue, server.Address()));
     }
-    void TearDown() override
-    {
-        if (hadSaved_)
-            qputenv("XDG_CONFIG_HOME", saved_);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
 
     QTemporaryDir dir_;
-    QByteArray saved_;
-    bool hadSaved_ = false;
+    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir_.path().toLocal8Bit()};
     ScriptedUiServices ui;
     UrlRecorder browser;
     LocalWebServer server;
