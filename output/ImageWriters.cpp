@@ -118,14 +118,17 @@ private:
 
 int JpegQuality(int position) { return position < 2 ? 1 : std::min(position, 100); }
 
-int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
-    const TExportOptions& options, TExportUser& user)
+namespace {
+
+// One page encoded by Qt's image writer (quality -1: the format's default) and written whole.
+int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+    const TExportOptions& options, TExportUser& user, const char* format, int quality)
 {
     QImage image;
     if (PageBitmap(pages, pageIndex, options, user, image) != 0)
         return 1;
-    const QByteArray bytes = EncodeImage(image, "bmp", -1);
-    image = QImage();
+    const QByteArray bytes = EncodeImage(image, format, quality);
+    image = QImage(); // only the encoded bytes stay alive while they are written
     if (bytes.isEmpty()) {
         user.Tell(kLackOfMemory);
         return 1;
@@ -133,19 +136,18 @@ int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int
     return WriteWhole(path, bytes, user);
 }
 
+} // namespace
+
+int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+    const TExportOptions& options, TExportUser& user)
+{
+    return SaveEncodedPage(pages, path, pageIndex, options, user, "bmp", -1);
+}
+
 int SavePageJPG(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
     const TExportOptions& options, TExportUser& user)
 {
-    QImage image;
-    if (PageBitmap(pages, pageIndex, options, user, image) != 0)
-        return 1;
-    const QByteArray bytes = EncodeImage(image, "jpeg", JpegQuality(options.quality));
-    image = QImage();
-    if (bytes.isEmpty()) {
-        user.Tell(kLackOfMemory);
-        return 1;
-    }
-    return WriteWhole(path, bytes, user);
+    return SaveEncodedPage(pages, path, pageIndex, options, user, "jpeg", JpegQuality(options.quality));
 }
 
 int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
