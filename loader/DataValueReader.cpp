@@ -297,9 +297,10 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
         }
         const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
         text = QStringView(DataLine).sliced(span.start, span.length);
-        if (entry < 0 || entry >= RepeatInfo.Length())
+        const int entries = runRepeats_ ? static_cast<int>(runRepeats_->size()) : RepeatInfo.Length();
+        if (entry < 0 || entry >= entries)
             return 0;
-        const SRepeatInfo& repeat = RepeatInfo[entry];
+        const SRepeatInfo& repeat = runRepeats_ ? (*runRepeats_)[static_cast<size_t>(entry)] : RepeatInfo[entry];
         if (repeat.occurrence < 0 || repeat.occurrence >= repeat.ignoreTexts.Length())
             return 0;
         const DynamicArray<SText>& ignore = repeat.ignoreTexts[repeat.occurrence];

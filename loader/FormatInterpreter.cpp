@@ -301,9 +301,15 @@ int RKorvaDataLoader::LoadData(const QString& path)
         // Chunks for the values are made ready beside the interpreter only while it runs.
         struct PrepareGuard {
             DataValueArray& values;
-            ~PrepareGuard() { values.PrepareAhead(false); }
-        } prepare {Values};
+            const std::vector<SRepeatInfo>*& repeats;
+            ~PrepareGuard()
+            {
+                values.PrepareAhead(false);
+                repeats = nullptr;
+            }
+        } prepare {Values, runRepeats_};
         Values.PrepareAhead(true);
+        runRepeats_ = &run->repeats;
         ErrorCode = RunProgram(*run);
     }
     // The reader's thread and batches go before the end checks; the line on view is kept.

@@ -290,6 +290,9 @@ private:
     // noticed, and the file position of the current line.
     QString editedText_;
     bool edited_ = false;
+    // The running import's repeat table, whose entries carry the occurrence of the block being
+    // run (the compiled table keeps the last one); null outside an import.
+    const std::vector<SRepeatInfo>* runRepeats_ = nullptr;
     int64_t linesRead_ = 0;
     int64_t linePosition_ = 0;
     // Variable and count-variable numbers to their table index (numbers are unique there).

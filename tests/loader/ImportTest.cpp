@@ -239,6 +239,29 @@ TEST_F(Import, NextLeavesItsTextForWhatFollows)
     EXPECT_EQ(loader->Grids[1].points.Length(), 2);
 }
 
+// Every block over a repeat entry reads under its own IGNORE list, whichever block came last.
+TEST_F(Import, EachBlockOverAGridKeepsItsOwnIgnoreList)
+{
+    const struct {
+        const char* name;
+        QStringList script;
+        const char* data;
+    } cases[] = {
+        {"first block ignores", {"$1D", "repeat(grid(x)){x}:count(2):ignore=('x=')", "repeat(grid){v}"},
+            "x=1 x=2\n5 6\n"},
+        {"second block ignores", {"$1D", "repeat(grid(x)){x}:count(2)", "repeat(grid){v}:ignore=('v=')"},
+            "1 2\nv=5 v=6\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loader = ImportOk(c.script, c.data);
+        ASSERT_EQ(loader->GetTotalDataCount(), 2);
+        EXPECT_EQ(loader->Grids[0].points[1].value[1], 2.0);
+        EXPECT_EQ(loader->Values[0].value, 5.0);
+        EXPECT_EQ(loader->Values[1].value, 6.0);
+    }
+}
+
 class CancelOnStep : public LoaderProgress {
 public:
     explicit CancelOnStep(RKorvaDataLoader*& loader)
