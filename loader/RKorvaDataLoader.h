@@ -274,7 +274,7 @@ private:
     int CompileStatement(int& token, Separator& separator);
     int CompileRepeat(int& token);
     int CloseBlock(int& token);
-    int ReadTextList(DynamicArray<SText>& texts, int errorCode);
+    int ReadTextList(std::vector<SText>& texts, int errorCode);
     int ReadCountVariable(int& variable, int errorCode);
     void AppendCode(int word);
 
@@ -284,6 +284,10 @@ private:
     // DynamicArray could only do by copying everything on each step.
     std::vector<int> code_;
     std::vector<SRepeatInfo> repeats_;
+    std::vector<SGridTable> gridTable_;
+    // Grid numbers to their gridTable_ index, and repeat keys (RepeatKey) to their repeats_ index.
+    std::unordered_map<int, int> gridIndex_;
+    std::unordered_map<int64_t, int> repeatIndex_;
 
     // Value reader: IGNORE-edited copy of the current value text (when edited_ is set), how far
     // the reader has gone (lines read, then ValueIndex) so that an iteration that read nothing is
