@@ -23,7 +23,6 @@ namespace {
 const QString kEnd = QStringLiteral("$END");
 
 // Highest encoding number of the data loader ("UTF-7").
-constexpr int kLastEncoding = EncodingCount - 1;
 constexpr int kUtf8CodePage = 65001;
 
 // Versions from which later fields are stored.
@@ -202,8 +201,7 @@ public:
             Contour(frame.contour);
             break;
         default:
-            Fail(QStringLiteral("%1 is of unknown kind %2.").arg(where_, QString::number(frame.plotType)));
-            break;
+            break; // a kind from a newer program: its frame line alone is written back
         }
     }
 
@@ -495,7 +493,8 @@ private:
         } else if (keyword == u"$CREATOR") {
             doc_.Creator = RawBlock();
         } else if (keyword == u"$DATAFILEENCODING") {
-            doc_.DataFileEncoding = record.Ranged(0, kLastEncoding);
+            // An unknown number is kept: the import refuses it and the document stays open.
+            doc_.DataFileEncoding = record.Int();
         } else if (keyword == u"$IMPORTFORMAT") {
             doc_.ImportFormat = RawBlock();
         } else if (keyword == u"$SCALARNAME") {
@@ -570,7 +569,7 @@ private:
     void ReadFrame(RFrameSetting& frame)
     {
         Record r = NextRecord();
-        frame.plotType = r.Ranged(0, 2);
+        frame.plotType = r.Int();
         frame.title = r.Text();
         frame.plot = r.Bool();
         switch (frame.plotType) {
@@ -580,9 +579,11 @@ private:
         case 1:
             ReadParametric(frame.parametric);
             break;
-        default:
+        case 2:
             ReadContour(frame.contour);
             break;
+        default:
+            break; // a kind from a newer program has no further lines
         }
     }
 
@@ -744,8 +745,6 @@ bool WriteDocumentLines(
     w.Text(QStringLiteral("$DATAFILE"));
     w.Text(StoredDataPath(documentPath, document.DataFile));
     w.EndRecord();
-    if (document.DataFileEncoding < 0 || document.DataFileEncoding > kLastEncoding)
-        w.Fail(QStringLiteral("The data file encoding %1 is unknown.").arg(document.DataFileEncoding));
     w.Line(QStringLiteral("$DATAFILEENCODING,%1").arg(document.DataFileEncoding));
     if (!document.Creator.isEmpty())
         w.Block(QStringLiteral("$CREATOR"), document.Creator, QStringLiteral("creator lines"));

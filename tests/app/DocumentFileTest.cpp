@@ -371,13 +371,11 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
     const char* const damaged[] = {
         "\n$IMPORTFORMAT\n$END", // an empty line outside a block
         "$DATAFILEENCODING,x", // not a number
-        "$DATAFILEENCODING,7", // no such encoding
         "$DATAFILE", // the path item missing
         "$IMPORTFORMAT", // block without $END
         "$SCALARINFO,-1",
         "$SCALARINFO,5", // more entries than lines
-        "$FRAMESETTING,1000000", "$FRAMESETTING,1\n3,Unknown kind,1",
-        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,-2",
+        "$FRAMESETTING,1000000", "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,-2",
         "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,1\n"
         "0,0,2,0,-1,1,2,0.5,1,,0,1,3,0,0.2,0.1,5,0,1,0,1\n3,1,-999,-999,1,0.25,3,4,-1,-1,0.5,-1,-1,x", // child count 3
         "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,inf,0", // not finite
@@ -398,6 +396,26 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
         EXPECT_EQ(doc.FrameSetting.Length(), 0) << tail;
         EXPECT_EQ(doc.ScalarInfoCount, 0) << tail;
     }
+}
+
+// A frame of a kind from a newer program has no further lines and an unknown encoding number
+// is a plain number: the document opens with its other frames and writes both back as read.
+TEST(DocumentFile, NewerFrameKindsAndUnknownEncodingsOpenAndWriteBack)
+{
+    const QStringList lines = Lines({"$KORVA,01000500", "$DATAFILE,./data.txt", "$DATAFILEENCODING,9", "$IMPORTFORMAT",
+        "$END", "$SCALARINFO,0", "$FRAMESETTING,3", "7,\"From a newer program\",1", "2,C,1",
+        "1,1,1,0,1.5,1,1,1,1,0,100,1,0,1", "1,0,1,0", "0,-1,-1,1,0", "-4,Negative,0"});
+    KorvaDocument doc;
+    ASSERT_EQ(ReadDocumentLines(lines, kDocPath, doc), kLoadOk);
+    EXPECT_EQ(doc.DataFileEncoding, 9);
+    ASSERT_EQ(doc.FrameSetting.Length(), 3);
+    EXPECT_EQ(doc.FrameSetting[0].plotType, 7);
+    EXPECT_EQ(doc.FrameSetting[0].title, "From a newer program");
+    EXPECT_TRUE(doc.FrameSetting[0].plot);
+    EXPECT_EQ(doc.FrameSetting[1].plotType, 2);
+    EXPECT_EQ(doc.FrameSetting[1].contour.variable, 1);
+    EXPECT_EQ(doc.FrameSetting[2].plotType, -4);
+    EXPECT_EQ(Write(doc), lines);
 }
 
 TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
@@ -439,7 +457,6 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
             f.contour.levels.SetLength(1);
             f.contour.levels[0] = -inf;
         }),
-        withFrame([&](RFrameSetting& f) { f.plotType = 5; }),
         withFrame([&](RFrameSetting& f) { f.title = "two\nlines"; }),
         withFrame([&](RFrameSetting& f) {
             f.plotType = 2;
