@@ -428,8 +428,12 @@ public:
     {
         doc_ = KorvaDocument();
         QString line;
-        if (!lines_(line))
-            return kLoadNotDocument;
+        try {
+            if (!lines_(line))
+                return kLoadNotDocument;
+        } catch (const ReadFailure&) {
+            return kLoadInvalid;
+        }
         Record first(line);
         if (first.Size() == 0 || first.Text().toUpper() != u"$KORVA")
             return kLoadNotDocument;
@@ -807,7 +811,13 @@ int loadfile(const QString& path, KorvaDocument& document)
     if (!file.Open(info.absoluteFilePath(), kUtf8CodePage))
         return kLoadCannotOpen;
     DocumentHourglass hourglass;
-    auto source = [&file](QString& line) { return file.ReadLine(line); };
+    auto source = [&file](QString& line) {
+        if (file.ReadLine(line))
+            return true;
+        if (file.LineTooLong())
+            throw ReadFailure();
+        return false;
+    };
     return DocumentReader(source, info.absoluteFilePath(), document).Read();
 }
 

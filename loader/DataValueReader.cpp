@@ -280,6 +280,13 @@ void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
         return;
     // DataLine views the reader's batch; LoadData makes it a copy of its own at the end.
     DataLine = std::move(line.text);
+    if (line.tooLong) {
+        // Nothing of it is read: the reader sees the end of the data, and the import fails.
+        lineTooLong_ = true;
+        ValueTexts.clear();
+        ValueIndex = 0;
+        return;
+    }
     ValueTexts.assign(line.texts, line.texts + line.textCount);
     linePosition_ = line.position;
     ++linesRead_;

@@ -292,6 +292,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     linesRead_ = 0;
     linePosition_ = 0;
     edited_ = false;
+    lineTooLong_ = false;
     DataLine.clear();
     run->lines = std::make_unique<DataLineSource>(run->file);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
@@ -314,6 +315,9 @@ int RKorvaDataLoader::LoadData(const QString& path)
         Values.PrepareAhead(true);
         runRepeats_ = &run->repeats;
         ErrorCode = RunProgram(*run);
+        // The program saw the end of the data at the overlong line, whatever it made of that.
+        if (lineTooLong_ && ErrorCode != kImportCancelled)
+            ErrorCode = kImportLineTooLong;
     }
     // The reader's thread and batches go before the end checks; the line on view is kept.
     DataLine = QString(DataLine.constData(), DataLine.size());

@@ -89,6 +89,8 @@ constexpr int kImportCancelled = 99;
 // A repeat that ends on data (END=EOF, FEED, NEXT, END texts) went through a whole iteration
 // without reading anything, so it would never end.
 constexpr int kImportNoProgress = 26;
+// A data line longer than the reader takes (kDefaultMaxLineLength characters).
+constexpr int kImportLineTooLong = 27;
 
 class RKorvaDataLoader {
 public:
@@ -299,6 +301,7 @@ private:
     const std::vector<SRepeatInfo>* runRepeats_ = nullptr;
     int64_t linesRead_ = 0;
     int64_t linePosition_ = 0;
+    bool lineTooLong_ = false;
     // Variable and count-variable numbers to their table index (numbers are unique there).
     std::unordered_map<int, int> variableNumbers_;
     std::unordered_map<int, int> countNumbers_;

@@ -283,10 +283,10 @@ void TForm7::ReadDataFile()
         return;
     // The preview reads a copy of the file's head, so that neither many lines nor one huge
     // line can hold the dialog up.
-    QFile source(DataFileName);
+    QFile source;
     QTemporaryFile head;
     TextFileReader reader;
-    bool opened = source.open(QIODevice::ReadOnly) && head.open();
+    bool opened = OpenRegularFile(source, DataFileName) && head.open();
     if (opened) {
         const QByteArray bytes = source.read(PreviewByteLimit);
         opened = head.write(bytes) == bytes.size() && head.flush();

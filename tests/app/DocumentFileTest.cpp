@@ -10,6 +10,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace korva;
 
 namespace {
@@ -484,6 +486,23 @@ TEST(DocumentFile, FileErrors)
     KorvaDocument doc;
     EXPECT_EQ(savefile(doc, dir.filePath("missing/folder/x.Korva")), kSaveCannotCreate);
     EXPECT_EQ(loadfile(dir.filePath("absent.Korva"), doc), kLoadCannotOpen);
+    // Special files cannot be opened, at once: a FIFO would block the open, an endless device
+    // would never end its first line.
+    const QString fifo = dir.filePath("fifo.Korva");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(loadfile(fifo, doc), kLoadCannotOpen);
+    EXPECT_EQ(loadfile(QStringLiteral("/dev/zero"), doc), kLoadCannotOpen);
+}
+
+// A line beyond the reader's limit makes the document invalid, first line or later.
+TEST(DocumentFile, OverlongLineIsInvalid)
+{
+    const QByteArray huge(65 * 1024 * 1024, 'x');
+    for (const QByteArray& bytes : {"$KORVA,01000500\n$CREATOR\n" + huge + "\n$END\n", "$KORVA," + huge + "\n"}) {
+        KorvaDocument doc;
+        EXPECT_EQ(LoadBytes(bytes, doc), kLoadInvalid);
+        EXPECT_TRUE(doc.Creator.isEmpty());
+    }
 }
 
 TEST(DocumentFile, NumberTextsRoundTrip)

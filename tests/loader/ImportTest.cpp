@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <stdexcept>
 #include <thread>
 
@@ -163,6 +165,36 @@ TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
     RKorvaDataLoader notCompiled({"$1D", "x,"}, 5, 10, nullptr);
     EXPECT_NE(notCompiled.AssembleCode(), 0);
     EXPECT_EQ(notCompiled.LoadData(WriteFile("1 2\n")), 1);
+}
+
+// A FIFO or an endless device as data file fails to open at once, in any encoding.
+TEST_F(Import, SpecialFilesFailToOpen)
+{
+    const QString fifo = dir_.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        for (int encoding : {EncodingAuto, EncodingUtf8}) {
+            SCOPED_TRACE(path.toStdString() + " in encoding " + std::to_string(encoding));
+            RKorvaDataLoader loader(kXVariables, encoding, 10, nullptr);
+            ASSERT_EQ(loader.AssembleCode(), 0);
+            EXPECT_EQ(loader.LoadData(path), kImportOpenFailed);
+            EXPECT_EQ(Message(loader), "Error during importing data (CODE:1003);\n");
+        }
+    }
+}
+
+// A line beyond the reader's limit ends the import with an error whatever the script makes of
+// the end of the data, and the message shows only the line's start.
+TEST_F(Import, OverlongLineEndsTheImport)
+{
+    QByteArray data = "0 1 2\n";
+    data += QByteArray(70 * 1024 * 1024, '7');
+    data += "\n1 3 4\n";
+    int result = 0;
+    auto loader = RunImport(kXVariables, data, result);
+    EXPECT_EQ(result, kImportLineTooLong);
+    EXPECT_EQ(loader->Loaded, 0);
+    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7'));
 }
 
 TEST_F(Import, CapacityBelowOneIsRefused)
