@@ -3,6 +3,7 @@
 // value texts are runs of the current line and numbers are parsed in place.
 #include "loader/DataLineSource.h"
 #include "loader/RKorvaDataLoader.h"
+#include "platform/NumberText.h"
 
 #include <charconv>
 #include <string>
@@ -107,8 +108,7 @@ bool ConvertNumber(QStringView s, bool negative, double& value)
         buffer[i] = (c == u'd' || c == u'D') ? 'e' : static_cast<char>(c);
     }
     double parsed = 0.0;
-    const auto [end, error] = std::from_chars(buffer, buffer + n, parsed, std::chars_format::general);
-    if (error != std::errc() || end != buffer + n)
+    if (!ParseDouble(buffer, buffer + n, parsed))
         return false;
     value = negative ? -parsed : parsed;
     return true;
@@ -238,8 +238,7 @@ bool ExtractPlainNumber(QStringView text, double& value)
             return false;
         buffer[i] = static_cast<char>(c);
     }
-    const auto [end, error] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
-    return error == std::errc() && end == buffer + n;
+    return ParseDouble(buffer, buffer + n, value);
 }
 
 } // namespace
