@@ -22,8 +22,9 @@ namespace {
 
 const QString kEnd = QStringLiteral("$END");
 
-// Highest encoding number of the data loader ("UTF-7").
 constexpr int kUtf8CodePage = 65001;
+// The bits of a parameter set: 1 t, 2 x, 4 y, 16 element.
+constexpr int kParameterBits = 1 | 2 | 4 | 16;
 
 // Versions from which later fields are stored.
 constexpr int kRangeVersion = 1000102; // ranges: above this
@@ -403,6 +404,14 @@ public:
             throw ReadFailure();
         return n;
     }
+    // A bit set that may hold only the bits of allowed.
+    int Mask(int allowed)
+    {
+        const int n = Int();
+        if ((n & ~allowed) != 0)
+            throw ReadFailure();
+        return n;
+    }
     qsizetype ItemsLeft() const { return items_.size() - next_; }
 
 private:
@@ -522,9 +531,9 @@ private:
             SScalarTable& s = table.emplace_back();
             Record r = NextRecord();
             s.number = r.Int();
-            s.parameters = r.Int();
-            s.independentParameters = r.Int();
-            s.parameterCount = r.Int();
+            s.parameters = r.Mask(kParameterBits);
+            s.independentParameters = r.Mask(kParameterBits);
+            s.parameterCount = r.Ranged(0, 4);
             s.gridCount = r.Ranged(0, 3);
             for (int k = 0; k < s.gridCount; ++k)
                 s.grids[k] = r.Int();
@@ -532,8 +541,8 @@ private:
             s.xGrid = r.Int();
             s.yGrid = r.Int();
             s.elementTable = r.Int();
-            s.selectionKind = r.Int();
-            s.selectionMask = r.Int();
+            s.selectionKind = r.Ranged(0, 3);
+            s.selectionMask = r.Mask(kParameterBits);
         }
         doc_.ScalarInfo = std::move(table);
         doc_.ScalarInfoCount = count;
@@ -618,7 +627,7 @@ private:
             v.format.markerInterval = line.Int();
             v.format.labelMode = line.Int();
             v.format.labelPosition = line.Double();
-            v.selectionParameters = line.Int();
+            v.selectionParameters = line.Mask(kParameterBits);
             ReadAxis(line, v.axis);
             v.factor = line.Double();
             v.offset = line.Double();

@@ -385,6 +385,12 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
         "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,3,1,2\n0,-1,-1,1,0", // 3 levels, 2 given
         "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,0", // no vector line
         "$SCALARINFO,1\n1,3,3,2,4,0,1,2,3,0,1,-1,-1,2,3", // grid count 4
+        // Masks with bits no parameter has, kinds and counts out of their range.
+        "$SCALARINFO,1\n1,8,3,2,2,0,1,0,1,-1,-1,2,3", "$SCALARINFO,1\n1,3,-1,2,2,0,1,0,1,-1,-1,2,3",
+        "$SCALARINFO,1\n1,3,3,5,2,0,1,0,1,-1,-1,2,3", "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,4,3",
+        "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2,32",
+        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,1\n"
+        "0,0,2,0,-1,1,2,0.5,-2147483648,,0,1,3,0,0.2,0.1,5,0,1,0,0",
         "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2", // an item missing
     };
     for (const char* tail : damaged) {
