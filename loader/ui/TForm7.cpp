@@ -198,7 +198,8 @@ void TForm7::FormShow()
     connect(FormatEditor, &QPlainTextEdit::textChanged, this, &TForm7::EMChange);
 
     Memo1->clear();
-    FormatEditor->SetText(document.ImportFormat.join(QStringLiteral("\r\n")));
+    const QStringList script = document.ImportFormat.isEmpty() ? host_.FailedImportScript() : document.ImportFormat;
+    FormatEditor->SetText(script.join(QStringLiteral("\r\n")));
     EMChange();
     DisplayDataFile();
     if (DataFileState > 0)
@@ -394,6 +395,7 @@ void TForm7::ImportPhaseChanged(int phase)
 
 void TForm7::ImportEnded(int phase, int result, const QString& dataFile, const QString& message)
 {
+    host_.SetFailedImportScript(phase == 2 ? QStringList() : FormatEditor->Lines());
     if (phase == 2) {
         SetStatus(
             StatusLime, ShortPath(dataFile, StatusPanel1, StatusPanel1->width() - 50) + QStringLiteral(" loaded"));
