@@ -294,7 +294,9 @@ int RKorvaDataLoader::LoadData(const QString& path)
     edited_ = false;
     lineTooLong_ = false;
     DataLine.clear();
-    run->lines = std::make_unique<DataLineSource>(run->file);
+    // Threads pay off only on files that take longer to read than threads take to start.
+    const bool threaded = run->fileSize >= kThreadedImportBytes;
+    run->lines = std::make_unique<DataLineSource>(run->file, threaded);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
     run->children.assign(run->repeats.size(), {});
@@ -312,7 +314,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 repeats = nullptr;
             }
         } prepare {Values, runRepeats_};
-        Values.PrepareAhead(true);
+        Values.PrepareAhead(threaded);
         runRepeats_ = &run->repeats;
         ErrorCode = RunProgram(*run);
         // The program saw the end of the data at the overlong line, whatever it made of that.
