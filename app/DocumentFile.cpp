@@ -64,6 +64,206 @@ QString ResolveDataPath(const QString& documentPath, const QString& stored)
     return CombinePath(ExtractFilePath(documentPath), stored);
 }
 
+// --- Record fields ------------------------------------------------------------------------
+// Each record's fields are listed once, in the order a document stores them, by a function
+// template that a DocumentWriter (with the record const) and a DocumentReader both walk. A field
+// has a name (for the writer's messages), a type (Int, Bool, Double, Text; Ranged and Mask for
+// the integers the reader checks) and, when later versions added it, the version that first
+// stores it and the value an older document implies. Begin and End bracket one comma-text line;
+// the elements of a counted list follow as lines of their own after the line that holds the count.
+
+// The first document version that stores a field.
+struct Since {
+    int version;
+};
+
+constexpr Since kRanges {kRangeVersion + 1};
+constexpr Since kAreaFilter {kAreaVersion + 1};
+constexpr Since kValueLabels {kValueLabelVersion + 1};
+constexpr Since kCurveLabels {kCurveLabelVersion};
+
+template <typename Io, typename Axis> void AxisFields(Io& io, Axis& axis)
+{
+    io.Text("axis label", axis.label);
+    io.Int("logarithmic", axis.logScale);
+    io.Int("automatic scale", axis.autoScale);
+    io.Int("axis flags", axis.flags);
+    io.Double("scale minimum", axis.scale.min);
+    io.Double("scale interval", axis.scale.interval);
+    io.Double("minor interval", axis.scale.minorInterval);
+    io.Int("major count", axis.scale.majorCount);
+    io.Int("exponent", axis.scale.exponent);
+}
+
+template <typename Io, typename Param> void PointFields(Io& io, Param& param)
+{
+    io.Ranged("child grid count", param.childCount, 0, 2);
+    io.Int("first child grid", param.childGrids[0]);
+    io.Int("second child grid", param.childGrids[1]);
+    io.Int("point index", param.index);
+    for (auto& v : param.value)
+        io.Double("parameter value", v);
+}
+
+// Colour, line style and marker, with the marker interval where the record stores it.
+template <typename Io, typename Format> void FormatFields(Io& io, Format& format, bool withMarkerInterval)
+{
+    io.Int("colour", format.color);
+    io.Int("line style", format.lineStyle);
+    io.Int("marker", format.marker);
+    if (withMarkerInterval)
+        io.Int("marker interval", format.markerInterval);
+    io.Int("label mode", format.labelMode);
+    io.Double("label position", format.labelPosition);
+}
+
+template <typename Io, typename Scalar> void ScalarFields(Io& io, Scalar& s)
+{
+    io.Begin();
+    io.Int("number", s.number);
+    io.Mask("parameters", s.parameters, kParameterBits);
+    io.Mask("independent parameters", s.independentParameters, kParameterBits);
+    io.Ranged("parameter count", s.parameterCount, 0, 4);
+    io.Ranged("grid count", s.gridCount, 0, 3);
+    for (int k = 0; k < s.gridCount && k < 3; ++k)
+        io.Int("grid", s.grids[k]);
+    io.Int("t grid", s.tGrid);
+    io.Int("x grid", s.xGrid);
+    io.Int("y grid", s.yGrid);
+    io.Int("element table", s.elementTable);
+    io.Ranged("selection kind", s.selectionKind, 0, 3);
+    io.Mask("selection mask", s.selectionMask, kParameterBits);
+    io.End();
+}
+
+template <typename Io, typename Graph> void GraphFields(Io& io, Graph& g)
+{
+    io.Begin();
+    io.Int("horizontal parameter", g.horizontalParameter);
+    AxisFields(io, g.horizontalAxis);
+    io.Double("factor", g.factor);
+    io.Double("offset", g.offset);
+    io.Int("range enabled", g.rangeEnabled, kRanges, 0);
+    io.Double("range minimum", g.rangeMin, kRanges, kOpenRangeMin);
+    io.Double("range maximum", g.rangeMax, kRanges, kOpenRangeMax);
+    const int verticals = io.Count("vertical axis count", g.verticals);
+    io.End();
+    io.Elements(g.verticals, verticals, [&io](auto& v) {
+        io.Begin();
+        io.Int("variable", v.variable);
+        io.Int("axis owner", v.axisOwner);
+        FormatFields(io, v.format, true);
+        io.Mask("selection parameters", v.selectionParameters, kParameterBits);
+        AxisFields(io, v.axis);
+        io.Double("factor", v.factor);
+        io.Double("offset", v.offset);
+        const int selections = io.SelectionCount(v.selectionCount, v.selections);
+        io.End();
+        io.Selections(v.selectionCount, v.selections, selections, [&io](auto& s) {
+            io.Begin();
+            FormatFields(io, s.format, true);
+            PointFields(io, s.param);
+            io.Text("label", s.format.label, kCurveLabels, kUndefinedLabel);
+            io.End();
+        });
+    });
+}
+
+// One axis of a parametric curve: its variable, scaling and selection.
+template <typename Io, typename Selection>
+void CurveVariableFields(Io& io, auto& variable, auto& factor, auto& offset, Selection& s)
+{
+    io.Begin();
+    io.Int("variable", variable);
+    io.Double("factor", factor);
+    io.Double("offset", offset);
+    FormatFields(io, s.format, false);
+    PointFields(io, s.param);
+    io.End();
+}
+
+template <typename Io, typename Parametric> void ParametricFields(Io& io, Parametric& p)
+{
+    io.Begin();
+    io.Int("parameter", p.parameter);
+    io.Int("range enabled", p.rangeEnabled, kRanges, 0);
+    io.Double("range minimum", p.rangeMin, kRanges, kOpenRangeMin);
+    io.Double("range maximum", p.rangeMax, kRanges, kOpenRangeMax);
+    AxisFields(io, p.horizontalAxis);
+    AxisFields(io, p.verticalAxis);
+    const int curves = io.Count("curve count", p.curves);
+    io.End();
+    io.Elements(p.curves, curves, [&io](auto& c) {
+        CurveVariableFields(io, c.horizontalVariable, c.horizontalFactor, c.horizontalOffset, c.horizontalSelection);
+        CurveVariableFields(io, c.verticalVariable, c.verticalFactor, c.verticalOffset, c.verticalSelection);
+        io.Begin();
+        FormatFields(io, c.format, true);
+        io.Text("label", c.label);
+        io.End();
+    });
+}
+
+template <typename Io, typename Contour> void ContourFields(Io& io, Contour& c)
+{
+    io.Begin();
+    io.Int("draw contour", c.drawContour);
+    io.Int("variable", c.variable);
+    io.Double("factor", c.factor);
+    io.Double("offset", c.offset);
+    io.Double("aspect ratio", c.aspectRatio);
+    io.Int("paint", c.paint);
+    io.Int("paint mode", c.paintMode);
+    io.Int("line", c.line);
+    io.Int("area variable", c.areaVariable, kAreaFilter, -1);
+    io.Double("area minimum", c.areaMin, kAreaFilter, kOpenRangeMin);
+    io.Double("area maximum", c.areaMax, kAreaFilter, kOpenRangeMax);
+    io.Int("area scale only", c.areaScaleOnly, kAreaFilter, 0);
+    const int selections = io.SelectionCount(c.selectionCount, c.selections);
+    io.Int("value labels", c.valueLabels, kValueLabels, 0);
+    io.End();
+    io.Selections(c.selectionCount, c.selections, selections, [&io](auto& s) {
+        io.Begin();
+        FormatFields(io, s.format, false);
+        PointFields(io, s.param);
+        io.End();
+    });
+    io.Begin();
+    io.Int("legend", c.legend);
+    io.Int("xy scale", c.xyScale);
+    io.Int("automatic levels", c.autoLevels);
+    io.Doubles("levels", c.levels);
+    io.End();
+    io.Begin();
+    io.Int("vector", c.vector);
+    io.Int("vector horizontal", c.vectorHorizontal);
+    io.Int("vector vertical", c.vectorVertical);
+    io.Double("vector ratio", c.vectorRatio);
+    io.Double("vector maximum", c.vectorMax);
+    io.End();
+}
+
+template <typename Io, typename Frame> void FrameFields(Io& io, Frame& frame)
+{
+    io.Begin();
+    io.Int("kind", frame.plotType);
+    io.Text("title", frame.title);
+    io.Bool("drawn", frame.plot);
+    io.End();
+    switch (frame.plotType) {
+    case 0:
+        GraphFields(io, frame.graph);
+        break;
+    case 1:
+        ParametricFields(io, frame.parametric);
+        break;
+    case 2:
+        ContourFields(io, frame.contour);
+        break;
+    default:
+        break; // a kind from a newer program: its frame line alone is stored
+    }
+}
+
 // --- Writing ------------------------------------------------------------------------------
 
 // The 15-digit text of a double that reads back; the few values within rounding of the largest
@@ -77,6 +277,7 @@ QString DoubleText(double value)
     return text;
 }
 
+// Writes every field, whatever the version; refuses the values its reader would refuse.
 class DocumentWriter {
 public:
     DocumentWriter(QStringList& lines, QString* problem)
@@ -93,6 +294,8 @@ public:
             *problem_ = message;
         failed_ = true;
     }
+
+    void SetWhere(const QString& where) { where_ = where; }
 
     void Line(const QString& line)
     {
@@ -115,221 +318,72 @@ public:
         Line(kEnd);
     }
 
-    // Items of one comma-text record.
-    void Int(int value) { items_.append(QString::number(value)); }
-    void Bool(bool value) { items_.append(value ? QStringLiteral("1") : QStringLiteral("0")); }
-    void Text(const QString& value) { items_.append(value); }
-    void Double(double value)
+    // Fields, gathered into one comma-text line from Begin to End.
+    void Begin() { items_.clear(); }
+    void End() { Line(ToCommaText(items_)); }
+
+    void Int(const char*, int value) { items_.append(QString::number(value)); }
+    void Int(const char* name, int value, Since, int) { Int(name, value); }
+    void Bool(const char*, bool value) { items_.append(value ? QStringLiteral("1") : QStringLiteral("0")); }
+    void Text(const char*, const QString& value) { items_.append(value); }
+    void Text(const char* name, const QString& value, Since, const QString&) { Text(name, value); }
+    void Double(const char*, double value)
     {
         if (!std::isfinite(value))
             Fail(QStringLiteral("%1 holds a number that is not finite, which a document cannot store.").arg(where_));
         items_.append(DoubleText(value));
     }
-    void EndRecord()
+    void Double(const char* name, double value, Since, double) { Double(name, value); }
+    void Ranged(const char* name, int value, int low, int high)
     {
-        Line(ToCommaText(items_));
-        items_.clear();
+        if (value < low || value > high)
+            Refuse(name, value);
+        Int(name, value);
+    }
+    void Mask(const char* name, int value, int allowed)
+    {
+        if ((value & ~allowed) != 0)
+            Refuse(name, value);
+        Int(name, value);
+    }
+    template <typename T> void Doubles(const char* name, const DynamicArray<T>& values)
+    {
+        Int(name, values.Length());
+        for (double v : values)
+            Double(name, v);
     }
 
-    void Axis(const SAxisSetting& axis)
+    // A list's count, its elements written later by Elements or Selections.
+    template <typename T> int Count(const char* name, const DynamicArray<T>& list)
     {
-        Text(axis.label);
-        Int(axis.logScale);
-        Int(axis.autoScale);
-        Int(axis.flags);
-        Double(axis.scale.min);
-        Double(axis.scale.interval);
-        Double(axis.scale.minorInterval);
-        Int(axis.scale.majorCount);
-        Int(axis.scale.exponent);
+        Int(name, list.Length());
+        return list.Length();
     }
-
-    void Point(const RParam& param)
+    int SelectionCount(int ownerCount, const DynamicArray<RSelection>& selections)
     {
-        if (param.childCount < 0 || param.childCount > 2)
-            Fail(QStringLiteral("%1 holds a selection with %2 child grids.")
-                     .arg(where_, QString::number(param.childCount)));
-        Int(param.childCount);
-        Int(param.childGrids[0]);
-        Int(param.childGrids[1]);
-        Int(param.index);
-        for (double v : param.value)
-            Double(v);
-    }
-
-    void CheckSelections(int count, const DynamicArray<RSelection>& selections)
-    {
-        if (count < 0 || count != selections.Length())
+        if (ownerCount < 0 || ownerCount != selections.Length())
             Fail(QStringLiteral("%1 holds %2 selections but a selection count of %3.")
-                     .arg(where_, QString::number(selections.Length()), QString::number(count)));
+                     .arg(where_, QString::number(selections.Length()), QString::number(ownerCount)));
+        return Count("selection count", selections);
     }
-
-    void ScalarLine(const SScalarTable& s)
+    template <typename T, typename Fields> void Elements(const DynamicArray<T>& list, int, Fields fields)
     {
-        if (s.gridCount < 0 || s.gridCount > 3)
-            Fail(QStringLiteral("A variable description holds %1 grids.").arg(s.gridCount));
-        Int(s.number);
-        Int(s.parameters);
-        Int(s.independentParameters);
-        Int(s.parameterCount);
-        Int(s.gridCount);
-        for (int k = 0; k < s.gridCount && k < 3; ++k)
-            Int(s.grids[k]);
-        Int(s.tGrid);
-        Int(s.xGrid);
-        Int(s.yGrid);
-        Int(s.elementTable);
-        Int(s.selectionKind);
-        Int(s.selectionMask);
-        EndRecord();
+        for (const T& element : list)
+            fields(element);
     }
-
-    void Frame(const RFrameSetting& frame, int number)
+    template <typename Fields>
+    void Selections(int, const DynamicArray<RSelection>& selections, int count, Fields fields)
     {
-        where_ = QStringLiteral("Frame %1 \"%2\"").arg(QString::number(number), frame.title);
-        Int(frame.plotType);
-        Text(frame.title);
-        Bool(frame.plot);
-        EndRecord();
-        switch (frame.plotType) {
-        case 0:
-            Graph(frame.graph);
-            break;
-        case 1:
-            Parametric(frame.parametric);
-            break;
-        case 2:
-            Contour(frame.contour);
-            break;
-        default:
-            break; // a kind from a newer program: its frame line alone is written back
-        }
+        Elements(selections, count, fields);
     }
-
-    void Graph(const SGraphSetting& g)
-    {
-        Int(g.horizontalParameter);
-        Axis(g.horizontalAxis);
-        Double(g.factor);
-        Double(g.offset);
-        Int(g.rangeEnabled);
-        Double(g.rangeMin);
-        Double(g.rangeMax);
-        Int(g.verticals.Length());
-        EndRecord();
-        for (const SVaxisScalar& v : g.verticals) {
-            CheckSelections(v.selectionCount, v.selections);
-            Int(v.variable);
-            Int(v.axisOwner);
-            Int(v.format.color);
-            Int(v.format.lineStyle);
-            Int(v.format.marker);
-            Int(v.format.markerInterval);
-            Int(v.format.labelMode);
-            Double(v.format.labelPosition);
-            Int(v.selectionParameters);
-            Axis(v.axis);
-            Double(v.factor);
-            Double(v.offset);
-            Int(v.selections.Length());
-            EndRecord();
-            for (const RSelection& s : v.selections) {
-                Int(s.format.color);
-                Int(s.format.lineStyle);
-                Int(s.format.marker);
-                Int(s.format.markerInterval);
-                Int(s.format.labelMode);
-                Double(s.format.labelPosition);
-                Point(s.param);
-                Text(s.format.label);
-                EndRecord();
-            }
-        }
-    }
-
-    void CurveVariable(int variable, double factor, double offset, const RSelection& s)
-    {
-        Int(variable);
-        Double(factor);
-        Double(offset);
-        Int(s.format.color);
-        Int(s.format.lineStyle);
-        Int(s.format.marker);
-        Int(s.format.labelMode);
-        Double(s.format.labelPosition);
-        Point(s.param);
-        EndRecord();
-    }
-
-    void Parametric(const SParamPlotSetting& p)
-    {
-        Int(p.parameter);
-        Int(p.rangeEnabled);
-        Double(p.rangeMin);
-        Double(p.rangeMax);
-        Axis(p.horizontalAxis);
-        Axis(p.verticalAxis);
-        Int(p.curves.Length());
-        EndRecord();
-        for (const SParamCurve& c : p.curves) {
-            CurveVariable(c.horizontalVariable, c.horizontalFactor, c.horizontalOffset, c.horizontalSelection);
-            CurveVariable(c.verticalVariable, c.verticalFactor, c.verticalOffset, c.verticalSelection);
-            Int(c.format.color);
-            Int(c.format.lineStyle);
-            Int(c.format.marker);
-            Int(c.format.markerInterval);
-            Int(c.format.labelMode);
-            Double(c.format.labelPosition);
-            Text(c.label);
-            EndRecord();
-        }
-    }
-
-    void Contour(const SContourSetting& c)
-    {
-        CheckSelections(c.selectionCount, c.selections);
-        Int(c.drawContour);
-        Int(c.variable);
-        Double(c.factor);
-        Double(c.offset);
-        Double(c.aspectRatio);
-        Int(c.paint);
-        Int(c.paintMode);
-        Int(c.line);
-        Int(c.areaVariable);
-        Double(c.areaMin);
-        Double(c.areaMax);
-        Int(c.areaScaleOnly);
-        Int(c.selections.Length());
-        Int(c.valueLabels);
-        EndRecord();
-        for (const RSelection& s : c.selections) {
-            Int(s.format.color);
-            Int(s.format.lineStyle);
-            Int(s.format.marker);
-            Int(s.format.labelMode);
-            Double(s.format.labelPosition);
-            Point(s.param);
-            EndRecord();
-        }
-        Int(c.legend);
-        Int(c.xyScale);
-        Int(c.autoLevels);
-        Int(c.levels.Length());
-        for (double level : c.levels)
-            Double(level);
-        EndRecord();
-        Int(c.vector);
-        Int(c.vectorHorizontal);
-        Int(c.vectorVertical);
-        Double(c.vectorRatio);
-        Double(c.vectorMax);
-        EndRecord();
-    }
-
-    void SetWhere(const QString& where) { where_ = where; }
 
 private:
+    void Refuse(const char* name, int value)
+    {
+        Fail(QStringLiteral("%1 holds %2 as its %3, which a document cannot store.")
+                 .arg(where_, QString::number(value), QString::fromLatin1(name)));
+    }
+
     QStringList& lines_;
     QString* problem_;
     QStringList items_;
@@ -362,6 +416,7 @@ DynamicArray<T> ReadElements(const DynamicArray<T>& old, int count, ReadOne read
 
 class Record {
 public:
+    Record() = default;
     explicit Record(const QString& line)
         : items_(FromCommaText(line))
     {
@@ -464,6 +519,60 @@ public:
         return kLoadOk;
     }
 
+    // Fields, taken in order from the line read by Begin; items after the last are ignored.
+    void Begin() { record_ = Record(NextLine()); }
+    void End() { }
+
+    void Int(const char*, int& field) { field = record_.Int(); }
+    void Int(const char* name, int& field, Since since, int older)
+    {
+        if (version_ >= since.version)
+            Int(name, field);
+        else
+            field = older;
+    }
+    void Bool(const char*, bool& field) { field = record_.Bool(); }
+    void Text(const char*, QString& field) { field = record_.Text(); }
+    void Text(const char* name, QString& field, Since since, const QString& older)
+    {
+        if (version_ >= since.version)
+            Text(name, field);
+        else
+            field = older;
+    }
+    void Double(const char*, double& field) { field = record_.Double(); }
+    void Double(const char* name, double& field, Since since, double older)
+    {
+        if (version_ >= since.version)
+            Double(name, field);
+        else
+            field = older;
+    }
+    void Ranged(const char*, int& field, int low, int high) { field = record_.Ranged(low, high); }
+    void Mask(const char*, int& field, int allowed) { field = record_.Mask(allowed); }
+    void Doubles(const char*, DynamicArray<double>& values)
+    {
+        const int count = record_.Count(record_.ItemsLeft() - 1);
+        values.SetLength(count);
+        for (double& v : values)
+            v = record_.Double();
+    }
+
+    template <typename T> int Count(const char*, const DynamicArray<T>&) { return record_.Count(); }
+    int SelectionCount(int, const DynamicArray<RSelection>&) { return record_.Count(); }
+    // The elements start from the list's old ones.
+    template <typename T, typename Fields> void Elements(DynamicArray<T>& list, int count, Fields fields)
+    {
+        list = ReadElements(list, count, fields);
+    }
+    // A fresh selection array for its owner, replacing the old one.
+    template <typename Fields>
+    void Selections(int& ownerCount, DynamicArray<RSelection>& selections, int count, Fields fields)
+    {
+        selections = ReadElements(DynamicArray<RSelection>(), count, fields);
+        ownerCount = count;
+    }
+
 private:
     int Failed()
     {
@@ -480,8 +589,6 @@ private:
             throw ReadFailure();
         return line;
     }
-
-    Record NextRecord() { return Record(NextLine()); }
 
     // Raw lines up to an "$END" line in any letter case. A file that ends first is damaged.
     QStringList RawBlock()
@@ -515,8 +622,7 @@ private:
         } else if (keyword == u"$SCALARINFO") {
             ReadScalarInfo(record.Count());
         } else if (keyword == u"$FRAMESETTING") {
-            const int count = record.Count();
-            doc_.FrameSetting = ReadElements(doc_.FrameSetting, count, [this](RFrameSetting& f) { ReadFrame(f); });
+            Elements(doc_.FrameSetting, record.Count(), [this](RFrameSetting& f) { FrameFields(*this, f); });
         } else if (record.Size() == 1) {
             RawBlock(); // a block this program does not know
         }
@@ -527,220 +633,16 @@ private:
         doc_.ScalarInfo.clear();
         doc_.ScalarInfoCount = 0;
         std::vector<SScalarTable> table;
-        for (int i = 0; i < count; ++i) {
-            SScalarTable& s = table.emplace_back();
-            Record r = NextRecord();
-            s.number = r.Int();
-            s.parameters = r.Mask(kParameterBits);
-            s.independentParameters = r.Mask(kParameterBits);
-            s.parameterCount = r.Ranged(0, 4);
-            s.gridCount = r.Ranged(0, 3);
-            for (int k = 0; k < s.gridCount; ++k)
-                s.grids[k] = r.Int();
-            s.tGrid = r.Int();
-            s.xGrid = r.Int();
-            s.yGrid = r.Int();
-            s.elementTable = r.Int();
-            s.selectionKind = r.Ranged(0, 3);
-            s.selectionMask = r.Mask(kParameterBits);
-        }
+        for (int i = 0; i < count; ++i)
+            ScalarFields(*this, table.emplace_back());
         doc_.ScalarInfo = std::move(table);
         doc_.ScalarInfoCount = count;
-    }
-
-    static void ReadAxis(Record& r, SAxisSetting& axis)
-    {
-        axis.label = r.Text();
-        axis.logScale = r.Int();
-        axis.autoScale = r.Int();
-        axis.flags = r.Int();
-        axis.scale.min = r.Double();
-        axis.scale.interval = r.Double();
-        axis.scale.minorInterval = r.Double();
-        axis.scale.majorCount = r.Int();
-        axis.scale.exponent = r.Int();
-    }
-
-    static void ReadPoint(Record& r, RParam& param)
-    {
-        param.childCount = r.Ranged(0, 2);
-        param.childGrids[0] = r.Int();
-        param.childGrids[1] = r.Int();
-        param.index = r.Int();
-        for (double& v : param.value)
-            v = r.Double();
-    }
-
-    // A fresh selection array for an owner, replacing its old one.
-    template <typename ReadOne>
-    static void ReadSelections(int count, int& ownerCount, DynamicArray<RSelection>& selections, ReadOne readOne)
-    {
-        selections = ReadElements(DynamicArray<RSelection>(), count, readOne);
-        ownerCount = count;
-    }
-
-    void ReadFrame(RFrameSetting& frame)
-    {
-        Record r = NextRecord();
-        frame.plotType = r.Int();
-        frame.title = r.Text();
-        frame.plot = r.Bool();
-        switch (frame.plotType) {
-        case 0:
-            ReadGraph(frame.graph);
-            break;
-        case 1:
-            ReadParametric(frame.parametric);
-            break;
-        case 2:
-            ReadContour(frame.contour);
-            break;
-        default:
-            break; // a kind from a newer program has no further lines
-        }
-    }
-
-    void ReadGraph(SGraphSetting& g)
-    {
-        Record r = NextRecord();
-        g.horizontalParameter = r.Int();
-        ReadAxis(r, g.horizontalAxis);
-        g.factor = r.Double();
-        g.offset = r.Double();
-        if (version_ > kRangeVersion) {
-            g.rangeEnabled = r.Int();
-            g.rangeMin = r.Double();
-            g.rangeMax = r.Double();
-        } else {
-            g.rangeEnabled = 0;
-            g.rangeMin = kOpenRangeMin;
-            g.rangeMax = kOpenRangeMax;
-        }
-        const int count = r.Count();
-        g.verticals = ReadElements(g.verticals, count, [this](SVaxisScalar& v) {
-            Record line = NextRecord();
-            v.variable = line.Int();
-            v.axisOwner = line.Int();
-            v.format.color = line.Int();
-            v.format.lineStyle = line.Int();
-            v.format.marker = line.Int();
-            v.format.markerInterval = line.Int();
-            v.format.labelMode = line.Int();
-            v.format.labelPosition = line.Double();
-            v.selectionParameters = line.Mask(kParameterBits);
-            ReadAxis(line, v.axis);
-            v.factor = line.Double();
-            v.offset = line.Double();
-            ReadSelections(line.Count(), v.selectionCount, v.selections, [this](RSelection& s) {
-                Record sel = NextRecord();
-                s.format.color = sel.Int();
-                s.format.lineStyle = sel.Int();
-                s.format.marker = sel.Int();
-                s.format.markerInterval = sel.Int();
-                s.format.labelMode = sel.Int();
-                s.format.labelPosition = sel.Double();
-                ReadPoint(sel, s.param);
-                s.format.label = version_ >= kCurveLabelVersion ? sel.Text() : kUndefinedLabel;
-            });
-        });
-    }
-
-    void ReadCurveVariable(int& variable, double& factor, double& offset, RSelection& s)
-    {
-        Record r = NextRecord();
-        variable = r.Int();
-        factor = r.Double();
-        offset = r.Double();
-        s.format.color = r.Int();
-        s.format.lineStyle = r.Int();
-        s.format.marker = r.Int();
-        s.format.labelMode = r.Int();
-        s.format.labelPosition = r.Double();
-        ReadPoint(r, s.param);
-    }
-
-    void ReadParametric(SParamPlotSetting& p)
-    {
-        Record r = NextRecord();
-        p.parameter = r.Int();
-        if (version_ > kRangeVersion) {
-            p.rangeEnabled = r.Int();
-            p.rangeMin = r.Double();
-            p.rangeMax = r.Double();
-        } else {
-            p.rangeEnabled = 0;
-            p.rangeMin = kOpenRangeMin;
-            p.rangeMax = kOpenRangeMax;
-        }
-        ReadAxis(r, p.horizontalAxis);
-        ReadAxis(r, p.verticalAxis);
-        const int count = r.Count();
-        p.curves = ReadElements(p.curves, count, [this](SParamCurve& c) {
-            ReadCurveVariable(c.horizontalVariable, c.horizontalFactor, c.horizontalOffset, c.horizontalSelection);
-            ReadCurveVariable(c.verticalVariable, c.verticalFactor, c.verticalOffset, c.verticalSelection);
-            Record f = NextRecord();
-            c.format.color = f.Int();
-            c.format.lineStyle = f.Int();
-            c.format.marker = f.Int();
-            c.format.markerInterval = f.Int();
-            c.format.labelMode = f.Int();
-            c.format.labelPosition = f.Double();
-            c.label = f.Text();
-        });
-    }
-
-    void ReadContour(SContourSetting& c)
-    {
-        Record r = NextRecord();
-        c.drawContour = r.Int();
-        c.variable = r.Int();
-        c.factor = r.Double();
-        c.offset = r.Double();
-        c.aspectRatio = r.Double();
-        c.paint = r.Int();
-        c.paintMode = r.Int();
-        c.line = r.Int();
-        if (version_ > kAreaVersion) {
-            c.areaVariable = r.Int();
-            c.areaMin = r.Double();
-            c.areaMax = r.Double();
-            c.areaScaleOnly = r.Int();
-        } else {
-            c.areaVariable = -1;
-            c.areaMin = kOpenRangeMin;
-            c.areaMax = kOpenRangeMax;
-            c.areaScaleOnly = 0;
-        }
-        const int count = r.Count();
-        c.valueLabels = version_ > kValueLabelVersion ? r.Int() : 0;
-        ReadSelections(count, c.selectionCount, c.selections, [this](RSelection& s) {
-            Record sel = NextRecord();
-            s.format.color = sel.Int();
-            s.format.lineStyle = sel.Int();
-            s.format.marker = sel.Int();
-            s.format.labelMode = sel.Int();
-            s.format.labelPosition = sel.Double();
-            ReadPoint(sel, s.param);
-        });
-        Record levels = NextRecord();
-        c.legend = levels.Int();
-        c.xyScale = levels.Int();
-        c.autoLevels = levels.Int();
-        const int levelCount = levels.Count(levels.ItemsLeft() - 1);
-        c.levels.SetLength(levelCount);
-        for (double& level : c.levels)
-            level = levels.Double();
-        Record vector = NextRecord();
-        c.vector = vector.Int();
-        c.vectorHorizontal = vector.Int();
-        c.vectorVertical = vector.Int();
-        c.vectorRatio = vector.Double();
-        c.vectorMax = vector.Double();
     }
 
     LineSource lines_;
     const QString& documentPath_;
     KorvaDocument& doc_;
+    Record record_;
     int version_ = 0;
 };
 
@@ -755,9 +657,10 @@ bool WriteDocumentLines(
     DocumentWriter w(lines, problem);
     w.Line(QFormatC("$KORVA,%08d", version));
     w.SetWhere(QStringLiteral("The data file path"));
-    w.Text(QStringLiteral("$DATAFILE"));
-    w.Text(StoredDataPath(documentPath, document.DataFile));
-    w.EndRecord();
+    w.Begin();
+    w.Text("keyword", QStringLiteral("$DATAFILE"));
+    w.Text("data file", StoredDataPath(documentPath, document.DataFile));
+    w.End();
     w.Line(QStringLiteral("$DATAFILEENCODING,%1").arg(document.DataFileEncoding));
     if (!document.Creator.isEmpty())
         w.Block(QStringLiteral("$CREATOR"), document.Creator, QStringLiteral("creator lines"));
@@ -769,11 +672,16 @@ bool WriteDocumentLines(
         if (document.ScalarInfoCount < 0 || static_cast<size_t>(document.ScalarInfoCount) != document.ScalarInfo.size())
             w.Fail(QStringLiteral("The variable descriptions are inconsistent."));
         w.Line(QStringLiteral("$SCALARINFO,%1").arg(document.ScalarInfo.size()));
-        for (const SScalarTable& s : document.ScalarInfo)
-            w.ScalarLine(s);
+        for (size_t i = 0; i < document.ScalarInfo.size(); ++i) {
+            w.SetWhere(QStringLiteral("Variable description %1").arg(i + 1));
+            ScalarFields(w, document.ScalarInfo[i]);
+        }
         w.Line(QStringLiteral("$FRAMESETTING,%1").arg(frames));
-        for (int i = 0; i < frames; ++i)
-            w.Frame(document.FrameSetting[i], i + 1);
+        for (int i = 0; i < frames; ++i) {
+            const RFrameSetting& frame = document.FrameSetting[i];
+            w.SetWhere(QStringLiteral("Frame %1 \"%2\"").arg(QString::number(i + 1), frame.title));
+            FrameFields(w, frame);
+        }
     }
     return !w.Failed();
 }

@@ -92,18 +92,24 @@ void pl_Initialize(TOrvaneHost* mainWindow)
     }
 }
 
+void TOrvaneHost::DeletePagesFrom(int first)
+{
+    std::vector<ROrvanePage*>& pages = Pages();
+    while (static_cast<int>(pages.size()) > std::max(first, 0)) {
+        // Off the list first: a tab closing with it may look at the list.
+        ROrvanePage* page = pages.back();
+        pages.pop_back();
+        delete page;
+    }
+}
+
 void pl_DeleteAllPage()
 {
     if (!OrvaneMainForm)
         return;
     OrvaneMainForm->SetPageControlVisible(false);
-    std::vector<ROrvanePage*>& pages = OrvaneMainForm->Pages();
-    for (ROrvanePage*& page : pages) {
-        delete page;
-        page = nullptr;
-    }
+    OrvaneMainForm->DeletePagesFrom(0);
     OrvaneMainForm->SetPageControlVisible(true);
-    pages.clear();
 }
 
 ROrvanePage* plsizeEx(double width, double height, const QString& unit)

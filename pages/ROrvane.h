@@ -21,8 +21,11 @@ class TOrvaneHost {
 public:
     virtual ~TOrvaneHost() = default;
     virtual PlotTables& Tables() = 0;
-    // The page list; it owns its pages (null entries allowed).
+    // The page list; it owns its pages (null entries allowed), unless the host keeps them
+    // elsewhere and overrides DeletePagesFrom.
     virtual std::vector<ROrvanePage*>& Pages() = 0;
+    // Destroys the pages from index `first` on, with their tabs, and shortens the page list.
+    virtual void DeletePagesFrom(int first);
     // Makes a page of the size and unit, appends it to the page list with its tab, gives it the
     // pen and font tables; null for a unit it does not recognise.
     virtual ROrvanePage* NewPage(double width, double height, const QString& unit) = 0;

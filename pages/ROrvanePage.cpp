@@ -69,6 +69,17 @@ bool ReadRecord(TDisplayListReader& in, SRecord& r)
     return true;
 }
 
+// Moves the origin by (dx, dy) at the current factor; a move that would make it infinite is
+// passed over.
+void MoveOrigin(ROrvaneCoord& co, double dx, double dy)
+{
+    const double ox = co.originX + dx * co.factor, oy = co.originY + dy * co.factor;
+    if (std::isfinite(ox) && std::isfinite(oy)) {
+        co.originX = ox;
+        co.originY = oy;
+    }
+}
+
 bool UsedValuesFinite(const SRecord& r)
 {
     for (int i = 0; i < kUsedDoubles[r.code]; ++i)
@@ -314,13 +325,8 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
                 canvas->LineTo(px, py);
             else if (r.n == 3 || r.n == -3)
                 canvas->MoveTo(px, py);
-            if (r.n < 0) {
-                const double ox = co.originX + v[0] * co.factor, oy = co.originY + v[1] * co.factor;
-                if (std::isfinite(ox) && std::isfinite(oy)) {
-                    co.originX = ox;
-                    co.originY = oy;
-                }
-            }
+            if (r.n < 0)
+                MoveOrigin(co, v[0], v[1]);
             break;
         }
         case kRecPen:
@@ -358,14 +364,9 @@ int ROrvanePage::DrawCanvas(TCanvas* canvas, int /*reserved*/, int scrollX, int 
             canvas->TextOut(co.PX(X), co.PY(Y), text);
             break;
         }
-        case kRecOrigin: {
-            const double ox = co.originX + v[0] * co.factor, oy = co.originY + v[1] * co.factor;
-            if (std::isfinite(ox) && std::isfinite(oy)) {
-                co.originX = ox;
-                co.originY = oy;
-            }
+        case kRecOrigin:
+            MoveOrigin(co, v[0], v[1]);
             break;
-        }
         case kRecFactor:
             if (std::isfinite(v[0]))
                 co.factor = v[0];

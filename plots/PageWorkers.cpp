@@ -109,21 +109,59 @@ void TOrvanePageCreate::BuildPage()
     }
 }
 
-void CreatePageWorkers(TPageBuild& build)
+namespace {
+
+// Ends a worker's thread, if it has one, so that the worker can go.
+void StopWorker(SPageWorker& worker)
+{
+    if (!worker.thread)
+        return;
+    worker.thread->Terminate();
+    worker.startEvent->Set();
+    worker.thread->WaitFor();
+}
+
+void RemoveWorkers(TPageBuild& build)
+{
+    for (SPageWorker& worker : build.Workers)
+        StopWorker(worker);
+    build.StartEvents.clear();
+    build.DoneEvents.clear();
+    build.Workers.clear();
+}
+
+void StartWorkers(TPageBuild& build)
 {
     build.ThreadCount = ClampThreadCount(build.ThreadCount);
     const int n = build.ThreadCount;
-    build.Workers.assign(static_cast<size_t>(n), SPageWorker {});
+    build.Workers.clear();
+    build.Workers.resize(static_cast<size_t>(n));
     build.StartEvents.assign(static_cast<size_t>(n), nullptr);
     build.DoneEvents.assign(static_cast<size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         SPageWorker& worker = build.Workers[static_cast<size_t>(i)];
         worker.startEventName = WorkerEventName(u'S', i);
         worker.doneEventName = WorkerEventName(u'E', i);
-        build.StartEvents[static_cast<size_t>(i)] = new TNamedEvent(worker.startEventName, false);
+        worker.startEvent = std::make_unique<TNamedEvent>(worker.startEventName, false);
         // A new worker counts as free.
-        build.DoneEvents[static_cast<size_t>(i)] = new TNamedEvent(worker.doneEventName, true);
-        worker.thread = NewThread<TOrvanePageCreate>(false, i, build);
+        worker.doneEvent = std::make_unique<TNamedEvent>(worker.doneEventName, true);
+        build.StartEvents[static_cast<size_t>(i)] = worker.startEvent.get();
+        build.DoneEvents[static_cast<size_t>(i)] = worker.doneEvent.get();
+        worker.thread.reset(NewThread<TOrvanePageCreate>(false, i, build));
+    }
+}
+
+} // namespace
+
+void CreatePageWorkers(TPageBuild& build)
+{
+    try {
+        StartWorkers(build);
+    } catch (...) {
+        // The workers already running wait on their start events and would keep the build's
+        // owner from ever deleting them.
+        RemoveWorkers(build);
+        throw;
     }
 }
 
@@ -181,22 +219,6 @@ void TWatchCreateAllPages::Execute()
     SynchronizeQuietly([&host] { host.PageBuildEnded(); });
 }
 
-void TWatchCreateAllPages::StopWorkers()
-{
-    for (size_t i = 0; i < build_.Workers.size(); ++i) {
-        TOrvanePageCreate* worker = build_.Workers[i].thread;
-        if (worker) {
-            worker->Terminate();
-            build_.StartEvents[i]->Set();
-            worker->WaitFor();
-            delete worker;
-        }
-        delete build_.StartEvents[i];
-        delete build_.DoneEvents[i];
-    }
-    build_.Workers.clear();
-    build_.StartEvents.clear();
-    build_.DoneEvents.clear();
-}
+void TWatchCreateAllPages::StopWorkers() { RemoveWorkers(build_); }
 
 } // namespace korva

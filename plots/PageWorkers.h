@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace korva {
@@ -30,10 +31,13 @@ struct ROrvaneQueue {
     ROrvanePage* page = nullptr;
 };
 
+// A worker owns its two events and its thread; the thread, which uses the events, goes first.
 struct SPageWorker {
-    TOrvanePageCreate* thread = nullptr;
     QString startEventName;
     QString doneEventName;
+    std::unique_ptr<TNamedEvent> startEvent;
+    std::unique_ptr<TNamedEvent> doneEvent;
+    std::unique_ptr<TOrvanePageCreate> thread;
 };
 
 // The most workers: one wait takes at most this many events.
@@ -85,6 +89,7 @@ struct TPageBuild {
     DynamicArray<ROrvaneQueue> PageQueue;
     int ThreadCount = kDefaultThreadCount;
     std::vector<SPageWorker> Workers;
+    // The workers' events in worker order, for the waits; Workers owns them.
     std::vector<TNamedEvent*> StartEvents;
     std::vector<TNamedEvent*> DoneEvents;
     TWatchCreateAllPages* Dispatcher = nullptr;
@@ -116,7 +121,8 @@ private:
     TPageBuild& build_;
 };
 
-// Creates the events and the running workers of a build (ThreadCount is clamped first).
+// Creates the events and the running workers of a build (ThreadCount is clamped first). On an
+// exception the workers made so far are stopped and removed again.
 void CreatePageWorkers(TPageBuild& build);
 
 class TWatchCreateAllPages : public TThread {

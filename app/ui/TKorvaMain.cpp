@@ -335,7 +335,9 @@ void TKorvaMain::CreateAllPages()
 
 ROrvanePage* TKorvaMain::NewPage(double width, double height, const QString& unit)
 {
-    auto* page = new ROrvanePage(static_cast<int>(PageList.size()) + 1, &ToolMode, StartupRatio);
+    ownedPages_.push_back(
+        std::make_unique<ROrvanePage>(static_cast<int>(PageList.size()) + 1, &ToolMode, StartupRatio));
+    ROrvanePage* page = ownedPages_.back().get();
     PageList.push_back(page);
     new ROrvanePageView(PageControl1, page, StatusPanel[1], StatusPanel[2]);
     page->pens = Plot.PlotPen;
@@ -414,10 +416,13 @@ void TKorvaMain::RemovePagesFrom(int first)
 
 void TKorvaMain::DeletePagesFrom(int first)
 {
-    while (static_cast<int>(PageList.size()) > first) {
-        delete PageList.back();
-        PageList.pop_back();
+    while (static_cast<int>(ownedPages_.size()) > std::max(first, 0)) {
+        // Off the list first: a tab closing with its page may look at the list.
+        const std::unique_ptr<ROrvanePage> page = std::move(ownedPages_.back());
+        ownedPages_.pop_back();
+        PageList.resize(ownedPages_.size());
     }
+    PageList.resize(ownedPages_.size());
 }
 
 void TKorvaMain::PageBuildEnded()

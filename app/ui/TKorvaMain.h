@@ -115,6 +115,7 @@ public:
     // TOrvaneHost
     PlotTables& Tables() override { return Plot; }
     std::vector<ROrvanePage*>& Pages() override { return PageList; }
+    void DeletePagesFrom(int first) override;
     ROrvanePage* NewPage(double width, double height, const QString& unit) override;
     void SetPrinterLandscape(bool landscape) override;
     void SetPageControlVisible(bool visible) override;
@@ -168,6 +169,8 @@ public:
     QAction* Print1 = nullptr;
 
     // State.
+    // The pages in tab order. ownedPages_ owns them; this list is the view the page library
+    // and the dialogs take, kept equal to it by NewPage and DeletePagesFrom.
     std::vector<ROrvanePage*> PageList;
     int ToolMode = 0;
     PlotTables Plot; // PlotPen and PlotFont
@@ -225,11 +228,11 @@ private:
     void BuildExportImageCommand();
     void PlaceProgressPanel();
     void SetToolMode(int mode, int cursor, bool hideSelection);
-    void DeletePagesFrom(int first);
 
     bool shown_ = false;
     bool closed_ = false;
     std::vector<QAction*> lockedActions_;
+    std::vector<std::unique_ptr<ROrvanePage>> ownedPages_; // see PageList
     TMainWindowHosts hosts_ {*this};
     TMainWindowKorvaHost korvaHost_ {*this};
     TDocumentCommands commands_ {hosts_};

@@ -6,6 +6,7 @@
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -249,14 +250,11 @@ void TForm12::Button2Click() { reject(); }
 
 bool ShowAxisScale(QWidget* owner, TKorvaHost& host, int mode, SGraphSetting* graph, SAxisSetting* axis)
 {
-    TForm12 dialog(owner, host);
-    Form12 = &dialog;
-    dialog.AxisMode = mode;
-    dialog.GraphSetting = graph;
-    dialog.AxisSetting = axis;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    Form12 = nullptr;
-    return accepted;
+    TScopedDialog<TForm12> dialog(Form12, owner, host);
+    dialog->AxisMode = mode;
+    dialog->GraphSetting = graph;
+    dialog->AxisSetting = axis;
+    return dialog.Exec() == QDialog::Accepted;
 }
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include "dialogs/ui/FrameCards.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/FrameSettingCopy.h"
 
 #include <QLabel>
@@ -468,10 +469,7 @@ bool ShowFrameSettings(QWidget* owner, TKorvaHost& host)
 {
     if (host.DataLoader() == nullptr || host.Busy())
         return false;
-    TForm2 dialog(owner, host);
-    Form2 = &dialog;
-    dialog.exec();
-    Form2 = nullptr;
+    TScopedDialog<TForm2>(Form2, owner, host).Exec();
     return host.RedrawRequest();
 }
 

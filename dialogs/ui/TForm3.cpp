@@ -1,6 +1,7 @@
 #include "dialogs/ui/TForm3.h"
 
 #include "dialogs/VariablePicker.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QListWidget>
@@ -71,11 +72,9 @@ void TForm3::Button2Click() { reject(); }
 
 void ShowVariablePicker(QWidget* owner, TKorvaHost& host)
 {
-    TForm3 dialog(owner, host);
-    Form3 = &dialog;
-    dialog.setWindowTitle(QStringLiteral("Select variable(s)"));
-    dialog.exec();
-    Form3 = nullptr;
+    TScopedDialog<TForm3> dialog(Form3, owner, host);
+    dialog->setWindowTitle(QStringLiteral("Select variable(s)"));
+    dialog.Exec();
 }
 
 } // namespace korva

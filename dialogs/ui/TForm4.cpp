@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/FrameSettingCopy.h"
 
 #include <QCloseEvent>
@@ -1124,12 +1125,10 @@ TForm4* Form4 = nullptr;
 void ShowSelectionEditor(QWidget* owner, RKorvaDataLoader* store, DynamicArray<RFrameSetting>& working,
     int currentFrame, int currentScalar, int horizontalBit)
 {
-    TForm4 dialog(owner, store, working, currentFrame, currentScalar);
-    Form4 = &dialog;
-    dialog.HorizontalBit = horizontalBit;
-    if (dialog.FormShow())
-        dialog.exec();
-    Form4 = nullptr;
+    TScopedDialog<TForm4> dialog(Form4, owner, store, working, currentFrame, currentScalar);
+    dialog->HorizontalBit = horizontalBit;
+    if (dialog->FormShow())
+        dialog.Exec();
 }
 
 } // namespace korva

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -425,10 +426,7 @@ void TForm7::EMChange()
 
 void TForm7::Button3Click()
 {
-    Form8 = new TForm8(this, *this);
-    Form8->exec();
-    delete Form8;
-    Form8 = nullptr;
+    TScopedDialog<TForm8>(Form8, this, *this).Exec();
     if (FormatIndex < 0 || FormatIndex >= static_cast<int>(FormatList.size()))
         return;
     const SFormatText& entry = FormatList[static_cast<size_t>(FormatIndex)];
@@ -437,21 +435,9 @@ void TForm7::Button3Click()
     FormatDescription = entry.description;
 }
 
-void TForm7::Button4Click()
-{
-    Form9 = new TForm9(this, *this, FormatEditor->Lines());
-    Form9->exec();
-    delete Form9;
-    Form9 = nullptr;
-}
+void TForm7::Button4Click() { TScopedDialog<TForm9>(Form9, this, *this, FormatEditor->Lines()).Exec(); }
 
-void TForm7::Button6Click()
-{
-    Form10 = new TForm10(this, *this);
-    Form10->exec();
-    delete Form10;
-    Form10 = nullptr;
-}
+void TForm7::Button6Click() { TScopedDialog<TForm10>(Form10, this, *this).Exec(); }
 
 void TForm7::Button2Click() { close(); }
 
@@ -507,10 +493,7 @@ bool TForm7::FormCloseQuery()
         return true;
     if (VariablesMatch(count))
         return true;
-    Form11 = new TForm11(this);
-    Form11->exec();
-    delete Form11;
-    Form11 = nullptr;
+    TScopedDialog<TForm11>(Form11, this).Exec();
     switch (ConflictChoice) {
     case 1:
         // The data file stays the one whose data is loaded: a file chosen afterwards without
@@ -606,10 +589,7 @@ void TForm11::Button2Click() { reject(); }
 
 bool ShowDataLoaderDialog(QWidget* owner, TDataLoaderHost& host)
 {
-    Form7 = new TForm7(owner, host);
-    Form7->exec();
-    delete Form7;
-    Form7 = nullptr;
+    TScopedDialog<TForm7>(Form7, owner, host).Exec();
     return host.RedrawRequest();
 }
 

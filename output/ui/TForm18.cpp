@@ -3,6 +3,7 @@
 #include "pages/ROrvanePage.h"
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QButtonGroup>
@@ -344,10 +345,7 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
 
 void ShowPrintDialog(QWidget* owner, TKorvaHost& host, QPrinter& printer)
 {
-    auto dialog = std::make_unique<TForm18>(owner, host, printer);
-    Form18 = dialog.get();
-    dialog->exec();
-    Form18 = nullptr;
+    TScopedDialog<TForm18>(Form18, owner, host, printer).Exec();
 }
 
 } // namespace korva

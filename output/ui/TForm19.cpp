@@ -3,6 +3,7 @@
 #include "platform/NumberText.h"
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QCheckBox>
@@ -369,10 +370,7 @@ bool ShowPreferenceDialog(QWidget* owner, TKorvaHost& host)
     if (host.Busy())
         return false;
     host.SetRedrawRequest(false);
-    Form19 = new TForm19(owner, host);
-    Form19->exec();
-    delete Form19;
-    Form19 = nullptr;
+    TScopedDialog<TForm19>(Form19, owner, host).Exec();
     return host.RedrawRequest();
 }
 

@@ -4,6 +4,7 @@
 #include "output/WebSite.h"
 #include "pages/VersionInfo.h"
 #include "platform/Paths.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -63,12 +64,6 @@ void TForm20::FormShow() { Label3->setText(AboutVersionText(VersionInfo(QCoreApp
 
 void TForm20::LinkLabel1LinkClick(const QString& link) { ShellOpenUrl(link); }
 
-void ShowAboutBox(QWidget* owner)
-{
-    Form20 = new TForm20(owner);
-    Form20->exec();
-    delete Form20;
-    Form20 = nullptr;
-}
+void ShowAboutBox(QWidget* owner) { TScopedDialog<TForm20>(Form20, owner).Exec(); }
 
 } // namespace korva

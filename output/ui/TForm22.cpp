@@ -3,6 +3,7 @@
 #include "loader/RKorvaDataLoader.h"
 #include "output/TextExport.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 #include "plots/LoaderPageStore.h"
 
@@ -150,12 +151,6 @@ void TForm22::Button1Click()
     accept();
 }
 
-void ShowTextExportDialog(QWidget* owner, TKorvaHost& host)
-{
-    auto dialog = std::make_unique<TForm22>(owner, host);
-    Form22 = dialog.get();
-    dialog->exec();
-    Form22 = nullptr;
-}
+void ShowTextExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm22>(Form22, owner, host).Exec(); }
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include "pages/VersionInfo.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -190,13 +191,7 @@ void TForm23::SpeedButton1Click()
         UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error"));
 }
 
-void TForm23::SpeedButton2Click()
-{
-    Form24 = new TForm24(this);
-    Form24->exec();
-    delete Form24;
-    Form24 = nullptr;
-}
+void TForm23::SpeedButton2Click() { TScopedDialog<TForm24>(Form24, this).Exec(); }
 
 TForm24::TForm24(QWidget* owner)
     : QDialog(owner)
@@ -271,12 +266,6 @@ void TForm24::LinkClicked(const QUrl& link)
     ShellOpenUrl(WebBrowser1->document()->baseUrl().resolved(link).toString());
 }
 
-void ShowCheckUpdate(QWidget* owner)
-{
-    Form23 = new TForm23(owner);
-    Form23->exec();
-    delete Form23;
-    Form23 = nullptr;
-}
+void ShowCheckUpdate(QWidget* owner) { TScopedDialog<TForm23>(Form23, owner).Exec(); }
 
 } // namespace korva

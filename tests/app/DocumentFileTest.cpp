@@ -452,6 +452,14 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
         change(d.FrameSetting[0]);
         return d;
     };
+    // A value the reader would refuse is refused on writing too, so no saved document fails to open.
+    auto withScalar = [](auto change) {
+        KorvaDocument d;
+        d.FrameSetting.SetLength(1);
+        d.ScalarInfoCount = 1;
+        change(d.ScalarInfo.emplace_back());
+        return d;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const KorvaDocument refused[] = {
@@ -470,6 +478,13 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
             f.plotType = 2;
             f.contour.selectionCount = 2; // no array behind the count
         }),
+        withScalar([](SScalarTable& t) { t.parameters = 8; }),
+        withScalar([](SScalarTable& t) { t.selectionKind = 4; }),
+        withScalar([](SScalarTable& t) { t.gridCount = -1; }),
+        withFrame([](RFrameSetting& f) {
+            f.graph.verticals.SetLength(1);
+            f.graph.verticals[0].selectionParameters = 32;
+        }),
     };
     for (const KorvaDocument& doc : refused) {
         QString message;
@@ -481,6 +496,8 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
     ASSERT_EQ(savefile(withScript({"HEADER", "$END"}), path, &message), kSaveRefused);
     EXPECT_TRUE(message.contains("format script")) << message.toStdString();
     EXPECT_TRUE(message.contains("Line 2")) << message.toStdString();
+    ASSERT_EQ(savefile(withScalar([](SScalarTable& t) { t.parameterCount = 5; }), path, &message), kSaveRefused);
+    EXPECT_EQ(message, "Variable description 1 holds 5 as its parameter count, which a document cannot store.");
     // A line that merely contains the keyword is fine.
     EXPECT_EQ(savefile(withScript({"$END "}), path), kSaveOk);
 }

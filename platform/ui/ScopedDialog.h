@@ -1,0 +1,41 @@
+#pragma once
+// A modal dialog that lives for one scope and meanwhile is reachable through its global
+// instance pointer (Form7, Form19, ...). However the scope ends, an exception included, the
+// dialog is destroyed and then the pointer cleared, in that order, as the dialogs always went.
+#include <optional>
+#include <utility>
+
+namespace korva {
+
+template <class Dialog> class TScopedDialog {
+public:
+    // Constructs the dialog from args, then points instance at it.
+    template <class... Args>
+    explicit TScopedDialog(Dialog*& instance, Args&&... args)
+        : instance_(instance)
+    {
+        dialog_.emplace(std::forward<Args>(args)...);
+        instance_ = &*dialog_;
+    }
+    ~TScopedDialog()
+    {
+        Dialog* const dialog = &*dialog_;
+        dialog_.reset();
+        if (instance_ == dialog)
+            instance_ = nullptr;
+    }
+    TScopedDialog(const TScopedDialog&) = delete;
+    TScopedDialog& operator=(const TScopedDialog&) = delete;
+
+    Dialog& operator*() { return *dialog_; }
+    Dialog* operator->() { return &*dialog_; }
+
+    // Shows the dialog modally; its result code.
+    int Exec() { return dialog_->exec(); }
+
+private:
+    Dialog*& instance_;
+    std::optional<Dialog> dialog_;
+};
+
+} // namespace korva
