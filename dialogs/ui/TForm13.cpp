@@ -3,6 +3,7 @@
 #include "dialogs/ParameterValues.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QLabel>
@@ -186,11 +187,9 @@ void TForm13::FormClose()
 
 void ShowContourValuesDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, int contourScalar)
 {
-    Form13 = new TForm13(owner, host, frame);
-    Form13->ContourScalar = contourScalar;
-    Form13->exec();
-    delete Form13;
-    Form13 = nullptr;
+    TScopedDialog<TForm13> dialog(Form13, owner, host, frame);
+    dialog->ContourScalar = contourScalar;
+    dialog.Exec();
 }
 
 } // namespace korva

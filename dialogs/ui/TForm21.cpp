@@ -3,6 +3,7 @@
 #include "dialogs/ContourArea.h"
 #include "platform/NumberText.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QComboBox>
@@ -109,10 +110,7 @@ void TForm21::Button2Click() { reject(); }
 
 void ShowContourAreaDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::vector<int> elementScalars)
 {
-    Form21 = new TForm21(owner, host, frame, std::move(elementScalars));
-    Form21->exec();
-    delete Form21;
-    Form21 = nullptr;
+    TScopedDialog<TForm21>(Form21, owner, host, frame, std::move(elementScalars)).Exec();
 }
 
 } // namespace korva

@@ -2,6 +2,7 @@
 
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QHeaderView>
@@ -245,10 +246,7 @@ void TForm6::FormClose()
 
 bool ShowDataDialog(QWidget* owner, TKorvaHost& host)
 {
-    Form6 = new TForm6(owner, host);
-    Form6->exec();
-    delete Form6;
-    Form6 = nullptr;
+    TScopedDialog<TForm6>(Form6, owner, host).Exec();
     return host.RedrawRequest();
 }
 

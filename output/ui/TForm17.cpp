@@ -3,6 +3,7 @@
 #include "output/ui/CompressorDialog.h"
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
+#include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QApplication>
@@ -483,12 +484,6 @@ void TForm17::Button1Click()
 
 void TForm17::Button2Click() { reject(); }
 
-void ShowExportDialog(QWidget* owner, TKorvaHost& host)
-{
-    Form17 = new TForm17(owner, host);
-    Form17->exec();
-    delete Form17;
-    Form17 = nullptr;
-}
+void ShowExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm17>(Form17, owner, host).Exec(); }
 
 } // namespace korva
