@@ -2,6 +2,7 @@
 // cannot produce (malformed element tables, lists of different lengths) and the editor start.
 #include "output/TextExport.h"
 #include "platform/TextFile.h"
+#include "support/FakeContourStore.h"
 
 #include <QFile>
 #include <QLocale>
@@ -182,124 +183,6 @@ TEST_F(TextExportWriters, NumbersUseAPointUnderAnyLocale)
 }
 
 // Contour queries over tables the test fills; a table may break any rule a real import keeps.
-struct FakeContourStore : TContourStore {
-    std::vector<SScalarTable> infos;
-    std::vector<std::vector<RParam>> grids;
-    std::vector<int> gridMasks;
-    struct Table {
-        int vertexGrid = 0;
-        std::vector<SPolygon> polygons;
-    };
-    std::vector<Table> tables;
-    std::map<int, std::vector<double>> values; // element or coupled values per variable
-    std::map<int, int> elementTableOf;
-    std::map<int, std::pair<int, std::vector<int>>> coupled; // grid and element tables
-    std::map<int, std::pair<int, int>> separate;
-
-    int GetScalarInfo(int v, SScalarTable* out) const override
-    {
-        if (v < 0 || v >= static_cast<int>(infos.size()))
-            return -1;
-        *out = infos[static_cast<size_t>(v)];
-        return 0;
-    }
-    int GetGridInfo(int g, int& mask, int& count, int& table, SGridIndex* parent) const override
-    {
-        if (g < 0 || g >= static_cast<int>(grids.size()))
-            return -1;
-        mask = gridMasks[static_cast<size_t>(g)];
-        count = static_cast<int>(grids[static_cast<size_t>(g)].size());
-        table = -1;
-        *parent = {-1, -1};
-        return 0;
-    }
-    int GetGridValues(int g, RParam* out) const override
-    {
-        std::copy(grids.at(static_cast<size_t>(g)).begin(), grids.at(static_cast<size_t>(g)).end(), out);
-        return 0;
-    }
-    int GetElementInfo(int t, int& grid, int& count) const override
-    {
-        if (t < 0 || t >= static_cast<int>(tables.size()))
-            return -1;
-        grid = tables[static_cast<size_t>(t)].vertexGrid;
-        count = static_cast<int>(tables[static_cast<size_t>(t)].polygons.size());
-        return 0;
-    }
-    int GetElementValues(int t, SPolygon* out) const override
-    {
-        std::copy(
-            tables.at(static_cast<size_t>(t)).polygons.begin(), tables.at(static_cast<size_t>(t)).polygons.end(), out);
-        return 0;
-    }
-    int GetElementIndex(int v, const RParam*, double, int& t, SGridIndex* pi) const override
-    {
-        if (!elementTableOf.count(v))
-            return 1;
-        t = elementTableOf.at(v);
-        *pi = {-1, -1};
-        return 0;
-    }
-    int GetCoupledXYIndex(
-        int v, const RParam*, double, int& g, SGridIndex* pi, int& n, std::vector<int>& t) const override
-    {
-        if (!coupled.count(v))
-            return 1;
-        g = coupled.at(v).first;
-        t = coupled.at(v).second;
-        n = static_cast<int>(t.size());
-        *pi = {-1, -1};
-        return 0;
-    }
-    int GetXYIndex(int v, const RParam*, double, int& xg, int& yg, SGridIndex* pi) const override
-    {
-        if (!separate.count(v))
-            return 1;
-        std::tie(xg, yg) = separate.at(v);
-        *pi = {-1, -1};
-        return 0;
-    }
-    int Copy(int v, double* out, int capacity) const
-    {
-        const std::vector<double>& all = values.at(v);
-        std::copy(all.begin(), all.begin() + std::min<size_t>(all.size(), static_cast<size_t>(capacity)), out);
-        return static_cast<int>(all.size());
-    }
-    int GetCoupledXYScalar(int v, int, SGridIndex, double* out, int capacity) const override
-    {
-        return Copy(v, out, capacity);
-    }
-    double GetScalarByParameterIndex(int, SGridIndex, SGridIndex x, SGridIndex y) const override
-    {
-        return x.point * 10 + y.point;
-    }
-    int GetElementScalar(int v, int, SGridIndex, double* out, int capacity) const override
-    {
-        return Copy(v, out, capacity);
-    }
-
-    int AddGrid(int mask, std::initializer_list<std::pair<double, double>> xy)
-    {
-        std::vector<RParam> points;
-        for (const auto& [x, y] : xy) {
-            RParam p;
-            p.value[1] = x;
-            p.value[2] = y;
-            points.push_back(p);
-        }
-        grids.push_back(points);
-        gridMasks.push_back(mask);
-        return static_cast<int>(grids.size()) - 1;
-    }
-    int AddVariable(int parameters, int independent)
-    {
-        SScalarTable s;
-        s.parameters = parameters;
-        s.independentParameters = independent;
-        infos.push_back(s);
-        return static_cast<int>(infos.size()) - 1;
-    }
-};
 
 SPolygon Polygon(std::initializer_list<int> vertices)
 {
@@ -316,10 +199,10 @@ protected:
         source.contourStore = &store;
         source.scalarName = [](int v) { return QStringLiteral("V%1").arg(v + 1); };
         // Variable 0: on the elements of table 0 (one quadrilateral, one triangle) over grid 0.
-        const int grid = store.AddGrid(6, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0}});
+        const int grid = store.AddXYGrid(6, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0}});
         store.tables.push_back({grid, {Polygon({1, 2, 3, 4}), Polygon({2, 5, 3})}});
         elements = store.AddVariable(1 | 2 | 4 | 16, 1 | 2 | 4 | 16);
-        store.elementTableOf[elements] = 0;
+        store.elementIndex[elements] = {0, {-1, -1}};
         store.values[elements] = {3, 4};
         frame.contour.variable = elements;
         frame.contour.selectionCount = 1;
@@ -344,7 +227,7 @@ protected:
 TEST_F(TextContourLayers, ElementLinesWriteThreeVerticesAndTheAreaFlag)
 {
     const int area = store.AddVariable(16, 16);
-    store.elementTableOf[area] = 0;
+    store.elementIndex[area] = {0, {-1, -1}};
     store.values[area] = {1.0, 1.5};
     frame.contour.areaVariable = area;
     frame.contour.areaMin = 0;
@@ -373,7 +256,7 @@ TEST_F(TextContourLayers, BrokenTablesFailTheLayerCleanly)
         {"area variable not on elements",
             [&] {
                 store.values[area] = {1.0, 1.0};
-                store.infos[static_cast<size_t>(area)].parameters = 6;
+                store.variables[static_cast<size_t>(area)].parameters = 6;
                 frame.contour.areaVariable = area;
             }},
         {"vector components of different kinds",
@@ -388,7 +271,7 @@ TEST_F(TextContourLayers, BrokenTablesFailTheLayerCleanly)
         frame = RFrameSetting();
         SetUp();
         area = store.AddVariable(16, 16);
-        store.elementTableOf[area] = 0;
+        store.elementIndex[area] = {0, {-1, -1}};
         store.values[area] = {1.0, 1.0};
         c.breakIt();
         EXPECT_EQ(Write(kTextFrameFailed), "") << c.what;
@@ -397,14 +280,14 @@ TEST_F(TextContourLayers, BrokenTablesFailTheLayerCleanly)
 
 TEST_F(TextContourLayers, ManyElementTablesOnOneCoupledGrid)
 {
-    const int grid = store.AddGrid(6, {{0, 0}, {1, 0}, {0, 1}});
+    const int grid = store.AddXYGrid(6, {{0, 0}, {1, 0}, {0, 1}});
     std::vector<int> tables;
     for (int t = 0; t < 150; ++t) {
         store.tables.push_back({grid, {Polygon({1, 2, 3})}});
         tables.push_back(static_cast<int>(store.tables.size()) - 1);
     }
     const int v = store.AddVariable(6, 2);
-    store.coupled[v] = {grid, tables};
+    store.coupledIndex[v] = {grid, {-1, -1}, tables};
     store.values[v] = {1, 2, 3};
     frame.contour.variable = v;
     frame.contour.aspectRatio = 3;
@@ -416,10 +299,10 @@ TEST_F(TextContourLayers, EmptyBlocksAroundVectors)
     // A contour variable on t alone yields no contour points: its selection tags still frame
     // the layer, and an empty grid block precedes the vectors.
     const int tOnly = store.AddVariable(1, 1);
-    const int x = store.AddGrid(2, {{0, 0}, {1, 0}});
-    const int y = store.AddGrid(4, {{0, 0}, {0, 5}});
+    const int x = store.AddXYGrid(2, {{0, 0}, {1, 0}});
+    const int y = store.AddXYGrid(4, {{0, 0}, {0, 5}});
     const int u = store.AddVariable(6, 6);
-    store.separate[u] = {x, y};
+    store.xyIndex[u] = {x, y, {-1, -1}};
     frame.contour.variable = tOnly;
     EXPECT_EQ(Write(kTextWritten), "<selection t=2>\n</selection>\n");
     frame.contour.vector = 1;
