@@ -2,7 +2,7 @@
 // A modal dialog that lives for one scope and meanwhile is reachable through its global
 // instance pointer (Form7, Form19, ...). However the scope ends, an exception included, the
 // dialog is destroyed and then the pointer cleared, in that order, as the dialogs always went.
-#include <optional>
+#include <memory>
 #include <utility>
 
 namespace korva {
@@ -13,13 +13,13 @@ public:
     template <class... Args>
     explicit TScopedDialog(Dialog*& instance, Args&&... args)
         : instance_(instance)
+        , dialog_(std::make_unique<Dialog>(std::forward<Args>(args)...))
     {
-        dialog_.emplace(std::forward<Args>(args)...);
-        instance_ = &*dialog_;
+        instance_ = dialog_.get();
     }
     ~TScopedDialog()
     {
-        Dialog* const dialog = &*dialog_;
+        Dialog* const dialog = dialog_.get();
         dialog_.reset();
         if (instance_ == dialog)
             instance_ = nullptr;
@@ -28,14 +28,14 @@ public:
     TScopedDialog& operator=(const TScopedDialog&) = delete;
 
     Dialog& operator*() { return *dialog_; }
-    Dialog* operator->() { return &*dialog_; }
+    Dialog* operator->() { return dialog_.get(); }
 
     // Shows the dialog modally; its result code.
     int Exec() { return dialog_->exec(); }
 
 private:
     Dialog*& instance_;
-    std::optional<Dialog> dialog_;
+    std::unique_ptr<Dialog> dialog_;
 };
 
 } // namespace korva
