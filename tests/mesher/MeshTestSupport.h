@@ -81,13 +81,15 @@ inline std::string CheckEditorRules(const RTriangleMesh& m)
             }
         }
     }
-    for (int p = 0; p < np; ++p)
-        for (int q = p + 1; q < np; ++q)
-            if (component[static_cast<size_t>(p)] != component[static_cast<size_t>(q)]
-                && m.points[static_cast<size_t>(p)].group == m.points[static_cast<size_t>(q)].group)
-                return "points " + std::to_string(p) + " and " + std::to_string(q)
-                    + " share a group but are not joined";
-
+    // One component per group number.
+    std::vector<int> componentOfGroup(static_cast<size_t>(std::max(m.groupCount, 0)), -1);
+    for (int p = 0; p < np; ++p) {
+        int& c = componentOfGroup[static_cast<size_t>(m.points[static_cast<size_t>(p)].group)];
+        if (c < 0)
+            c = component[static_cast<size_t>(p)];
+        else if (c != component[static_cast<size_t>(p)])
+            return "point " + std::to_string(p) + " shares a group with points it is not joined to";
+    }
     std::vector<std::set<int>> onOutlines(static_cast<size_t>(ns));
     for (size_t o = 0; o < m.outlines.size(); ++o) {
         const auto& list = m.outlines[o].segments;
