@@ -11,19 +11,47 @@ namespace {
 
 void ShowSupportMessage() { UiServices::Instance().ShowMessage(QStringLiteral("Please contact VALDO support.")); }
 
+// The point next to point at along a segment: its first or last test piece's other end, so that
+// an arc leaves a point the way the crossing checks see it; the other end point for a straight
+// segment or an arc without pieces.
+std::pair<double, double> PieceNeighbour(const RTriangleMesh& mesh, int segment, int at)
+{
+    const RSegment& s = mesh.segments[static_cast<size_t>(segment)];
+    if (s.radius != 0.0) {
+        const auto pieces = mesh.segmentPieces(s);
+        if (pieces.size() >= 2)
+            return at == s.start ? pieces[1] : pieces[pieces.size() - 2];
+    }
+    const RPoint& o = mesh.points[static_cast<size_t>(s.start + s.end - at)];
+    return {o.x, o.y};
+}
+
+// The turn at cur from segment in to segment out. For straight segments this is the angle
+// between the vectors from point to point; an arc is followed along its end piece, since its chord
+// can pass another segment on the wrong side (an arc and a line between the same two points).
+double TurnAngle(const RTriangleMesh& mesh, int in, int cur, int out)
+{
+    const RPoint& c = mesh.points[static_cast<size_t>(cur)];
+    const auto [ax, ay] = PieceNeighbour(mesh, in, cur);
+    const auto [bx, by] = PieceNeighbour(mesh, out, cur);
+    return RTriangleMesh::getAngle(ax, ay, c.x, c.y, c.x, c.y, bx, by);
+}
+
+} // namespace
+
 // Signed area of a closed walk that starts at point start, with arcs followed closely instead
 // of by their chords.
-double ArcArea(const RTriangleMesh& mesh, const std::vector<int>& list, int start)
+double RTriangleMesh::arcArea(const std::vector<int>& list, int start) const
 {
     double area = 0.0;
     int v = start;
     for (const int number : list) {
-        RSegment s = mesh.segments[static_cast<size_t>(number)];
+        RSegment s = segments[static_cast<size_t>(number)];
         if (s.radius != 0.0) {
             s.divisions = 64;
             s.ratio = 0.0;
         }
-        auto pieces = mesh.segmentPieces(s);
+        auto pieces = segmentPieces(s);
         if (v != s.start)
             std::reverse(pieces.begin(), pieces.end());
         for (size_t k = 1; k < pieces.size(); ++k)
@@ -32,8 +60,6 @@ double ArcArea(const RTriangleMesh& mesh, const std::vector<int>& list, int star
     }
     return area;
 }
-
-} // namespace
 
 double RTriangleMesh::getAngleByIP(int a, int b, int c, int d) const
 {
@@ -70,8 +96,10 @@ void RTriangleMesh::getPathHandle(int outline)
 
 // The walk keeps to the sharpest turn of its direction at every branching point. A nested
 // search per branching point would never fall back to a later candidate (a face walk always
-// comes round to its goal or circles for ever), so the walk is a plain loop; it gives up once it
-// has run along more segment sides than the drawing has, which only a circling walk does.
+// comes round to its goal or circles for ever), so the walk is a plain loop. It ends where the
+// face closes: back at the goal point and about to leave it along the segment it started on
+// (a face can pass its goal more than once, with a loop or a line hanging there). It gives up
+// once it has run along more segment sides than the drawing has, which only a circling walk does.
 int RTriangleMesh::searchClosedPath(int goal, int segment, int point, int direction)
 {
     std::vector<int>& list = direction > 0 ? closedPathPlus : closedPathMinus;
@@ -84,6 +112,29 @@ int RTriangleMesh::searchClosedPath(int goal, int segment, int point, int direct
         const RPoint& pa = points[static_cast<size_t>(a)];
         const RPoint& pb = points[static_cast<size_t>(b)];
         area += (pb.x - pa.x) * (pa.y + pb.y) / 2.0;
+    };
+    // The segment the walk leaves cur by, having come along in.
+    auto choose = [&](int cur, int in) {
+        const std::vector<int>& at = points[static_cast<size_t>(cur)].segments;
+        if (at.size() == 2)
+            return at[0] == in ? at[1] : at[0];
+        if (at.size() < 2)
+            return in; // a dead end: back along it
+        // The first candidate, in list order, of the smallest angle x direction.
+        int next = in;
+        double best = 0.0;
+        bool found = false;
+        for (const int candidate : at) {
+            if (candidate == in)
+                continue;
+            const double key = TurnAngle(*this, in, cur, candidate) * direction;
+            if (!found || key < best) {
+                best = key;
+                next = candidate;
+                found = true;
+            }
+        }
+        return next;
     };
 
     int seg = segment;
@@ -102,31 +153,17 @@ int RTriangleMesh::searchClosedPath(int goal, int segment, int point, int direct
         else
             list.push_back(seg);
         addStep(prev, cur);
-        const std::vector<int>& at = points[static_cast<size_t>(cur)].segments;
-        int next = seg;
-        if (at.size() > 2) {
-            // The first candidate, in list order, of the smallest angle x direction.
-            double best = 0.0;
-            bool found = false;
-            for (const int candidate : at) {
-                if (candidate == seg)
-                    continue;
-                const double key = getAngleByIP(prev, cur, cur, other(candidate, cur)) * direction;
-                if (!found || key < best) {
-                    best = key;
-                    next = candidate;
-                    found = true;
-                }
-            }
-        } else if (at.size() == 2) {
-            next = at[0] == seg ? at[1] : at[0];
-        }
+        const int next = choose(cur, seg);
         const int nextPoint = other(next, cur);
         prev = cur;
         seg = next;
         pt = nextPoint;
-        if (nextPoint == goal) {
-            list.push_back(next);
+        if (nextPoint == goal && choose(goal, next) == segment) {
+            // Coming back from a line hanging at the goal takes it off the list as anywhere.
+            if (list.back() == next)
+                list.pop_back();
+            else
+                list.push_back(next);
             addStep(prev, goal);
             return goal;
         }
@@ -153,13 +190,17 @@ void RTriangleMesh::createOutline(int segment, int attribute)
 
     // A loop whose chords enclose nothing (two arcs, or an arc and a line, between the same two
     // points) is told apart by the area its arcs bound.
-    if (closedAreaPlus == 0.0 || closedAreaMinus == 0.0) {
-        closedAreaPlus = ArcArea(*this, closedPathPlus, s.start);
-        closedAreaMinus = ArcArea(*this, closedPathMinus, s.start);
-    }
+    if (closedAreaPlus == 0.0)
+        closedAreaPlus = arcArea(closedPathPlus, s.start);
+    if (closedAreaMinus == 0.0)
+        closedAreaMinus = arcArea(closedPathMinus, s.start);
 
     if (closedAreaPlus * closedAreaMinus > 0.0) {
-        const bool plus = std::fabs(closedAreaMinus) > std::fabs(closedAreaPlus);
+        bool plus = std::fabs(closedAreaMinus) > std::fabs(closedAreaPlus);
+        // Equal chord areas from different walks: a loop hanging on the outside walk encloses
+        // nothing by its chords (two segments between the same points), but its arcs do.
+        if (std::fabs(closedAreaMinus) == std::fabs(closedAreaPlus) && closedPathPlus != closedPathMinus)
+            plus = std::fabs(arcArea(closedPathMinus, s.start)) > std::fabs(arcArea(closedPathPlus, s.start));
         ROutline o;
         o.segments = plus ? closedPathPlus : closedPathMinus;
         o.area = plus ? closedAreaPlus : closedAreaMinus;

@@ -2,6 +2,7 @@
 
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -219,13 +220,6 @@ private:
             Error(QStringLiteral("too many segments"));
             return;
         }
-        // The same segment twice would bound a face of no area.
-        for (const RSegment& other : mesh_.segments)
-            if ((other.start == p1 && other.end == p2 && other.radius == radius)
-                || (other.start == p2 && other.end == p1 && other.radius == -radius)) {
-                Error(QStringLiteral("the points are already joined by that segment"));
-                return;
-            }
         RSegment s;
         s.radius = radius;
         s.start = p1;
@@ -237,6 +231,10 @@ private:
         const RPoint& a = mesh_.points[static_cast<size_t>(p1)];
         const RPoint& b = mesh_.points[static_cast<size_t>(p2)];
         RTriangleMesh::segmentHandle(a.x, a.y, b.x, b.y, radius, s.handleX, s.handleY);
+        if (RepeatsSegment(mesh_, s)) {
+            Error(QStringLiteral("the points are already joined along that line"));
+            return;
+        }
         if (!mesh_.SegmentTotalCheck(&s, -1))
             return;
         Push();
@@ -308,6 +306,27 @@ QString List(const std::vector<int>& v)
 }
 
 } // namespace
+
+bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s)
+{
+    auto pieces = mesh.segmentPieces(s);
+    for (const RSegment& other : mesh.segments) {
+        const bool same = other.start == s.start && other.end == s.end;
+        if (!same && !(other.start == s.end && other.end == s.start))
+            continue;
+        auto theirs = mesh.segmentPieces(other);
+        if (!same)
+            std::reverse(theirs.begin(), theirs.end());
+        if (theirs.size() != pieces.size())
+            continue;
+        bool equal = true;
+        for (size_t k = 0; k < pieces.size() && equal; ++k)
+            equal = std::hypot(pieces[k].first - theirs[k].first, pieces[k].second - theirs[k].second) < mesh.tolerance;
+        if (equal)
+            return true;
+    }
+    return false;
+}
 
 QString MeshScriptFormat()
 {

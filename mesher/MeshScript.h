@@ -33,6 +33,11 @@ QString MeshScriptFormat();
 // installed UI services are replaced while the script runs.
 TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, const TMeshScriptLimits& limits = {});
 
+// Whether another segment joins the same two points along the same test pieces (the same line,
+// or an arc drawn the same way, or with one division). The checks let such a pair stand, since
+// they meet only at shared end points, but together they bound nothing.
+bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s);
+
 // The drawing as text: points with their groups, segments, outlines with areas and handles,
 // paths and groups.
 QStringList DescribeMesh(const RTriangleMesh& mesh);

@@ -157,7 +157,16 @@ void RTriangleMesh::deleteSegment(int segment)
                 a = list[k];
                 const RSegment& sa = segments[static_cast<size_t>(a)];
                 const RSegment& sb = segments[static_cast<size_t>(list[(k + 1) % list.size()])];
-                exit = (sa.start == sb.start || sa.start == sb.end) ? sa.start : sa.end;
+                const bool atStart = sa.start == sb.start || sa.start == sb.end;
+                const bool atEnd = sa.end == sb.start || sa.end == sb.end;
+                exit = atStart ? sa.start : sa.end;
+                if (atStart && atEnd) {
+                    // A loop of two segments between the same points: the side a is left by
+                    // is the one that walks the outline the way its area says.
+                    std::vector<int> walk(list.begin() + static_cast<std::ptrdiff_t>(k), list.end());
+                    walk.insert(walk.end(), list.begin(), list.begin() + static_cast<std::ptrdiff_t>(k));
+                    exit = (arcArea(walk, sa.start) > 0.0) == (first.area > 0.0) ? sa.end : sa.start;
+                }
                 entry = sa.start + sa.end - exit;
                 dir = first.area > 0.0 ? 1 : -1;
                 merge = true;
@@ -198,7 +207,9 @@ void RTriangleMesh::deleteSegment(int segment)
         } else {
             ROutline o;
             o.segments = list;
-            o.area = area;
+            // As when an outline is made: a loop that encloses nothing by its chords is
+            // measured by its arcs, so that its orientation stays known.
+            o.area = area != 0.0 ? area : arcArea(list, entry);
             listHandle(o.segments, o.handleX, o.handleY);
             o.attribute = attribute;
             o.selected = true;

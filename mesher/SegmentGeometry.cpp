@@ -159,9 +159,7 @@ bool RTriangleMesh::isInbound(double x, double y, int outline) const
     const std::vector<int>& list = outlines[static_cast<size_t>(outline)].segments;
     if (list.size() < 2)
         return false;
-    const RSegment& s0 = segments[static_cast<size_t>(list[0])];
-    const RSegment& s1 = segments[static_cast<size_t>(list[1])];
-    const int first = (s0.start == s1.start || s0.start == s1.end) ? s0.end : s0.start;
+    const int first = outlineStart(list);
 
     int v = first;
     double qx = points[static_cast<size_t>(first)].x;
@@ -196,11 +194,30 @@ bool RTriangleMesh::isInbound(double x, double y, int outline) const
                 step(cx + rx, cy + ry);
             }
         }
+        // The whole list is walked: it can pass its first point more than once (a loop
+        // hanging there).
         v = far;
-        if (v == first)
-            return std::fabs(sum) > kHalfTurn;
     }
     return std::fabs(sum) > kHalfTurn;
+}
+
+int RTriangleMesh::outlineStart(const std::vector<int>& list) const
+{
+    const RSegment& s0 = segments[static_cast<size_t>(list[0])];
+    const RSegment& s1 = segments[static_cast<size_t>(list[1])];
+    const int first = (s0.start == s1.start || s0.start == s1.end) ? s0.end : s0.start;
+    if (!(s0.end == s1.start || s0.end == s1.end))
+        return first;
+    // The first two segments join the same two points (a loop of two hanging at the start):
+    // the start is the end from which the whole list can be walked.
+    int v = first;
+    for (const int number : list) {
+        const RSegment& s = segments[static_cast<size_t>(number)];
+        if (s.start != v && s.end != v)
+            return s0.start + s0.end - first;
+        v = s.start + s.end - v;
+    }
+    return first;
 }
 
 int RTriangleMesh::getSubScr(const int* a, int value)

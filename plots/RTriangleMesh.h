@@ -118,6 +118,9 @@ public:
     double calcDeltaLength(int k, int segment) const;
     bool isInbound(double x, double y, int outline) const;
     static int getSubScr(const int* a, int value);
+    // The point a walk over an outline's list starts from: the end of its first segment that the
+    // second does not touch, or, when both ends are shared, the one the whole list walks from.
+    int outlineStart(const std::vector<int>& list) const;
     // Division points 0..divisions of an arc (just the two ends for a straight segment), from
     // start to end; an arc with no divisions gives none.
     std::vector<std::pair<double, double>> segmentPieces(const RSegment& s) const;
@@ -141,6 +144,8 @@ public:
     double getAngleByIP(int a, int b, int c, int d) const;
     static int checkClosedPt(int a, int b, int c);
     void getPathHandle(int outline);
+    // Signed area of a closed walk over the list from point start, arcs followed closely.
+    double arcArea(const std::vector<int>& list, int start) const;
     // Chord-weighted handle of a list of segments.
     void listHandle(const std::vector<int>& list, double& hx, double& hy) const;
 

@@ -57,8 +57,8 @@ TEST(MeshChecks, SegmentCrossings)
         EXPECT_EQ(m.isCrossingSegment(&c.b, &c.a), c.cross) << c.what << " (swapped)";
     }
     // An arc crosses only along its chords; one with no division never crosses.
-    m.points.push_back(RPoint{0.5, 0.6, {}, 0, 0, 0, false});
-    m.points.push_back(RPoint{0.5, 2.0, {}, 0, 0, 0, false});
+    m.points.push_back(RPoint {0.5, 0.6, {}, 0, 0, 0, false});
+    m.points.push_back(RPoint {0.5, 2.0, {}, 0, 0, 0, false});
     RSegment arc = Straight(0, 1);
     arc.radius = 1.0; // a half circle over (1, 1)
     arc.divisions = 2;
@@ -120,7 +120,7 @@ TEST(MeshChecks, RefusalTexts)
         m.points[static_cast<size_t>(p)].mark = -2;
     }
     EXPECT_TRUE(m.SegmentTotalCheck(&s, -1));
-    EXPECT_EQ(ui.Texts(), (QStringList{"There is a POINT on the Segment.", "Crossing!"}));
+    EXPECT_EQ(ui.Texts(), (QStringList {"There is a POINT on the Segment.", "Crossing!"}));
 }
 
 TEST(MeshChecks, MovingAPoint)
@@ -133,13 +133,14 @@ TEST(MeshChecks, MovingAPoint)
     EXPECT_FALSE(m.PointTotalCheck(5, 5, 2, 0));
     EXPECT_FALSE(m.PointTotalCheck(1, 0, 3, 0));
     EXPECT_FALSE(m.PointTotalCheck(1, 1, 2, 0));
-    EXPECT_EQ(ui.Texts(), (QStringList{"There is a POINT at the coordinates.", "The Point is on the Segment.",
-                              "The Point is on the Segment."}));
+    EXPECT_EQ(ui.Texts(),
+        (QStringList {
+            "There is a POINT at the coordinates.", "The Point is on the Segment.", "The Point is on the Segment."}));
     ui.ClearShown();
 
     // A move that makes its segment cross another is undone, with the crossing message.
     EXPECT_FALSE(m.PointTotalCheck(1, -2, 2, 0));
-    EXPECT_EQ(ui.Texts(), QStringList{"Crossing!"});
+    EXPECT_EQ(ui.Texts(), QStringList {"Crossing!"});
     EXPECT_EQ(m.points[2].x, 1);
     EXPECT_EQ(m.points[2].y, 1);
 
@@ -181,8 +182,8 @@ TEST(MeshChecks, Deselect)
         int mask;
         bool point, segment, outline;
     };
-    const Case cases[] = {{7, false, false, false}, {2, true, false, true}, {0, true, true, true}, {8, true, true, true},
-        {5, false, true, false}};
+    const Case cases[] = {{7, false, false, false}, {2, true, false, true}, {0, true, true, true},
+        {8, true, true, true}, {5, false, true, false}};
     for (const Case& c : cases) {
         RTriangleMesh m(0);
         Build(m, korva::testing::kUnitSquare);

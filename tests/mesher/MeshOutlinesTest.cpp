@@ -21,19 +21,20 @@ TEST(MeshOutlines, SquareTracedAsOneOutline)
     };
     const Case cases[] = {
         {"counter-clockwise", QString(kUnitSquare).replace("line 3 0", "line 3 0 region=5"), -1.0},
-        {"clockwise", "point 0 0\npoint 0 1\npoint 1 1\npoint 1 0\nline 0 1\nline 1 2\nline 2 3\nline 3 0 region=5\n", 1.0},
+        {"clockwise", "point 0 0\npoint 0 1\npoint 1 1\npoint 1 0\nline 0 1\nline 1 2\nline 2 3\nline 3 0 region=5\n",
+            1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RTriangleMesh m(0);
         EXPECT_TRUE(Build(m, c.script).isEmpty());
-        EXPECT_EQ(m.closedPathPlus, (List{3, 0, 1, 2}));
-        EXPECT_EQ(m.closedPathMinus, (List{3, 0, 1, 2}));
+        EXPECT_EQ(m.closedPathPlus, (List {3, 0, 1, 2}));
+        EXPECT_EQ(m.closedPathMinus, (List {3, 0, 1, 2}));
         EXPECT_EQ(m.closedAreaPlus, c.area);
         EXPECT_EQ(m.closedAreaMinus, c.area);
         ASSERT_EQ(m.outlines.size(), 1u);
         const ROutline& o = m.outlines[0];
-        EXPECT_EQ(o.segments, (List{3, 0, 1, 2}));
+        EXPECT_EQ(o.segments, (List {3, 0, 1, 2}));
         EXPECT_EQ(o.area, c.area);
         EXPECT_DOUBLE_EQ(o.handleX, 0.5);
         EXPECT_DOUBLE_EQ(o.handleY, 0.5);
@@ -47,15 +48,15 @@ TEST(MeshOutlines, DiagonalSplitsTheSquare)
 {
     RTriangleMesh m(0);
     Build(m, QString(kUnitSquare).replace("line 3 0", "line 3 0 region=5") + "line 0 2 kind=0 region=9\n");
-    EXPECT_EQ(m.closedPathPlus, (List{4, 1, 0}));
+    EXPECT_EQ(m.closedPathPlus, (List {4, 1, 0}));
     EXPECT_EQ(m.closedAreaPlus, 0.5);
-    EXPECT_EQ(m.closedPathMinus, (List{4, 2, 3}));
+    EXPECT_EQ(m.closedPathMinus, (List {4, 2, 3}));
     EXPECT_EQ(m.closedAreaMinus, -0.5);
     ASSERT_EQ(m.outlines.size(), 2u);
     // The square keeps its number and attribute as the right triangle.
-    EXPECT_EQ(m.outlines[0].segments, (List{4, 1, 0}));
+    EXPECT_EQ(m.outlines[0].segments, (List {4, 1, 0}));
     EXPECT_EQ(m.outlines[0].area, 0.5);
-    EXPECT_EQ(m.outlines[1].segments, (List{4, 2, 3}));
+    EXPECT_EQ(m.outlines[1].segments, (List {4, 2, 3}));
     EXPECT_EQ(m.outlines[1].area, -0.5);
     for (const ROutline& o : m.outlines) {
         EXPECT_EQ(o.attribute, 5);
@@ -70,20 +71,22 @@ TEST(MeshOutlines, DiagonalSplitsTheSquare)
 TEST(MeshOutlines, DanglingSegmentIsWalkedOutAndBack)
 {
     RTriangleMesh m(0);
-    Build(m, "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\npoint 0.3 0.2\n"
-             "line 0 1\nline 1 2\nline 2 3\nline 0 4 kind=0\nline 3 0\n");
+    Build(m,
+        "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\npoint 0.3 0.2\n"
+        "line 0 1\nline 1 2\nline 2 3\nline 0 4 kind=0\nline 3 0\n");
     ASSERT_EQ(m.outlines.size(), 1u);
-    EXPECT_EQ(m.outlines[0].segments, (List{4, 0, 1, 2}));
+    EXPECT_EQ(m.outlines[0].segments, (List {4, 0, 1, 2}));
     EXPECT_EQ(m.outlines[0].area, -1.0);
 }
 
 TEST(MeshOutlines, IslandJoinedByABridgeBeforeTheOuterLoopCloses)
 {
     RTriangleMesh m(0);
-    Build(m, "point 1 1\npoint 2 1\npoint 1 2\nline 0 1\nline 1 2\nline 2 0\n" // island: outline 0
-             "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 3 4\nline 4 5\nline 5 6\n"
-             "line 3 0 kind=0\n" // the bridge, segment 6
-             "line 6 3\n");
+    Build(m,
+        "point 1 1\npoint 2 1\npoint 1 2\nline 0 1\nline 1 2\nline 2 0\n" // island: outline 0
+        "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 3 4\nline 4 5\nline 5 6\n"
+        "line 3 0 kind=0\n" // the bridge, segment 6
+        "line 6 3\n");
     ASSERT_EQ(m.outlines.size(), 2u);
     const List& outer = m.outlines[1].segments;
     EXPECT_EQ(std::count(outer.begin(), outer.end(), 6), 2);

@@ -23,14 +23,7 @@ inline const char* kUnitSquare = // counter-clockwise: right, up, left, down
     "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\n"
     "line 0 1\nline 1 2\nline 2 3\nline 3 0\n";
 
-// The point a walk over the list starts from: the node of the first segment that the second
-// does not touch.
-inline int FirstNode(const RTriangleMesh& m, const std::vector<int>& list)
-{
-    const RSegment& s0 = m.segments[static_cast<size_t>(list[0])];
-    const RSegment& s1 = m.segments[static_cast<size_t>(list[1])];
-    return (s0.start == s1.start || s0.start == s1.end) ? s0.end : s0.start;
-}
+inline int FirstNode(const RTriangleMesh& m, const std::vector<int>& list) { return m.outlineStart(list); }
 
 // The first broken rule, or empty.
 inline std::string CheckEditorRules(const RTriangleMesh& m)
@@ -110,6 +103,14 @@ inline std::string CheckEditorRules(const RTriangleMesh& m)
         }
         if (v != first)
             return name + " does not close";
+    }
+    // Two faces never have the same boundary: the other side of a lone loop is unbounded.
+    std::set<std::vector<int>> boundaries;
+    for (size_t o = 0; o < m.outlines.size(); ++o) {
+        std::vector<int> sorted = m.outlines[o].segments;
+        std::sort(sorted.begin(), sorted.end());
+        if (!boundaries.insert(sorted).second)
+            return "outline " + std::to_string(o) + " has the boundary of another";
     }
     for (int s = 0; s < ns; ++s)
         if (onOutlines[static_cast<size_t>(s)].size() > 2)

@@ -31,7 +31,7 @@ TEST(MeshUndo, NewMesh)
     EXPECT_TRUE(m.gridPoint.empty() && m.cell.empty());
     EXPECT_EQ(m.groupCount, 0);
     EXPECT_EQ(m.tolerance, 1e-10);
-    EXPECT_EQ(State(m), (Ring{0, 0, 0, 0}));
+    EXPECT_EQ(State(m), (Ring {0, 0, 0, 0}));
     EXPECT_EQ(m.undoRing.size(), 3u);
     EXPECT_FALSE(m.canUndo());
     EXPECT_FALSE(m.canRedo());
@@ -47,14 +47,10 @@ TEST(MeshUndo, RingOfThree)
         size_t points;
     };
     const Step steps[] = {
-        {'p', {0, 1, 1, 0}, 1},
-        {'p', {0, 2, 2, 0}, 2},
+        {'p', {0, 1, 1, 0}, 1}, {'p', {0, 2, 2, 0}, 2},
         {'u', {0, 1, 3, 1}, 1}, // the present (2 points) is stored in slot 2 first
-        {'u', {0, 0, 3, 2}, 0},
-        {'r', {0, 1, 3, 1}, 1},
-        {'p', {0, 2, 2, 0}, 2}, // slot 1 stored anew, slot 2 dropped
-        {'p', {0, 0, 3, 0}, 3},
-        {'p', {1, 1, 3, 0}, 4}, // the oldest snapshot goes
+        {'u', {0, 0, 3, 2}, 0}, {'r', {0, 1, 3, 1}, 1}, {'p', {0, 2, 2, 0}, 2}, // slot 1 stored anew, slot 2 dropped
+        {'p', {0, 0, 3, 0}, 3}, {'p', {1, 1, 3, 0}, 4}, // the oldest snapshot goes
     };
     for (const Step& s : steps) {
         if (s.op == 'p') {
@@ -121,8 +117,8 @@ TEST(MeshUndo, DeletingRenumbersTheLastItem)
     m.segmentList = {4, 1, 2};
     m.deleteSegment(2); // a side of the left triangle: its outline goes
     ASSERT_EQ(m.outlines.size(), 1u);
-    EXPECT_EQ(m.outlines[0].segments, (List{2, 1, 0}));
-    EXPECT_EQ(m.segmentList, (List{2, 1}));
+    EXPECT_EQ(m.outlines[0].segments, (List {2, 1, 0}));
+    EXPECT_EQ(m.segmentList, (List {2, 1}));
     EXPECT_EQ(m.segments[2].start, 0);
     EXPECT_EQ(m.segments[2].end, 2);
     EXPECT_NE(std::find(m.points[0].segments.begin(), m.points[0].segments.end(), 2), m.points[0].segments.end());
@@ -131,11 +127,11 @@ TEST(MeshUndo, DeletingRenumbersTheLastItem)
 
     // The last point and the last segment move nothing.
     m.deleteSegment(3);
-    EXPECT_EQ(m.outlines[0].segments, (List{2, 1, 0}));
+    EXPECT_EQ(m.outlines[0].segments, (List {2, 1, 0}));
     AddPoint(m, 9);
     m.pointList = {1, 3};
     m.deletePoint(4);
-    EXPECT_EQ(m.pointList, (List{1, 3}));
+    EXPECT_EQ(m.pointList, (List {1, 3}));
     // A point in the middle takes the last one's number everywhere.
     m.deleteSegment(1);
     m.deleteSegment(1); // the diagonal, moved into number 1
@@ -148,11 +144,11 @@ TEST(MeshUndo, DeletingRenumbersTheLastItem)
     m.points[0].segments.push_back(1);
     m.NewConnection(3, 0, 0);
     m.deletePoint(2);
-    EXPECT_EQ(m.pointList, (List{1, 2}));
+    EXPECT_EQ(m.pointList, (List {1, 2}));
     EXPECT_EQ(m.points[2].x, 0);
     EXPECT_EQ(m.points[2].y, 1);
     EXPECT_EQ(m.segments[1].start, 2);
-    EXPECT_EQ(m.points[2].segments, List{1});
+    EXPECT_EQ(m.points[2].segments, List {1});
     EXPECT_EQ(CheckEditorRules(m), "");
 }
 
@@ -165,7 +161,7 @@ TEST(MeshUndo, DeletingTheDiagonalMergesTheTriangles)
     m.deleteSegment(4);
     ASSERT_EQ(m.outlines.size(), 1u);
     // Traced from the right triangle's first segment that the other lacks, with its turn rule.
-    EXPECT_EQ(m.outlines[0].segments, (List{1, 0, 3, 2}));
+    EXPECT_EQ(m.outlines[0].segments, (List {1, 0, 3, 2}));
     EXPECT_EQ(m.outlines[0].area, 1.0);
     EXPECT_EQ(m.outlines[0].attribute, 5);
     EXPECT_TRUE(m.outlines[0].selected);
@@ -209,8 +205,9 @@ TEST(MeshUndo, DeletingAndGroups)
 TEST(MeshUndo, RenumberingReachesEveryEntry)
 {
     RTriangleMesh m(0);
-    Build(m, "point 1 1\npoint 2 1\npoint 1 2\nline 0 1\nline 1 2\nline 2 0\n"
-             "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 3 4\nline 4 5\nline 5 6\nline 3 0 kind=0\nline 6 3\n");
+    Build(m,
+        "point 1 1\npoint 2 1\npoint 1 2\nline 0 1\nline 1 2\nline 2 0\n"
+        "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 3 4\nline 4 5\nline 5 6\nline 3 0 kind=0\nline 6 3\n");
     // The bridge (6) stands twice in the outer outline.
     m.renumberSegment(9, 6);
     const List& outer = m.outlines[1].segments;
@@ -231,7 +228,8 @@ TEST(MeshUndo, RenumberingReachesEveryEntry)
         chain.points[static_cast<size_t>(i) + 1].segments.push_back(i);
     }
     chain.renumberGroup(n + 5, n / 2);
-    EXPECT_EQ(std::count_if(chain.points.begin(), chain.points.end(), [&](const RPoint& p) { return p.group == n + 5; }), n);
+    EXPECT_EQ(
+        std::count_if(chain.points.begin(), chain.points.end(), [&](const RPoint& p) { return p.group == n + 5; }), n);
 }
 
 } // namespace
