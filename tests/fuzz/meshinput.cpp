@@ -1,0 +1,61 @@
+// Fuzz target: any bytes as a korva-mesh drawing description. Building it through the editor's
+// checks must not crash or hang, every reference between the records must stay a valid number,
+// and undoing every step must leave an empty drawing.
+#include "mesher/MeshScript.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korva;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void CheckReferences(const RTriangleMesh& m)
+{
+    const int np = static_cast<int>(m.points.size());
+    const int ns = static_cast<int>(m.segments.size());
+    for (const RSegment& s : m.segments)
+        if (s.start < 0 || s.start >= np || s.end < 0 || s.end >= np || s.start == s.end)
+            Fail("segment with bad end points");
+    for (int p = 0; p < np; ++p) {
+        const RPoint& point = m.points[static_cast<size_t>(p)];
+        if (point.group < 0 || point.group >= m.groupCount)
+            Fail("group number out of range");
+        for (const int s : point.segments)
+            if (s < 0 || s >= ns
+                || (m.segments[static_cast<size_t>(s)].start != p && m.segments[static_cast<size_t>(s)].end != p))
+                Fail("point lists a foreign segment");
+    }
+    for (const ROutline& o : m.outlines)
+        for (const int s : o.segments)
+            if (s < 0 || s >= ns)
+                Fail("outline lists a bad segment");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    const QString script = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TMeshScriptLimits limits;
+    limits.maxItems = 200;
+    limits.maxDivisions = 16;
+    RTriangleMesh mesh(1000);
+    RunMeshScript(mesh, script, limits);
+    CheckReferences(mesh);
+    (void)DescribeMesh(mesh);
+    while (mesh.canUndo())
+        mesh.UndoFU();
+    if (!mesh.points.empty() || !mesh.segments.empty() || !mesh.outlines.empty())
+        Fail("undoing every step leaves geometry");
+    return 0;
+}
