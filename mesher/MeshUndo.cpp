@@ -8,6 +8,9 @@ namespace korva {
 
 void RTriangleMesh::PushFU()
 {
+    // A mesh made without a ring (the point-cloud triangulation's) has nothing to push into.
+    if (undoDepth < 1)
+        return;
     const int d = undoDepth;
     if (undoFirst == undoCurrent && undoCount >= d) {
         --undoCount;
@@ -49,6 +52,8 @@ bool RTriangleMesh::canRedo() const { return undoDepth >= 1 && redoCount > 0; }
 
 void RTriangleMesh::UndoFU()
 {
+    if (!canUndo())
+        return;
     const int prev = undoCurrent == 0 ? undoDepth - 1 : undoCurrent - 1;
     if (undoCurrent == (undoCount + undoFirst) % undoDepth)
         PushFU();
@@ -58,6 +63,8 @@ void RTriangleMesh::UndoFU()
 
 void RTriangleMesh::RedoFU()
 {
+    if (!canRedo())
+        return;
     int next = undoCurrent + 1;
     if (next == undoDepth)
         next = 0;

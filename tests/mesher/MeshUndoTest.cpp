@@ -35,6 +35,18 @@ TEST(MeshUndo, NewMesh)
     EXPECT_EQ(m.undoRing.size(), 3u);
     EXPECT_FALSE(m.canUndo());
     EXPECT_FALSE(m.canRedo());
+    // With nothing to go back or forward to, and on a mesh without a ring, they do nothing.
+    AddPoint(m, 1);
+    m.UndoFU();
+    m.RedoFU();
+    EXPECT_EQ(State(m), (Ring {0, 0, 0, 0}));
+    EXPECT_EQ(m.points.size(), 1u);
+    RTriangleMesh noRing(0);
+    AddPoint(noRing, 1);
+    noRing.PushFU();
+    noRing.UndoFU();
+    EXPECT_EQ(noRing.points.size(), 1u);
+    EXPECT_TRUE(noRing.undoRing.empty());
 }
 
 TEST(MeshUndo, RingOfThree)
