@@ -4,6 +4,7 @@
 // the outline mesher adds its boundary recovery and refinement to this class.
 #include "plots/RTriangleMesh.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,21 @@ public:
     void addTriangleSeq(int cell);
     void delTriangleSeq(int cell);
     void changeTriangleSeq(int from, int to);
+
+    // Outline mesher (defined in mesher/).
+    // Counts what keeps the drawing from being meshed (0: it can be), selecting the items at
+    // fault; rebuilds the mesh's closed paths and freePoints.
+    int CheckPath();
+    // How many closed paths wind around (x, y).
+    int enclosePath(double x, double y) const;
+    // Deletes every cell whose centroid lies inside an even number of closed paths.
+    void removeOuterTriangle();
+    static int getSubScr(const int* nodes, int node);
+
+    // Geometry points on no segment that lie inside the domain, in point order.
+    std::vector<int> freePoints;
+    // Set by another thread to ask a running mesher to stop at its next check.
+    std::atomic<int> stopRequest {0};
 
     // Swap stack: cells awaiting the in-circle test, the top being the last pushed. It grows as
     // an insertion needs; swapCount is its height.

@@ -1,14 +1,16 @@
 // korva-mesh: builds a drawing from a small text description through the mesh editor's checks
 // and prints what the editor made of it.
 //
-//   korva-mesh FILE      (FILE "-" reads standard input)
+//   korva-mesh [--check] FILE      (FILE "-" reads standard input)
 //
-// Prints every message of the editor's checks as "message: TEXT" and every line it could not
-// run as "error: line N: ...", then the points with their groups, the segments, the outlines
-// with their areas and handles, the paths and the groups. Exit status 0 when every line ran
+// --check runs the mesher's path check on the drawing and prints "problems N" and the free
+// points ("free points ...") before the drawing, whose paths it has rebuilt. Prints every message of the editor's
+// checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with their groups,
+// the segments, the outlines with their areas and handles, the paths and the groups. Exit status 0 when every line ran
 // (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
 // unreadable file.
 #include "mesher/MeshScript.h"
+#include "plots/RDelaunay.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,7 +31,10 @@ void Print(FILE* stream, const QString& text)
 
 int Usage()
 {
-    Print(stderr, QStringLiteral("usage: korva-mesh FILE   (FILE - reads standard input)\n\n") + MeshScriptFormat());
+    Print(stderr,
+        QStringLiteral("usage: korva-mesh [--check] FILE   (FILE - reads standard input)\n\n"
+                       "--check: run the mesher's path check and print its problem count and free points.\n\n")
+            + MeshScriptFormat());
     return 2;
 }
 
@@ -39,7 +44,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool check = !args.isEmpty() && args[0] == "--check";
+    if (check)
+        args.removeFirst();
     if (args.size() != 1 || args[0] == "--help" || args[0] == "-h")
         return Usage();
     QFile file;
@@ -57,6 +65,14 @@ int main(int argc, char** argv)
         Print(stdout,
             line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
                                                     : QStringLiteral("message: ") + line);
+    if (check) {
+        RDelaunay delaunay(&mesh);
+        Print(stdout, QStringLiteral("problems %1").arg(delaunay.CheckPath()));
+        QStringList free;
+        for (const int p : delaunay.freePoints)
+            free.append(QString::number(p));
+        Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
+    }
     for (const QString& line : DescribeMesh(mesh))
         Print(stdout, line);
     return result.errors == 0 ? 0 : 1;
