@@ -653,6 +653,10 @@ void RDelaunay::deleteTriangle(int c)
                 nb.neighbor[k] = c;
         }
         cells[static_cast<size_t>(c)] = cells[static_cast<size_t>(L)];
+        for (std::vector<RPoly>* polygon : {&leftPolygon, &rightPolygon})
+            for (RPoly& r : *polygon)
+                if (r.neighbor == L)
+                    r.neighbor = c;
     }
     cells.pop_back();
 }

@@ -4,11 +4,29 @@
 // the outline mesher adds its boundary recovery and refinement to this class.
 #include "plots/RTriangleMesh.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korva {
+
+// One vertex of a polygon left by boundary recovery, with what lies outside the polygon edge
+// that ends at it.
+struct RPoly {
+    int node = -1;
+    int neighbor = -1;
+    int opposite = -1;
+    int constraint = -1;
+};
+
+// One named integration table of the outline mesher.
+struct RIntegral {
+    QString name;
+    std::vector<int> items;
+};
 
 class RDelaunay {
 public:
@@ -53,6 +71,27 @@ public:
     // Deletes every cell whose centroid lies inside an even number of closed paths.
     void removeOuterTriangle();
     static int getSubScr(const int* nodes, int node);
+    // Coarse boundary-fitted mesh of the drawing checked by CheckPath.
+    void roughMesh();
+    // Makes a-b an edge marked with the segment's number.
+    void forceBoundary(int a, int b, int side, int segment);
+    void dividePolygon(std::vector<int> cells, int a, int b, int side);
+    int getDirection(int A, int B, int C) const;
+    void linkNextTriangle(int cell);
+    void setAgainstTriangle(int a, int b);
+    int AddIntegTable1(const QString& name, int table, int node);
+
+    std::vector<RPoly> leftPolygon;
+    std::vector<RPoly> rightPolygon;
+    std::vector<RIntegral> boundaryTables;
+    std::vector<RIntegral> regionTables;
+    double maxEdgeLength = 0.0;
+    // Pieces of segments the mesher could not make (a point it could not insert, an edge it
+    // could not recover); each was also reported as a message.
+    int meshProblems = 0;
+    // Optional: the phase in words and its progress.
+    std::function<void(const QString&)> statusSink;
+    std::function<void(int)> progressSink;
 
     // Geometry points on no segment that lie inside the domain, in point order.
     std::vector<int> freePoints;
