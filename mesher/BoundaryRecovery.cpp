@@ -94,7 +94,10 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
     auto mark = [&](int c) {
         for (int pass = 0; pass < 2 && c >= 0; ++pass) {
             RCellTriangle& t = m.cell[static_cast<size_t>(c)];
-            const int e = 3 - NodeAt(t, a) - NodeAt(t, b);
+            const int pa = NodeAt(t, a), pb = NodeAt(t, b);
+            if (pa < 0 || pb < 0)
+                return;
+            const int e = 3 - pa - pb;
             t.constraint[e] = segment;
             const int next = t.neighbor[e];
             refreshKey(c);
@@ -118,7 +121,7 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
     for (size_t turn = 0; turn <= cellCount; ++turn) {
         const RCellTriangle& t = m.cell[static_cast<size_t>(c)];
         const int pb = NodeAt(t, b), pw = NodeAt(t, w);
-        if (pw < 0)
+        if (pb < 0 || pw < 0 || pb == pw)
             break;
         const int third = 3 - pb - pw;
         if (w == a) {

@@ -362,6 +362,14 @@ TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, cons
     return result;
 }
 
+QStringList RunWithMessageLog(const std::function<void()>& work)
+{
+    QStringList log;
+    LogUiServices ui(log);
+    work();
+    return log;
+}
+
 QStringList DescribeMesh(const RTriangleMesh& mesh)
 {
     QStringList out;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace korva {
 
 struct TMeshScriptLimits {
@@ -37,6 +39,9 @@ TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, cons
 // or an arc drawn the same way, or with one division). The checks let such a pair stand, since
 // they meet only at shared end points, but together they bound nothing.
 bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s);
+
+// Runs work with the editor's and mesher's message boxes going to the returned list.
+QStringList RunWithMessageLog(const std::function<void()>& work);
 
 // The drawing as text: points with their groups, segments, outlines with areas and handles,
 // paths and groups.

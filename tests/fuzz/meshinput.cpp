@@ -1,7 +1,9 @@
 // Fuzz target: any bytes as a korva-mesh drawing description. Building it through the editor's
 // checks must not crash or hang, every reference between the records must stay a valid number,
-// and undoing every step must leave an empty drawing.
+// a drawing that passes the path check must mesh into cells with valid links, and undoing every
+// step must leave an empty drawing.
 #include "mesher/MeshScript.h"
+#include "plots/RDelaunay.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +41,21 @@ void CheckReferences(const RTriangleMesh& m)
                 Fail("outline lists a bad segment");
 }
 
+// Runs the coarse mesher with its messages going to a log, and checks the links of the cells.
+void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay)
+{
+    RunWithMessageLog([&] { delaunay.roughMesh(); });
+    const int nodes = static_cast<int>(mesh.gridPoint.size());
+    const int cells = static_cast<int>(mesh.cell.size());
+    for (const RCellTriangle& c : mesh.cell)
+        for (int k = 0; k < 3; ++k) {
+            if (c.node[k] < 0 || c.node[k] >= nodes)
+                Fail("cell with a bad node");
+            if (c.neighbor[k] < -1 || c.neighbor[k] >= cells || c.opposite[k] < -1 || c.opposite[k] >= nodes)
+                Fail("cell with a bad link");
+        }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -47,12 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QString script = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TMeshScriptLimits limits;
-    limits.maxItems = 200;
-    limits.maxDivisions = 16;
+    limits.maxItems = 60;
+    limits.maxDivisions = 8;
     RTriangleMesh mesh(1000);
     RunMeshScript(mesh, script, limits);
     CheckReferences(mesh);
     (void)DescribeMesh(mesh);
+    {
+        RDelaunay delaunay(&mesh);
+        if (delaunay.CheckPath() == 0)
+            CheckMeshLinks(mesh, delaunay);
+    }
     while (mesh.canUndo())
         mesh.UndoFU();
     if (!mesh.points.empty() || !mesh.segments.empty() || !mesh.outlines.empty())

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <map>
+#include <random>
+#include <tuple>
 
 using namespace korva;
 using korva::testing::Build;
@@ -217,6 +219,85 @@ TEST(RoughMesh, Orientation)
     EXPECT_EQ(d.getDirection(0, 1, 2), -1);
     EXPECT_EQ(d.getDirection(0, 2, 1), 1);
     EXPECT_EQ(d.getDirection(0, 1, 3), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Area of a closed path through its segments' test pieces (division points of arcs).
+double PiecesArea(const RTriangleMesh& m, const std::vector<int>& list)
+{
+    double area = 0.0;
+    int v = m.segments[static_cast<size_t>(list[0])].start;
+    for (const int s : list) {
+        const RSegment& r = m.segments[static_cast<size_t>(s)];
+        auto pieces = m.segmentPieces(r);
+        if (v != r.start)
+            std::reverse(pieces.begin(), pieces.end());
+        for (size_t k = 1; k < pieces.size(); ++k)
+            area += (pieces[k].first - pieces[k - 1].first) * (pieces[k - 1].second + pieces[k].second) / 2.0;
+        v = r.start + r.end - v;
+    }
+    return area;
+}
+
+TEST(RoughMesh, RandomRingsAreCoveredExactly)
+{
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        QString script;
+        int points = 0;
+        // A star-shaped outline with some arcs, and a star-shaped hole, each closed.
+        for (const auto& [lo, hi, count] : {std::tuple {2.5, 4.0, pick(4, 10)}, std::tuple {0.5, 1.2, pick(3, 7)}}) {
+            const int first = points;
+            const double turn = uniform(0, 1);
+            for (int k = 0; k < count; ++k) {
+                const double a = 2 * M_PI * (k + turn) / count, r = uniform(lo, hi);
+                script += QString("point %1 %2\n").arg(r * std::cos(a), 0, 'g', 17).arg(r * std::sin(a), 0, 'g', 17);
+                ++points;
+            }
+            for (int k = 0; k < count; ++k) {
+                const int p = first + k, q = first + (k + 1) % count;
+                if (lo > 1 && pick(0, 3) == 0)
+                    script += QString("arc %1 %2 %3 div=%4\n").arg(p).arg(q).arg(-uniform(4, 8)).arg(pick(2, 6));
+                else
+                    script += QString("line %1 %2 div=%3 ratio=%4\n")
+                                  .arg(p)
+                                  .arg(q)
+                                  .arg(pick(1, 5))
+                                  .arg(uniform(-0.5, 0.5));
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const double a = uniform(0, 2 * M_PI), r = uniform(1.5, 2.2);
+            script += QString("point %1 %2\n").arg(r * std::cos(a)).arg(r * std::sin(a));
+        }
+        ScriptedUiServices ui;
+        RTriangleMesh m(0);
+        const TMeshScriptResult built = RunMeshScript(m, script);
+        ASSERT_EQ(built.errors, 0) << built.log.join('\n').toStdString();
+        RDelaunay d(&m);
+        ASSERT_EQ(d.CheckPath(), 0) << script.toStdString();
+        d.roughMesh();
+        EXPECT_EQ(CheckMesh(m, d), "") << script.toStdString();
+        EXPECT_EQ(d.meshProblems, 0);
+        EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
+        double covered = 0.0;
+        for (const RCellTriangle& t : m.cell) {
+            const RGridPoint &a = m.gridPoint[static_cast<size_t>(t.node[0])],
+                             &b = m.gridPoint[static_cast<size_t>(t.node[1])],
+                             &c = m.gridPoint[static_cast<size_t>(t.node[2])];
+            covered += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+        }
+        ASSERT_EQ(m.paths.size(), 2u);
+        const double expected
+            = std::fabs(PiecesArea(m, m.paths[0].segments)) - std::fabs(PiecesArea(m, m.paths[1].segments));
+        EXPECT_NEAR(covered, expected, 1e-9 * expected) << script.toStdString();
+    }
 }
 
 } // namespace
