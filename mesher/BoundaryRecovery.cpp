@@ -3,6 +3,7 @@
 #include "platform/UiServices.h"
 #include "plots/RDelaunay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -203,6 +204,20 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
         right.push_back(data(last, pr, a));
         right.push_back(RPoly {b, -1, -1, segment});
     }
+    // The walk must have crossed each cell once and kept every crossed cell inside the
+    // polygons; a walk confused by nodes on one line is refused before anything changes.
+    {
+        std::vector<int> sorted = crossed;
+        std::sort(sorted.begin(), sorted.end());
+        bool clean = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+        for (const std::vector<RPoly>* polygon : {&left, &right})
+            for (const RPoly& r : *polygon)
+                clean = clean && !std::binary_search(sorted.begin(), sorted.end(), r.neighbor);
+        if (!clean) {
+            Report(meshProblems);
+            return;
+        }
+    }
     leftPolygon = std::move(left);
     rightPolygon = std::move(right);
     dividePolygon(crossed, a, b, side);
@@ -339,6 +354,147 @@ int RDelaunay::AddIntegTable1(const QString& name, int table, int node)
         items.back() = -items.back();
     items.push_back(node);
     return t;
+}
+
+} // namespace korva
+
+namespace korva {
+
+int RDelaunay::AddIntegTable2(const QString& name, int fallback, int cell)
+{
+    if (name.trimmed().isEmpty())
+        return fallback;
+    int t = -1;
+    for (size_t i = 0; i < regionTables.size() && t < 0; ++i)
+        if (regionTables[i].name.toUpper() == name.toUpper())
+            t = static_cast<int>(i);
+    if (t < 0) {
+        regionTables.push_back(RIntegral {name, {}});
+        t = static_cast<int>(regionTables.size()) - 1;
+    }
+    const RCellTriangle& c = mesh->cell[static_cast<size_t>(cell)];
+    for (const int n : c.node)
+        regionTables[static_cast<size_t>(t)].items.push_back(n);
+    return t;
+}
+
+void RDelaunay::SetInteg2Grid()
+{
+    regionTables.clear();
+    const RTriangleMesh& m = *mesh;
+    for (size_t c = 0; c < m.cell.size(); ++c) {
+        double gx = 0.0, gy = 0.0;
+        for (const int n : m.cell[c].node) {
+            gx += m.gridPoint[static_cast<size_t>(n)].x;
+            gy += m.gridPoint[static_cast<size_t>(n)].y;
+        }
+        gx /= 3.0;
+        gy /= 3.0;
+        // The innermost outline by size, whichever way it runs; a cell in no outline joins no
+        // table.
+        int chosen = -1;
+        double best = 1e30;
+        for (size_t o = 0; o < m.outlines.size(); ++o)
+            if (std::fabs(m.outlines[o].area) < best && m.isInbound(gx, gy, static_cast<int>(o))) {
+                best = std::fabs(m.outlines[o].area);
+                chosen = static_cast<int>(o);
+            }
+        if (chosen >= 0)
+            AddIntegTable2(m.outlines[static_cast<size_t>(chosen)].name, 0, static_cast<int>(c));
+    }
+}
+
+void RDelaunay::SetConnNorm()
+{
+    RTriangleMesh& m = *mesh;
+    for (size_t k = 0; k < m.gridPoint.size(); ++k) {
+        RGridPoint& g = m.gridPoint[k];
+        g.normalX = g.normalY = 0.0;
+        g.connections.SetLength(0);
+    }
+    auto pos = [](const RCellTriangle& c, int node) {
+        for (int i = 0; i < 3; ++i)
+            if (c.node[i] == node)
+                return i;
+        return -1;
+    };
+    // Each node's first cell, found once instead of by a scan per node.
+    std::vector<int> firstCell(m.gridPoint.size(), -1);
+    for (size_t c = 0; c < m.cell.size(); ++c)
+        for (const int n : m.cell[c].node)
+            if (firstCell[static_cast<size_t>(n)] < 0)
+                firstCell[static_cast<size_t>(n)] = static_cast<int>(c);
+    for (size_t kk = 3; kk < m.gridPoint.size(); ++kk) {
+        const int k = static_cast<int>(kk);
+        int c = firstCell[kk];
+        if (c < 0)
+            continue;
+        std::vector<int> ring;
+        const RCellTriangle& c0 = m.cell[static_cast<size_t>(c)];
+        const int p = pos(c0, k);
+        const int f = c0.state > 0 ? (p + 2) % 3 : (p + 1) % 3;
+        const int e = c0.state > 0 ? (p + 1) % 3 : (p + 2) % 3;
+        ring.push_back(c0.node[f]);
+        int nextCell = c0.neighbor[e], nextNode = c0.opposite[e];
+        int lastCell = c;
+        bool closed = false;
+        for (size_t steps = 0; nextCell >= 0 && steps <= m.cell.size(); ++steps) {
+            if (nextNode == ring[0]) {
+                closed = true;
+                break;
+            }
+            ring.push_back(nextNode);
+            const RCellTriangle& t = m.cell[static_cast<size_t>(nextCell)];
+            lastCell = nextCell;
+            const int pk = pos(t, k), pn = pos(t, nextNode);
+            if (pk < 0 || pn < 0)
+                break;
+            const int w = 3 - pk - pn;
+            nextNode = t.opposite[w];
+            nextCell = t.neighbor[w];
+        }
+        RGridPoint& g = m.gridPoint[kk];
+        auto store = [&](const std::vector<int>& list) {
+            g.connections.SetLength(static_cast<int>(list.size()));
+            for (size_t i = 0; i < list.size(); ++i)
+                g.connections[static_cast<long long>(i)] = list[i];
+        };
+        if (closed) {
+            store(ring);
+            continue;
+        }
+        // On the boundary: the normal of the edge to A, then the walk back to B.
+        const int A = ring.back();
+        const RGridPoint& pa = m.gridPoint[static_cast<size_t>(A)];
+        double dx = pa.x - g.x, dy = pa.y - g.y, d = std::hypot(dx, dy);
+        double nx = dy / d, ny = -dx / d;
+        std::vector<int> back {A};
+        int cell = lastCell, from = A;
+        for (size_t steps = 0; cell >= 0 && steps <= m.cell.size(); ++steps) {
+            const RCellTriangle& t = m.cell[static_cast<size_t>(cell)];
+            const int pk = pos(t, k), pf = pos(t, from);
+            if (pk < 0 || pf < 0)
+                break;
+            const int w = 3 - pk - pf;
+            const int third = t.node[w];
+            back.push_back(third);
+            // Cross the edge between k and the node just appended.
+            const int across = 3 - pk - pos(t, third);
+            cell = t.neighbor[across];
+            from = third;
+        }
+        const RGridPoint& pb = m.gridPoint[static_cast<size_t>(back.back())];
+        dx = pb.x - g.x;
+        dy = pb.y - g.y;
+        d = std::hypot(dx, dy);
+        nx += -dy / d;
+        ny += dx / d;
+        const double length = std::hypot(nx, ny);
+        // Two boundary edges leaving in the same direction have no normal between them.
+        g.normalX = length > 0.0 ? nx / length : 0.0;
+        g.normalY = length > 0.0 ? ny / length : 0.0;
+        store(back);
+    }
 }
 
 } // namespace korva

@@ -220,6 +220,15 @@ private:
             Error(QStringLiteral("too many segments"));
             return;
         }
+        {
+            const RPoint& a = mesh_.points[static_cast<size_t>(p1)];
+            const RPoint& b = mesh_.points[static_cast<size_t>(p2)];
+            // Turning about a centre that far away loses every digit of the arc's points.
+            if (std::fabs(radius) > 1e6 * std::hypot(b.x - a.x, b.y - a.y)) {
+                Error(QStringLiteral("radius %1 too large for its chord").arg(words[3]));
+                return;
+            }
+        }
         RSegment s;
         s.radius = radius;
         s.start = p1;
@@ -309,20 +318,18 @@ QString List(const std::vector<int>& v)
 
 bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s)
 {
-    auto pieces = mesh.segmentPieces(s);
+    const auto pieces = mesh.segmentPieces(s);
     for (const RSegment& other : mesh.segments) {
         const bool same = other.start == s.start && other.end == s.end;
         if (!same && !(other.start == s.end && other.end == s.start))
             continue;
-        auto theirs = mesh.segmentPieces(other);
-        if (!same)
-            std::reverse(theirs.begin(), theirs.end());
-        if (theirs.size() != pieces.size())
-            continue;
-        bool equal = true;
-        for (size_t k = 0; k < pieces.size() && equal; ++k)
-            equal = std::hypot(pieces[k].first - theirs[k].first, pieces[k].second - theirs[k].second) < mesh.tolerance;
-        if (equal)
+        // Every division point of each on the other: the two run along one line.
+        bool along = true;
+        for (const auto& [x, y] : pieces)
+            along = along && mesh.isOnSegment(&other, x, y);
+        for (const auto& [x, y] : mesh.segmentPieces(other))
+            along = along && mesh.isOnSegment(&s, x, y);
+        if (along)
             return true;
     }
     return false;

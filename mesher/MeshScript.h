@@ -35,9 +35,10 @@ QString MeshScriptFormat();
 // installed UI services are replaced while the script runs.
 TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, const TMeshScriptLimits& limits = {});
 
-// Whether another segment joins the same two points along the same test pieces (the same line,
-// or an arc drawn the same way, or with one division). The checks let such a pair stand, since
-// they meet only at shared end points, but together they bound nothing.
+// Whether another segment joins the same two points along the same line: each one's division
+// points lie on the other (the same line, an arc drawn the same way, an arc of one division or
+// one too flat to leave the chord). The checks let such a pair stand, since they meet only at
+// shared end points, but together they bound nothing.
 bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s);
 
 // Runs work with the editor's and mesher's message boxes going to the returned list.

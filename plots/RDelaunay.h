@@ -80,6 +80,22 @@ public:
     void linkNextTriangle(int cell);
     void setAgainstTriangle(int a, int b);
     int AddIntegTable1(const QString& name, int table, int node);
+    int AddIntegTable2(const QString& name, int fallback, int cell);
+    void SetInteg2Grid();
+    void SetConnNorm();
+
+    // Refinement of the coarse mesh: a lattice, boundary cells and midpoints, or edge splits;
+    // each then smooths the refinement nodes and removes nodes that only three cells meet at.
+    void smallMesh_type1();
+    void smallMesh_type2();
+    void smallMesh_type3();
+    double getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells);
+    double correctInnerPoint(int node);
+    int checkCorrectPoint(std::vector<int> ring, double x, double y) const;
+    void CheckMaxAngle(int cell, double& value, int& vertex) const;
+    void deleteGridPoint(int node);
+    // The closing phase of the refinements.
+    void removeThreeCellNodes();
 
     std::vector<RPoly> leftPolygon;
     std::vector<RPoly> rightPolygon;

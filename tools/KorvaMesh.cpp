@@ -1,12 +1,13 @@
 // korva-mesh: builds a drawing from a small text description through the mesh editor's checks
 // and prints what the editor made of it.
 //
-//   korva-mesh [--check] [--mesh] [--png IMAGE] FILE      (FILE "-" reads standard input)
+//   korva-mesh [--check] [--mesh] [--variant N] [--png IMAGE] FILE   (FILE "-": standard input)
 //
 // --check runs the mesher's path check on the drawing and prints "problems N" and the free
 // points ("free points ...") before the drawing, whose paths it has rebuilt. --mesh also makes
 // the coarse mesh when the check finds no problem and prints its statistics ("mesh nodes N
-// cells M ...", the mesher's messages as "message: TEXT"); --png draws that mesh into IMAGE. Prints every message of
+// cells M ...", the mesher's messages as "message: TEXT"); --variant N (1, 2 or 3) refines it
+// with that variant before the statistics; --png draws the mesh into IMAGE. Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. Exit status 0 when
 // every line ran (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
@@ -110,10 +111,13 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path)
 int Usage()
 {
     Print(stderr,
-        QStringLiteral("usage: korva-mesh [--check] [--mesh] [--png IMAGE] FILE   (FILE - reads standard input)\n\n"
-                       "--check: run the mesher's path check and print its problem count and free points.\n"
-                       "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
-                       "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n\n")
+        QStringLiteral(
+            "usage: korva-mesh [--check] [--mesh] [--variant N] [--png IMAGE] FILE   (FILE - reads standard input)\n\n"
+            "--check: run the mesher's path check and print its problem count and free points.\n"
+            "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
+            "--variant N: refine the coarse mesh with variant 1 (lattice), 2 (boundary cells and\n"
+            "  midpoints) or 3 (edge splits) (implies --mesh).\n"
+            "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n\n")
             + MeshScriptFormat());
     return 2;
 }
@@ -127,6 +131,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QStringList args = QCoreApplication::arguments().mid(1);
     bool check = false, meshing = false;
+    int variant = 0;
     QString png;
     while (!args.isEmpty() && args[0].startsWith("--")) {
         const QString option = args.takeFirst();
@@ -134,6 +139,12 @@ int main(int argc, char** argv)
             check = true;
         } else if (option == "--mesh") {
             check = meshing = true;
+        } else if (option == "--variant" && !args.isEmpty()) {
+            check = meshing = true;
+            const QString value = args.takeFirst();
+            if (value != "1" && value != "2" && value != "3")
+                return Usage();
+            variant = value.toInt();
         } else if (option == "--png" && !args.isEmpty()) {
             check = meshing = true;
             png = args.takeFirst();
@@ -167,7 +178,16 @@ int main(int argc, char** argv)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
         if (meshing && problems == 0) {
-            for (const QString& line : RunWithMessageLog([&] { delaunay.roughMesh(); }))
+            const QStringList messages = RunWithMessageLog([&] {
+                delaunay.roughMesh();
+                if (variant == 1)
+                    delaunay.smallMesh_type1();
+                else if (variant == 2)
+                    delaunay.smallMesh_type2();
+                else if (variant == 3)
+                    delaunay.smallMesh_type3();
+            });
+            for (const QString& line : messages)
                 Print(stdout, QStringLiteral("message: ") + line);
             Print(stdout, MeshStatistics(mesh));
             if (!png.isEmpty() && !DrawMesh(mesh, png)) {

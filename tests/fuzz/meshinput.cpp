@@ -1,7 +1,7 @@
 // Fuzz target: any bytes as a korva-mesh drawing description. Building it through the editor's
 // checks must not crash or hang, every reference between the records must stay a valid number,
-// a drawing that passes the path check must mesh into cells with valid links, and undoing every
-// step must leave an empty drawing.
+// a drawing that passes the path check must mesh (and refine) into cells with valid links, and
+// undoing every step must leave an empty drawing.
 #include "mesher/MeshScript.h"
 #include "plots/RDelaunay.h"
 
@@ -42,9 +42,23 @@ void CheckReferences(const RTriangleMesh& m)
 }
 
 // Runs the coarse mesher with its messages going to a log, and checks the links of the cells.
-void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay)
+void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay, int variant)
 {
-    RunWithMessageLog([&] { delaunay.roughMesh(); });
+    RunWithMessageLog([&] {
+        delaunay.roughMesh();
+        // A lattice far finer than the drawing would only make the run slow.
+        const double h = delaunay.maxEdgeLength;
+        const double cells
+            = h > 0.0 ? (delaunay.xMax - delaunay.xMin) * (delaunay.yMax - delaunay.yMin) / (h * h) : 0.0;
+        if (delaunay.meshProblems != 0 || !(cells < 2000.0))
+            return;
+        if (variant == 1)
+            delaunay.smallMesh_type1();
+        else if (variant == 2)
+            delaunay.smallMesh_type2();
+        else
+            delaunay.smallMesh_type3();
+    });
     const int nodes = static_cast<int>(mesh.gridPoint.size());
     const int cells = static_cast<int>(mesh.cell.size());
     for (const RCellTriangle& c : mesh.cell)
@@ -73,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         RDelaunay delaunay(&mesh);
         if (delaunay.CheckPath() == 0)
-            CheckMeshLinks(mesh, delaunay);
+            CheckMeshLinks(mesh, delaunay, static_cast<int>(size % 3) + 1);
     }
     while (mesh.canUndo())
         mesh.UndoFU();

@@ -22,6 +22,7 @@ TEST(MeshScript, BadLinesAreErrorsAndChangeNothing)
         {"line 0 1", "the points are already joined along that line"},
         {"arc 0 1 0", "bad radius \"0\""},
         {"arc 0 1 nan", "bad radius \"nan\""},
+        {"arc 0 1 3e6", "radius 3e6 too large for its chord"},
         {"line 0 2 div=0", "bad option \"div=0\""},
         {"line 0 2 div=1001", "bad option \"div=1001\""},
         {"line 0 2 ratio=1", "bad option \"ratio=1\""},
