@@ -52,7 +52,7 @@ double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector
     for (size_t steps = 0; steps <= m.cell.size(); ++steps) {
         const RCellTriangle& t = m.cell[static_cast<size_t>(cells.back())];
         const int pi = NodePos(t, node), pa = NodePos(t, nodes.back());
-        if (pi < 0 || pa < 0)
+        if (pi < 0 || pa < 0 || pi == pa)
             return open();
         const int w = 3 - pi - pa;
         const int nextNode = t.opposite[w], nextCell = t.neighbor[w];
@@ -174,9 +174,14 @@ void RDelaunay::removeThreeCellNodes()
             continue;
         }
         int outerOpposite[3], outerNeighbor[3], outerConstraint[3], q[3];
-        for (int k = 0; k < 3; ++k) {
+        bool fan = true; // three cells around i over three distinct ring nodes
+        for (int k = 0; k < 3 && fan; ++k) {
             const RCellTriangle& t = m.cell[static_cast<size_t>(cells[static_cast<size_t>(k)])];
             const int p = NodePos(t, static_cast<int>(i));
+            if (p < 0) {
+                fan = false;
+                break;
+            }
             outerOpposite[k] = t.opposite[p];
             outerNeighbor[k] = t.neighbor[p];
             outerConstraint[k] = t.constraint[p];
@@ -184,6 +189,12 @@ void RDelaunay::removeThreeCellNodes()
             for (int r = 0; r < 3; ++r)
                 if (NodePos(t, ring[static_cast<size_t>(r)]) < 0)
                     q[k] = r;
+            fan = q[k] >= 0;
+        }
+        if (!fan || q[0] == q[1] || q[1] == q[2] || q[0] == q[2] || cells[0] == cells[1] || cells[1] == cells[2]
+            || cells[0] == cells[2]) {
+            ++i;
+            continue;
         }
         for (int k = 0; k < 3; ++k) {
             const int freed = cells[static_cast<size_t>(k)];
