@@ -105,6 +105,17 @@ double RDelaunay::correctInnerPoint(int node)
     const double qx = sx / total, qy = sy / total;
     if (checkCorrectPoint(ring, qx, qy) == 0)
         return 0.0;
+    // Every cell around the node must keep its turn strictly: a ring that is not a simple
+    // polygon (nodes on one line, a loop of two segments) can pass the check above with cells
+    // flat or turned over.
+    for (size_t j = 0; j < ring.size(); ++j) {
+        const RGridPoint& a = m.gridPoint[static_cast<size_t>(ring[j])];
+        const RGridPoint& b = m.gridPoint[static_cast<size_t>(ring[(j + 1) % ring.size()])];
+        const double now = (a.x - g.x) * (b.y - g.y) - (a.y - g.y) * (b.x - g.x);
+        const double moved = (a.x - qx) * (b.y - qy) - (a.y - qy) * (b.x - qx);
+        if (!(now * moved > 0.0))
+            return 0.0;
+    }
     const double d2 = (qx - g.x) * (qx - g.x) + (qy - g.y) * (qy - g.y);
     m.gridPoint[static_cast<size_t>(node)].x = qx;
     m.gridPoint[static_cast<size_t>(node)].y = qy;

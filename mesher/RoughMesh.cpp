@@ -75,7 +75,9 @@ void RDelaunay::roughMesh()
     if (stopRequest)
         return;
 
-    const double dx = xMax - xMin, dy = yMax - yMin;
+    // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
+    // flat as the drawing leaves the insertions without room and the coarse mesh with slivers.
+    const double dx = std::max(xMax - xMin, yMax - yMin), dy = dx;
     auto superNode = [&](double x, double y) {
         RGridPoint g;
         g.x = x;

@@ -1,13 +1,16 @@
 // korva-mesh: builds a drawing from a small text description through the mesh editor's checks
 // and prints what the editor made of it.
 //
-//   korva-mesh [--check] [--mesh] [--variant N] [--png IMAGE] FILE   (FILE "-": standard input)
+//   korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]
+//              [--out MESHFILE] FILE   (FILE "-": standard input)
 //
 // --check runs the mesher's path check on the drawing and prints "problems N" and the free
 // points ("free points ...") before the drawing, whose paths it has rebuilt. --mesh also makes
 // the coarse mesh when the check finds no problem and prints its statistics ("mesh nodes N
 // cells M ...", the mesher's messages as "message: TEXT"); --variant N (1, 2 or 3) refines it
-// with that variant before the statistics; --png draws the mesh into IMAGE. Prints every message of
+// with that variant before the statistics; --stop-after check|rough ends after that phase;
+// --png draws the mesh into IMAGE and --out writes it as text: "nodes N", then "x y type" per
+// node, "cells M", then the three node numbers of each cell (counter-clockwise). Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. Exit status 0 when
 // every line ran (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
@@ -108,6 +111,24 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path)
     return image.save(path, "PNG");
 }
 
+// Nodes 0 to 2 enclose the drawing and belong to no cell; they are written all the same so that
+// cell numbers stay node numbers.
+bool WriteMesh(const RTriangleMesh& m, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray text = QByteArray("nodes ") + QByteArray::number(static_cast<qlonglong>(m.gridPoint.size())) + "\n";
+    for (const RGridPoint& g : m.gridPoint)
+        text += QByteArray::number(g.x, 'g', 17) + ' ' + QByteArray::number(g.y, 'g', 17) + ' '
+            + QByteArray::number(g.kind) + '\n';
+    text += QByteArray("cells ") + QByteArray::number(static_cast<qlonglong>(m.cell.size())) + "\n";
+    for (const RCellTriangle& c : m.cell)
+        text += QByteArray::number(c.node[0]) + ' ' + QByteArray::number(c.node[1]) + ' '
+            + QByteArray::number(c.node[2]) + '\n';
+    return file.write(text) == text.size() && file.flush();
+}
+
 int Usage()
 {
     Print(stderr,
@@ -132,6 +153,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     bool check = false, meshing = false;
     int variant = 0;
+    QString stopAfter, out;
     QString png;
     while (!args.isEmpty() && args[0].startsWith("--")) {
         const QString option = args.takeFirst();
@@ -145,6 +167,13 @@ int main(int argc, char** argv)
             if (value != "1" && value != "2" && value != "3")
                 return Usage();
             variant = value.toInt();
+        } else if (option == "--stop-after" && !args.isEmpty()) {
+            stopAfter = args.takeFirst();
+            if (stopAfter != "check" && stopAfter != "rough")
+                return Usage();
+        } else if (option == "--out" && !args.isEmpty()) {
+            check = meshing = true;
+            out = args.takeFirst();
         } else if (option == "--png" && !args.isEmpty()) {
             check = meshing = true;
             png = args.takeFirst();
@@ -177,9 +206,11 @@ int main(int argc, char** argv)
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
-        if (meshing && problems == 0) {
+        if (meshing && problems == 0 && stopAfter != "check") {
             const QStringList messages = RunWithMessageLog([&] {
                 delaunay.roughMesh();
+                if (stopAfter == "rough")
+                    return;
                 if (variant == 1)
                     delaunay.smallMesh_type1();
                 else if (variant == 2)
@@ -192,6 +223,10 @@ int main(int argc, char** argv)
             Print(stdout, MeshStatistics(mesh));
             if (!png.isEmpty() && !DrawMesh(mesh, png)) {
                 Print(stderr, QStringLiteral("Cannot write ") + png);
+                return 2;
+            }
+            if (!out.isEmpty() && !WriteMesh(mesh, out)) {
+                Print(stderr, QStringLiteral("Cannot write ") + out);
                 return 2;
             }
         }

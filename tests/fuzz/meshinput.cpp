@@ -61,13 +61,34 @@ void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay, int variant)
     });
     const int nodes = static_cast<int>(mesh.gridPoint.size());
     const int cells = static_cast<int>(mesh.cell.size());
-    for (const RCellTriangle& c : mesh.cell)
+    for (int i = 0; i < cells; ++i) {
+        const RCellTriangle& c = mesh.cell[static_cast<size_t>(i)];
         for (int k = 0; k < 3; ++k) {
             if (c.node[k] < 0 || c.node[k] >= nodes)
                 Fail("cell with a bad node");
             if (c.neighbor[k] < -1 || c.neighbor[k] >= cells || c.opposite[k] < -1 || c.opposite[k] >= nodes)
                 Fail("cell with a bad link");
         }
+        // A run that reported nothing leaves every cell turning counter-clockwise and linked
+        // both ways.
+        if (delaunay.meshProblems != 0)
+            continue;
+        const RGridPoint &a = mesh.gridPoint[static_cast<size_t>(c.node[0])],
+                         &b = mesh.gridPoint[static_cast<size_t>(c.node[1])],
+                         &q = mesh.gridPoint[static_cast<size_t>(c.node[2])];
+        if (!((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) > 0.0))
+            Fail("cell turned over or flat");
+        for (int k = 0; k < 3; ++k) {
+            if (c.neighbor[k] < 0)
+                continue;
+            const RCellTriangle& u = mesh.cell[static_cast<size_t>(c.neighbor[k])];
+            bool back = false;
+            for (int j = 0; j < 3; ++j)
+                back = back || (u.neighbor[j] == i && u.node[j] == c.opposite[k] && u.opposite[j] == c.node[k]);
+            if (!back)
+                Fail("cells not linked both ways");
+        }
+    }
 }
 
 } // namespace
