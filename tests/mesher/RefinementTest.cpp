@@ -338,3 +338,69 @@ TEST(Refinement, TablesAndConnectivity)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Refinement, IslandCellsGoToTheIslandWhicheverWayItRuns)
+{
+    ScriptedUiServices ui;
+    RTriangleMesh m(0);
+    // A clockwise region with a counter-clockwise island that is no hole (its segments are inner
+    // lines), each with its own table.
+    Build(m,
+        "point 0 0\npoint 0 4\npoint 4 4\npoint 4 0\nline 0 1\nline 1 2\nline 2 3\nline 3 0\n"
+        "point 1 1\npoint 3 1\npoint 3 3\npoint 1 3\nline 4 5 kind=0\nline 5 6 kind=0\nline 6 7 kind=0\nline 7 4 "
+        "kind=0\n");
+    ASSERT_EQ(m.outlines.size(), 2u);
+    ASSERT_GT(m.outlines[0].area, 0.0);
+    ASSERT_LT(m.outlines[1].area, 0.0);
+    m.outlines[0].name = "region";
+    m.outlines[1].name = "island";
+    RDelaunay d(&m);
+    ASSERT_EQ(d.CheckPath(), 0);
+    d.roughMesh();
+    d.SetInteg2Grid();
+    ASSERT_EQ(d.regionTables.size(), 2u);
+    for (const RIntegral& table : d.regionTables)
+        for (size_t k = 0; k < table.items.size(); k += 3) {
+            double gx = 0, gy = 0;
+            for (size_t j = 0; j < 3; ++j) {
+                gx += m.gridPoint[static_cast<size_t>(table.items[k + j])].x / 3;
+                gy += m.gridPoint[static_cast<size_t>(table.items[k + j])].y / 3;
+            }
+            const bool inIsland = gx > 1 && gx < 3 && gy > 1 && gy < 3;
+            EXPECT_EQ(table.name == "island", inIsland) << gx << ", " << gy;
+        }
+}
+
+TEST(Refinement, CoarseMeshStoppedAtEverySegmentStaysLinked)
+{
+    int reports = 0;
+    {
+        ScriptedUiServices ui;
+        RTriangleMesh m(0);
+        Build(m, kRing);
+        RDelaunay d(&m);
+        ASSERT_EQ(d.CheckPath(), 0);
+        d.progressSink = [&](int) { ++reports; };
+        d.roughMesh();
+    }
+    for (int stopAt = 1; stopAt <= reports; ++stopAt) {
+        ScriptedUiServices ui;
+        RTriangleMesh m(0);
+        Build(m, kRing);
+        RDelaunay d(&m);
+        ASSERT_EQ(d.CheckPath(), 0);
+        int seen = 0;
+        d.progressSink = [&](int) {
+            if (++seen == stopAt)
+                d.stopRequest = 1;
+        };
+        d.roughMesh();
+        double area = 0.0;
+        EXPECT_EQ(CheckCells(m, d, area), "") << stopAt;
+        EXPECT_LE(seen, stopAt + 1);
+    }
+}
+
+} // namespace
