@@ -258,6 +258,9 @@ void SetRegionAttribute(RTriangleMesh& m, int node)
 // Offers a refinement or fixed interior node; true when it was inserted (as the last node).
 static bool Offer(RDelaunay& d, double x, double y, int kind, double size)
 {
+    // A point on a segment belongs to no cell's inside: it would make flat cells along it.
+    if (d.mesh->isOnline(x, y))
+        return false;
     if (d.MeshInsertPoint(x, y, -1, kind, 0, size) != 0)
         return false;
     SetRegionAttribute(*d.mesh, static_cast<int>(d.mesh->gridPoint.size()) - 1);
