@@ -258,8 +258,16 @@ void SetRegionAttribute(RTriangleMesh& m, int node)
 // Offers a refinement or fixed interior node; true when it was inserted (as the last node).
 static bool Offer(RDelaunay& d, double x, double y, int kind, double size)
 {
-    // A point on a segment belongs to no cell's inside: it would make flat cells along it.
-    if (d.mesh->isOnline(x, y))
+    // A point on a segment, or next to it or to a node by a millionth of the spacing, would
+    // only make cells so flat that rounding can turn them over.
+    RTriangleMesh& m = *d.mesh;
+    const double tolerance = m.tolerance;
+    m.tolerance = std::max(tolerance, 1e-6 * size);
+    bool close = m.isOnline(x, y);
+    for (size_t n = 0; n < m.gridPoint.size() && !close; ++n)
+        close = m.isSamePt(x, y, m.gridPoint[n].x, m.gridPoint[n].y);
+    m.tolerance = tolerance;
+    if (close)
         return false;
     if (d.MeshInsertPoint(x, y, -1, kind, 0, size) != 0)
         return false;

@@ -127,13 +127,15 @@ public:
     double minEdgeLength = 0.0; // target edge length of the outline mesher
     RTriangleMesh* mesh = nullptr;
 
-    // Forces the plain scan in CreateMeshByPoint (tests compare both).
+    // Forces the plain scan in CreateMeshByPoint and in the outline mesher's point location
+    // (tests compare both).
     bool scanLocate = false;
 
 private:
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     void Push(int c);
     void SetRefinement(int c);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);

@@ -58,8 +58,9 @@ struct Refined {
     RTriangleMesh m {0};
     RDelaunay d {&m};
     double coarseArea = 0.0;
-    explicit Refined(const QString& script)
+    explicit Refined(const QString& script, bool scan = false)
     {
+        d.scanLocate = scan;
         Build(m, script);
         EXPECT_EQ(d.CheckPath(), 0);
         d.roughMesh();
@@ -400,6 +401,30 @@ TEST(Refinement, CoarseMeshStoppedAtEverySegmentStaysLinked)
         double area = 0.0;
         EXPECT_EQ(CheckCells(m, d, area), "") << stopAt;
         EXPECT_LE(seen, stopAt + 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The point location that starts from the last answer gives the plain scan's answers, so the
+// meshes are the same node for node.
+TEST(Refinement, LocalLocationMakesTheScansMesh)
+{
+    for (const int variant : {1, 2, 3}) {
+        Refined local(kRing), scan(kRing, true);
+        local.Run(variant);
+        scan.Run(variant);
+        ASSERT_EQ(local.m.gridPoint.size(), scan.m.gridPoint.size()) << variant;
+        ASSERT_EQ(local.m.cell.size(), scan.m.cell.size()) << variant;
+        for (size_t n = 0; n < local.m.gridPoint.size(); ++n) {
+            EXPECT_EQ(local.m.gridPoint[n].x, scan.m.gridPoint[n].x);
+            EXPECT_EQ(local.m.gridPoint[n].y, scan.m.gridPoint[n].y);
+        }
+        for (size_t c = 0; c < local.m.cell.size(); ++c)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(local.m.cell[c].node[k], scan.m.cell[c].node[k]);
     }
 }
 
