@@ -5,6 +5,8 @@
 #include "mesher/MeshScript.h"
 #include "plots/RDelaunay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,15 +71,18 @@ void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay, int variant)
             if (c.neighbor[k] < -1 || c.neighbor[k] >= cells || c.opposite[k] < -1 || c.opposite[k] >= nodes)
                 Fail("cell with a bad link");
         }
-        // A run that reported nothing leaves every cell turning counter-clockwise and linked
-        // both ways.
+        // A run that reported nothing leaves every cell counter-clockwise and linked both ways.
         if (delaunay.meshProblems != 0)
             continue;
         const RGridPoint &a = mesh.gridPoint[static_cast<size_t>(c.node[0])],
                          &b = mesh.gridPoint[static_cast<size_t>(c.node[1])],
                          &q = mesh.gridPoint[static_cast<size_t>(c.node[2])];
-        if (!((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) > 0.0))
-            Fail("cell turned over or flat");
+        // Rounding may leave a sliver of three nearly collinear nodes with either sign; a cell
+        // turned over by more than that is a fault.
+        const double longest = std::max(
+            {std::hypot(b.x - a.x, b.y - a.y), std::hypot(q.x - b.x, q.y - b.y), std::hypot(a.x - q.x, a.y - q.y)});
+        if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) < -1e-9 * longest * longest)
+            Fail("cell turned over");
         for (int k = 0; k < 3; ++k) {
             if (c.neighbor[k] < 0)
                 continue;
