@@ -696,6 +696,9 @@ void RDelaunay::swapTriangle()
 bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const
 {
     const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    // Two cells that share two edges (a node only they meet at) have no quadrilateral to flip.
+    if (P == t.node[0] || P == t.node[1] || P == t.node[2])
+        return false;
     const XY a = Pos(t.node[i]), b = Pos(t.node[(i + 1) % 3]), q = Pos(t.node[(i + 2) % 3]), p = Pos(P);
     // The new cells (P, C, A) and (B, P, A), with C the third corner q.
     return Cross(q.x - p.x, q.y - p.y, a.x - p.x, a.y - p.y) >= 0.0
