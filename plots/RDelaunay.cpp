@@ -206,8 +206,130 @@ int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int&
         const int r = LocateIndexed(x, y, cell, otherCell, node, otherNode);
         if (r != kNoMatch)
             return r;
+    } else if (!scanLocate && !mesh->cell.empty()) {
+        const int r = LocateNear(x, y, cell, otherCell, node, otherNode);
+        if (r != kNoMatch)
+            return r;
     }
     return WhereIsThisPtScan(x, y, cell, otherCell, node, otherNode);
+}
+
+// The scan's answer on a mesh that the outline mesher keeps changing, found like LocateIndexed
+// but from the cell of the last answer and with the nodes where they are now.
+int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return kNoMatch;
+    const std::vector<RGridPoint>& g = mesh->gridPoint;
+    const std::vector<RCellTriangle>& cells = mesh->cell;
+    const int count = static_cast<int>(cells.size());
+    auto P = [&](int n) -> const RGridPoint& { return g[static_cast<size_t>(n)]; };
+
+    int c = lastCell_ >= 0 && lastCell_ < count ? lastCell_ : 0;
+    const long long limit = 64 + 4 * static_cast<long long>(count);
+    int home = -1;
+    for (long long step = 0; step < limit && home < 0; ++step) {
+        const RCellTriangle& t = cells[static_cast<size_t>(c)];
+        const RGridPoint &p0 = P(t.node[0]), &p1 = P(t.node[1]), &p2 = P(t.node[2]);
+        // The walk needs counter-clockwise cells; any other sends the query to the scan.
+        if (!(Cross(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) > 0.0))
+            return kNoMatch;
+        random_ ^= random_ << 13;
+        random_ ^= random_ >> 17;
+        random_ ^= random_ << 5;
+        const int first = static_cast<int>(random_ % 3u);
+        int next = -2;
+        for (int k = 0; k < 3; ++k) {
+            const int e = (first + k) % 3;
+            const RGridPoint& a = P(t.node[(e + 1) % 3]);
+            const RGridPoint& b = P(t.node[(e + 2) % 3]);
+            if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
+                next = t.neighbor[e];
+                break;
+            }
+        }
+        if (next == -2)
+            home = c;
+        else if (next < 0)
+            return kNoMatch;
+        else
+            c = next;
+    }
+    if (home < 0)
+        return kNoMatch;
+
+    const double magnitude
+        = std::max({std::fabs(x), std::fabs(y), std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (!(magnitude <= 1e60))
+        return kNoMatch;
+    const double m = mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12;
+    const double tol = mesh->tolerance;
+    auto nearCell = [&](int d) {
+        const RCellTriangle& t = cells[static_cast<size_t>(d)];
+        const RGridPoint* p[3] = {&P(t.node[0]), &P(t.node[1]), &P(t.node[2])};
+        if (Cross(p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y) <= 0.0)
+            return x >= std::min({p[0]->x, p[1]->x, p[2]->x}) - m && x <= std::max({p[0]->x, p[1]->x, p[2]->x}) + m
+                && y >= std::min({p[0]->y, p[1]->y, p[2]->y}) - m && y <= std::max({p[0]->y, p[1]->y, p[2]->y}) + m;
+        bool inside = true;
+        for (int e = 0; e < 3; ++e) {
+            const RGridPoint& a = *p[(e + 1) % 3];
+            const RGridPoint& b = *p[(e + 2) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
+                continue;
+            inside = false;
+            const double len2 = ex * ex + ey * ey;
+            double t2 = len2 > 0.0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0.0;
+            t2 = std::clamp(t2, 0.0, 1.0);
+            const double qx = a.x + t2 * ex - x, qy = a.y + t2 * ey - y;
+            if (std::sqrt(qx * qx + qy * qy) <= m)
+                return true;
+        }
+        return inside;
+    };
+    visit_.clear();
+    visit_.push_back(home);
+    int bestNode = -1, bestCell = -1, bestResult = kNoMatch;
+    int rc = 0, ro = 0, rn = 0, rm = 0;
+    for (size_t q = 0; q < visit_.size(); ++q) {
+        const int d = visit_[q];
+        const RCellTriangle& t = cells[static_cast<size_t>(d)];
+        for (int k = 0; k < 3; ++k) {
+            const int v = t.node[k];
+            if ((bestNode < 0 || v < bestNode) && std::fabs(P(v).x - x) < tol && std::fabs(P(v).y - y) < tol
+                && mesh->isSamePt(x, y, P(v).x, P(v).y))
+                bestNode = v;
+        }
+        if (bestNode < 0 && (bestCell < 0 || d < bestCell)) {
+            int c1, c2, n1, n2;
+            const int r = MatchCell(d, x, y, c1, c2, n1, n2);
+            if (r != kNoMatch) {
+                bestCell = d;
+                bestResult = r;
+                rc = c1;
+                ro = c2;
+                rn = n1;
+                rm = n2;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int e = t.neighbor[k];
+            if (e >= 0 && std::find(visit_.begin(), visit_.end(), e) == visit_.end() && nearCell(e))
+                visit_.push_back(e);
+        }
+    }
+    lastCell_ = home;
+    if (bestNode >= 0) {
+        node = otherNode = bestNode;
+        return 1;
+    }
+    if (bestResult == kNoMatch)
+        return kNoMatch;
+    cell = rc;
+    otherCell = ro;
+    node = rn;
+    otherNode = rm;
+    return bestResult;
 }
 
 void RDelaunay::FinestBucket(double x, double y, int& i, int& j) const
@@ -574,6 +696,9 @@ void RDelaunay::swapTriangle()
 bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const
 {
     const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    // Two cells that share two edges (a node only they meet at) have no quadrilateral to flip.
+    if (P == t.node[0] || P == t.node[1] || P == t.node[2])
+        return false;
     const XY a = Pos(t.node[i]), b = Pos(t.node[(i + 1) % 3]), q = Pos(t.node[(i + 2) % 3]), p = Pos(P);
     // The new cells (P, C, A) and (B, P, A), with C the third corner q.
     return Cross(q.x - p.x, q.y - p.y, a.x - p.x, a.y - p.y) >= 0.0
@@ -653,6 +778,10 @@ void RDelaunay::deleteTriangle(int c)
                 nb.neighbor[k] = c;
         }
         cells[static_cast<size_t>(c)] = cells[static_cast<size_t>(L)];
+        for (std::vector<RPoly>* polygon : {&leftPolygon, &rightPolygon})
+            for (RPoly& r : *polygon)
+                if (r.neighbor == L)
+                    r.neighbor = c;
     }
     cells.pop_back();
 }

@@ -4,10 +4,29 @@
 // the outline mesher adds its boundary recovery and refinement to this class.
 #include "plots/RTriangleMesh.h"
 
+#include <QString>
+
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace korva {
+
+// One vertex of a polygon left by boundary recovery, with what lies outside the polygon edge
+// that ends at it.
+struct RPoly {
+    int node = -1;
+    int neighbor = -1;
+    int opposite = -1;
+    int constraint = -1;
+};
+
+// One named integration table of the outline mesher.
+struct RIntegral {
+    QString name;
+    std::vector<int> items;
+};
 
 class RDelaunay {
 public:
@@ -43,6 +62,58 @@ public:
     void delTriangleSeq(int cell);
     void changeTriangleSeq(int from, int to);
 
+    // Outline mesher (defined in mesher/).
+    // Counts what keeps the drawing from being meshed (0: it can be), selecting the items at
+    // fault; rebuilds the mesh's closed paths and freePoints.
+    int CheckPath();
+    // How many closed paths wind around (x, y).
+    int enclosePath(double x, double y) const;
+    // Deletes every cell whose centroid lies inside an even number of closed paths.
+    void removeOuterTriangle();
+    static int getSubScr(const int* nodes, int node);
+    // Coarse boundary-fitted mesh of the drawing checked by CheckPath.
+    void roughMesh();
+    // Makes a-b an edge marked with the segment's number.
+    void forceBoundary(int a, int b, int side, int segment);
+    void dividePolygon(std::vector<int> cells, int a, int b, int side);
+    int getDirection(int A, int B, int C) const;
+    void linkNextTriangle(int cell);
+    void setAgainstTriangle(int a, int b);
+    int AddIntegTable1(const QString& name, int table, int node);
+    int AddIntegTable2(const QString& name, int fallback, int cell);
+    void SetInteg2Grid();
+    void SetConnNorm();
+
+    // Refinement of the coarse mesh: a lattice, boundary cells and midpoints, or edge splits;
+    // each then smooths the refinement nodes and removes nodes that only three cells meet at.
+    void smallMesh_type1();
+    void smallMesh_type2();
+    void smallMesh_type3();
+    double getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells);
+    double correctInnerPoint(int node);
+    int checkCorrectPoint(std::vector<int> ring, double x, double y) const;
+    void CheckMaxAngle(int cell, double& value, int& vertex) const;
+    void deleteGridPoint(int node);
+    // The closing phase of the refinements.
+    void removeThreeCellNodes();
+
+    std::vector<RPoly> leftPolygon;
+    std::vector<RPoly> rightPolygon;
+    std::vector<RIntegral> boundaryTables;
+    std::vector<RIntegral> regionTables;
+    double maxEdgeLength = 0.0;
+    // Pieces of segments the mesher could not make (a point it could not insert, an edge it
+    // could not recover); each was also reported as a message.
+    int meshProblems = 0;
+    // Optional: the phase in words and its progress.
+    std::function<void(const QString&)> statusSink;
+    std::function<void(int)> progressSink;
+
+    // Geometry points on no segment that lie inside the domain, in point order.
+    std::vector<int> freePoints;
+    // Set by another thread to ask a running mesher to stop at its next check.
+    std::atomic<int> stopRequest {0};
+
     // Swap stack: cells awaiting the in-circle test, the top being the last pushed. It grows as
     // an insertion needs; swapCount is its height.
     int swapCount = 0;
@@ -56,13 +127,15 @@ public:
     double minEdgeLength = 0.0; // target edge length of the outline mesher
     RTriangleMesh* mesh = nullptr;
 
-    // Forces the plain scan in CreateMeshByPoint (tests compare both).
+    // Forces the plain scan in CreateMeshByPoint and in the outline mesher's point location
+    // (tests compare both).
     bool scanLocate = false;
 
 private:
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     void Push(int c);
     void SetRefinement(int c);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);

@@ -5,8 +5,12 @@
 namespace korva {
 
 RTriangleMesh::RTriangleMesh(int undoDepth_)
-    : undoDepth(undoDepth_)
+    // A ring of one slot would overwrite its only snapshot when undo saves the present state,
+    // so a depth of 1 gets a second slot.
+    : undoDepth(undoDepth_ == 1 ? 2 : undoDepth_)
 {
+    if (undoDepth > 0)
+        undoRing.resize(static_cast<size_t>(undoDepth));
 }
 
 RTriangleMesh::~RTriangleMesh() = default;

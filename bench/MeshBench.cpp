@@ -1,0 +1,121 @@
+// Outline mesher speed: a unit square with n divisions per side, a circle of arcs with a hole
+// and a 1000:1 strip, each checked, coarse-meshed and refined (edge splits), with the time of
+// every phase, the peak memory, the cell rate, the smallest angle and a hash of the mesh (so that
+// a faster mesher can show it makes the same mesh).
+//
+//   mesh_bench [N ...]     (square divisions; default 50 200)
+#include "mesher/MeshScript.h"
+#include "plots/RDelaunay.h"
+
+#include <QElapsedTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace korva;
+
+namespace {
+
+QString Square(int n)
+{
+    return QStringLiteral("point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\n"
+                          "line 0 1 div=%1\nline 1 2 div=%1\nline 2 3 div=%1\nline 3 0 div=%1\n")
+        .arg(n);
+}
+
+QString CircleWithHole()
+{
+    return QStringLiteral("point 3 0\npoint 0 3\npoint -3 0\npoint 0 -3\n"
+                          "arc 0 1 -3 div=40\narc 1 2 -3 div=40\narc 2 3 -3 div=40\narc 3 0 -3 div=40\n"
+                          "point 1 0\npoint -1 0\narc 4 5 -1 div=30\narc 5 4 -1 div=30\n");
+}
+
+QString Strip()
+{
+    return QStringLiteral("point 0 0\npoint 1000 0\npoint 1000 1\npoint 0 1\n"
+                          "line 0 1 div=1000\nline 1 2 div=1\nline 2 3 div=1000\nline 3 0 div=1\n");
+}
+
+std::uint64_t Hash(const RTriangleMesh& m)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const RGridPoint& g : m.gridPoint) {
+        mix(&g.x, sizeof g.x);
+        mix(&g.y, sizeof g.y);
+    }
+    for (const RCellTriangle& c : m.cell)
+        mix(c.node, sizeof c.node);
+    return h;
+}
+
+double MinAngle(const RTriangleMesh& m)
+{
+    double smallest = 180.0;
+    for (const RCellTriangle& t : m.cell)
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint &a = m.gridPoint[static_cast<size_t>(t.node[k])],
+                             &b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])],
+                             &c = m.gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
+            smallest = std::min(
+                smallest, std::fabs(RTriangleMesh::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
+        }
+    return smallest;
+}
+
+long PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void Run(const char* name, const QString& script)
+{
+    RTriangleMesh mesh(0);
+    RunMeshScript(mesh, script);
+    RDelaunay delaunay(&mesh);
+    QElapsedTimer timer;
+    timer.start();
+    const int problems = delaunay.CheckPath();
+    const double check = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    RunWithMessageLog([&] { delaunay.roughMesh(); });
+    const double rough = timer.nsecsElapsed() / 1e9;
+    const size_t coarseCells = mesh.cell.size();
+    timer.restart();
+    RunWithMessageLog([&] { delaunay.smallMesh_type3(); });
+    const double refine = timer.nsecsElapsed() / 1e9;
+    const double total = check + rough + refine;
+    std::printf("%-14s problems %d  check %.3f s  coarse %.3f s (%zu cells)  refine %.3f s  nodes %zu cells %zu  "
+                "%.0f cells/s  min angle %.1f  peak %ld kB  hash %016llx\n",
+        name, problems, check, rough, coarseCells, refine, mesh.gridPoint.size(), mesh.cell.size(),
+        mesh.cell.size() / std::max(total, 1e-9), MinAngle(mesh), PeakKilobytes(),
+        static_cast<unsigned long long>(Hash(mesh)));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {50, 200};
+    for (const int n : sizes)
+        Run(QStringLiteral("square %1").arg(n).toUtf8().constData(), Square(n));
+    Run("circle+hole", CircleWithHole());
+    Run("strip 1000:1", Strip());
+    return 0;
+}

@@ -1,0 +1,421 @@
+#include "mesher/MeshScript.h"
+
+#include "platform/UiServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace korva {
+
+namespace {
+
+// Records the editor's message boxes; the editor asks nothing else.
+class LogUiServices final : public UiServices {
+public:
+    explicit LogUiServices(QStringList& log)
+        : log_(log)
+        , previous_(UiServices::SetInstance(this))
+    {
+    }
+    ~LogUiServices() override { UiServices::SetInstance(previous_); }
+    LogUiServices(const LogUiServices&) = delete;
+    LogUiServices& operator=(const LogUiServices&) = delete;
+
+    void ShowMessage(const QString& text) override { log_.append(text); }
+    TModalResult MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons) override
+    {
+        log_.append(text);
+        return TModalResult::Cancel;
+    }
+    TModalResult MessageBox(const QString& text, const QString&, TMsgDlgButtons) override
+    {
+        log_.append(text);
+        return TModalResult::Cancel;
+    }
+    void ShowException(const QString& message) override { log_.append(message); }
+    std::optional<QString> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<QString> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions&, const QStringList&, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> SelectDirectory(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<TColor> ChooseColor(TColor) override { return std::nullopt; }
+    bool PrinterSetup() override { return false; }
+    void BeginHourglass() override { }
+    void EndHourglass() override { }
+
+private:
+    QStringList& log_;
+    UiServices* previous_;
+};
+
+QString Number(double v) { return QString::number(v, 'g', 15); }
+
+bool ToDouble(const QString& text, double& out)
+{
+    bool ok = false;
+    out = text.toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+bool ToInt(const QString& text, int& out)
+{
+    bool ok = false;
+    out = text.toInt(&ok);
+    return ok;
+}
+
+struct SegmentOptions {
+    int kind = 1;
+    int divisions = 1;
+    double ratio = 0.0;
+    int attribute = 0;
+    int region = 0;
+};
+
+class Runner {
+public:
+    Runner(RTriangleMesh& mesh, const TMeshScriptLimits& limits, TMeshScriptResult& result)
+        : mesh_(mesh)
+        , limits_(limits)
+        , result_(result)
+    {
+    }
+
+    void Line(int number, const QString& line)
+    {
+        QString text = line;
+        const qsizetype hash = text.indexOf('#');
+        if (hash >= 0)
+            text.truncate(hash);
+        const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return;
+        line_ = number;
+        const QString& command = words[0];
+        if (command == "point")
+            Point(words);
+        else if (command == "line" || command == "arc")
+            Segment(words, command == "arc");
+        else if (command == "delete-segment")
+            DeleteSegment(words);
+        else if (command == "delete-point")
+            DeletePoint(words);
+        else if (command == "undo" && words.size() == 1)
+            Undo();
+        else if (command == "redo" && words.size() == 1)
+            Redo();
+        else
+            Error(QStringLiteral("unknown command \"%1\"").arg(words.join(' ')));
+    }
+
+private:
+    void Error(const QString& what)
+    {
+        result_.log.append(QStringLiteral("line %1: %2").arg(line_).arg(what));
+        ++result_.errors;
+    }
+
+    bool Index(const QString& text, int count, const char* what, int& out)
+    {
+        if (!ToInt(text, out) || out < 0 || out >= count) {
+            Error(QStringLiteral("no %1 \"%2\"").arg(QLatin1String(what), text));
+            return false;
+        }
+        return true;
+    }
+
+    // key=value options after the fixed arguments.
+    bool Options(const QStringList& words, qsizetype from, SegmentOptions& o, bool segment)
+    {
+        for (qsizetype i = from; i < words.size(); ++i) {
+            const qsizetype eq = words[i].indexOf('=');
+            const QString key = words[i].left(eq);
+            const QString value = eq < 0 ? QString() : words[i].mid(eq + 1);
+            bool ok = eq > 0;
+            if (ok && key == "attr")
+                ok = ToInt(value, o.attribute);
+            else if (ok && segment && key == "kind")
+                ok = ToInt(value, o.kind) && (o.kind == 0 || o.kind == 1);
+            else if (ok && segment && key == "div")
+                ok = ToInt(value, o.divisions) && o.divisions >= 1 && o.divisions <= limits_.maxDivisions;
+            else if (ok && segment && key == "ratio")
+                ok = ToDouble(value, o.ratio) && o.ratio > -1.0 && o.ratio < 1.0;
+            else if (ok && segment && key == "region")
+                ok = ToInt(value, o.region);
+            else
+                ok = false;
+            if (!ok) {
+                Error(QStringLiteral("bad option \"%1\"").arg(words[i]));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Push()
+    {
+        if (mesh_.undoDepth >= 1)
+            mesh_.PushFU();
+    }
+
+    void Point(const QStringList& words)
+    {
+        double x, y;
+        SegmentOptions o;
+        if (words.size() < 3 || !ToDouble(words[1], x) || !ToDouble(words[2], y)) {
+            Error(QStringLiteral("usage: point X Y [attr=N]"));
+            return;
+        }
+        if (!Options(words, 3, o, false))
+            return;
+        if (static_cast<int>(mesh_.points.size()) >= limits_.maxItems) {
+            Error(QStringLiteral("too many points"));
+            return;
+        }
+        if (mesh_.existingPt(x, y, -1)) {
+            UiServices::Instance().ShowMessage(QStringLiteral("There is a POINT at the coordinates."));
+            return;
+        }
+        if (mesh_.isOnline(x, y)) {
+            UiServices::Instance().ShowMessage(QStringLiteral("The Point is on the Segment."));
+            return;
+        }
+        Push();
+        RPoint p;
+        p.x = x;
+        p.y = y;
+        p.attribute = o.attribute;
+        p.group = mesh_.groupCount++;
+        mesh_.points.push_back(std::move(p));
+    }
+
+    void Segment(const QStringList& words, bool arc)
+    {
+        const qsizetype fixed = arc ? 4 : 3;
+        int p1, p2;
+        double radius = 0.0;
+        SegmentOptions o;
+        if (words.size() < fixed) {
+            Error(arc ? QStringLiteral("usage: arc P1 P2 RADIUS [options]")
+                      : QStringLiteral("usage: line P1 P2 [options]"));
+            return;
+        }
+        const int count = static_cast<int>(mesh_.points.size());
+        if (!Index(words[1], count, "point", p1) || !Index(words[2], count, "point", p2))
+            return;
+        if (arc && (!ToDouble(words[3], radius) || radius == 0.0)) {
+            Error(QStringLiteral("bad radius \"%1\"").arg(words[3]));
+            return;
+        }
+        if (!Options(words, fixed, o, true))
+            return;
+        if (p1 == p2) {
+            Error(QStringLiteral("a segment needs two different points"));
+            return;
+        }
+        if (static_cast<int>(mesh_.segments.size()) >= limits_.maxItems) {
+            Error(QStringLiteral("too many segments"));
+            return;
+        }
+        {
+            const RPoint& a = mesh_.points[static_cast<size_t>(p1)];
+            const RPoint& b = mesh_.points[static_cast<size_t>(p2)];
+            // Turning about a centre that far away loses every digit of the arc's points.
+            if (std::fabs(radius) > 1e6 * std::hypot(b.x - a.x, b.y - a.y)) {
+                Error(QStringLiteral("radius %1 too large for its chord").arg(words[3]));
+                return;
+            }
+        }
+        RSegment s;
+        s.radius = radius;
+        s.start = p1;
+        s.end = p2;
+        s.kind = o.kind;
+        s.divisions = o.divisions;
+        s.ratio = o.ratio;
+        s.attribute = o.attribute;
+        const RPoint& a = mesh_.points[static_cast<size_t>(p1)];
+        const RPoint& b = mesh_.points[static_cast<size_t>(p2)];
+        RTriangleMesh::segmentHandle(a.x, a.y, b.x, b.y, radius, s.handleX, s.handleY);
+        if (RepeatsSegment(mesh_, s)) {
+            Error(QStringLiteral("the points are already joined along that line"));
+            return;
+        }
+        if (!mesh_.SegmentTotalCheck(&s, -1))
+            return;
+        Push();
+        const int number = static_cast<int>(mesh_.segments.size());
+        mesh_.segments.push_back(std::move(s));
+        mesh_.points[static_cast<size_t>(p1)].segments.push_back(number);
+        mesh_.points[static_cast<size_t>(p2)].segments.push_back(number);
+        mesh_.NewConnection(p1, p2, o.region);
+    }
+
+    void DeleteSegment(const QStringList& words)
+    {
+        int s;
+        if (words.size() != 2) {
+            Error(QStringLiteral("usage: delete-segment S"));
+            return;
+        }
+        if (!Index(words[1], static_cast<int>(mesh_.segments.size()), "segment", s))
+            return;
+        Push();
+        mesh_.deleteSegment(s);
+    }
+
+    void DeletePoint(const QStringList& words)
+    {
+        int p;
+        if (words.size() != 2) {
+            Error(QStringLiteral("usage: delete-point P"));
+            return;
+        }
+        if (!Index(words[1], static_cast<int>(mesh_.points.size()), "point", p))
+            return;
+        if (!mesh_.points[static_cast<size_t>(p)].segments.empty()) {
+            Error(QStringLiteral("point %1 still has segments").arg(p));
+            return;
+        }
+        Push();
+        mesh_.deletePoint(p);
+    }
+
+    void Undo()
+    {
+        if (!mesh_.canUndo())
+            Error(QStringLiteral("nothing to undo"));
+        else
+            mesh_.UndoFU();
+    }
+
+    void Redo()
+    {
+        if (!mesh_.canRedo())
+            Error(QStringLiteral("nothing to redo"));
+        else
+            mesh_.RedoFU();
+    }
+
+    RTriangleMesh& mesh_;
+    const TMeshScriptLimits& limits_;
+    TMeshScriptResult& result_;
+    int line_ = 0;
+};
+
+QString List(const std::vector<int>& v)
+{
+    QStringList parts;
+    for (const int i : v)
+        parts.append(QString::number(i));
+    return parts.join(' ');
+}
+
+} // namespace
+
+bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s)
+{
+    const auto pieces = mesh.segmentPieces(s);
+    for (const RSegment& other : mesh.segments) {
+        const bool same = other.start == s.start && other.end == s.end;
+        if (!same && !(other.start == s.end && other.end == s.start))
+            continue;
+        // Every division point of each on the other: the two run along one line.
+        bool along = true;
+        for (const auto& [x, y] : pieces)
+            along = along && mesh.isOnSegment(&other, x, y);
+        for (const auto& [x, y] : mesh.segmentPieces(other))
+            along = along && mesh.isOnSegment(&s, x, y);
+        if (along)
+            return true;
+    }
+    return false;
+}
+
+QString MeshScriptFormat()
+{
+    return QStringLiteral("One command a line; '#' starts a comment; numbers use '.' as decimal point:\n"
+                          "  point X Y [attr=N]\n"
+                          "  line P1 P2 [kind=K] [div=N] [ratio=R] [attr=N] [region=N]\n"
+                          "  arc P1 P2 RADIUS [kind=K] [div=N] [ratio=R] [attr=N] [region=N]\n"
+                          "  delete-segment S\n"
+                          "  delete-point P\n"
+                          "  undo\n"
+                          "  redo\n"
+                          "Points and segments are numbered from 0 in the order they are added; deleting one moves\n"
+                          "the last of its table into its number. RADIUS: the arc's radius, positive to put its\n"
+                          "centre on the right of P1->P2 (the arc bulges to the left), negative for the other side;\n"
+                          "the arc is the shorter one. kind 1 boundary, 0 inner line (default 1); div the number of\n"
+                          "divisions (default 1); ratio the grading, above -1 and below 1 (default 0); attr the\n"
+                          "attribute of the point or segment; region the attribute of an outline the segment\n"
+                          "closes (default 0). Every change is checked like an edit in the editor; a refused\n"
+                          "one prints the editor's message and is skipped.");
+}
+
+TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, const TMeshScriptLimits& limits)
+{
+    TMeshScriptResult result;
+    LogUiServices ui(result.log);
+    Runner runner(mesh, limits, result);
+    const QStringList lines = script.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        line.replace('\t', ' ').remove('\r');
+        runner.Line(static_cast<int>(i) + 1, line);
+    }
+    return result;
+}
+
+QStringList RunWithMessageLog(const std::function<void()>& work)
+{
+    QStringList log;
+    LogUiServices ui(log);
+    work();
+    return log;
+}
+
+QStringList DescribeMesh(const RTriangleMesh& mesh)
+{
+    QStringList out;
+    out.append(QStringLiteral("points %1").arg(mesh.points.size()));
+    for (size_t i = 0; i < mesh.points.size(); ++i) {
+        const RPoint& p = mesh.points[i];
+        out.append(QStringLiteral("point %1: %2 %3 group %4").arg(i).arg(Number(p.x), Number(p.y)).arg(p.group));
+    }
+    out.append(QStringLiteral("segments %1").arg(mesh.segments.size()));
+    for (size_t i = 0; i < mesh.segments.size(); ++i) {
+        const RSegment& s = mesh.segments[i];
+        out.append(QStringLiteral("segment %1: %2 -> %3 radius %4 kind %5 div %6 ratio %7")
+                       .arg(i)
+                       .arg(s.start)
+                       .arg(s.end)
+                       .arg(Number(s.radius))
+                       .arg(s.kind)
+                       .arg(s.divisions)
+                       .arg(Number(s.ratio)));
+    }
+    out.append(QStringLiteral("outlines %1").arg(mesh.outlines.size()));
+    for (size_t i = 0; i < mesh.outlines.size(); ++i) {
+        const ROutline& o = mesh.outlines[i];
+        out.append(QStringLiteral("outline %1: segments %2 area %3 handle %4 %5 attribute %6")
+                       .arg(i)
+                       .arg(List(o.segments))
+                       .arg(Number(o.area), Number(o.handleX), Number(o.handleY))
+                       .arg(o.attribute));
+    }
+    out.append(QStringLiteral("paths %1").arg(mesh.paths.size()));
+    for (size_t i = 0; i < mesh.paths.size(); ++i)
+        out.append(QStringLiteral("path %1: segments %2").arg(i).arg(List(mesh.paths[i].segments)));
+    std::map<int, std::vector<int>> groups;
+    for (size_t i = 0; i < mesh.points.size(); ++i)
+        groups[mesh.points[i].group].push_back(static_cast<int>(i));
+    out.append(QStringLiteral("groups %1").arg(groups.size()));
+    for (const auto& [group, members] : groups)
+        out.append(QStringLiteral("group %1: points %2").arg(group).arg(List(members)));
+    return out;
+}
+
+} // namespace korva

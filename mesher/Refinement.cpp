@@ -1,0 +1,487 @@
+// Refinement of the coarse mesh, node smoothing and the removal of nodes that three cells meet at.
+#include "plots/RDelaunay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korva {
+
+namespace {
+
+int NodePos(const RCellTriangle& c, int node)
+{
+    for (int k = 0; k < 3; ++k)
+        if (c.node[k] == node)
+            return k;
+    return -1;
+}
+
+} // namespace
+
+double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells)
+{
+    nodes.clear();
+    cells.clear();
+    const RTriangleMesh& m = *mesh;
+    const int kind = m.gridPoint[static_cast<size_t>(node)].kind;
+    if (kind != 1 && kind != 3)
+        return 0.0;
+    int c0 = -1, p = -1;
+    for (size_t c = 0; c < m.cell.size() && c0 < 0; ++c)
+        if ((p = NodePos(m.cell[c], node)) >= 0)
+            c0 = static_cast<int>(c);
+    if (c0 < 0)
+        return 0.0;
+    const RGridPoint& g = m.gridPoint[static_cast<size_t>(node)];
+    auto distance = [&](int n) {
+        const RGridPoint& q = m.gridPoint[static_cast<size_t>(n)];
+        return std::hypot(q.x - g.x, q.y - g.y);
+    };
+    const int k = (p + 1) % 3;
+    nodes.push_back(m.cell[static_cast<size_t>(c0)].opposite[k]);
+    cells.push_back(m.cell[static_cast<size_t>(c0)].neighbor[k]);
+    // A node on the hull of the mesh has no closed ring.
+    auto open = [&] {
+        nodes.clear();
+        cells.clear();
+        return 0.0;
+    };
+    if (nodes.back() < 0 || cells.back() < 0)
+        return open();
+    double dmin = distance(nodes.back());
+    for (size_t steps = 0; steps <= m.cell.size(); ++steps) {
+        const RCellTriangle& t = m.cell[static_cast<size_t>(cells.back())];
+        const int pi = NodePos(t, node), pa = NodePos(t, nodes.back());
+        if (pi < 0 || pa < 0 || pi == pa)
+            return open();
+        const int w = 3 - pi - pa;
+        const int nextNode = t.opposite[w], nextCell = t.neighbor[w];
+        if (nextNode == nodes[0])
+            return dmin;
+        if (nextNode < 0 || nextCell < 0)
+            return open();
+        nodes.push_back(nextNode);
+        cells.push_back(nextCell);
+        dmin = std::min(dmin, distance(nextNode));
+    }
+    return open();
+}
+
+int RDelaunay::checkCorrectPoint(std::vector<int> ring, double x, double y) const
+{
+    const size_t m = ring.size();
+    if (m < 2)
+        return 1;
+    auto P = [&](int n) -> const RGridPoint& { return mesh->gridPoint[static_cast<size_t>(n)]; };
+    auto cross = [&](int a, int b) { return (P(a).x - x) * (P(b).y - y) - (P(a).y - y) * (P(b).x - x); };
+    const double s0 = cross(ring[m - 1], ring[0]);
+    for (size_t j = 1; j < m; ++j)
+        if (cross(ring[j - 1], ring[j]) * s0 < 0.0)
+            return 0;
+    return 1;
+}
+
+double RDelaunay::correctInnerPoint(int node)
+{
+    RTriangleMesh& m = *mesh;
+    if (m.gridPoint[static_cast<size_t>(node)].kind != 1)
+        return 0.0;
+    std::vector<int> ring, cells;
+    getNeighborhood(node, ring, cells);
+    if (ring.empty())
+        return 0.0;
+    const RGridPoint g = m.gridPoint[static_cast<size_t>(node)];
+    double sx = 0.0, sy = 0.0, total = 0.0;
+    for (size_t j = 0; j < ring.size(); ++j) {
+        const RGridPoint& a = m.gridPoint[static_cast<size_t>(ring[j])];
+        const RGridPoint& b = m.gridPoint[static_cast<size_t>(ring[(j + 1) % ring.size()])];
+        const double area = std::fabs(0.5 * ((b.y - g.y) * (a.x - g.x) - (a.y - g.y) * (b.x - g.x)));
+        sx += area * (a.x + b.x + g.x) / 3.0;
+        sy += area * (a.y + b.y + g.y) / 3.0;
+        total += area;
+    }
+    if (!(total > 0.0))
+        return 0.0;
+    const double qx = sx / total, qy = sy / total;
+    if (checkCorrectPoint(ring, qx, qy) == 0)
+        return 0.0;
+    // Every cell around the node must keep its turn strictly: a ring that is not a simple
+    // polygon (nodes on one line, a loop of two segments) can pass the check above with cells
+    // flat or turned over.
+    for (size_t j = 0; j < ring.size(); ++j) {
+        const RGridPoint& a = m.gridPoint[static_cast<size_t>(ring[j])];
+        const RGridPoint& b = m.gridPoint[static_cast<size_t>(ring[(j + 1) % ring.size()])];
+        const double now = (a.x - g.x) * (b.y - g.y) - (a.y - g.y) * (b.x - g.x);
+        const double moved = (a.x - qx) * (b.y - qy) - (a.y - qy) * (b.x - qx);
+        if (!(now * moved > 0.0))
+            return 0.0;
+    }
+    const double d2 = (qx - g.x) * (qx - g.x) + (qy - g.y) * (qy - g.y);
+    m.gridPoint[static_cast<size_t>(node)].x = qx;
+    m.gridPoint[static_cast<size_t>(node)].y = qy;
+    swapCount = 0;
+    for (const int c : cells) {
+        RCellTriangle& t = m.cell[static_cast<size_t>(c)];
+        if (t.refineEdge >= 0)
+            delTriangleSeq(c);
+        getMaxAngle(c, t.refineKey, t.refineEdge);
+        if (t.refineEdge >= 0)
+            addTriangleSeq(c);
+        if (static_cast<int>(swapStack.size()) <= swapCount)
+            swapStack.resize(static_cast<size_t>(swapCount) + 1);
+        swapStack[static_cast<size_t>(swapCount++)] = c;
+    }
+    swapTriangle();
+    return d2;
+}
+
+void RDelaunay::CheckMaxAngle(int cell, double& value, int& vertex) const
+{
+    value = 1e35;
+    vertex = -1;
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(cell)];
+    for (int e = 0; e < 3; ++e) {
+        if (t.opposite[e] < 0 || t.constraint[e] >= 0)
+            continue;
+        const RGridPoint& n = mesh->gridPoint[static_cast<size_t>(t.node[e])];
+        const RGridPoint& a = mesh->gridPoint[static_cast<size_t>(t.node[(e + 1) % 3])];
+        const RGridPoint& b = mesh->gridPoint[static_cast<size_t>(t.node[(e + 2) % 3])];
+        const double na = std::hypot(a.x - n.x, a.y - n.y), nb = std::hypot(b.x - n.x, b.y - n.y);
+        const double ab = std::hypot(b.x - a.x, b.y - a.y);
+        const double cosine = (na * na + nb * nb - ab * ab) * 0.5 / na / nb;
+        if (cosine < value) {
+            value = cosine;
+            vertex = e;
+        }
+    }
+}
+
+void RDelaunay::deleteGridPoint(int node)
+{
+    RTriangleMesh& m = *mesh;
+    const int last = static_cast<int>(m.gridPoint.size()) - 1;
+    if (node != last) {
+        m.gridPoint[static_cast<size_t>(node)] = m.gridPoint[static_cast<size_t>(last)];
+        for (RCellTriangle& c : m.cell)
+            for (int k = 0; k < 3; ++k) {
+                if (c.node[k] == last)
+                    c.node[k] = node;
+                if (c.opposite[k] == last)
+                    c.opposite[k] = node;
+            }
+    }
+    m.gridPoint.pop_back();
+}
+
+void RDelaunay::removeThreeCellNodes()
+{
+    RTriangleMesh& m = *mesh;
+    std::vector<int> ring, cells;
+    size_t i = 0;
+    while (i < m.gridPoint.size()) {
+        getNeighborhood(static_cast<int>(i), ring, cells);
+        if (cells.size() != 3) {
+            ++i;
+            continue;
+        }
+        int outerOpposite[3], outerNeighbor[3], outerConstraint[3], q[3];
+        bool fan = true; // three cells around i over three distinct ring nodes
+        for (int k = 0; k < 3 && fan; ++k) {
+            const RCellTriangle& t = m.cell[static_cast<size_t>(cells[static_cast<size_t>(k)])];
+            const int p = NodePos(t, static_cast<int>(i));
+            if (p < 0) {
+                fan = false;
+                break;
+            }
+            outerOpposite[k] = t.opposite[p];
+            outerNeighbor[k] = t.neighbor[p];
+            outerConstraint[k] = t.constraint[p];
+            q[k] = -1;
+            for (int r = 0; r < 3; ++r)
+                if (NodePos(t, ring[static_cast<size_t>(r)]) < 0)
+                    q[k] = r;
+            fan = q[k] >= 0;
+        }
+        if (!fan || q[0] == q[1] || q[1] == q[2] || q[0] == q[2] || cells[0] == cells[1] || cells[1] == cells[2]
+            || cells[0] == cells[2]) {
+            ++i;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int freed = cells[static_cast<size_t>(k)];
+            deleteTriangle(freed);
+            const int moved = static_cast<int>(m.cell.size());
+            for (int later = k + 1; later < 3; ++later)
+                if (cells[static_cast<size_t>(later)] == moved)
+                    cells[static_cast<size_t>(later)] = freed;
+            for (int& nb : outerNeighbor)
+                if (nb == moved)
+                    nb = freed;
+        }
+        RCellTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            t.node[k] = ring[static_cast<size_t>(q[k])];
+            t.opposite[k] = outerOpposite[k];
+            t.neighbor[k] = outerNeighbor[k];
+            t.constraint[k] = outerConstraint[k];
+        }
+        m.cell.push_back(t);
+        const int c = static_cast<int>(m.cell.size()) - 1;
+        RCellTriangle& added = m.cell.back();
+        added.state = getDirection(added.node[0], added.node[1], added.node[2]);
+        getMaxAngle(c, added.refineKey, added.refineEdge);
+        if (added.refineEdge >= 0)
+            addTriangleSeq(c);
+        linkNextTriangle(c);
+        deleteGridPoint(static_cast<int>(i));
+        if (stopRequest)
+            return;
+    }
+}
+
+namespace {
+
+// The attribute of a refinement node: that of the outline of smallest size around it.
+void SetRegionAttribute(RTriangleMesh& m, int node)
+{
+    RGridPoint& g = m.gridPoint[static_cast<size_t>(node)];
+    double best = 1e30;
+    for (size_t o = 0; o < m.outlines.size(); ++o)
+        if (std::fabs(m.outlines[o].area) < best && m.isInbound(g.x, g.y, static_cast<int>(o))) {
+            best = std::fabs(m.outlines[o].area);
+            g.outline = m.outlines[o].attribute;
+        }
+}
+
+} // namespace
+
+// Offers a refinement or fixed interior node; true when it was inserted (as the last node).
+static bool Offer(RDelaunay& d, double x, double y, int kind, double size)
+{
+    // A point on a segment, or next to it or to a node by a millionth of the spacing, would
+    // only make cells so flat that rounding can turn them over.
+    RTriangleMesh& m = *d.mesh;
+    const double tolerance = m.tolerance;
+    m.tolerance = std::max(tolerance, 1e-6 * size);
+    bool close = m.isOnline(x, y);
+    for (size_t n = 0; n < m.gridPoint.size() && !close; ++n)
+        close = m.isSamePt(x, y, m.gridPoint[n].x, m.gridPoint[n].y);
+    m.tolerance = tolerance;
+    if (close)
+        return false;
+    if (d.MeshInsertPoint(x, y, -1, kind, 0, size) != 0)
+        return false;
+    SetRegionAttribute(*d.mesh, static_cast<int>(d.mesh->gridPoint.size()) - 1);
+    return true;
+}
+
+void RDelaunay::smallMesh_type1()
+{
+    if (statusSink)
+        statusSink(QStringLiteral("insert grid point"));
+    const double h = maxEdgeLength;
+    // Without a boundary spacing there is no lattice to lay.
+    if (h > 0.0) {
+        int row = 1;
+        for (double y = yMin + 0.866025403784 * h; y < yMax; y += 0.866025403784 * h, ++row) {
+            for (double x = xMin + (row % 2 == 1 ? 0.5 * h : h); x < xMax; x += h) {
+                Offer(*this, x, y, 1, h);
+                if (stopRequest)
+                    return;
+            }
+            if (progressSink)
+                progressSink(static_cast<int>((y - yMin) * 90 / (yMax - yMin) + 4));
+        }
+    }
+    if (statusSink)
+        statusSink(QStringLiteral("correct grid point"));
+    for (int pass = 0; pass < 10; ++pass) {
+        for (size_t n = 0; n < mesh->gridPoint.size(); ++n) {
+            correctInnerPoint(static_cast<int>(n));
+            if (stopRequest)
+                return;
+        }
+        if (progressSink)
+            progressSink(pass / 2 + 94);
+    }
+    removeThreeCellNodes();
+    if (stopRequest)
+        return;
+    if (progressSink)
+        progressSink(99);
+}
+
+namespace {
+
+double SmoothingPass(RDelaunay& d)
+{
+    double largest = 0.0;
+    for (size_t n = 0; n < d.mesh->gridPoint.size(); ++n) {
+        largest = std::max(largest, d.correctInnerPoint(static_cast<int>(n)));
+        if (d.stopRequest)
+            break;
+    }
+    return largest;
+}
+
+} // namespace
+
+void RDelaunay::smallMesh_type2()
+{
+    RTriangleMesh& m = *mesh;
+    if (statusSink)
+        statusSink(QStringLiteral("Create boundary cell"));
+    const int count = static_cast<int>(m.segments.size());
+    for (int s = 0; s < count; ++s) {
+        const RSegment seg = m.segments[static_cast<size_t>(s)];
+        if (seg.divisions > 0) {
+            auto pieces = m.segmentPieces(seg);
+            if (seg.radius == 0.0) {
+                // A straight segment's division points, graded as the coarse mesh placed them.
+                pieces.clear();
+                const RPoint& a = m.points[static_cast<size_t>(seg.start)];
+                const RPoint& b = m.points[static_cast<size_t>(seg.end)];
+                for (int k = 0; k <= seg.divisions; ++k) {
+                    const double t = RTriangleMesh::calcGridPoint(static_cast<double>(k) / seg.divisions, seg.ratio);
+                    pieces.emplace_back(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+                }
+            }
+            for (int j = 2; j <= seg.divisions - 1 && j < static_cast<int>(pieces.size()); ++j) {
+                const auto [x0, y0] = pieces[static_cast<size_t>(j) - 1];
+                const auto [x1, y1] = pieces[static_cast<size_t>(j)];
+                const double l = std::hypot(x1 - x0, y1 - y0);
+                if (!(l > 0.0))
+                    continue;
+                const double ux = (x1 - x0) / l, uy = (y1 - y0) / l;
+                Offer(
+                    *this, x0 + l * (0.5 * ux + 0.866025403784 * uy), y0 + l * (0.5 * uy - 0.866025403784 * ux), 3, l);
+                Offer(
+                    *this, x0 + l * (0.5 * ux - 0.866025403784 * uy), y0 + l * (0.5 * uy + 0.866025403784 * ux), 3, l);
+                if (stopRequest)
+                    return;
+            }
+        }
+        if (progressSink)
+            progressSink(s * 41 / count + 4);
+    }
+    if (statusSink)
+        statusSink(QStringLiteral("insert grid point"));
+    const size_t n0 = m.gridPoint.size();
+    std::vector<int> ring, cells;
+    int shown = 45;
+    auto progress = [&](size_t reached) {
+        const int position = static_cast<int>(reached * 45 / m.gridPoint.size() + 45);
+        if (progressSink && position > shown) {
+            shown = position;
+            progressSink(position);
+        }
+    };
+    size_t i = 0;
+    while (i < m.gridPoint.size() && m.gridPoint.size() < 3 * n0) {
+        const int kind = m.gridPoint[i].kind;
+        if (kind == 1 || kind == 3) {
+            const double dmin = getNeighborhood(static_cast<int>(i), ring, cells);
+            double dmax = 0.0;
+            int far = -1;
+            for (const int r : ring) {
+                const RGridPoint &a = m.gridPoint[i], &b = m.gridPoint[static_cast<size_t>(r)];
+                const double d = std::hypot(b.x - a.x, b.y - a.y);
+                if (d > dmax) {
+                    dmax = d;
+                    far = r;
+                }
+            }
+            if (far >= 0 && dmax > 2 * dmin && 0.5 * dmax > minEdgeLength) {
+                const RGridPoint &a = m.gridPoint[i], &b = m.gridPoint[static_cast<size_t>(far)];
+                if (Offer(*this, 0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 1, dmax)) {
+                    correctInnerPoint(static_cast<int>(m.gridPoint.size()) - 1);
+                    progress(i);
+                    if (stopRequest)
+                        return;
+                    i = 0;
+                    continue;
+                }
+            }
+        }
+        if (stopRequest)
+            return;
+        ++i;
+    }
+    progress(m.gridPoint.size());
+    if (statusSink)
+        statusSink(QStringLiteral("correct grid point"));
+    const double tolerance = std::max(xMax - xMin, yMax - yMin) * 0.00001;
+    for (int pass = 0; pass < 10; ++pass) {
+        const double largest = SmoothingPass(*this);
+        if (stopRequest)
+            return;
+        if (largest < tolerance)
+            break;
+        if (progressSink)
+            progressSink(pass * 7 / 10 + 90);
+    }
+    removeThreeCellNodes();
+    if (stopRequest)
+        return;
+    if (progressSink)
+        progressSink(99);
+}
+
+void RDelaunay::smallMesh_type3()
+{
+    RTriangleMesh& m = *mesh;
+    const size_t n0 = m.gridPoint.size();
+    if (!refineList.empty()) {
+        const double k0 = m.cell[static_cast<size_t>(refineList.front())].refineKey;
+        for (size_t attempt = 0; attempt < 20 * n0 && !refineList.empty(); ++attempt) {
+            const int c = refineList.front();
+            const RCellTriangle t = m.cell[static_cast<size_t>(c)];
+            if (!(t.refineKey < 0.2))
+                break;
+            const int e = t.refineEdge;
+            const RGridPoint a = m.gridPoint[static_cast<size_t>(t.node[(e + 1) % 3])];
+            const RGridPoint b = m.gridPoint[static_cast<size_t>(t.node[(e + 2) % 3])];
+            const double L = std::hypot(b.x - a.x, b.y - a.y);
+            const bool fromA = b.size > a.size;
+            const double denominator = fromA ? L - b.size + a.size : L - a.size + b.size;
+            double s = (fromA ? a.size : b.size) * L / denominator;
+            // Kept inside the edge: the far end's size can exceed the edge's length.
+            if (!(denominator > 0.0) || !(s > 0.0 && s < L))
+                s = 0.5 * L;
+            const double f = s / L;
+            const double x = fromA ? a.x + f * (b.x - a.x) : b.x + f * (a.x - b.x);
+            const double y = fromA ? a.y + f * (b.y - a.y) : b.y + f * (a.y - b.y);
+            if (!Offer(*this, x, y, 1, s)) {
+                // The same point would be offered again and again: this cell is done.
+                delTriangleSeq(c);
+                m.cell[static_cast<size_t>(c)].refineEdge = -1;
+            }
+            if (progressSink && !refineList.empty() && 0.2 - k0 != 0.0)
+                progressSink(static_cast<int>(
+                    (m.cell[static_cast<size_t>(refineList.front())].refineKey - k0) * 85 / (0.2 - k0) + 4));
+            if (stopRequest)
+                return;
+        }
+    }
+    if (progressSink)
+        progressSink(89);
+    if (statusSink)
+        statusSink(QStringLiteral("correct grid point"));
+    const double tolerance = std::max(xMax - xMin, yMax - yMin) * 0.00001;
+    for (int pass = 0; pass < 10; ++pass) {
+        const double largest = SmoothingPass(*this);
+        if (stopRequest)
+            return;
+        if (largest < tolerance)
+            break;
+        if (progressSink)
+            progressSink(pass + 89);
+    }
+    removeThreeCellNodes();
+    if (stopRequest)
+        return;
+    if (progressSink)
+        progressSink(99);
+}
+
+} // namespace korva

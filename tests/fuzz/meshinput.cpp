@@ -1,0 +1,123 @@
+// Fuzz target: any bytes as a korva-mesh drawing description. Building it through the editor's
+// checks must not crash or hang, every reference between the records must stay a valid number,
+// a drawing that passes the path check must mesh (and refine) into cells with valid links, and
+// undoing every step must leave an empty drawing.
+#include "mesher/MeshScript.h"
+#include "plots/RDelaunay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korva;
+
+namespace {
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void CheckReferences(const RTriangleMesh& m)
+{
+    const int np = static_cast<int>(m.points.size());
+    const int ns = static_cast<int>(m.segments.size());
+    for (const RSegment& s : m.segments)
+        if (s.start < 0 || s.start >= np || s.end < 0 || s.end >= np || s.start == s.end)
+            Fail("segment with bad end points");
+    for (int p = 0; p < np; ++p) {
+        const RPoint& point = m.points[static_cast<size_t>(p)];
+        if (point.group < 0 || point.group >= m.groupCount)
+            Fail("group number out of range");
+        for (const int s : point.segments)
+            if (s < 0 || s >= ns
+                || (m.segments[static_cast<size_t>(s)].start != p && m.segments[static_cast<size_t>(s)].end != p))
+                Fail("point lists a foreign segment");
+    }
+    for (const ROutline& o : m.outlines)
+        for (const int s : o.segments)
+            if (s < 0 || s >= ns)
+                Fail("outline lists a bad segment");
+}
+
+// Runs the coarse mesher with its messages going to a log, and checks the links of the cells.
+void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay, int variant)
+{
+    RunWithMessageLog([&] {
+        delaunay.roughMesh();
+        // A lattice far finer than the drawing would only make the run slow.
+        const double h = delaunay.maxEdgeLength;
+        const double cells
+            = h > 0.0 ? (delaunay.xMax - delaunay.xMin) * (delaunay.yMax - delaunay.yMin) / (h * h) : 0.0;
+        if (delaunay.meshProblems != 0 || !(cells < 2000.0))
+            return;
+        if (variant == 1)
+            delaunay.smallMesh_type1();
+        else if (variant == 2)
+            delaunay.smallMesh_type2();
+        else
+            delaunay.smallMesh_type3();
+    });
+    const int nodes = static_cast<int>(mesh.gridPoint.size());
+    const int cells = static_cast<int>(mesh.cell.size());
+    for (int i = 0; i < cells; ++i) {
+        const RCellTriangle& c = mesh.cell[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k) {
+            if (c.node[k] < 0 || c.node[k] >= nodes)
+                Fail("cell with a bad node");
+            if (c.neighbor[k] < -1 || c.neighbor[k] >= cells || c.opposite[k] < -1 || c.opposite[k] >= nodes)
+                Fail("cell with a bad link");
+        }
+        // A run that reported nothing leaves every cell counter-clockwise and linked both ways.
+        if (delaunay.meshProblems != 0)
+            continue;
+        const RGridPoint &a = mesh.gridPoint[static_cast<size_t>(c.node[0])],
+                         &b = mesh.gridPoint[static_cast<size_t>(c.node[1])],
+                         &q = mesh.gridPoint[static_cast<size_t>(c.node[2])];
+        // Rounding may leave a sliver of three nearly collinear nodes with either sign; a cell
+        // turned over by more than that is a fault.
+        const double longest = std::max(
+            {std::hypot(b.x - a.x, b.y - a.y), std::hypot(q.x - b.x, q.y - b.y), std::hypot(a.x - q.x, a.y - q.y)});
+        if ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x) < -1e-9 * longest * longest)
+            Fail("cell turned over");
+        for (int k = 0; k < 3; ++k) {
+            if (c.neighbor[k] < 0)
+                continue;
+            const RCellTriangle& u = mesh.cell[static_cast<size_t>(c.neighbor[k])];
+            bool back = false;
+            for (int j = 0; j < 3; ++j)
+                back = back || (u.neighbor[j] == i && u.node[j] == c.opposite[k] && u.opposite[j] == c.node[k]);
+            if (!back)
+                Fail("cells not linked both ways");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    const QString script = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TMeshScriptLimits limits;
+    limits.maxItems = 60;
+    limits.maxDivisions = 8;
+    RTriangleMesh mesh(1000);
+    RunMeshScript(mesh, script, limits);
+    CheckReferences(mesh);
+    (void)DescribeMesh(mesh);
+    {
+        RDelaunay delaunay(&mesh);
+        if (delaunay.CheckPath() == 0)
+            CheckMeshLinks(mesh, delaunay, static_cast<int>(size % 3) + 1);
+    }
+    while (mesh.canUndo())
+        mesh.UndoFU();
+    if (!mesh.points.empty() || !mesh.segments.empty() || !mesh.outlines.empty())
+        Fail("undoing every step leaves geometry");
+    return 0;
+}

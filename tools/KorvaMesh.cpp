@@ -1,0 +1,237 @@
+// korva-mesh: builds a drawing from a small text description through the mesh editor's checks
+// and prints what the editor made of it.
+//
+//   korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]
+//              [--out MESHFILE] FILE   (FILE "-": standard input)
+//
+// --check runs the mesher's path check on the drawing and prints "problems N" and the free
+// points ("free points ...") before the drawing, whose paths it has rebuilt. --mesh also makes
+// the coarse mesh when the check finds no problem and prints its statistics ("mesh nodes N
+// cells M ...", the mesher's messages as "message: TEXT"); --variant N (1, 2 or 3) refines it
+// with that variant before the statistics; --stop-after check|rough ends after that phase;
+// --png draws the mesh into IMAGE and --out writes it as text: "nodes N", then "x y type" per
+// node, "cells M", then the three node numbers of each cell (counter-clockwise). Prints every message of
+// the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
+// their groups, the segments, the outlines with their areas and handles, the paths and the groups. Exit status 0 when
+// every line ran (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
+// unreadable file.
+#include "mesher/MeshScript.h"
+#include "plots/RDelaunay.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korva;
+
+namespace {
+
+void Print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+}
+
+// Angles of the cells in degrees, inverted or flat cells, and the area the cells cover.
+QString MeshStatistics(const RTriangleMesh& m)
+{
+    double minAngle = 180.0, maxAngle = 0.0, covered = 0.0;
+    int under10 = 0, under20 = 0, inverted = 0;
+    for (const RCellTriangle& t : m.cell) {
+        const RGridPoint* p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = &m.gridPoint[static_cast<size_t>(t.node[k])];
+        const double area
+            = 0.5 * ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[2]->x - p[0]->x));
+        covered += area;
+        if (!(area > 0.0))
+            ++inverted;
+        double smallest = 180.0;
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint &a = *p[k], &b = *p[(k + 1) % 3], &c = *p[(k + 2) % 3];
+            const double angle
+                = std::fabs(RTriangleMesh::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
+            smallest = std::min(smallest, angle);
+            maxAngle = std::max(maxAngle, angle);
+        }
+        minAngle = std::min(minAngle, smallest);
+        under10 += smallest < 10.0 ? 1 : 0;
+        under20 += smallest < 20.0 ? 1 : 0;
+    }
+    if (m.cell.empty())
+        minAngle = 0.0;
+    return QStringLiteral(
+        "mesh nodes %1 cells %2 min angle %3 max angle %4 under 10 %5 under 20 %6 inverted %7 area %8")
+        .arg(m.gridPoint.size())
+        .arg(m.cell.size())
+        .arg(minAngle, 0, 'f', 2)
+        .arg(maxAngle, 0, 'f', 2)
+        .arg(under10)
+        .arg(under20)
+        .arg(inverted)
+        .arg(covered, 0, 'g', 10);
+}
+
+bool DrawMesh(const RTriangleMesh& m, const QString& path)
+{
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const RCellTriangle& t : m.cell)
+        for (const int n : t.node) {
+            const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
+            x0 = std::min(x0, g.x);
+            x1 = std::max(x1, g.x);
+            y0 = std::min(y0, g.y);
+            y1 = std::max(y1, g.y);
+        }
+    const int size = 1000, margin = 20;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!m.cell.empty()) {
+        const double scale = (size - 2 * margin) / std::max({x1 - x0, y1 - y0, 1e-300});
+        auto at = [&](int n) {
+            const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
+            return QPointF(margin + (g.x - x0) * scale, size - margin - (g.y - y0) * scale);
+        };
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const RCellTriangle& t : m.cell)
+            for (int e = 0; e < 3; ++e) {
+                painter.setPen(t.constraint[e] >= 0 ? QPen(QColor(0, 0, 200), 2.0) : QPen(Qt::black, 1.0));
+                painter.drawLine(at(t.node[(e + 1) % 3]), at(t.node[(e + 2) % 3]));
+            }
+    }
+    return image.save(path, "PNG");
+}
+
+// Nodes 0 to 2 enclose the drawing and belong to no cell; they are written all the same so that
+// cell numbers stay node numbers.
+bool WriteMesh(const RTriangleMesh& m, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray text = QByteArray("nodes ") + QByteArray::number(static_cast<qlonglong>(m.gridPoint.size())) + "\n";
+    for (const RGridPoint& g : m.gridPoint)
+        text += QByteArray::number(g.x, 'g', 17) + ' ' + QByteArray::number(g.y, 'g', 17) + ' '
+            + QByteArray::number(g.kind) + '\n';
+    text += QByteArray("cells ") + QByteArray::number(static_cast<qlonglong>(m.cell.size())) + "\n";
+    for (const RCellTriangle& c : m.cell)
+        text += QByteArray::number(c.node[0]) + ' ' + QByteArray::number(c.node[1]) + ' '
+            + QByteArray::number(c.node[2]) + '\n';
+    return file.write(text) == text.size() && file.flush();
+}
+
+int Usage()
+{
+    Print(stderr,
+        QStringLiteral(
+            "usage: korva-mesh [--check] [--mesh] [--variant N] [--png IMAGE] FILE   (FILE - reads standard input)\n\n"
+            "--check: run the mesher's path check and print its problem count and free points.\n"
+            "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
+            "--variant N: refine the coarse mesh with variant 1 (lattice), 2 (boundary cells and\n"
+            "  midpoints) or 3 (edge splits) (implies --mesh).\n"
+            "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n\n")
+            + MeshScriptFormat());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    bool check = false, meshing = false;
+    int variant = 0;
+    QString stopAfter, out;
+    QString png;
+    while (!args.isEmpty() && args[0].startsWith("--")) {
+        const QString option = args.takeFirst();
+        if (option == "--check") {
+            check = true;
+        } else if (option == "--mesh") {
+            check = meshing = true;
+        } else if (option == "--variant" && !args.isEmpty()) {
+            check = meshing = true;
+            const QString value = args.takeFirst();
+            if (value != "1" && value != "2" && value != "3")
+                return Usage();
+            variant = value.toInt();
+        } else if (option == "--stop-after" && !args.isEmpty()) {
+            stopAfter = args.takeFirst();
+            if (stopAfter != "check" && stopAfter != "rough")
+                return Usage();
+        } else if (option == "--out" && !args.isEmpty()) {
+            check = meshing = true;
+            out = args.takeFirst();
+        } else if (option == "--png" && !args.isEmpty()) {
+            check = meshing = true;
+            png = args.takeFirst();
+        } else {
+            return Usage();
+        }
+    }
+    if (args.size() != 1 || args[0] == "--help" || args[0] == "-h")
+        return Usage();
+    QFile file;
+    const bool opened = args[0] == "-" ? file.open(stdin, QIODevice::ReadOnly)
+                                       : (file.setFileName(args[0]), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        Print(stderr, QStringLiteral("Cannot open ") + args[0]);
+        return 2;
+    }
+    const QString script = QString::fromUtf8(file.readAll());
+
+    RTriangleMesh mesh(100);
+    const TMeshScriptResult result = RunMeshScript(mesh, script);
+    for (const QString& line : result.log)
+        Print(stdout,
+            line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
+                                                    : QStringLiteral("message: ") + line);
+    if (check) {
+        RDelaunay delaunay(&mesh);
+        const int problems = delaunay.CheckPath();
+        Print(stdout, QStringLiteral("problems %1").arg(problems));
+        QStringList free;
+        for (const int p : delaunay.freePoints)
+            free.append(QString::number(p));
+        Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
+        if (meshing && problems == 0 && stopAfter != "check") {
+            const QStringList messages = RunWithMessageLog([&] {
+                delaunay.roughMesh();
+                if (stopAfter == "rough")
+                    return;
+                if (variant == 1)
+                    delaunay.smallMesh_type1();
+                else if (variant == 2)
+                    delaunay.smallMesh_type2();
+                else if (variant == 3)
+                    delaunay.smallMesh_type3();
+            });
+            for (const QString& line : messages)
+                Print(stdout, QStringLiteral("message: ") + line);
+            Print(stdout, MeshStatistics(mesh));
+            if (!png.isEmpty() && !DrawMesh(mesh, png)) {
+                Print(stderr, QStringLiteral("Cannot write ") + png);
+                return 2;
+            }
+            if (!out.isEmpty() && !WriteMesh(mesh, out)) {
+                Print(stderr, QStringLiteral("Cannot write ") + out);
+                return 2;
+            }
+        }
+    }
+    for (const QString& line : DescribeMesh(mesh))
+        Print(stdout, line);
+    return result.errors == 0 ? 0 : 1;
+}
