@@ -76,9 +76,10 @@ void TDocumentCommands::Open()
     if (!chosen)
         return;
     const QString path = *chosen;
-    TMutexHandle lock = host_.DocumentMutex().Inquire(path);
+    QString lockProblem;
+    TMutexHandle lock = host_.DocumentMutex().Inquire(path, &lockProblem);
     if (!lock) {
-        ShowMessage(RMutex::AlreadyOpenedMessage(path));
+        ShowMessage(lockProblem.isEmpty() ? RMutex::AlreadyOpenedMessage(path) : lockProblem);
         return;
     }
     KorvaDocument read;
@@ -141,9 +142,10 @@ void TDocumentCommands::SaveAs()
     if (!chosen)
         return;
     const QString path = *chosen;
-    TMutexHandle lock = host_.DocumentMutex().Inquire(path);
+    QString lockProblem;
+    TMutexHandle lock = host_.DocumentMutex().Inquire(path, &lockProblem);
     if (!lock) {
-        ShowMessage(RMutex::AlreadyOpenedMessage(path));
+        ShowMessage(lockProblem.isEmpty() ? RMutex::AlreadyOpenedMessage(path) : lockProblem);
         return;
     }
     QString refusal;
@@ -177,9 +179,10 @@ void TDocumentCommands::OpenCommandLine(const QStringList& arguments)
         host_.Terminate();
         return;
     }
-    TMutexHandle lock = host_.DocumentMutex().Inquire(path);
+    QString lockProblem;
+    TMutexHandle lock = host_.DocumentMutex().Inquire(path, &lockProblem);
     if (!lock) {
-        ShowMessage(RMutex::AlreadyOpenedMessage(arguments[0]));
+        ShowMessage(lockProblem.isEmpty() ? RMutex::AlreadyOpenedMessage(arguments[0]) : lockProblem);
         host_.Terminate();
         return;
     }

@@ -22,9 +22,9 @@ namespace {
 
 const QString kEnd = QStringLiteral("$END");
 
-// Highest encoding number of the data loader ("UTF-7").
-constexpr int kLastEncoding = EncodingCount - 1;
 constexpr int kUtf8CodePage = 65001;
+// The bits of a parameter set: 1 t, 2 x, 4 y, 16 element.
+constexpr int kParameterBits = 1 | 2 | 4 | 16;
 
 // Versions from which later fields are stored.
 constexpr int kRangeVersion = 1000102; // ranges: above this
@@ -202,8 +202,7 @@ public:
             Contour(frame.contour);
             break;
         default:
-            Fail(QStringLiteral("%1 is of unknown kind %2.").arg(where_, QString::number(frame.plotType)));
-            break;
+            break; // a kind from a newer program: its frame line alone is written back
         }
     }
 
@@ -405,6 +404,14 @@ public:
             throw ReadFailure();
         return n;
     }
+    // A bit set that may hold only the bits of allowed.
+    int Mask(int allowed)
+    {
+        const int n = Int();
+        if ((n & ~allowed) != 0)
+            throw ReadFailure();
+        return n;
+    }
     qsizetype ItemsLeft() const { return items_.size() - next_; }
 
 private:
@@ -430,8 +437,12 @@ public:
     {
         doc_ = KorvaDocument();
         QString line;
-        if (!lines_(line))
-            return kLoadNotDocument;
+        try {
+            if (!lines_(line))
+                return kLoadNotDocument;
+        } catch (const ReadFailure&) {
+            return kLoadInvalid;
+        }
         Record first(line);
         if (first.Size() == 0 || first.Text().toUpper() != u"$KORVA")
             return kLoadNotDocument;
@@ -495,7 +506,8 @@ private:
         } else if (keyword == u"$CREATOR") {
             doc_.Creator = RawBlock();
         } else if (keyword == u"$DATAFILEENCODING") {
-            doc_.DataFileEncoding = record.Ranged(0, kLastEncoding);
+            // An unknown number is kept: the import refuses it and the document stays open.
+            doc_.DataFileEncoding = record.Int();
         } else if (keyword == u"$IMPORTFORMAT") {
             doc_.ImportFormat = RawBlock();
         } else if (keyword == u"$SCALARNAME") {
@@ -519,9 +531,9 @@ private:
             SScalarTable& s = table.emplace_back();
             Record r = NextRecord();
             s.number = r.Int();
-            s.parameters = r.Int();
-            s.independentParameters = r.Int();
-            s.parameterCount = r.Int();
+            s.parameters = r.Mask(kParameterBits);
+            s.independentParameters = r.Mask(kParameterBits);
+            s.parameterCount = r.Ranged(0, 4);
             s.gridCount = r.Ranged(0, 3);
             for (int k = 0; k < s.gridCount; ++k)
                 s.grids[k] = r.Int();
@@ -529,8 +541,8 @@ private:
             s.xGrid = r.Int();
             s.yGrid = r.Int();
             s.elementTable = r.Int();
-            s.selectionKind = r.Int();
-            s.selectionMask = r.Int();
+            s.selectionKind = r.Ranged(0, 3);
+            s.selectionMask = r.Mask(kParameterBits);
         }
         doc_.ScalarInfo = std::move(table);
         doc_.ScalarInfoCount = count;
@@ -570,7 +582,7 @@ private:
     void ReadFrame(RFrameSetting& frame)
     {
         Record r = NextRecord();
-        frame.plotType = r.Ranged(0, 2);
+        frame.plotType = r.Int();
         frame.title = r.Text();
         frame.plot = r.Bool();
         switch (frame.plotType) {
@@ -580,9 +592,11 @@ private:
         case 1:
             ReadParametric(frame.parametric);
             break;
-        default:
+        case 2:
             ReadContour(frame.contour);
             break;
+        default:
+            break; // a kind from a newer program has no further lines
         }
     }
 
@@ -613,7 +627,7 @@ private:
             v.format.markerInterval = line.Int();
             v.format.labelMode = line.Int();
             v.format.labelPosition = line.Double();
-            v.selectionParameters = line.Int();
+            v.selectionParameters = line.Mask(kParameterBits);
             ReadAxis(line, v.axis);
             v.factor = line.Double();
             v.offset = line.Double();
@@ -744,8 +758,6 @@ bool WriteDocumentLines(
     w.Text(QStringLiteral("$DATAFILE"));
     w.Text(StoredDataPath(documentPath, document.DataFile));
     w.EndRecord();
-    if (document.DataFileEncoding < 0 || document.DataFileEncoding > kLastEncoding)
-        w.Fail(QStringLiteral("The data file encoding %1 is unknown.").arg(document.DataFileEncoding));
     w.Line(QStringLiteral("$DATAFILEENCODING,%1").arg(document.DataFileEncoding));
     if (!document.Creator.isEmpty())
         w.Block(QStringLiteral("$CREATOR"), document.Creator, QStringLiteral("creator lines"));
@@ -808,7 +820,13 @@ int loadfile(const QString& path, KorvaDocument& document)
     if (!file.Open(info.absoluteFilePath(), kUtf8CodePage))
         return kLoadCannotOpen;
     DocumentHourglass hourglass;
-    auto source = [&file](QString& line) { return file.ReadLine(line); };
+    auto source = [&file](QString& line) {
+        if (file.ReadLine(line))
+            return true;
+        if (file.LineTooLong())
+            throw ReadFailure();
+        return false;
+    };
     return DocumentReader(source, info.absoluteFilePath(), document).Read();
 }
 

@@ -21,9 +21,9 @@ public:
     RMutex& operator=(const RMutex&) = delete;
 
     // Takes the lock of path as a candidate owned by the caller; null when the document is open
-    // already (here or in another instance) or the lock cannot be made. The held lock is not
-    // touched.
-    TMutexHandle Inquire(const QString& path);
+    // already (here or in another instance) or the lock cannot be made, problem then holding a
+    // message when the locks' folder is unsafe (empty otherwise). The held lock is not touched.
+    TMutexHandle Inquire(const QString& path, QString* problem = nullptr);
     // The candidate becomes the held lock. Callers release the previous one first; should one
     // still be held, it is given up here rather than leaked.
     void CatchDocumentFile(TMutexHandle handle);
@@ -34,8 +34,9 @@ public:
 
     bool Holding() const { return held_ != nullptr; }
 
-    // "TS_MTX_" and the full path of `path` (resolved against the current folder), with
-    // back-slashes turned into slashes, in upper case.
+    // "TS_MTX_" and the full path of `path` (resolved against the current folder, links
+    // resolved as far as the path exists), with back-slashes turned into slashes, in upper case
+    // whatever the user's locale.
     static QString MutexName(const QString& path);
     // The message of a refused take.
     static QString AlreadyOpenedMessage(const QString& path);

@@ -1,6 +1,7 @@
 #include "loader/CDetectCodepage.h"
 
 #include "platform/CodePage.h"
+#include "platform/TextFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,8 @@ int CDetectCodepage::DetectCodepage(const char* bytes, int64_t length) const
 int CDetectCodepage::DetectEncoding(const QString& path)
 {
     encoding = 0;
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return 0;
     // Only the sample is read: data files can be large.
     const QByteArray head = file.read(kSampleSize);

@@ -43,10 +43,12 @@ bool DataLineSource::ReadBatch(Batch& batch)
     batch.lines.clear();
     QString line;
     while (batch.lines.size() < kBatchLines && !reader_.EndOfStream()) {
-        reader_.ReadLine(line);
+        const bool tooLong = !reader_.ReadLine(line) && reader_.LineTooLong();
         batch.lines.push_back(
-            LineEntry {batch.text.size(), static_cast<size_t>(line.size()), 0, 0, reader_.Position()});
+            LineEntry {batch.text.size(), static_cast<size_t>(line.size()), 0, 0, reader_.Position(), tooLong});
         batch.text.append(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<size_t>(line.size()));
+        if (tooLong)
+            break;
     }
     return !batch.lines.empty();
 }
@@ -135,6 +137,7 @@ bool DataLineSource::Next(Line& line)
     line.texts = current_->texts.data() + entry.firstText;
     line.textCount = entry.textCount;
     line.position = entry.position;
+    line.tooLong = entry.tooLong;
     return true;
 }
 

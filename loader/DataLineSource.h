@@ -25,6 +25,8 @@ public:
         size_t textCount = 0;
         // Bytes of the file taken in when the line was read.
         int64_t position = 0;
+        // The line was longer than the reader takes: text holds its start, and no line follows.
+        bool tooLong = false;
     };
 
     // Starts reading at once; the reader belongs to the source until it is destroyed.
@@ -45,6 +47,7 @@ private:
         size_t firstText;
         size_t textCount;
         int64_t position;
+        bool tooLong;
     };
     struct Batch {
         std::u16string text;

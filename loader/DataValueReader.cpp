@@ -3,6 +3,7 @@
 // value texts are runs of the current line and numbers are parsed in place.
 #include "loader/DataLineSource.h"
 #include "loader/RKorvaDataLoader.h"
+#include "platform/NumberText.h"
 
 #include <charconv>
 #include <string>
@@ -107,8 +108,7 @@ bool ConvertNumber(QStringView s, bool negative, double& value)
         buffer[i] = (c == u'd' || c == u'D') ? 'e' : static_cast<char>(c);
     }
     double parsed = 0.0;
-    const auto [end, error] = std::from_chars(buffer, buffer + n, parsed, std::chars_format::general);
-    if (error != std::errc() || end != buffer + n)
+    if (!ParseDouble(buffer, buffer + n, parsed))
         return false;
     value = negative ? -parsed : parsed;
     return true;
@@ -238,8 +238,7 @@ bool ExtractPlainNumber(QStringView text, double& value)
             return false;
         buffer[i] = static_cast<char>(c);
     }
-    const auto [end, error] = std::from_chars(buffer, buffer + n, value, std::chars_format::general);
-    return error == std::errc() && end == buffer + n;
+    return ParseDouble(buffer, buffer + n, value);
 }
 
 } // namespace
@@ -280,6 +279,13 @@ void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
         return;
     // DataLine views the reader's batch; LoadData makes it a copy of its own at the end.
     DataLine = std::move(line.text);
+    if (line.tooLong) {
+        // Nothing of it is read: the reader sees the end of the data, and the import fails.
+        lineTooLong_ = true;
+        ValueTexts.clear();
+        ValueIndex = 0;
+        return;
+    }
     ValueTexts.assign(line.texts, line.texts + line.textCount);
     linePosition_ = line.position;
     ++linesRead_;
@@ -297,9 +303,10 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
         }
         const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
         text = QStringView(DataLine).sliced(span.start, span.length);
-        if (entry < 0 || entry >= RepeatInfo.Length())
+        const int entries = runRepeats_ ? static_cast<int>(runRepeats_->size()) : RepeatInfo.Length();
+        if (entry < 0 || entry >= entries)
             return 0;
-        const SRepeatInfo& repeat = RepeatInfo[entry];
+        const SRepeatInfo& repeat = runRepeats_ ? (*runRepeats_)[static_cast<size_t>(entry)] : RepeatInfo[entry];
         if (repeat.occurrence < 0 || repeat.occurrence >= repeat.ignoreTexts.Length())
             return 0;
         const DynamicArray<SText>& ignore = repeat.ignoreTexts[repeat.occurrence];

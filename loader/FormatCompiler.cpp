@@ -39,14 +39,15 @@ template <typename T> DynamicArray<T> ToDynamicArray(const std::vector<T>& items
     return array;
 }
 
-template <typename T> void Append(DynamicArray<T>& array, const T& item)
-{
-    const int length = array.Length();
-    array.SetLength(length + 1);
-    array[length] = item;
-}
-
 bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
+
+// Blocks over a grid share one entry whatever mask they were opened with, so all grid kinds
+// share one key.
+int64_t RepeatKey(int kind, int number)
+{
+    const int64_t kindKey = IsGridKind(kind) ? 1 : kind;
+    return (kindKey << 32) | static_cast<uint32_t>(number);
+}
 
 } // namespace
 
@@ -54,10 +55,8 @@ void RKorvaDataLoader::AppendCode(int word) { code_.push_back(word); }
 
 int RKorvaDataLoader::GetGridTableIndex(int number) const
 {
-    for (int i = 0; i < GridTable.Length(); ++i)
-        if (GridTable[i].number == number)
-            return i;
-    return GridTable.Length();
+    const auto it = gridIndex_.find(number);
+    return it == gridIndex_.end() ? static_cast<int>(gridTable_.size()) : it->second;
 }
 
 int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
@@ -65,12 +64,8 @@ int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
     const int length = static_cast<int>(repeats_.size());
     if (number < 0)
         return length;
-    for (int i = 0; i < length; ++i) {
-        const SRepeatInfo& entry = repeats_[static_cast<size_t>(i)];
-        if (entry.number == number && (entry.kind == kind || (IsGridKind(entry.kind) && IsGridKind(kind))))
-            return i;
-    }
-    return length;
+    const auto it = repeatIndex_.find(RepeatKey(kind, number));
+    return it == repeatIndex_.end() ? length : it->second;
 }
 
 int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
@@ -84,6 +79,8 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
         entry.fresh = 1;
         entry.base = 1;
         entry.ignoreTexts.SetLength(kMaxOccurrences);
+        if (number >= 0)
+            repeatIndex_.emplace(RepeatKey(kind, number), r);
         repeats_.push_back(entry);
     } else {
         // Each block over an entry keeps its own IGNORE list; there is room for a fixed number.
@@ -108,14 +105,14 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
     return 0;
 }
 
-int RKorvaDataLoader::ReadTextList(DynamicArray<SText>& texts, int errorCode)
+int RKorvaDataLoader::ReadTextList(std::vector<SText>& texts, int errorCode)
 {
     int token = kTokenComma;
     while (token == kTokenComma) {
         SText item;
         if (GetQuotedText(item.text, item.quote) != 0)
             return errorCode;
-        Append(texts, item);
+        texts.push_back(std::move(item));
         token = GetWord();
     }
     return token == kTokenCloseParen ? 0 : errorCode;
@@ -142,7 +139,15 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
         entry.endKind = 0;
         entry.countVariable = -1;
     }
-    entry.ignoreTexts[o] = DynamicArray<SText>();
+    // Texts are collected apart and stored once: growing a dynamic array one text at a time
+    // copies it each time.
+    std::vector<SText> ignore;
+    struct StoreIgnore {
+        DynamicArray<SText>& texts;
+        const std::vector<SText>& items;
+        ~StoreIgnore() { texts = ToDynamicArray(items); }
+    } storeIgnore {entry.ignoreTexts[o], ignore};
+    std::vector<SText> texts;
     while (token == kTokenColon) {
         if (GetWord() != kTokenWord)
             return 3;
@@ -193,8 +198,9 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
                 entry.endTexts[0] = SText {QStringLiteral("_FEED_"), 0};
             } else if (t == kTokenOpenParen) {
                 entry.endKind = 2;
-                entry.endTexts = DynamicArray<SText>();
-                if (ReadTextList(entry.endTexts, 6) != 0)
+                const int result = ReadTextList(texts, 6);
+                entry.endTexts = ToDynamicArray(texts);
+                if (result != 0)
                     return 6;
             } else {
                 return 6;
@@ -215,15 +221,16 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
             if (t != kTokenEquals || GetWord() != kTokenOpenParen)
                 return 7;
             entry.endKind = 3;
-            entry.endTexts = DynamicArray<SText>();
-            if (ReadTextList(entry.endTexts, 7) != 0)
+            const int result = ReadTextList(texts, 7);
+            entry.endTexts = ToDynamicArray(texts);
+            if (result != 0)
                 return 7;
             break;
         }
         case kKeyIgnore:
             if (GetWord() != kTokenEquals || GetWord() != kTokenOpenParen)
                 return 8;
-            if (ReadTextList(entry.ignoreTexts[o], 8) != 0)
+            if (ReadTextList(ignore, 8) != 0)
                 return 8;
             break;
         case kKeyBase: {
@@ -307,15 +314,16 @@ int RKorvaDataLoader::CompileRepeat(int& token)
                 return 19;
             if (mask == 3 || mask == 5)
                 return 22;
-            if (GetGridTableIndex(n) != GridTable.Length())
+            if (GetGridTableIndex(n) != static_cast<int>(gridTable_.size()))
                 return 21;
-            Append(GridTable, SGridTable {n, mask});
+            gridIndex_.emplace(n, static_cast<int>(gridTable_.size()));
+            gridTable_.push_back(SGridTable {n, mask});
             kind = mask;
         } else if (t == kTokenCloseParen) {
             const int index = GetGridTableIndex(n);
-            if (index == GridTable.Length())
+            if (index == static_cast<int>(gridTable_.size()))
                 return 20;
-            kind = GridTable[index].mask;
+            kind = gridTable_[static_cast<size_t>(index)].mask;
         } else {
             return 19;
         }
@@ -401,12 +409,19 @@ int RKorvaDataLoader::AssembleCode()
 {
     code_.clear();
     repeats_.clear();
+    gridTable_.clear();
+    gridIndex_.clear();
+    repeatIndex_.clear();
     const int result = CompileScript();
     // A failed compile leaves what was compiled so far.
     Code = ToDynamicArray(code_);
     RepeatInfo = ToDynamicArray(repeats_);
+    GridTable = ToDynamicArray(gridTable_);
     std::vector<int>().swap(code_);
     std::vector<SRepeatInfo>().swap(repeats_);
+    std::vector<SGridTable>().swap(gridTable_);
+    gridIndex_ = {};
+    repeatIndex_ = {};
     return result;
 }
 

@@ -67,6 +67,8 @@ struct RKorvaDataLoader::ImportRun {
     TextFileReader file;
     std::unique_ptr<DataLineSource> lines;
     std::vector<SRepeatInfo> repeats;
+    // The entries registered with each repeat while it runs (kept here to grow by doubling).
+    std::vector<std::vector<int>> children;
     // Reader position (lines read, value index) when each repeat began its last iteration.
     std::vector<std::pair<int64_t, int>> iterationMarks;
     std::vector<WorkGrid> grids;
@@ -290,10 +292,12 @@ int RKorvaDataLoader::LoadData(const QString& path)
     linesRead_ = 0;
     linePosition_ = 0;
     edited_ = false;
+    lineTooLong_ = false;
     DataLine.clear();
     run->lines = std::make_unique<DataLineSource>(run->file);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
+    run->children.assign(run->repeats.size(), {});
     QStringView first;
     PeekNextValue(*run->lines, -1, first);
 
@@ -301,10 +305,19 @@ int RKorvaDataLoader::LoadData(const QString& path)
         // Chunks for the values are made ready beside the interpreter only while it runs.
         struct PrepareGuard {
             DataValueArray& values;
-            ~PrepareGuard() { values.PrepareAhead(false); }
-        } prepare {Values};
+            const std::vector<SRepeatInfo>*& repeats;
+            ~PrepareGuard()
+            {
+                values.PrepareAhead(false);
+                repeats = nullptr;
+            }
+        } prepare {Values, runRepeats_};
         Values.PrepareAhead(true);
+        runRepeats_ = &run->repeats;
         ErrorCode = RunProgram(*run);
+        // The program saw the end of the data at the overlong line, whatever it made of that.
+        if (lineTooLong_ && ErrorCode != kImportCancelled)
+            ErrorCode = kImportLineTooLong;
     }
     // The reader's thread and batches go before the end checks; the line on view is kept.
     DataLine = QString(DataLine.constData(), DataLine.size());
@@ -366,10 +379,11 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
         std::vector<int> pending;
         pending.push_back(r);
         while (!pending.empty()) {
-            SRepeatInfo& entry = run.Repeat(pending.back());
+            const int entry = pending.back();
             pending.pop_back();
-            const DynamicArray<int> children = entry.children;
-            entry.children = {};
+            run.Repeat(entry); // checks the index
+            const std::vector<int> children = std::move(run.children[static_cast<size_t>(entry)]);
+            run.children[static_cast<size_t>(entry)].clear();
             for (int c : children) {
                 run.Repeat(c).fresh = 1;
                 pending.push_back(c);
@@ -445,10 +459,8 @@ int RKorvaDataLoader::RunProgram(ImportRun& run)
         if (ri.fresh) {
             const int p = getParentRI();
             if (p >= 0) {
-                DynamicArray<int>& children = run.Repeat(p).children;
-                const int n = children.Length();
-                children.SetLength(n + 1);
-                children[n] = r;
+                run.Repeat(p); // checks the index
+                run.children[static_cast<size_t>(p)].push_back(r);
             }
         }
         if (IsGridKind(ri.kind)) {

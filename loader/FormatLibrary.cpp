@@ -71,7 +71,8 @@ FormatLibrarySaved FormatLibrary::SaveFormatText(const QString& userFolder) cons
             return FormatLibrarySaved::Failed;
         return FormatLibrarySaved::Removed;
     }
-    if (!userFolder.isEmpty() && !QDir(userFolder).exists() && !QDir().mkdir(userFolder))
+    // A new account may not have the documents folder yet: every missing level is made.
+    if (!userFolder.isEmpty() && !QDir(userFolder).exists() && !QDir().mkpath(userFolder))
         return FormatLibrarySaved::Failed;
     TextFileWriter writer(path);
     if (!writer.Open())

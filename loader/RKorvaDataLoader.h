@@ -89,6 +89,8 @@ constexpr int kImportCancelled = 99;
 // A repeat that ends on data (END=EOF, FEED, NEXT, END texts) went through a whole iteration
 // without reading anything, so it would never end.
 constexpr int kImportNoProgress = 26;
+// A data line longer than the reader takes (kDefaultMaxLineLength characters).
+constexpr int kImportLineTooLong = 27;
 
 class RKorvaDataLoader {
 public:
@@ -274,7 +276,7 @@ private:
     int CompileStatement(int& token, Separator& separator);
     int CompileRepeat(int& token);
     int CloseBlock(int& token);
-    int ReadTextList(DynamicArray<SText>& texts, int errorCode);
+    int ReadTextList(std::vector<SText>& texts, int errorCode);
     int ReadCountVariable(int& variable, int errorCode);
     void AppendCode(int word);
 
@@ -284,14 +286,22 @@ private:
     // DynamicArray could only do by copying everything on each step.
     std::vector<int> code_;
     std::vector<SRepeatInfo> repeats_;
+    std::vector<SGridTable> gridTable_;
+    // Grid numbers to their gridTable_ index, and repeat keys (RepeatKey) to their repeats_ index.
+    std::unordered_map<int, int> gridIndex_;
+    std::unordered_map<int64_t, int> repeatIndex_;
 
     // Value reader: IGNORE-edited copy of the current value text (when edited_ is set), how far
     // the reader has gone (lines read, then ValueIndex) so that an iteration that read nothing is
     // noticed, and the file position of the current line.
     QString editedText_;
     bool edited_ = false;
+    // The running import's repeat table, whose entries carry the occurrence of the block being
+    // run (the compiled table keeps the last one); null outside an import.
+    const std::vector<SRepeatInfo>* runRepeats_ = nullptr;
     int64_t linesRead_ = 0;
     int64_t linePosition_ = 0;
+    bool lineTooLong_ = false;
     // Variable and count-variable numbers to their table index (numbers are unique there).
     std::unordered_map<int, int> variableNumbers_;
     std::unordered_map<int, int> countNumbers_;

@@ -157,6 +157,14 @@ void symbolEx(ROrvanePage* page, double x, double y, double height, const QStrin
 
 void mdsymbEx(ROrvanePage* page, double x, double y, double height, const QString& text, double angle, int n)
 {
+    // Labels follow their curve in the direction it was drawn; one that would read upside down
+    // is turned half round about its centre, which moves its anchor across the text's height.
+    if (std::isfinite(angle) && std::fabs(std::remainder(angle, 360.0)) > 90.0) {
+        const double radians = angle * 0.0174532925199433;
+        x -= height * std::sin(radians);
+        y += height * std::cos(radians);
+        angle = std::remainder(angle + 180.0, 360.0);
+    }
     RecordText(page, kRecTextCentre, x, y, height, text, angle, n);
 }
 

@@ -23,6 +23,7 @@ constexpr double kRadian = 0.0174532925199433;
 // can still cache (colour glyphs are cached at full size).
 constexpr int kMaxPixelSize = 32767;
 constexpr int kMaxTextPixels = 2048;
+constexpr int kMaxDrawnText = 4096;
 // Arcs longer than this many degrees (a thousand turns) and dashed segments with more dashes
 // than this can only come from a broken list; they would keep the replay busy for ever.
 constexpr double kMaxArcSpan = 360000.0;
@@ -76,10 +77,17 @@ bool UsedValuesFinite(const SRecord& r)
     return true;
 }
 
+// The characters of a text record that are drawn: at most kMaxDrawnText of them, since shaping
+// a text of millions of characters takes minutes and no page could show it anyway. The record
+// itself keeps the whole text.
 QString RecordText(const SRecord& r)
 {
-    QString text(r.n, Qt::Uninitialized);
-    for (int i = 0; i < r.n; ++i)
+    int n = std::min(r.n, kMaxDrawnText);
+    if (n < r.n && n > 0
+        && QChar::isHighSurrogate(static_cast<char16_t>(TDisplayList::GetInt16(r.extra + 2 * (n - 1)))))
+        --n; // no half of a surrogate pair at the cut
+    QString text(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
         text[i] = QChar(static_cast<char16_t>(TDisplayList::GetInt16(r.extra + 2 * i)));
     return text;
 }

@@ -17,7 +17,9 @@ struct FaceMapping {
 const FaceMapping kMappings[] = {
     {{u"ＭＳ Ｐゴシック", u"MS PGothic", u"MS UI Gothic", u"メイリオ", u"Meiryo"},
         {u"IPAPGothic", u"IPAGothic", u"Liberation Sans", u"DejaVu Sans"}},
-    {{u"ＭＳ ゴシック", u"MS Gothic"}, {u"IPAGothic", u"IPAPGothic", u"Liberation Mono", u"DejaVu Sans Mono"}},
+    // Fixed-width: a Latin monospace family first (the Japanese ones draw '.' much like ','),
+    // the Japanese families after it for the glyphs only they have.
+    {{u"ＭＳ ゴシック", u"MS Gothic"}, {u"DejaVu Sans Mono", u"Liberation Mono", u"IPAGothic", u"IPAPGothic"}},
     {{u"ＭＳ Ｐ明朝", u"MS PMincho"}, {u"IPAPMincho", u"IPAMincho", u"Liberation Serif", u"DejaVu Serif"}},
     {{u"ＭＳ 明朝", u"MS Mincho"}, {u"IPAMincho", u"IPAPMincho", u"Liberation Serif", u"DejaVu Serif"}},
     {{u"Tahoma", u"Arial", u"MS Sans Serif", u"Microsoft Sans Serif", u"Segoe UI", u"Verdana"},

@@ -1,11 +1,13 @@
 #include "platform/NamedMutex.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,26 +22,83 @@ namespace {
 std::mutex heldMutex;
 QSet<QString> heldNames; // guarded by heldMutex
 
+// A runtime folder given by the session counts when it is a folder of this user's that no one
+// else can write to.
+bool IsPrivateRuntimeFolder(const QString& folder)
+{
+    struct stat status { };
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+        && status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
+}
+
+bool UsesRuntimeFolder() { return IsPrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR")); }
+
+QString Refusal(const QString& folder)
+{
+    return QStringLiteral("Documents cannot be locked: the folder for the locks, %1, is not a private folder of "
+                          "this user (it must belong to the user and have mode 0700).")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+// Opens the lock folder, making it first when it is the program's own folder under the
+// temporary folder. Every check is made on the opened folder, so it cannot be swapped for
+// another between the check and the use. -1 with problem set when the folder will not do.
+int OpenLockFolder(QString& problem)
+{
+    const QString folder = TNamedMutex::LockFolder();
+    const QByteArray name = QFile::encodeName(folder);
+    const bool own = !UsesRuntimeFolder();
+    if (own && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        problem = Refusal(folder);
+        return -1;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status { };
+    const bool usable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (own ? (status.st_mode & 07777) == 0700 : (status.st_mode & 022) == 0);
+    if (!usable) {
+        if (fd >= 0)
+            ::close(fd);
+        problem = Refusal(folder);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+QString TNamedMutex::LockFolder()
+{
+    if (UsesRuntimeFolder())
+        return QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    // The temporary folder is shared; the user's own folder in it is not.
+    return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/korva-%1").arg(::geteuid());
+}
 
 QString TNamedMutex::LockFilePath(const QString& name)
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        dir = QStringLiteral("/tmp");
-    // The user id keeps users apart in a shared folder such as /tmp.
     const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return dir + QStringLiteral("/korva-%1-").arg(getuid()) + QString::fromLatin1(hash) + QStringLiteral(".lock");
+    return LockFolder() + QStringLiteral("/korva-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
 }
 
-std::unique_ptr<TNamedMutex> TNamedMutex::Acquire(const QString& name)
+std::unique_ptr<TNamedMutex> TNamedMutex::Acquire(const QString& name, QString* problem)
 {
     std::lock_guard<std::mutex> lock(heldMutex);
+    if (problem)
+        problem->clear();
     if (heldNames.contains(name))
         return nullptr;
-    // O_NOFOLLOW: in a shared folder, never follow a link someone else planted under our name.
-    const QByteArray path = LockFilePath(name).toLocal8Bit();
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    QString refusal;
+    const int folder = OpenLockFolder(refusal);
+    if (folder < 0) {
+        if (problem)
+            *problem = refusal;
+        return nullptr;
+    }
+    // O_NOFOLLOW: never follow a link, whoever put it there.
+    const QByteArray file = QFile::encodeName(QFileInfo(LockFilePath(name)).fileName());
+    const int fd = ::openat(folder, file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::close(folder);
     if (fd < 0)
         return nullptr;
     int rc;

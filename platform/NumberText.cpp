@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <stdlib.h>
 
 namespace korva {
 namespace {
@@ -69,6 +70,28 @@ std::string VFormatC(const char* format, va_list args)
 
 } // namespace
 
+bool ParseDouble(const char* first, const char* last, double& value)
+{
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (end != last)
+        return false;
+    if (error == std::errc()) {
+        value = parsed;
+        return true;
+    }
+    if (error != std::errc::result_out_of_range)
+        return false;
+    // from_chars says out of range both ways and leaves the value alone; strtod tells
+    // underflow (a result below the smallest normal, signed zero included) from overflow.
+    const std::string text(first, last);
+    const double rounded = strtod_l(text.c_str(), nullptr, CLocale());
+    if (!std::isfinite(rounded) || std::fabs(rounded) >= 1.0)
+        return false;
+    value = rounded;
+    return true;
+}
+
 bool TryStrToInt(std::string_view text, int& value) { return ParseInteger(text, value); }
 bool TryStrToInt64(std::string_view text, int64_t& value) { return ParseInteger(text, value); }
 
@@ -87,8 +110,7 @@ bool TryStrToFloat(std::string_view text, double& value)
         if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
             return false;
     double parsed = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed))
+    if (!ParseDouble(text.data(), text.data() + text.size(), parsed) || !std::isfinite(parsed))
         return false;
     value = parsed;
     return true;

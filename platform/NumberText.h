@@ -10,13 +10,18 @@
 namespace korva {
 
 // Strict conversions: the whole text (surrounding blanks allowed, an optional sign) must be
-// the number; out-of-range values fail. Floating-point texts must be finite decimals.
+// the number; out-of-range values fail, except that floating-point texts too small for a double
+// read as zero (ParseDouble). Floating-point texts must be finite decimals.
 bool TryStrToInt(std::string_view text, int& value);
 bool TryStrToInt64(std::string_view text, int64_t& value);
 bool TryStrToFloat(std::string_view text, double& value);
 bool TryStrToInt(const QString& text, int& value);
 bool TryStrToInt64(const QString& text, int64_t& value);
 bool TryStrToFloat(const QString& text, double& value);
+
+// A decimal number in the general format that fills [first, last) exactly. A number too
+// small for a double reads as zero of its sign; one too large fails.
+bool ParseDouble(const char* first, const char* last, double& value);
 
 int StrToIntDef(const QString& text, int fallback);
 double StrToFloatDef(const QString& text, double fallback);

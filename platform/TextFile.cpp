@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -49,6 +54,27 @@ public:
 
 } // namespace
 
+bool OpenRegularFile(QFile& file, const QString& path)
+{
+    file.close();
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return false;
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status { };
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 struct TextFileReader::Impl {
     enum class Kind { Qt, Ascii, Iconv };
 
@@ -57,6 +83,8 @@ struct TextFileReader::Impl {
     int64_t size = 0;
     int64_t position = 0;
     bool atEof = false; // every byte of the file has been decoded
+    int64_t maxLineLength = kDefaultMaxLineLength;
+    bool lineTooLong = false;
     Kind kind = Kind::Qt;
     std::unique_ptr<StreamDecoder> qtDecoder;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
@@ -233,8 +261,7 @@ bool TextFileReader::Open(const QString& path, int codePage)
     impl->codePage = codePage;
     if (QFileInfo(path).isDir() || !impl->MakeDecoder())
         return false;
-    impl->file.setFileName(path);
-    if (!impl->file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(impl->file, path))
         return false;
     impl->size = impl->file.size();
     impl->SkipByteOrderMark();
@@ -246,8 +273,8 @@ bool TextFileReader::OpenEncoding(const QString& path, int encoding)
 {
     if (encoding != EncodingAuto)
         return Open(path, CodePageOfEncoding(encoding));
-    QFile probe(path);
-    if (QFileInfo(path).isDir() || !probe.open(QIODevice::ReadOnly))
+    QFile probe;
+    if (!OpenRegularFile(probe, path))
         return false;
     const QByteArray head = probe.read(1024);
     const int guess = GuessCodePage(head.constData(), static_cast<std::size_t>(head.size()));
@@ -258,9 +285,17 @@ void TextFileReader::Close() { d.reset(); }
 
 bool TextFileReader::IsOpen() const { return d != nullptr; }
 
+bool TextFileReader::LineTooLong() const { return d && d->lineTooLong; }
+
+void TextFileReader::SetMaxLineLength(int64_t characters)
+{
+    if (d)
+        d->maxLineLength = std::max<int64_t>(characters, 1);
+}
+
 bool TextFileReader::EndOfStream()
 {
-    if (!d)
+    if (!d || d->lineTooLong)
         return true;
     while (d->next >= d->text.size()) {
         if (!d->Fill())
@@ -283,6 +318,17 @@ bool TextFileReader::ReadLine(QString& line)
         while (p != end && *p != u'\n' && *p != u'\r')
             ++p;
         const std::size_t found = static_cast<std::size_t>(p - begin);
+        const std::size_t length = found - d->next;
+        if (static_cast<int64_t>(length) > d->maxLineLength) {
+            // The rest of the line is not read: an endless device would never give its end.
+            const std::size_t shown = std::min<std::size_t>(length, kOverlongLineShown);
+            line = QString::fromUtf16(d->text.data() + d->next, static_cast<qsizetype>(shown));
+            d->lineTooLong = true;
+            d->text.clear();
+            d->text.shrink_to_fit();
+            d->next = 0;
+            return false;
+        }
         // A CR at the end of the block may be the first half of CR LF.
         if (p != end && (*p == u'\n' || found + 1 < d->text.size() || d->atEof)) {
             line = QString::fromUtf16(begin + d->next, static_cast<qsizetype>(found - d->next));
@@ -291,7 +337,7 @@ bool TextFileReader::ReadLine(QString& line)
                 ++d->next;
             return true;
         }
-        const std::size_t resume = found - d->next;
+        const std::size_t resume = length;
         if (!d->Fill()) {
             line = QString::fromUtf16(d->text.data() + d->next, static_cast<qsizetype>(d->text.size() - d->next));
             d->next = d->text.size();

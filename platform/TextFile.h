@@ -2,6 +2,7 @@
 // Text files: a fast line reader for data files in any of the data-file encodings or a code
 // page by number, and a writer of the program's own files (UTF-8 with a byte-order mark and
 // CR LF line ends) that replaces the old file only when the new one is complete.
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
@@ -24,6 +25,15 @@ inline constexpr int EncodingCount = 7;
 // The code page of encodings 1 to 6 (1 is the user's ANSI code page); 0 for "Auto" and for a
 // number outside 0 to 6.
 int CodePageOfEncoding(int encoding);
+
+// Opens path for reading only when it is a regular file, without ever blocking: a FIFO, a
+// device or a folder is refused, as a file that cannot be opened.
+bool OpenRegularFile(QFile& file, const QString& path);
+
+// The longest line TextFileReader hands out, in characters, unless set otherwise.
+inline constexpr int64_t kDefaultMaxLineLength = 64LL * 1024 * 1024;
+// Characters of an overlong line kept for messages.
+inline constexpr int kOverlongLineShown = 256;
 
 // Reads a text file line by line. Lines end with CR, LF or CR LF; the last line needs no line
 // end, and a line end at the very end of the file gives no extra empty line. A byte-order mark
@@ -48,8 +58,14 @@ public:
 
     // True when no line is left (also when the reader is not open).
     bool EndOfStream();
-    // The next line without its line end; false at the end of the file.
+    // The next line without its line end; false at the end of the file, and also for a line
+    // longer than the limit, which ends the reading: LineTooLong() then tells so and line holds
+    // the line's first kOverlongLineShown characters.
     bool ReadLine(QString& line);
+    bool LineTooLong() const;
+    // Set after Open, for the lines read after it; lines are never cut, an overlong one ends
+    // the reading.
+    void SetMaxLineLength(int64_t characters);
 
     // Bytes of the file taken in so far (at most one read block ahead of the lines returned);
     // equal to Size() once the last line has been read.

@@ -81,6 +81,9 @@ SCurveCodes CurveCodes(const SLineFormat& format)
     return codes;
 }
 
+// The bits of a parameter set: 1 t, 2 x, 4 y, 16 element.
+constexpr int kParameterBits = 1 | 2 | 4 | 16;
+
 QString AutomaticCurveName(int selectionParameters, const RParam& param)
 {
     static const char* const letters[3] = {"t", "x", "y"};
@@ -165,7 +168,8 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             F.markerInterval = inherit(r.format.markerInterval, u.format.markerInterval);
             if (r.format.label == kUndefinedLabel)
                 r.format.label = AutomaticCurveName(u.selectionParameters, r.param);
-            if (!known || owner < 0)
+            // A bit set with bits no parameter has comes only from a damaged file: no selection.
+            if (!known || owner < 0 || (u.selectionParameters & ~kParameterBits) != 0)
                 continue;
             const int d = info.parameters - u.selectionParameters;
             const int h = d == 1 ? 0 : d == 2 ? 1 : 2;

@@ -67,6 +67,8 @@ inline QImage RenderPage(ROrvanePage* page, double dpi)
     image.fill(Qt::white);
     {
         PainterCanvas canvas(&image);
+        // As the page view replays: texts go on the page without a box behind them.
+        canvas.SetBrushStyle(TBrushStyle::Clear);
         page->DrawCanvas(&canvas, 0, 0, 0, dpi, 100);
     }
     return image;

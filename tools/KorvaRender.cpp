@@ -14,6 +14,7 @@
 // data cannot be gathered prints "error in frame-N" and makes the exit status 1.
 #include "HeadlessPages.h"
 #include "app/DocumentFile.h"
+#include "app/StartupSettings.h"
 #include "loader/RKorvaDataLoader.h"
 #include "output/PostScriptProlog.h"
 #include "output/TextExport.h"
@@ -130,6 +131,9 @@ int main(int argc, char** argv)
     if (result != 0) {
         QString message;
         loader.GetLoaderErrorMsg(message);
+        // The loader's message shows no line for a file it could not open: name the file.
+        if (result == kImportOpenFailed)
+            message = message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(document.DataFile);
         Print(stderr, message);
         return 1;
     }
@@ -142,8 +146,13 @@ int main(int argc, char** argv)
 
     const TLoaderContourStore<RKorvaDataLoader> contourStore(loader);
 
-    // The pages the page-building command makes, in its order.
+    // The pages the page-building command makes, in its order, with the pens and fonts the
+    // program starts with.
     HeadlessHost host;
+    ResetPenFont(host.tables, context.PlotLineWidth);
+    const QString unreadable = ReadPenFont(host.tables, context.PlotLineWidth);
+    if (!unreadable.isEmpty())
+        Print(stderr, QStringLiteral("Invalid Pen or Font:") + unreadable);
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
         document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);

@@ -55,4 +55,8 @@ void TMainDataLoaderHost::CancelImport()
 
 QString TMainDataLoaderHost::UserFolder() const { return main_.UserFolder; }
 
+QStringList TMainDataLoaderHost::FailedImportScript() const { return main_.FailedImportScript; }
+
+void TMainDataLoaderHost::SetFailedImportScript(const QStringList& script) { main_.FailedImportScript = script; }
+
 } // namespace korva

@@ -31,6 +31,8 @@ public:
         LoaderProgress* progressBar, TImportDialog& dialog) override;
     void CancelImport() override;
     QString UserFolder() const override;
+    QStringList FailedImportScript() const override;
+    void SetFailedImportScript(const QStringList& script) override;
 
 private:
     TKorvaMain& main_;

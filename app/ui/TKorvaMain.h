@@ -175,6 +175,8 @@ public:
     std::unique_ptr<TPageStore> PageStore;
     TPageBuildContext BuildContext;
     QString UserFolder;
+    // The data loader dialog's script after its last import failed (for this session only).
+    QStringList FailedImportScript;
     std::unique_ptr<RKorvaDataLoader> DataLoader;
     bool DocumentModified = false;
     bool RedrawRequest = false;

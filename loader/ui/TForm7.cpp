@@ -198,7 +198,8 @@ void TForm7::FormShow()
     connect(FormatEditor, &QPlainTextEdit::textChanged, this, &TForm7::EMChange);
 
     Memo1->clear();
-    FormatEditor->SetText(document.ImportFormat.join(QStringLiteral("\r\n")));
+    const QStringList script = document.ImportFormat.isEmpty() ? host_.FailedImportScript() : document.ImportFormat;
+    FormatEditor->SetText(script.join(QStringLiteral("\r\n")));
     EMChange();
     DisplayDataFile();
     if (DataFileState > 0)
@@ -283,10 +284,10 @@ void TForm7::ReadDataFile()
         return;
     // The preview reads a copy of the file's head, so that neither many lines nor one huge
     // line can hold the dialog up.
-    QFile source(DataFileName);
+    QFile source;
     QTemporaryFile head;
     TextFileReader reader;
-    bool opened = source.open(QIODevice::ReadOnly) && head.open();
+    bool opened = OpenRegularFile(source, DataFileName) && head.open();
     if (opened) {
         const QByteArray bytes = source.read(PreviewByteLimit);
         opened = head.write(bytes) == bytes.size() && head.flush();
@@ -394,6 +395,7 @@ void TForm7::ImportPhaseChanged(int phase)
 
 void TForm7::ImportEnded(int phase, int result, const QString& dataFile, const QString& message)
 {
+    host_.SetFailedImportScript(phase == 2 ? QStringList() : FormatEditor->Lines());
     if (phase == 2) {
         SetStatus(
             StatusLime, ShortPath(dataFile, StatusPanel1, StatusPanel1->width() - 50) + QStringLiteral(" loaded"));
@@ -553,22 +555,30 @@ TForm11::TForm11(TForm7* owner)
     , owner_(owner)
 {
     setWindowTitle(QStringLiteral("Caution"));
-    setFixedSize(294, 144);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Laid out, not placed: the dialog takes the size its texts need in the user's font.
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     Label1 = new QLabel(QStringLiteral("Imported data does not match existing plot setting."), this);
-    Label1->setGeometry(12, 8, 276, 16);
     Label2 = new QLabel(QStringLiteral("Select one of either item to VALIDATE."), this);
-    Label2->setGeometry(12, 28, 276, 16);
     RadioButton1 = new QRadioButton(QStringLiteral("Imported data"), this);
-    RadioButton1->setGeometry(24, 52, 200, 20);
     RadioButton2 = new QRadioButton(QStringLiteral("Plot setting"), this);
-    RadioButton2->setGeometry(24, 76, 200, 20);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    auto* choices = new QVBoxLayout();
+    choices->setContentsMargins(12, 4, 0, 4);
+    choices->addWidget(RadioButton1);
+    choices->addWidget(RadioButton2);
+    layout->addLayout(choices);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(124, 110, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(208, 110, 75, 25);
     Button2->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    layout->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, &TForm11::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm11::Button2Click);
 }

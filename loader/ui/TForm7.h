@@ -58,6 +58,10 @@ public:
     virtual void CancelImport() = 0;
     // The user folder of the format library, with its trailing separator.
     virtual QString UserFolder() const = 0;
+    // The script of the last dialog import that failed, kept for the session: the document's
+    // script is emptied then, and the editor shows this one at the next opening instead.
+    virtual QStringList FailedImportScript() const { return {}; }
+    virtual void SetFailedImportScript(const QStringList&) { }
 };
 
 constexpr TColor StatusBlack = 0;

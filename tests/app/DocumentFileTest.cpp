@@ -10,6 +10,8 @@
 
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace korva;
 
 namespace {
@@ -371,13 +373,11 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
     const char* const damaged[] = {
         "\n$IMPORTFORMAT\n$END", // an empty line outside a block
         "$DATAFILEENCODING,x", // not a number
-        "$DATAFILEENCODING,7", // no such encoding
         "$DATAFILE", // the path item missing
         "$IMPORTFORMAT", // block without $END
         "$SCALARINFO,-1",
         "$SCALARINFO,5", // more entries than lines
-        "$FRAMESETTING,1000000", "$FRAMESETTING,1\n3,Unknown kind,1",
-        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,-2",
+        "$FRAMESETTING,1000000", "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,-2",
         "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,1\n"
         "0,0,2,0,-1,1,2,0.5,1,,0,1,3,0,0.2,0.1,5,0,1,0,1\n3,1,-999,-999,1,0.25,3,4,-1,-1,0.5,-1,-1,x", // child count 3
         "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,inf,0", // not finite
@@ -385,6 +385,12 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
         "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,3,1,2\n0,-1,-1,1,0", // 3 levels, 2 given
         "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,0", // no vector line
         "$SCALARINFO,1\n1,3,3,2,4,0,1,2,3,0,1,-1,-1,2,3", // grid count 4
+        // Masks with bits no parameter has, kinds and counts out of their range.
+        "$SCALARINFO,1\n1,8,3,2,2,0,1,0,1,-1,-1,2,3", "$SCALARINFO,1\n1,3,-1,2,2,0,1,0,1,-1,-1,2,3",
+        "$SCALARINFO,1\n1,3,3,5,2,0,1,0,1,-1,-1,2,3", "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,4,3",
+        "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2,32",
+        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,1\n"
+        "0,0,2,0,-1,1,2,0.5,-2147483648,,0,1,3,0,0.2,0.1,5,0,1,0,0",
         "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2", // an item missing
     };
     for (const char* tail : damaged) {
@@ -398,6 +404,26 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
         EXPECT_EQ(doc.FrameSetting.Length(), 0) << tail;
         EXPECT_EQ(doc.ScalarInfoCount, 0) << tail;
     }
+}
+
+// A frame of a kind from a newer program has no further lines and an unknown encoding number
+// is a plain number: the document opens with its other frames and writes both back as read.
+TEST(DocumentFile, NewerFrameKindsAndUnknownEncodingsOpenAndWriteBack)
+{
+    const QStringList lines = Lines({"$KORVA,01000500", "$DATAFILE,./data.txt", "$DATAFILEENCODING,9", "$IMPORTFORMAT",
+        "$END", "$SCALARINFO,0", "$FRAMESETTING,3", "7,\"From a newer program\",1", "2,C,1",
+        "1,1,1,0,1.5,1,1,1,1,0,100,1,0,1", "1,0,1,0", "0,-1,-1,1,0", "-4,Negative,0"});
+    KorvaDocument doc;
+    ASSERT_EQ(ReadDocumentLines(lines, kDocPath, doc), kLoadOk);
+    EXPECT_EQ(doc.DataFileEncoding, 9);
+    ASSERT_EQ(doc.FrameSetting.Length(), 3);
+    EXPECT_EQ(doc.FrameSetting[0].plotType, 7);
+    EXPECT_EQ(doc.FrameSetting[0].title, "From a newer program");
+    EXPECT_TRUE(doc.FrameSetting[0].plot);
+    EXPECT_EQ(doc.FrameSetting[1].plotType, 2);
+    EXPECT_EQ(doc.FrameSetting[1].contour.variable, 1);
+    EXPECT_EQ(doc.FrameSetting[2].plotType, -4);
+    EXPECT_EQ(Write(doc), lines);
 }
 
 TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
@@ -439,7 +465,6 @@ TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
             f.contour.levels.SetLength(1);
             f.contour.levels[0] = -inf;
         }),
-        withFrame([&](RFrameSetting& f) { f.plotType = 5; }),
         withFrame([&](RFrameSetting& f) { f.title = "two\nlines"; }),
         withFrame([&](RFrameSetting& f) {
             f.plotType = 2;
@@ -467,6 +492,23 @@ TEST(DocumentFile, FileErrors)
     KorvaDocument doc;
     EXPECT_EQ(savefile(doc, dir.filePath("missing/folder/x.Korva")), kSaveCannotCreate);
     EXPECT_EQ(loadfile(dir.filePath("absent.Korva"), doc), kLoadCannotOpen);
+    // Special files cannot be opened, at once: a FIFO would block the open, an endless device
+    // would never end its first line.
+    const QString fifo = dir.filePath("fifo.Korva");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(loadfile(fifo, doc), kLoadCannotOpen);
+    EXPECT_EQ(loadfile(QStringLiteral("/dev/zero"), doc), kLoadCannotOpen);
+}
+
+// A line beyond the reader's limit makes the document invalid, first line or later.
+TEST(DocumentFile, OverlongLineIsInvalid)
+{
+    const QByteArray huge(65 * 1024 * 1024, 'x');
+    for (const QByteArray& bytes : {"$KORVA,01000500\n$CREATOR\n" + huge + "\n$END\n", "$KORVA," + huge + "\n"}) {
+        KorvaDocument doc;
+        EXPECT_EQ(LoadBytes(bytes, doc), kLoadInvalid);
+        EXPECT_TRUE(doc.Creator.isEmpty());
+    }
 }
 
 TEST(DocumentFile, NumberTextsRoundTrip)

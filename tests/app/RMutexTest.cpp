@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -30,11 +32,15 @@ constexpr int kChildRefused = 11;
     return true;
 }();
 
-int InquireInOtherProcess(const QString& path)
+int InquireInOtherProcess(const QString& path, const QString& locale = QString())
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), path);
+    if (!locale.isEmpty()) {
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+    }
     child.setProcessEnvironment(env);
     // An earlier test may have left the current folder in a temporary folder since removed.
     child.setWorkingDirectory(QDir::tempPath());
@@ -132,6 +138,37 @@ TEST_F(RMutexTest, SecondProcessRefusedWhileHeldAndAdmittedAfterwards)
     EXPECT_EQ(InquireInOtherProcess(path.toLower()), kChildRefused);
     mutex.ReleaseDocumentFile();
     EXPECT_EQ(InquireInOtherProcess(path), kChildHeld);
+}
+
+// The same document under another name (a link to it, a linked folder) or in another locale's
+// upper case is refused while it is held.
+TEST_F(RMutexTest, SameDocumentThroughLinksAndInATurkishLocaleIsRefused)
+{
+    const QString real = Path("Veri/dizin.Korva");
+    ASSERT_TRUE(QDir().mkpath(Path("Veri")));
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QFile::link(real, Path("link.Korva")));
+    ASSERT_TRUE(QFile::link(Path("Veri"), Path("linked")));
+
+    RMutex mutex;
+    mutex.CatchDocumentFile(mutex.Inquire(real));
+    ASSERT_TRUE(mutex.Holding());
+    RMutex other;
+    for (const QString& alias : {Path("link.Korva"), Path("linked/dizin.Korva"), Path("linked/DIZIN.korva")}) {
+        SCOPED_TRACE(alias.toStdString());
+        EXPECT_FALSE(other.Inquire(alias));
+        EXPECT_EQ(InquireInOtherProcess(alias), kChildRefused);
+    }
+    EXPECT_EQ(InquireInOtherProcess(real, QStringLiteral("tr_TR.UTF-8")), kChildRefused);
+
+    const QString name = RMutex::MutexName(real);
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    const QString turkish = RMutex::MutexName(real);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(turkish, name);
+    EXPECT_TRUE(name.endsWith(u"/VERI/DIZIN.KORVA")) << name.toStdString();
 }
 
 } // namespace

@@ -192,6 +192,38 @@ TEST(Compiler, LaterBlocksShareTheirRepeatEntry)
     EXPECT_EQ(loader.RepeatInfo[2].endKind, 2);
 }
 
+// Lists built up during the compile end with exactly the texts and grids given, in order, and
+// a later block finds its entry among many (grids of any mask share one).
+TEST(Compiler, ListsAndTablesKeepExactLengthsAndLookups)
+{
+    QStringList script = {"$2D"};
+    constexpr int kGrids = 300;
+    for (int i = 0; i < kGrids; ++i)
+        script << QStringLiteral("repeat(grid%1(%2)){x}:count(1)").arg(i).arg(i % 2 ? "x" : "x,y");
+    script << "repeat(grid7){v}:ignore=('a','b'):ignore=('c')"
+           << "repeat(grid299){v}"
+           << "repeat(grid7){v}";
+    RKorvaDataLoader loader(script, 0, 1, nullptr);
+    ASSERT_EQ(loader.AssembleCode(), 0) << MessageOf(loader).toStdString();
+    ASSERT_EQ(loader.GridTable.Length(), kGrids);
+    EXPECT_EQ(loader.GridTable[7].number, 7);
+    EXPECT_EQ(loader.GridTable[7].mask, 2);
+    EXPECT_EQ(loader.GridTable[8].mask, 6);
+    ASSERT_EQ(loader.RepeatInfo.Length(), kGrids);
+    const SRepeatInfo& seven = loader.RepeatInfo[7];
+    EXPECT_EQ(seven.occurrence, 2);
+    ASSERT_EQ(seven.ignoreTexts[1].Length(), 3);
+    EXPECT_EQ(seven.ignoreTexts[1][0].text, "a");
+    EXPECT_EQ(seven.ignoreTexts[1][2].text, "c");
+    EXPECT_EQ(seven.ignoreTexts[2].Length(), 0);
+    EXPECT_EQ(loader.RepeatInfo[299].occurrence, 1);
+    EXPECT_EQ(loader.RepeatInfo[6].occurrence, 0);
+    RKorvaDataLoader ends({"$1D", "repeat(grid(x)){x}:end=('e1','e2','e3')"}, 0, 1, nullptr);
+    ASSERT_EQ(ends.AssembleCode(), 0);
+    ASSERT_EQ(ends.RepeatInfo[0].endTexts.Length(), 3);
+    EXPECT_EQ(ends.RepeatInfo[0].endTexts[2].text, "e3");
+}
+
 TEST(Compiler, GridParameterMasks)
 {
     struct Case {

@@ -60,6 +60,9 @@ public:
             running->Cancel();
     }
     QString UserFolder() const override { return userFolder; }
+    QStringList FailedImportScript() const override { return failedScript; }
+    void SetFailedImportScript(const QStringList& script) override { failedScript = script; }
+    QStringList failedScript;
 
     // TImportHost
     int64_t MaxValueCount() const override { return 1000000; }
@@ -154,6 +157,39 @@ TEST_F(DataLoaderDialogImportTest, ImportsThenReportsFormatErrorAndCancel)
     // Nothing loaded now: the dialog closes without a question.
     form->Button2Click();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The script typed for an import that failed comes back in the editor at the next opening,
+// while the document's script stays empty; a successful import then uses the document's.
+TEST_F(DataLoaderDialogImportTest, ScriptOfAFailedImportComesBackAtTheNextOpening)
+{
+    const struct {
+        const char* what;
+        QString script;
+    } failures[] = {
+        {"format error", "$1D\r\nrepeat(grid(x)){x, v}:end=("},
+        {"import error", "$1D\r\nrepeat(grid(t)){t}:count(99999999)"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        form->FormatEditor->SetText(f.script);
+        const QStringList typed = form->FormatEditor->Lines();
+        ui.Answer(TModalResult::OK);
+        Import();
+        EXPECT_EQ(form->StatusColor, StatusRed);
+        EXPECT_TRUE(host.document.ImportFormat.isEmpty());
+        ui.Answer(TModalResult::OK); // nothing loaded: closing asks nothing, an answer does no harm
+        form->Button2Click();
+        form = std::make_unique<TForm7>(nullptr, host);
+        form->show();
+        EXPECT_EQ(form->FormatEditor->Lines(), typed);
+    }
+    const QStringList good = {"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"};
+    form->FormatEditor->SetText(good.join("\r\n"));
+    Import();
+    ASSERT_TRUE(host.loaded);
+    EXPECT_EQ(host.document.ImportFormat, good);
+    EXPECT_TRUE(host.failedScript.isEmpty());
 }
 
 } // namespace

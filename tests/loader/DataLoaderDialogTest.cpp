@@ -406,6 +406,12 @@ TEST_F(DataLoaderDialogTest, CloseCheckTable)
                 ASSERT_NE(Form11, nullptr);
                 EXPECT_EQ(Form11->windowTitle(), "Caution");
                 EXPECT_TRUE(Form11->RadioButton1->isChecked());
+                // The question is shown whole in the user's font.
+                for (QWidget* w : std::initializer_list<QWidget*> {Form11->Label1, Form11->Label2, Form11->RadioButton1,
+                         Form11->RadioButton2, Form11->Button1, Form11->Button2}) {
+                    EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+                    EXPECT_TRUE(Form11->rect().contains(w->geometry()));
+                }
                 switch (answer) {
                 case Caution::Cancel:
                     QTest::mouseClick(Form11->Button2, Qt::LeftButton);

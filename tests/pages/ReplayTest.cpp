@@ -182,6 +182,31 @@ TEST(Replay, TextFontsAndPlacement)
     }
 }
 
+// A huge text (a 20 MB frame title) is drawn by its start only; the page keeps all of it.
+TEST(Replay, HugeTextsAreDrawnByTheirStart)
+{
+    TestHost host;
+    const struct {
+        QString text;
+        QString drawn;
+    } cases[] = {
+        {QString(4096, u'a'), QString(4096, u'a')},
+        {QString(5'000'000, u'b'), QString(4096, u'b')},
+        // The cut never splits a surrogate pair.
+        {QString(4095, u'c') + QString::fromUtf16(u"\U0001F600") + "d", QString(4095, u'c')},
+    };
+    for (const auto& c : cases) {
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        const size_t before = page->stream.Size();
+        symbolEx(page, 10, 10, 5, c.text, 0, static_cast<int>(c.text.size()));
+        EXPECT_EQ(page->stream.Size() - before, 42u + 2u * static_cast<size_t>(c.text.size())) << "kept whole";
+        plexitEx(page);
+        const QStringList calls = Replay(page, {TCanvasOp::TextOut});
+        ASSERT_EQ(calls.size(), 1);
+        EXPECT_EQ(calls[0], "TextOut 10 195 " + c.drawn);
+    }
+}
+
 TEST(Replay, ArcsAsBezierPieces)
 {
     TestHost host;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using korva::test::EncodeFromUtf8;
@@ -225,6 +226,64 @@ TEST_F(TextFileTest, OpenFailures)
     EXPECT_TRUE(reader.EndOfStream());
     EXPECT_TRUE(reader.OpenEncoding(path, EncodingAnsi));
     EXPECT_EQ(reader.CodePage(), AnsiCodePage());
+}
+
+// Anything but a regular file is refused at once, whatever the encoding: a FIFO without a
+// writer would block the open forever and an endless device would never end its first line.
+TEST_F(TextFileTest, SpecialFilesAreRefusedWithoutBlocking)
+{
+    const QString fifo = dir_.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir_.filePath("zero-link");
+    ASSERT_TRUE(QFile::link("/dev/zero", link));
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), link, dir_.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        TextFileReader reader;
+        EXPECT_FALSE(reader.Open(path, CodePageUtf8));
+        EXPECT_FALSE(reader.OpenEncoding(path, EncodingAuto));
+        EXPECT_FALSE(reader.OpenEncoding(path, EncodingUtf8));
+        QFile file;
+        EXPECT_FALSE(OpenRegularFile(file, path));
+        EXPECT_FALSE(file.isOpen());
+    }
+    const QString regular = Write("a\n");
+    QFile file;
+    ASSERT_TRUE(OpenRegularFile(file, regular));
+    EXPECT_EQ(file.readAll(), "a\n") << "the file reads blocking as usual";
+}
+
+// A line longer than the limit ends the reading with its start kept for the message; lines up
+// to the limit read as usual, also when the long line runs across read blocks.
+TEST_F(TextFileTest, OverlongLineEndsTheReading)
+{
+    const struct {
+        int64_t limit;
+        QByteArray bytes;
+        QStringList lines;
+        bool tooLong;
+        QString shown; // what the last ReadLine leaves in its line
+    } cases[] = {
+        {5, "abcde\nxy\n", {"abcde", "xy"}, false, ""},
+        {5, "abc\nabcdef\nxy\n", {"abc"}, true, "abcdef"},
+        {5, "abcdef", {}, true, "abcdef"},
+        {300000, QByteArray(600000, 'q') + "\nxy", {}, true, QString(kOverlongLineShown, u'q')},
+        {300000, QByteArray(300000, 'q') + "\r\nxy", {QString(300000, u'q'), "xy"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.left(20).toStdString());
+        TextFileReader reader;
+        ASSERT_TRUE(reader.Open(Write(c.bytes), CodePageUtf8));
+        reader.SetMaxLineLength(c.limit);
+        QStringList lines;
+        QString line;
+        while (reader.ReadLine(line))
+            lines.append(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(reader.LineTooLong(), c.tooLong);
+        EXPECT_EQ(line, c.shown);
+        EXPECT_TRUE(reader.EndOfStream());
+        EXPECT_FALSE(reader.ReadLine(line));
+    }
 }
 
 TEST_F(TextFileTest, AutoReadsTheGuessedCodePage)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 
@@ -357,6 +359,27 @@ TEST_F(PagesFixture, NoSelection)
         const PageItems items = BuildNormal();
         ExpectTitle(items);
         ExpectMessage(items, "No selection");
+    }
+}
+
+// A selection bit set with bits no parameter has (only a damaged document holds one) selects
+// nothing, without arithmetic on it.
+TEST_F(PagesFixture, SelectionParametersOutsideTheParameterBitsSelectNothing)
+{
+    const int v = store.AddVariable(3, 0, 1, 7); // over t and x
+    for (double x : {1.0, 2.0})
+        store.Add(v, 0, x, -1, x);
+    for (int bits : {std::numeric_limits<int>::min(), -1, 8, 32, 1 | 64}) {
+        SCOPED_TRACE(bits);
+        SVaxisScalar u = Vertical(v, 0);
+        u.selectionParameters = bits;
+        u.selectionCount = 1;
+        u.selections = Array<RSelection>({Selection(0, -1, -1, Format(-999, -999, -999, 2, "mine"))});
+        Frame().graph.horizontalAxis = FixedAxis();
+        Frame().graph.verticals = Array<SVaxisScalar>({u});
+        const PageItems items = BuildNormal();
+        ExpectMessage(items, "No selection");
+        EXPECT_TRUE(CurveLines(items).empty());
     }
 }
 
