@@ -262,7 +262,6 @@ private:
         std::vector<VariableIndex> variables;
     };
 
-    int RunProgram(ImportRun& run);
     int RunEndChecks(ImportRun& run);
     void PublishStore(ImportRun& run);
     void BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable);
