@@ -69,18 +69,16 @@ int ImportWithKorva(const char* path)
     }
     double sum = 0.0;
     int64_t points = 0;
-    for (const RGrid& grid : loader.Grids) {
+    for (const RGrid& grid : loader.Grids()) {
         points += grid.points.Length();
         for (const RParam& p : grid.points)
             sum += p.value[1];
     }
-    const DataValueArray& values = loader.Values;
-    for (int64_t i = 0; i < loader.ValueCount; ++i)
-        sum += values[i].value;
-    const int64_t storeBytes
-        = loader.ValueCount * static_cast<int64_t>(sizeof(SDataValue)) + points * static_cast<int64_t>(sizeof(RParam));
+    for (int64_t i = 0; i < loader.StoredValueCount(); ++i)
+        sum += loader.GetScalar(static_cast<int>(i));
+    const int64_t storeBytes = loader.StoreBytes();
     std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\nstore_bytes %lld\n", seconds,
-        static_cast<long long>(loader.ValueCount + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
+        static_cast<long long>(loader.StoredValueCount() + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
         static_cast<long long>(storeBytes));
     return 0;
 }

@@ -14,7 +14,7 @@ namespace korva {
 
 namespace {
 constexpr size_t kLargePage = size_t(2) << 20;
-constexpr size_t kChunkBytes = DataValueArray::kChunkSize * sizeof(SDataValue);
+constexpr size_t kChunkBytes = DataValueArray::kChunkSize * sizeof(double);
 static_assert(kChunkBytes % kLargePage == 0);
 // Chunks kept ready ahead of the writer: enough to ride out a slow clear, little memory.
 constexpr size_t kChunksAhead = 2;
@@ -102,7 +102,7 @@ DataValueArray::~DataValueArray() = default;
 DataValueArray::DataValueArray(DataValueArray&&) noexcept = default;
 DataValueArray& DataValueArray::operator=(DataValueArray&&) noexcept = default;
 
-void DataValueArray::ChunkFree::operator()(SDataValue* chunk) const { std::free(chunk); }
+void DataValueArray::ChunkFree::operator()(double* chunk) const { std::free(chunk); }
 
 void DataValueArray::PrepareAhead(bool on)
 {
@@ -120,7 +120,7 @@ DataValueArray::Chunk DataValueArray::TakeChunk(size_t chunk)
 
 DataValueArray::Chunk DataValueArray::AllocateChunk(bool touch)
 {
-    // Value records are written once, in bulk: large pages spare the import most of its page
+    // Values are written once, in bulk: large pages spare the import most of its page
     // faults. Where the system offers none, the advice is simply ignored.
     void* memory = std::aligned_alloc(kLargePage, kChunkBytes);
     if (!memory)
@@ -132,7 +132,7 @@ DataValueArray::Chunk DataValueArray::AllocateChunk(bool touch)
         for (size_t i = 0; i < kChunkBytes; i += 4096)
             bytes[i] = 0;
     }
-    return Chunk(static_cast<SDataValue*>(memory));
+    return Chunk(static_cast<double*>(memory));
 }
 
 } // namespace korva

@@ -54,7 +54,8 @@ struct SNTable {
     int value = 0;
 };
 
-// One imported value. Created in bulk, so it must stay trivially constructible.
+// One imported value as the queries' callers see it; the store keeps the numbers, addresses and
+// variables apart and builds this record on demand.
 struct SDataValue {
     SGridIndex t;
     SGridIndex x;
@@ -81,10 +82,10 @@ struct SScalarTable {
     int selectionMask = 0;
 };
 
-// The value array of a store. Its capacity is a limit: memory is taken in chunks as records
-// are written, and a fresh chunk is left uninitialised, so a large capacity costs nothing
-// until values arrive. An index outside the capacity, or reading a record never reached by a
-// write, is a programming error and aborts like a DynamicArray index.
+// The numbers of a store's values, in storage order. Its capacity is a limit: memory is taken
+// in chunks as values are written, and a fresh chunk is left uninitialised, so a large capacity
+// costs nothing until values arrive. An index outside the capacity, or reading a value never
+// reached by a write, is a programming error and aborts like a DynamicArray index.
 class DataValueArray {
 public:
     explicit DataValueArray(int64_t capacity);
@@ -94,8 +95,8 @@ public:
 
     int64_t Capacity() const { return capacity_; }
 
-    // Writable record; allocates its chunk on first use.
-    SDataValue& operator[](int64_t index)
+    // Writable value; allocates its chunk on first use.
+    double& operator[](int64_t index)
     {
         if (index < 0 || index >= capacity_)
             DynamicArrayIndexFault(index, capacity_);
@@ -107,7 +108,7 @@ public:
         return chunks_[chunk][static_cast<size_t>(index % kChunkSize)];
     }
 
-    const SDataValue& operator[](int64_t index) const
+    double operator[](int64_t index) const
     {
         const size_t chunk = index < 0 ? 0 : static_cast<size_t>(index / kChunkSize);
         if (index < 0 || index >= capacity_ || chunk >= chunks_.size() || !chunks_[chunk])
@@ -117,30 +118,30 @@ public:
 
     // Drops every chunk (the capacity stays).
     void Clear() { chunks_.clear(); }
-    // While an import writes records one after the other, helper threads prepare the next
+    // While an import writes values one after the other, helper threads prepare the next
     // chunks, so that the system clears their pages beside the writer rather than in its way.
     // They start with the second chunk, so small imports cost nothing extra. Prepared chunks
     // never used are given back when this is turned off.
     void PrepareAhead(bool on);
-    // Bytes taken by value records so far.
+    // Bytes taken by values so far.
     int64_t AllocatedBytes() const
     {
         int64_t chunks = 0;
         for (const auto& c : chunks_)
             chunks += c ? 1 : 0;
-        return chunks * kChunkSize * static_cast<int64_t>(sizeof(SDataValue));
+        return chunks * kChunkSize * static_cast<int64_t>(sizeof(double));
     }
 
-    // 6 MB chunks: a whole number of 2 MB pages, which the system can map with few faults.
-    static constexpr int64_t kChunkSize = 131072;
+    // 4 MB chunks: a whole number of 2 MB pages, which the system can map with few faults.
+    static constexpr int64_t kChunkSize = 524288;
 
 private:
     struct ChunkFree {
-        void operator()(SDataValue* chunk) const;
+        void operator()(double* chunk) const;
     };
-    using Chunk = std::unique_ptr<SDataValue[], ChunkFree>;
+    using Chunk = std::unique_ptr<double[], ChunkFree>;
     class Preparer;
-    // Uninitialised memory for kChunkSize records; touch maps its pages at once.
+    // Uninitialised memory for kChunkSize values; touch maps its pages at once.
     static Chunk AllocateChunk(bool touch);
     Chunk TakeChunk(size_t chunk);
 

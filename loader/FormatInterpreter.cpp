@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -54,6 +55,30 @@ bool RoundToInt(double v, int& out)
     return true;
 }
 
+// Calls f(0) ... f(count - 1), spread over threads when the work (about `weight` steps in all)
+// is large enough to pay for them.
+template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f)
+{
+    const size_t threads
+        = weight < 1000000 ? 1 : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            f(i);
+        return;
+    }
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            f(i);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 } // namespace
 
 // One run of the compiled program over a data file: the reader, the store's tables while they
@@ -75,7 +100,11 @@ struct RKorvaDataLoader::ImportRun {
     std::vector<WorkGrid> grids;
     std::vector<WorkElementTable> tables;
     std::vector<SScalarTable> scalars;
-    std::vector<int64_t> valuesPerVariable;
+    // Per variable its values' storage indices, and the addresses of all values, as they grow.
+    std::vector<VariableIndex> variables;
+    std::vector<AddressRun> runs;
+    // Values stored so far at the current point of the last run.
+    int onPoint = 0;
     std::vector<SNTable> counts;
     std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
     int pc = 0;
@@ -99,6 +128,7 @@ struct RKorvaDataLoader::ImportRun {
     // Instruction families.
     int ReadParameter(int k);
     int StoreValue(int number);
+    void RecordAddress(int64_t index);
     int ReadCount(int number);
     void SkipValue();
     int BeginBlock(int r, int occurrence);
@@ -306,13 +336,14 @@ int RKorvaDataLoader::LoadData(const QString& path)
 
     Depth = 0;
     ErrorCode = 0;
-    ValueCount = 0;
-    Values.Clear();
-    ScalarTable = {};
-    NTable = {};
-    Grids = {};
-    ElementTable = {};
-    index_ = StoreIndex();
+    valueCount_ = 0;
+    values_.Clear();
+    scalarTable_ = {};
+    nTable_ = {};
+    grids_ = {};
+    elementTables_ = {};
+    runs_ = {};
+    variables_ = {};
     variableNumbers_.clear();
     countNumbers_.clear();
     GridDepth = 0;
@@ -341,8 +372,8 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 values.PrepareAhead(false);
                 repeats = nullptr;
             }
-        } prepare {Values, runRepeats_};
-        Values.PrepareAhead(true);
+        } prepare {values_, runRepeats_};
+        values_.PrepareAhead(true);
         runRepeats_ = &run->repeats;
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
         ErrorCode = run->Run();
@@ -357,8 +388,6 @@ int RKorvaDataLoader::LoadData(const QString& path)
     if (ErrorCode == 0)
         ErrorCode = RunEndChecks(*run);
     PublishStore(*run);
-    if (ErrorCode == 0)
-        BuildStoreIndex(run->valuesPerVariable);
 
     editedText_.clear();
     run.reset();
@@ -528,7 +557,7 @@ int RKorvaDataLoader::ImportRun::StoreValue(int number)
         return 2;
     if (current < 0)
         return 8;
-    if (L.ValueCount >= valueLimit)
+    if (L.valueCount_ >= valueLimit)
         return 15;
     const bool small = number >= 0 && number < static_cast<int>(smallVariables.size());
     int s = small ? smallVariables[static_cast<size_t>(number)] : L.FindVariable(number);
@@ -537,12 +566,13 @@ int RKorvaDataLoader::ImportRun::StoreValue(int number)
         SScalarTable entry;
         entry.number = number;
         scalars.push_back(entry);
-        valuesPerVariable.push_back(0);
+        variables.emplace_back();
         L.variableNumbers_.emplace(number, s);
         if (small)
             smallVariables[static_cast<size_t>(number)] = s;
     }
-    L.Values[L.ValueCount] = SDataValue {T, X, Y, E, v, s};
+    const int64_t index = L.valueCount_;
+    L.values_[index] = v;
     // The description follows the last value of its variable.
     SScalarTable& d = scalars[static_cast<size_t>(s)];
     const int bits = (T.grid >= 0 ? 1 : 0) | (X.grid >= 0 ? 2 : 0) | (Y.grid >= 0 ? 4 : 0);
@@ -554,9 +584,78 @@ int RKorvaDataLoader::ImportRun::StoreValue(int number)
     const int t = T.grid, x = X.grid, y = Y.grid;
     d.independentParameters = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
         | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
-    ++valuesPerVariable[static_cast<size_t>(s)];
-    ++L.ValueCount;
+    RecordAddress(index);
+    // The variable's indices grow as a run of equal strides while the layout repeats.
+    std::vector<IndexSegment>& segments = variables[static_cast<size_t>(s)].segments;
+    const auto i = static_cast<int32_t>(index);
+    IndexSegment* last = segments.empty() ? nullptr : &segments.back();
+    if (last && last->count == 1) {
+        last->stride = i - last->first;
+        last->count = 2;
+    } else if (last && i == last->first + static_cast<int64_t>(last->stride) * last->count) {
+        ++last->count;
+    } else {
+        segments.push_back(IndexSegment {i, 0, 1});
+    }
+    ++L.valueCount_;
     return 0;
+}
+
+namespace {
+
+bool SameAddress(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// The fields in which b is a's next point of the same grid, when it differs only so; else 0.
+int StepBetween(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
+{
+    int step = 0;
+    for (int f = 0; f < 4; ++f) {
+        if (a[f] == b[f])
+            continue;
+        if (a[f].grid < 0 || a[f].grid != b[f].grid || b[f].point != a[f].point + 1)
+            return 0;
+        step |= 1 << f;
+    }
+    return step;
+}
+
+} // namespace
+
+// Extends the last address run by the value at index, or starts a new run.
+void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
+{
+    const SGridIndex at[4] = {T, X, Y, E};
+    if (!runs.empty()) {
+        AddressRun& run = runs.back();
+        // The address of the run's last value.
+        const int64_t k = run.perPoint > 0 ? (index - 1 - run.first) / run.perPoint : 0;
+        SGridIndex last[4];
+        for (int f = 0; f < 4; ++f)
+            last[f] = {run.at[f].grid, run.at[f].point + ((run.step >> f) & 1) * static_cast<int>(k)};
+        if (SameAddress(at, last) && (run.perPoint == 0 || onPoint < run.perPoint)) {
+            ++onPoint;
+            return;
+        }
+        const int step = StepBetween(last, at);
+        if (step != 0 && run.perPoint == 0) {
+            run.perPoint = onPoint;
+            run.step = step;
+            onPoint = 1;
+            return;
+        }
+        if (step != 0 && step == run.step && onPoint == run.perPoint) {
+            onPoint = 1;
+            return;
+        }
+    }
+    AddressRun run;
+    run.first = index;
+    std::copy(at, at + 4, run.at);
+    runs.push_back(run);
+    onPoint = 1;
 }
 
 int RKorvaDataLoader::ImportRun::ReadCount(int number)
@@ -921,7 +1020,9 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
     }
 
     // The grids each variable uses, per parameter (t, x, y, element), found in one pass over
-    // the values; they are applied in the order of the variables and parameters below.
+    // the variable's values; they are applied in the order of the variables and parameters
+    // below. The same pass prepares the variable's lookups. Variables are independent, so
+    // large stores share the passes out among threads.
     struct Scan {
         int lastGrid = -1;
         int lastParent = -1;
@@ -953,19 +1054,35 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             scan.conflict = true;
         }
     };
-    const DataValueArray& values = Values;
-    for (int64_t i = 0; i < ValueCount; ++i) {
-        const SDataValue& v = values[i];
-        std::array<Scan, 4>& s = scans[static_cast<size_t>(v.scalar)];
-        if (v.t.grid >= 0)
-            visit(s[0], v.t.grid);
-        if (v.x.grid >= 0)
-            visit(s[1], v.x.grid);
-        if (v.y.grid >= 0)
-            visit(s[2], v.y.grid);
-        if (v.element.grid >= 0)
-            visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
-    }
+    auto scanVariable = [&](size_t variable) {
+        std::array<Scan, 4>& s = scans[variable];
+        VariableIndex& vi = run.variables[variable];
+        size_t hint = 0;
+        AddressKey lastKey = {};
+        bool first = true;
+        ForEachValue(vi, [&](int64_t i) {
+            const SDataValue v = AddressIn(run.runs, i, hint);
+            if (v.t.grid >= 0)
+                visit(s[0], v.t.grid);
+            if (v.x.grid >= 0)
+                visit(s[1], v.x.grid);
+            if (v.y.grid >= 0)
+                visit(s[2], v.y.grid);
+            if (v.element.grid >= 0)
+                visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
+            vi.hasT |= v.t.grid >= 0;
+            vi.hasX |= v.x.grid >= 0;
+            vi.hasY |= v.y.grid >= 0;
+            const AddressKey key = KeyOf(v);
+            if (!first && key < lastKey)
+                vi.addressIsStorage = false;
+            lastKey = key;
+            first = false;
+        });
+        if (!vi.addressIsStorage)
+            SortByAddress(run.runs, vi);
+    };
+    ForEachInParallel(variables, valueCount_, scanVariable);
 
     for (size_t s = 0; s < variables; ++s) {
         SScalarTable& d = run.scalars[s];
@@ -1031,7 +1148,7 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         std::copy(w.points.begin(), w.points.end(), g.points.begin());
         w.points.Release();
     }
-    Grids = grids;
+    grids_ = grids;
     DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));
     for (size_t i = 0; i < run.tables.size(); ++i) {
         WorkElementTable& w = run.tables[i];
@@ -1044,13 +1161,25 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         std::copy(w.polygons.begin(), w.polygons.end(), t.polygons.begin());
         std::vector<SPolygon>().swap(w.polygons);
     }
-    ElementTable = tables;
+    elementTables_ = tables;
     DynamicArray<SScalarTable> scalars(static_cast<int>(run.scalars.size()));
     std::copy(run.scalars.begin(), run.scalars.end(), scalars.begin());
-    ScalarTable = scalars;
+    scalarTable_ = scalars;
     DynamicArray<SNTable> counts(static_cast<int>(run.counts.size()));
     std::copy(run.counts.begin(), run.counts.end(), counts.begin());
-    NTable = counts;
+    nTable_ = counts;
+    // The values' addresses and indices are taken over as they are.
+    for (VariableIndex& v : run.variables) {
+        v.before.resize(v.segments.size());
+        int64_t count = 0;
+        for (size_t i = 0; i < v.segments.size(); ++i) {
+            v.before[i] = count;
+            count += v.segments[i].count;
+        }
+        v.count = count;
+    }
+    runs_ = std::move(run.runs);
+    variables_ = std::move(run.variables);
 }
 
 } // namespace korva

@@ -288,8 +288,8 @@ QString TKorvaMain::GetScalarName(int scalar) const
 {
     if (scalar >= 0 && scalar < Document.ScalarName.size())
         return Document.ScalarName[scalar];
-    if (DataLoader && scalar >= 0 && scalar < DataLoader->ScalarTable.Length())
-        return QStringLiteral("V") + QString::number(DataLoader->ScalarTable[scalar].number);
+    if (DataLoader && scalar >= 0 && scalar < DataLoader->ScalarTable().Length())
+        return QStringLiteral("V") + QString::number(DataLoader->ScalarTable()[scalar].number);
     return QStringLiteral("V") + QString::number(scalar + 1); // no store: the caller's mistake, kept harmless
 }
 

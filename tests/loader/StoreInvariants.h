@@ -9,8 +9,8 @@ namespace korva::testing {
 
 inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
 {
-    const DynamicArray<RGrid>& grids = loader.Grids;
-    const DynamicArray<SElementTable>& tables = loader.ElementTable;
+    const DynamicArray<RGrid>& grids = loader.Grids();
+    const DynamicArray<SElementTable>& tables = loader.ElementTable();
     const int gridCount = grids.Length();
     const int tableCount = tables.Length();
     auto gridOk = [&](int g) { return g >= 0 && g < gridCount; };
@@ -82,9 +82,9 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
         }
     }
 
-    const int variables = loader.ScalarTable.Length();
+    const int variables = loader.ScalarTable().Length();
     for (int s = 0; s < variables; ++s) {
-        const SScalarTable& d = loader.ScalarTable[s];
+        const SScalarTable& d = loader.ScalarTable()[s];
         const std::string name = "variable " + std::to_string(s);
         if (d.gridCount < 0 || d.gridCount > 3)
             return name + ": grid count";
@@ -98,9 +98,8 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
         }
     }
 
-    const DataValueArray& values = loader.Values;
-    for (int64_t i = 0; i < loader.ValueCount; ++i) {
-        const SDataValue& v = values[i];
+    for (int64_t i = 0; i < loader.StoredValueCount(); ++i) {
+        const SDataValue v = loader.ValueRecord(i);
         const std::string name = "value " + std::to_string(i);
         if (v.scalar < 0 || v.scalar >= variables)
             return name + ": variable outside the table";
