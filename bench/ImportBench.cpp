@@ -69,7 +69,7 @@ int ImportWithKorva(const char* path)
     }
     double sum = 0.0;
     int64_t points = 0;
-    for (const RGrid& grid : loader.Grids()) {
+    for (const StoreGrid& grid : loader.Grids()) {
         points += grid.points.Length();
         for (const RParam& p : grid.points)
             sum += p.value[1];

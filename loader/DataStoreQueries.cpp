@@ -118,11 +118,11 @@ int64_t RKorvaDataLoader::StoreBytes() const
         bytes += static_cast<int64_t>(v.segments.capacity() * sizeof(IndexSegment)
             + v.before.capacity() * sizeof(int64_t) + v.byAddress.capacity() * sizeof(int32_t));
     }
-    for (const RGrid& g : grids_)
-        bytes += static_cast<int64_t>(g.points.Length()) * static_cast<int64_t>(sizeof(RParam));
+    for (const StoreGrid& g : grids_)
+        bytes += g.points.Bytes();
     for (const SElementTable& t : elementTables_)
         bytes += static_cast<int64_t>(t.polygons.Length()) * static_cast<int64_t>(sizeof(SPolygon));
-    bytes += static_cast<int64_t>(grids_.Length()) * static_cast<int64_t>(sizeof(RGrid))
+    bytes += static_cast<int64_t>(grids_.capacity() * sizeof(StoreGrid))
         + static_cast<int64_t>(elementTables_.Length()) * static_cast<int64_t>(sizeof(SElementTable))
         + static_cast<int64_t>(scalarTable_.Length()) * static_cast<int64_t>(sizeof(SScalarTable))
         + static_cast<int64_t>(nTable_.Length()) * static_cast<int64_t>(sizeof(SNTable));
@@ -131,8 +131,8 @@ int64_t RKorvaDataLoader::StoreBytes() const
 
 int RKorvaDataLoader::GridSuffixToIndex(int number, SGridIndex parent) const
 {
-    for (int g = 0; g < grids_.Length(); ++g) {
-        const RGrid& grid = grids_[g];
+    for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
+        const StoreGrid& grid = Grid(g);
         if (grid.mask >= 1 && grid.mask <= 7 && grid.number == number
             && (grid.parent.grid == -1 || grid.parent == parent))
             return g;
@@ -142,8 +142,8 @@ int RKorvaDataLoader::GridSuffixToIndex(int number, SGridIndex parent) const
 
 int RKorvaDataLoader::ElementSuffixToIndex(int number, SGridIndex parent) const
 {
-    for (int g = 0; g < grids_.Length(); ++g) {
-        const RGrid& grid = grids_[g];
+    for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
+        const StoreGrid& grid = Grid(g);
         if (grid.mask == 16 && grid.number == number && (grid.parent.grid == -1 || grid.parent == parent))
             return g;
     }
@@ -181,9 +181,9 @@ int RKorvaDataLoader::GetGridInfo(int grid, int& mask, int& pointCount, int& ele
 {
     if (Loaded != 1)
         return -2;
-    if (grid < 0 || grid >= grids_.Length())
+    if (grid < 0 || grid >= static_cast<int>(grids_.size()))
         return -1;
-    const RGrid& g = grids_[grid];
+    const StoreGrid& g = Grid(grid);
     mask = g.mask;
     pointCount = g.points.Length();
     elementTable = g.elementTable;
@@ -196,9 +196,9 @@ int RKorvaDataLoader::GetGridValues(int grid, RParam* out) const
 {
     if (Loaded != 1)
         return -2;
-    if (grid < 0 || grid >= grids_.Length())
+    if (grid < 0 || grid >= static_cast<int>(grids_.size()))
         return -1;
-    const RGrid& g = grids_[grid];
+    const StoreGrid& g = Grid(grid);
     if (g.mask < 1 || g.mask > 7)
         return 1;
     for (int i = 0; i < g.points.Length(); ++i) {
@@ -279,20 +279,21 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
     case 2: {
         int found = -1;
         for (int i = 0; i < d.gridCount && i < 3; ++i) {
-            if (d.grids[i] >= 0 && d.grids[i] < grids_.Length() && grids_[d.grids[i]].mask == horizontal) {
+            if (d.grids[i] >= 0 && d.grids[i] < static_cast<int>(grids_.size())
+                && Grid(d.grids[i]).mask == horizontal) {
                 found = d.grids[i];
                 break;
             }
         }
         if (found >= 0) {
-            const RGrid& g = grids_[found];
+            const StoreGrid& g = Grid(found);
             if (g.points.Empty() || g.points[0].childCount == 0) {
                 const int other = horizontal ^ d.parameters;
                 grid1 = other == 4 ? d.yGrid : other == 2 ? d.xGrid : other == 1 ? d.tGrid : -1;
             } else {
                 const RParam& first = g.points[0];
                 for (int c = 0; c < first.childCount && c < 2; ++c) {
-                    if (grids_[first.childGrids[c]].mask & d.parameters) {
+                    if (Grid(first.childGrids[c]).mask & d.parameters) {
                         grid1 = first.childGrids[c];
                         break;
                     }
@@ -300,7 +301,7 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
             }
         } else {
             const int g = horizontal == 1 ? d.tGrid : horizontal == 2 ? d.xGrid : horizontal == 4 ? d.yGrid : -1;
-            grid1 = g >= 0 && g < grids_.Length() ? grids_[g].parent.grid : -1;
+            grid1 = g >= 0 && g < static_cast<int>(grids_.size()) ? Grid(g).parent.grid : -1;
         }
         break;
     }
@@ -316,14 +317,14 @@ bool Matches(double stored, double wanted, double tolerance) { return std::fabs(
 
 // The first point, over the t grids among the variable's grids in order, whose t matches.
 bool FirstMatchingTPoint(
-    const DynamicArray<RGrid>& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
+    const RKorvaDataLoader::GridTableView& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
 {
     for (int i = 0; i < d.gridCount && i < 3; ++i) {
-        const RGrid& g = grids[d.grids[i]];
+        const StoreGrid& g = grids[d.grids[i]];
         if (g.mask != 1)
             continue;
         for (int p = 0; p < g.points.Length(); ++p) {
-            if (Matches(g.points[p].value[0], t, tolerance)) {
+            if (Matches(g.points.Coordinate(0, p), t, tolerance)) {
                 at = {d.grids[i], p};
                 return true;
             }
@@ -347,12 +348,12 @@ int RKorvaDataLoader::GetElementIndex(
     table = -1;
     pi.grid = -1;
     for (int i = 0; i < d.gridCount && i < 3 && table == -1; ++i) {
-        const RGrid& g = grids_[d.grids[i]];
+        const StoreGrid& g = Grid(d.grids[i]);
         if (g.mask != 1)
             continue;
         if (!selection) {
-            if (!g.points.Empty() && g.points[0].childCount > 0 && grids_[g.points[0].childGrids[0]].mask == 16)
-                table = grids_[g.points[0].childGrids[0]].elementTable;
+            if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == 16)
+                table = Grid(g.points[0].childGrids[0]).elementTable;
             continue;
         }
         for (int p = 0; p < g.points.Length(); ++p) {
@@ -360,9 +361,9 @@ int RKorvaDataLoader::GetElementIndex(
             if (!Matches(point.value[0], selection->value[0], tolerance))
                 continue;
             for (int c = 0; c < point.childCount && c < 2; ++c) {
-                if (grids_[point.childGrids[c]].mask == 16) {
+                if (Grid(point.childGrids[c]).mask == 16) {
                     pi = {d.grids[i], p};
-                    table = grids_[point.childGrids[c]].elementTable;
+                    table = Grid(point.childGrids[c]).elementTable;
                     break;
                 }
             }
@@ -383,7 +384,7 @@ int RKorvaDataLoader::GetElementIndex(
     }
     if (!selection)
         return 0;
-    if (pi.grid == -1 && !FirstMatchingTPoint(grids_, d, selection->value[0], tolerance, pi))
+    if (pi.grid == -1 && !FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi))
         return 1;
     return 0;
 }
@@ -401,12 +402,12 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
     xyGrid = -1;
     pi.grid = -1;
     for (int i = 0; i < d.gridCount && i < 3 && xyGrid == -1; ++i) {
-        const RGrid& g = grids_[d.grids[i]];
+        const StoreGrid& g = Grid(d.grids[i]);
         if (g.mask == 6) {
             xyGrid = d.grids[i];
         } else if (g.mask == 1) {
             if (!selection) {
-                if (!g.points.Empty() && g.points[0].childCount > 0 && grids_[g.points[0].childGrids[0]].mask == 6)
+                if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == 6)
                     xyGrid = g.points[0].childGrids[0];
                 continue;
             }
@@ -415,7 +416,7 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
                 if (!Matches(point.value[0], selection->value[0], tolerance))
                     continue;
                 for (int c = 0; c < point.childCount && c < 2; ++c) {
-                    if (grids_[point.childGrids[c]].mask == 6) {
+                    if (Grid(point.childGrids[c]).mask == 6) {
                         pi = {d.grids[i], p};
                         xyGrid = point.childGrids[c];
                         break;
@@ -426,7 +427,7 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
     }
     if (xyGrid == -1)
         return 1;
-    if (selection && pi.grid == -1 && !FirstMatchingTPoint(grids_, d, selection->value[0], tolerance, pi))
+    if (selection && pi.grid == -1 && !FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi))
         return 1;
     tables.clear();
     for (int e = 0; e < elementTables_.Length(); ++e) {
@@ -450,7 +451,7 @@ int RKorvaDataLoader::GetXYIndex(
     pi.grid = -1;
     xGrid = yGrid = -1;
     auto takeChild = [&](int c) {
-        const int mask = grids_[c].mask;
+        const int mask = Grid(c).mask;
         if (mask == 2)
             xGrid = c;
         else if (mask == 4)
@@ -458,7 +459,7 @@ int RKorvaDataLoader::GetXYIndex(
     };
     for (int i = 0; i < d.gridCount && i < 3; ++i) {
         const int gi = d.grids[i];
-        const RGrid& g = grids_[gi];
+        const StoreGrid& g = Grid(gi);
         if (g.mask == 1) {
             if (!selection) {
                 if (!g.points.Empty()) {
@@ -484,11 +485,11 @@ int RKorvaDataLoader::GetXYIndex(
             const RParam& first = g.points[0];
             bool found = false;
             for (int c = 0; c < first.childCount && c < 2 && !found; ++c) {
-                const RGrid& child = grids_[first.childGrids[c]];
+                const StoreGrid& child = Grid(first.childGrids[c]);
                 if (child.mask != 1)
                     continue;
                 for (int p = 0; p < child.points.Length(); ++p) {
-                    if (Matches(child.points[p].value[0], selection->value[0], tolerance)) {
+                    if (Matches(child.points.Coordinate(0, p), selection->value[0], tolerance)) {
                         pi = {first.childGrids[c], p};
                         found = true;
                         break;
@@ -501,7 +502,7 @@ int RKorvaDataLoader::GetXYIndex(
         return 1;
     if (!selection || pi.grid >= 0)
         return 0;
-    return FirstMatchingTPoint(grids_, d, selection->value[0], tolerance, pi) ? 0 : 1;
+    return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? 0 : 1;
 }
 
 int RKorvaDataLoader::CollectSelectionScalar(
@@ -519,7 +520,7 @@ int RKorvaDataLoader::CollectSelectionScalar(
         const SDataValue v = AddressOf(i, hint);
         const SGridIndex* at[3] = {&v.t, &v.x, &v.y};
         auto coordinate
-            = [&](int p) { return at[p]->grid < 0 ? -1.0 : grids_[at[p]->grid].points[at[p]->point].value[p]; };
+            = [&](int p) { return at[p]->grid < 0 ? -1.0 : Grid(at[p]->grid).points.Coordinate(p, at[p]->point); };
         RParam entry;
         entry.index = index;
         if (!selection) {
@@ -566,18 +567,18 @@ int RKorvaDataLoader::CollectSelectionScalarOnElement(
         const SPolygon& polygon = table.polygons[v.element.point];
         if (polygon.vertexCount <= 0)
             continue;
-        const DynamicArray<RParam>& points = grids_[table.vertexGrid].points;
+        const PointTable& points = Grid(table.vertexGrid).points;
         double x = 0.0, y = 0.0;
         for (int i = 0; i < polygon.vertexCount; ++i) {
-            x += points[polygon.vertices[i] - 1].value[1];
-            y += points[polygon.vertices[i] - 1].value[2];
+            x += points.Coordinate(1, polygon.vertices[i] - 1);
+            y += points.Coordinate(2, polygon.vertices[i] - 1);
         }
         x /= polygon.vertexCount;
         y /= polygon.vertexCount;
         if (std::fabs(x - selection->value[1]) > kTolerance || std::fabs(y - selection->value[2]) > kTolerance)
             continue;
         RParam entry;
-        entry.value[0] = v.t.grid < 0 ? -1.0 : grids_[v.t.grid].points[v.t.point].value[0];
+        entry.value[0] = v.t.grid < 0 ? -1.0 : Grid(v.t.grid).points.Coordinate(0, v.t.point);
         entry.value[1] = x;
         entry.value[2] = y;
         entry.index = static_cast<int>(index);

@@ -35,6 +35,101 @@ struct RGrid {
     SGridIndex parent = {-1, -1};
 };
 
+// A growing array of doubles. Large ones are mappings of whole large pages that grow by moving
+// their page tables, so a growing column is neither copied nor touched again at each doubling.
+class DoubleBuffer {
+public:
+    DoubleBuffer() = default;
+    DoubleBuffer(DoubleBuffer&& other) noexcept;
+    DoubleBuffer& operator=(DoubleBuffer&& other) noexcept;
+    ~DoubleBuffer();
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    double& operator[](size_t i) { return data_[i]; }
+    double operator[](size_t i) const { return data_[i]; }
+    void push_back(double v);
+
+private:
+    void Release();
+
+    double* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// The points of a grid: a column of numbers for each parameter the grid holds (a parameter it
+// does not hold reads -1.0) and, once a grid hangs under one of them, the child grids of every
+// point. A point reads as an RParam record built on demand.
+class PointTable {
+public:
+    explicit PointTable(int mask = 0);
+
+    int Length() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    // The point as a record (index -1); an index outside the table aborts like a DynamicArray's.
+    RParam operator[](long long point) const;
+    double Coordinate(int parameter, int point) const
+    {
+        Check(point);
+        return columns_[parameter] ? (*columns_[parameter])[static_cast<size_t>(point)] : -1.0;
+    }
+    int64_t Bytes() const;
+
+    // Writing, for the interpreter.
+    void Add();
+    void SetCoordinate(int parameter, int point, double value);
+    // Hangs grid under the point; false when it has two already.
+    bool AddChild(int point, int grid);
+
+    class Iterator {
+    public:
+        Iterator(const PointTable* table, int point)
+            : table_(table)
+            , point_(point)
+        {
+        }
+        RParam operator*() const { return (*table_)[point_]; }
+        Iterator& operator++()
+        {
+            ++point_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return point_ != other.point_; }
+
+    private:
+        const PointTable* table_;
+        int point_;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, count_); }
+
+private:
+    struct Children {
+        int count = 0;
+        int grids[2] = {-1, -1};
+    };
+    void Check(long long point) const
+    {
+        if (point < 0 || point >= count_)
+            DynamicArrayIndexFault(point, count_);
+    }
+
+    int count_ = 0;
+    std::unique_ptr<DoubleBuffer> columns_[3];
+    // Empty until a grid hangs under one of the points.
+    std::vector<Children> children_;
+};
+
+// One grid of the store as it is filled and kept.
+struct StoreGrid {
+    int number = 0;
+    int mask = 0;
+    int elementTable = -1;
+    int assigned = 0;
+    PointTable points;
+    SGridIndex parent = {-1, -1};
+};
+
 struct SPolygon {
     int vertexCount = 0;
     int vertices[4] = {0, 0, 0, 0};

@@ -6,8 +6,6 @@
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
 
-#include <sys/mman.h>
-
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -22,8 +20,6 @@
 
 namespace korva {
 namespace {
-
-constexpr size_t kLargePage = size_t(2) << 20;
 
 // Values are addressed by int indices (RParam::index, GetScalar), which bounds a store.
 constexpr int64_t kMaxAddressableValues = INT_MAX;
@@ -97,7 +93,7 @@ struct RKorvaDataLoader::ImportRun {
     std::vector<std::vector<int>> children;
     // Reader position (lines read, value index) when each repeat began its last iteration.
     std::vector<std::pair<int64_t, int>> iterationMarks;
-    std::vector<WorkGrid> grids;
+    std::vector<StoreGrid> grids;
     std::vector<WorkElementTable> tables;
     std::vector<SScalarTable> scalars;
     // Per variable its values' storage indices, and the addresses of all values, as they grow.
@@ -173,9 +169,10 @@ struct RKorvaDataLoader::ImportRun {
     int AddGrid(int number, int mask, SGridIndex parent)
     {
         const int g = static_cast<int>(grids.size());
-        WorkGrid grid;
+        StoreGrid grid;
         grid.number = number;
         grid.mask = mask;
+        grid.points = PointTable(mask);
         grid.parent = parent.grid >= 0 ? parent : SGridIndex {-1, -1};
         grids.push_back(std::move(grid));
         gridLookup.emplace(GridKey {number, mask == kRepeatElement, grids.back().parent}, g);
@@ -187,108 +184,11 @@ struct RKorvaDataLoader::ImportRun {
     {
         if (parent.grid < 0)
             return true;
-        RParam& point = grids[static_cast<size_t>(parent.grid)].points[static_cast<size_t>(parent.point)];
-        if (point.childCount >= 2)
-            return false;
-        point.childGrids[point.childCount++] = g;
-        return true;
+        return grids[static_cast<size_t>(parent.grid)].points.AddChild(parent.point, g);
     }
 };
 
 static_assert(std::is_trivially_copyable_v<RParam>);
-
-RKorvaDataLoader::PointBuffer::PointBuffer(PointBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr))
-    , size_(std::exchange(other.size_, 0))
-    , capacity_(std::exchange(other.capacity_, 0))
-{
-}
-
-RKorvaDataLoader::PointBuffer& RKorvaDataLoader::PointBuffer::operator=(PointBuffer&& other) noexcept
-{
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-    return *this;
-}
-
-RKorvaDataLoader::PointBuffer::~PointBuffer() { Release(); }
-
-namespace {
-
-// Large point buffers are mappings of whole large pages that grow by moving their page tables
-// (mremap), so a growing grid's points are neither copied nor touched again. Smaller ones live
-// on the heap. The capacity alone tells which: a mapping holds at least a large page less one
-// point, a heap buffer at most half a large page.
-bool IsMapped(size_t capacity) { return capacity * sizeof(RParam) + sizeof(RParam) > kLargePage; }
-
-size_t MappedBytes(size_t capacity) { return (capacity * sizeof(RParam) + kLargePage - 1) / kLargePage * kLargePage; }
-
-// bytes of fresh address space on a large-page boundary, so the system can back it with large
-// pages; nullptr when there is none.
-void* ReserveAligned(size_t bytes)
-{
-    void* raw = mmap(nullptr, bytes + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto base = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (base + kLargePage - 1) / kLargePage * kLargePage;
-    if (aligned > base)
-        munmap(raw, aligned - base);
-    munmap(reinterpret_cast<void*>(aligned + bytes), base + kLargePage - aligned);
-    return reinterpret_cast<void*>(aligned);
-}
-
-} // namespace
-
-void RKorvaDataLoader::PointBuffer::emplace_back()
-{
-    if (size_ == capacity_) {
-        size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
-        void* grown = nullptr;
-        if (!IsMapped(capacity)) {
-            grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(RParam));
-        } else {
-            const size_t bytes = MappedBytes(capacity);
-            capacity = bytes / sizeof(RParam);
-            void* target = ReserveAligned(bytes);
-            if (target && IsMapped(capacity_)) {
-                grown = mremap(
-                    static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-                if (grown == MAP_FAILED) {
-                    munmap(target, bytes);
-                    grown = nullptr;
-                }
-            } else if (target) {
-                grown = mmap(target, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-                if (grown == MAP_FAILED) {
-                    munmap(target, bytes);
-                    grown = nullptr;
-                } else {
-                    std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(RParam));
-                    std::free(data_);
-                }
-            }
-            if (grown)
-                madvise(grown, bytes, MADV_HUGEPAGE);
-        }
-        if (!grown)
-            throw std::bad_alloc();
-        data_ = static_cast<RParam*>(grown);
-        capacity_ = capacity;
-    }
-    new (data_ + size_++) RParam();
-}
-
-void RKorvaDataLoader::PointBuffer::Release()
-{
-    if (data_ && IsMapped(capacity_))
-        munmap(static_cast<void*>(data_), MappedBytes(capacity_));
-    else
-        std::free(data_);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
-}
 
 bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent)
 {
@@ -340,7 +240,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     values_.Clear();
     scalarTable_ = {};
     nTable_ = {};
-    grids_ = {};
+    grids_.clear();
     elementTables_ = {};
     runs_ = {};
     variables_ = {};
@@ -537,13 +437,13 @@ int RKorvaDataLoader::ImportRun::ReadParameter(int k)
     SGridIndex& at = k == 0 ? T : k == 1 ? X : Y;
     if (at.grid < 0)
         return 13;
-    PointBuffer& points = grids[static_cast<size_t>(at.grid)].points;
-    if (at.point < 0 || at.point >= static_cast<int>(points.size()))
+    PointTable& points = grids[static_cast<size_t>(at.grid)].points;
+    if (at.point < 0 || at.point >= points.Length())
         return 13;
     const bool coupled = k > 0 && current >= 0 && Repeat(current).kind == kRepeatCoupled;
-    if (!coupled && at.point > 0 && points[static_cast<size_t>(at.point - 1)].value[k] > v)
+    if (!coupled && at.point > 0 && points.Coordinate(k, at.point - 1) > v)
         return 24;
-    points[static_cast<size_t>(at.point)].value[k] = v;
+    points.SetCoordinate(k, at.point, v);
     grids[static_cast<size_t>(at.grid)].assigned |= 1 << k;
     return 0;
 }
@@ -752,7 +652,7 @@ int RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
         g = FindGrid(ri.number, parent, false);
         if (g < 0)
             return 17;
-        ri.count = static_cast<int>(grids[static_cast<size_t>(g)].points.size());
+        ri.count = grids[static_cast<size_t>(g)].points.Length();
     }
     if (ri.kind & 1)
         T = {g, 0};
@@ -900,7 +800,7 @@ int RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
         if (ri.fresh) {
             if (IsGridKind(ri.kind)) {
                 const SGridIndex& at = (ri.kind & 4) ? Y : (ri.kind & 2) ? X : T;
-                grids[static_cast<size_t>(at.grid)].points.emplace_back();
+                grids[static_cast<size_t>(at.grid)].points.Add();
             } else if (ri.kind == kRepeatElement) {
                 tables[static_cast<size_t>(E.grid)].polygons.emplace_back();
             }
@@ -1006,7 +906,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             table.vertexGrid = run.FindGrid(~table.vertexGrid, table.parent, false);
         if (table.vertexGrid < 0)
             return 17;
-        const auto points = static_cast<int64_t>(run.grids[static_cast<size_t>(table.vertexGrid)].points.size());
+        const int points = run.grids[static_cast<size_t>(table.vertexGrid)].points.Length();
         for (const SPolygon& polygon : table.polygons) {
             for (int i = 0; i < polygon.vertexCount; ++i) {
                 if (polygon.vertices[i] < 1 || polygon.vertices[i] > points)
@@ -1014,7 +914,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             }
         }
     }
-    for (const WorkGrid& grid : run.grids) {
+    for (const StoreGrid& grid : run.grids) {
         if (grid.assigned != grid.mask)
             return 12;
     }
@@ -1036,7 +936,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
     auto visit = [&](Scan& scan, int g) {
         if (scan.conflict)
             return;
-        const WorkGrid& grid = run.grids[static_cast<size_t>(g)];
+        const StoreGrid& grid = run.grids[static_cast<size_t>(g)];
         if (grid.parent.grid < 0) {
             if (scan.lastGrid == -1) {
                 scan.topLevel = g;
@@ -1134,21 +1034,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
 
 void RKorvaDataLoader::PublishStore(ImportRun& run)
 {
-    // Each inner array is released as soon as it is copied, so the copy costs one grid at most.
-    DynamicArray<RGrid> grids(static_cast<int>(run.grids.size()));
-    for (size_t i = 0; i < run.grids.size(); ++i) {
-        WorkGrid& w = run.grids[i];
-        RGrid& g = grids[static_cast<long long>(i)];
-        g.number = w.number;
-        g.mask = w.mask;
-        g.elementTable = w.elementTable;
-        g.assigned = w.assigned;
-        g.parent = w.parent;
-        g.points = DynamicArray<RParam>(static_cast<int>(w.points.size()));
-        std::copy(w.points.begin(), w.points.end(), g.points.begin());
-        w.points.Release();
-    }
-    grids_ = grids;
+    grids_ = std::move(run.grids);
     DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));
     for (size_t i = 0; i < run.tables.size(); ++i) {
         WorkElementTable& w = run.tables[i];

@@ -172,7 +172,26 @@ public:
 
     // Read-only views of the store's tables for tools and tests, whatever the import's outcome
     // (after a failed import, what was read so far). Only the interpreter writes the store.
-    const DynamicArray<RGrid>& Grids() const { return grids_; }
+    class GridTableView {
+    public:
+        explicit GridTableView(const std::vector<StoreGrid>& grids)
+            : grids_(grids)
+        {
+        }
+        int Length() const { return static_cast<int>(grids_.size()); }
+        const StoreGrid& operator[](long long g) const
+        {
+            if (g < 0 || g >= Length())
+                DynamicArrayIndexFault(g, Length());
+            return grids_[static_cast<size_t>(g)];
+        }
+        auto begin() const { return grids_.begin(); }
+        auto end() const { return grids_.end(); }
+
+    private:
+        const std::vector<StoreGrid>& grids_;
+    };
+    GridTableView Grids() const { return GridTableView(grids_); }
     const DynamicArray<SElementTable>& ElementTable() const { return elementTables_; }
     const DynamicArray<SScalarTable>& ScalarTable() const { return scalarTable_; }
     const DynamicArray<SNTable>& NTable() const { return nTable_; }
@@ -211,37 +230,8 @@ public:
 private:
     enum class Separator { Open, Comma, Item };
 
-    // Points of a grid while it grows: realloc lets large grids grow in place, without copying
-    // and touching their memory again at every doubling.
-    class PointBuffer {
-    public:
-        PointBuffer() = default;
-        PointBuffer(PointBuffer&& other) noexcept;
-        PointBuffer& operator=(PointBuffer&& other) noexcept;
-        ~PointBuffer();
-        size_t size() const { return size_; }
-        RParam& operator[](size_t i) { return data_[i]; }
-        const RParam* begin() const { return data_; }
-        const RParam* end() const { return data_ + size_; }
-        void emplace_back();
-        void Release();
-
-    private:
-        RParam* data_ = nullptr;
-        size_t size_ = 0;
-        size_t capacity_ = 0;
-    };
-
-    // The store while an import runs: tables that grow one record at a time, published into
-    // the DynamicArray fields when the import ends (whatever its outcome).
-    struct WorkGrid {
-        int number = 0;
-        int mask = 0;
-        int elementTable = -1;
-        int assigned = 0;
-        PointBuffer points;
-        SGridIndex parent = {-1, -1};
-    };
+    // The store while an import runs: tables that grow one record at a time, taken over by
+    // the store when the import ends (whatever its outcome).
     struct WorkElementTable {
         int number = 0;
         int vertexGrid = -1;
@@ -287,6 +277,7 @@ private:
     int RunEndChecks(ImportRun& run);
     void PublishStore(ImportRun& run);
     int StoredVariableCount() const;
+    const StoreGrid& Grid(int g) const { return Grids()[g]; }
     int CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable, SGridIndex parameterIndex,
         double* out, int capacity) const;
     // The address of a stored value (its value and variable left out); hint is the run of the
@@ -352,7 +343,7 @@ private:
     std::unordered_map<int, int> countNumbers_;
 
     // The store; only the interpreter writes it.
-    DynamicArray<RGrid> grids_;
+    std::vector<StoreGrid> grids_;
     DynamicArray<SElementTable> elementTables_;
     DynamicArray<SScalarTable> scalarTable_;
     DynamicArray<SNTable> nTable_;

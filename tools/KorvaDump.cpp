@@ -96,7 +96,7 @@ QString Address(const SGridIndex& at)
 void PrintStore(const RKorvaDataLoader& loader)
 {
     for (int g = 0; g < loader.Grids().Length(); ++g) {
-        const RGrid& grid = loader.Grids()[g];
+        const StoreGrid& grid = loader.Grids()[g];
         QString points;
         for (const RParam& p : grid.points) {
             points += points.isEmpty() ? QStringLiteral("") : QStringLiteral(" | ");

@@ -9,7 +9,7 @@ namespace korva::testing {
 
 inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
 {
-    const DynamicArray<RGrid>& grids = loader.Grids();
+    const auto grids = loader.Grids();
     const DynamicArray<SElementTable>& tables = loader.ElementTable();
     const int gridCount = grids.Length();
     const int tableCount = tables.Length();
@@ -21,14 +21,14 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
         return "not loaded";
 
     for (int g = 0; g < gridCount; ++g) {
-        const RGrid& grid = grids[g];
+        const StoreGrid& grid = grids[g];
         const std::string name = "grid " + std::to_string(g);
         if (grid.assigned != grid.mask)
             return name + ": assigned differs from mask";
         if (grid.parent.grid != -1) {
             if (!pointOk(grid.parent))
                 return name + ": parent outside the store";
-            const RGrid& parent = grids[grid.parent.grid];
+            const StoreGrid& parent = grids[grid.parent.grid];
             const RParam& point = parent.points[grid.parent.point];
             bool listed = false;
             for (int c = 0; c < point.childCount && c < 2; ++c)
