@@ -101,6 +101,16 @@ struct RKorvaDataLoader::ImportRun {
     std::vector<AddressRun> runs;
     // Values stored so far at the current point of the last run.
     int onPoint = 0;
+    // The address of the last value stored.
+    SGridIndex lastAt[4] = {};
+    // The description bits of the grids (t, x, y) and element the last value lay on.
+    int frame[4] = {-2, -2, -2, -2};
+    int frameParameters = 0;
+    int frameCount = 0;
+    int frameIndependent = 0;
+    // Repeat entries with an IGNORE list in any of their blocks; values read for other entries
+    // come straight from the converted line.
+    std::vector<char> mayIgnore;
     std::vector<SNTable> counts;
     std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
     int pc = 0;
@@ -143,7 +153,22 @@ struct RKorvaDataLoader::ImportRun {
     int ParentGridRepeat();
     void RefreshRegistered(int r);
     int InnerMask() const { return L.GridDepth > 0 ? L.GridMasks[static_cast<size_t>(L.GridDepth - 1)] : 0; }
-    bool ReadNumber(double& v) { return L.GetValue(*lines, current, v) == 0; }
+    bool ReadNumber(double& v)
+    {
+        const auto at = static_cast<size_t>(L.ValueIndex);
+        if (at < L.ValueTexts.size()
+            && (current < 0 || static_cast<size_t>(current) >= mayIgnore.size()
+                || !mayIgnore[static_cast<size_t>(current)])) {
+            const SValueText& text = L.ValueTexts[at];
+            if (text.numberStatus == 0) {
+                L.edited_ = false;
+                ++L.ValueIndex;
+                v = text.number;
+                return true;
+            }
+        }
+        return L.GetValue(*lines, current, v) == 0;
+    }
     std::pair<int64_t, int> Position() const { return {L.linesRead_, L.ValueIndex}; }
     void ShowProgress();
 
@@ -258,6 +283,11 @@ int RKorvaDataLoader::LoadData(const QString& path)
     run->lines = std::make_unique<DataLineSource>(run->file);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
+    run->mayIgnore.assign(run->repeats.size(), 0);
+    for (size_t r = 0; r < run->repeats.size(); ++r) {
+        for (const DynamicArray<SText>& ignore : run->repeats[r].ignoreTexts)
+            run->mayIgnore[r] |= ignore.Empty() ? 0 : 1;
+    }
     run->children.assign(run->repeats.size(), {});
     QStringView first;
     PeekNextValue(*run->lines, -1, first);
@@ -414,6 +444,9 @@ int RKorvaDataLoader::ImportRun::ParentGridRepeat()
 // Makes the entries registered with r fresh again, and theirs in turn.
 void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
 {
+    Repeat(r); // checks the index
+    if (children[static_cast<size_t>(r)].empty())
+        return;
     std::vector<int> pending;
     pending.push_back(r);
     while (!pending.empty()) {
@@ -473,17 +506,27 @@ int RKorvaDataLoader::ImportRun::StoreValue(int number)
     }
     const int64_t index = L.valueCount_;
     L.values_[index] = v;
-    // The description follows the last value of its variable.
+    // The description follows the last value of its variable; it depends on the grids only,
+    // which change seldom.
+    if (T.grid != frame[0] || X.grid != frame[1] || Y.grid != frame[2] || (E.grid >= 0) != (frame[3] >= 0)) {
+        const int bits = (T.grid >= 0 ? 1 : 0) | (X.grid >= 0 ? 2 : 0) | (Y.grid >= 0 ? 4 : 0);
+        const bool onElement = E.grid >= 0;
+        if (bits == 0 && !onElement)
+            return 20;
+        const int t = T.grid, x = X.grid, y = Y.grid;
+        frame[0] = t;
+        frame[1] = x;
+        frame[2] = y;
+        frame[3] = E.grid;
+        frameParameters = bits | (onElement ? 16 : 0);
+        frameCount = std::popcount(static_cast<unsigned>(bits)) + (onElement ? 1 : 0);
+        frameIndependent = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
+            | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
+    }
     SScalarTable& d = scalars[static_cast<size_t>(s)];
-    const int bits = (T.grid >= 0 ? 1 : 0) | (X.grid >= 0 ? 2 : 0) | (Y.grid >= 0 ? 4 : 0);
-    const bool onElement = E.grid >= 0;
-    if (bits == 0 && !onElement)
-        return 20;
-    d.parameters = bits | (onElement ? 16 : 0);
-    d.parameterCount = std::popcount(static_cast<unsigned>(bits)) + (onElement ? 1 : 0);
-    const int t = T.grid, x = X.grid, y = Y.grid;
-    d.independentParameters = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
-        | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
+    d.parameters = frameParameters;
+    d.parameterCount = frameCount;
+    d.independentParameters = frameIndependent;
     RecordAddress(index);
     // The variable's indices grow as a run of equal strides while the layout repeats.
     std::vector<IndexSegment>& segments = variables[static_cast<size_t>(s)].segments;
@@ -530,23 +573,17 @@ void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
     const SGridIndex at[4] = {T, X, Y, E};
     if (!runs.empty()) {
         AddressRun& run = runs.back();
-        // The address of the run's last value.
-        const int64_t k = run.perPoint > 0 ? (index - 1 - run.first) / run.perPoint : 0;
-        SGridIndex last[4];
-        for (int f = 0; f < 4; ++f)
-            last[f] = {run.at[f].grid, run.at[f].point + ((run.step >> f) & 1) * static_cast<int>(k)};
-        if (SameAddress(at, last) && (run.perPoint == 0 || onPoint < run.perPoint)) {
+        if (SameAddress(at, lastAt) && (run.perPoint == 0 || onPoint < run.perPoint)) {
             ++onPoint;
             return;
         }
-        const int step = StepBetween(last, at);
-        if (step != 0 && run.perPoint == 0) {
-            run.perPoint = onPoint;
-            run.step = step;
-            onPoint = 1;
-            return;
-        }
-        if (step != 0 && step == run.step && onPoint == run.perPoint) {
+        const int step = StepBetween(lastAt, at);
+        if (step != 0 && (run.perPoint == 0 || (step == run.step && onPoint == run.perPoint))) {
+            if (run.perPoint == 0) {
+                run.perPoint = onPoint;
+                run.step = step;
+            }
+            std::copy(at, at + 4, lastAt);
             onPoint = 1;
             return;
         }
@@ -555,6 +592,7 @@ void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
     run.first = index;
     std::copy(at, at + 4, run.at);
     runs.push_back(run);
+    std::copy(at, at + 4, lastAt);
     onPoint = 1;
 }
 
