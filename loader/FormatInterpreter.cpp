@@ -56,7 +56,7 @@ bool RoundToInt(double v, int& out)
 template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f)
 {
     const size_t threads
-        = weight < 1000000 ? 1 : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+        = weight < 100000 ? 1 : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
     if (threads <= 1) {
         for (size_t i = 0; i < count; ++i)
             f(i);
@@ -992,35 +992,52 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             scan.conflict = true;
         }
     };
+    // Within one address run the grids stay and the points only advance, so the first value
+    // of the variable in each run tells the grids, and the address order can only break
+    // between runs.
     auto scanVariable = [&](size_t variable) {
         std::array<Scan, 4>& s = scans[variable];
         VariableIndex& vi = run.variables[variable];
         size_t hint = 0;
         AddressKey lastKey = {};
         bool first = true;
-        ForEachValue(vi, [&](int64_t i) {
-            const SDataValue v = AddressIn(run.runs, i, hint);
-            if (v.t.grid >= 0)
-                visit(s[0], v.t.grid);
-            if (v.x.grid >= 0)
-                visit(s[1], v.x.grid);
-            if (v.y.grid >= 0)
-                visit(s[2], v.y.grid);
-            if (v.element.grid >= 0)
-                visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
-            vi.hasT |= v.t.grid >= 0;
-            vi.hasX |= v.x.grid >= 0;
-            vi.hasY |= v.y.grid >= 0;
-            const AddressKey key = KeyOf(v);
-            if (!first && key < lastKey)
-                vi.addressIsStorage = false;
-            lastKey = key;
-            first = false;
-        });
+        for (const IndexSegment& segment : vi.segments) {
+            for (int64_t n = 0; n < segment.count;) {
+                const int64_t i = segment.first + static_cast<int64_t>(segment.stride) * n;
+                const SDataValue v = AddressIn(run.runs, i, hint);
+                if (v.t.grid >= 0)
+                    visit(s[0], v.t.grid);
+                if (v.x.grid >= 0)
+                    visit(s[1], v.x.grid);
+                if (v.y.grid >= 0)
+                    visit(s[2], v.y.grid);
+                if (v.element.grid >= 0)
+                    visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
+                vi.hasT |= v.t.grid >= 0;
+                vi.hasX |= v.x.grid >= 0;
+                vi.hasY |= v.y.grid >= 0;
+                AddressKey key = KeyOf(v);
+                if (!first && key < lastKey)
+                    vi.addressIsStorage = false;
+                first = false;
+                // The variable's last value in this run.
+                const int64_t runEnd = hint + 1 < run.runs.size() ? run.runs[hint + 1].first : INT64_MAX;
+                int64_t last = n;
+                if (segment.stride > 0)
+                    last = std::min<int64_t>(segment.count - 1, n + (runEnd - 1 - i) / segment.stride);
+                if (last > n)
+                    key = KeyOf(AddressIn(run.runs, segment.first + static_cast<int64_t>(segment.stride) * last, hint));
+                lastKey = key;
+                n = last + 1;
+            }
+        }
         if (!vi.addressIsStorage)
             SortByAddress(run.runs, vi);
     };
-    ForEachInParallel(variables, valueCount_, scanVariable);
+    int64_t steps = static_cast<int64_t>(run.runs.size() * variables);
+    for (const VariableIndex& v : run.variables)
+        steps += static_cast<int64_t>(v.segments.size());
+    ForEachInParallel(variables, steps, scanVariable);
 
     for (size_t s = 0; s < variables; ++s) {
         SScalarTable& d = run.scalars[s];
