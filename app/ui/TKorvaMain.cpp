@@ -388,6 +388,10 @@ int TKorvaMain::FramePlotType(int frameIndex) const { return Document.FrameSetti
 
 bool TKorvaMain::PageComplete(ROrvanePage* page) const { return page->IsComplete(); }
 
+void TKorvaMain::ReserveRecording(ROrvanePage* page, size_t bytes) { page->stream.Reserve(bytes); }
+
+size_t TKorvaMain::RecordingSize(const ROrvanePage* page) const { return page->stream.Size(); }
+
 // A page that cannot show its plot shows a message in its place, and is ended like any other.
 void TKorvaMain::CompletePageWithMessage(ROrvanePage* page, const QString& message)
 {
