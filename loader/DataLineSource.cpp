@@ -13,10 +13,13 @@ constexpr size_t kMaxBatches = 16;
 constexpr unsigned kMaxWorkers = 4;
 } // namespace
 
-DataLineSource::DataLineSource(TextFileReader& reader)
+DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
     : reader_(reader)
     , slots_(kMaxBatches)
+    , threaded_(threaded)
 {
+    if (!threaded_)
+        return;
     // The interpreter keeps one core busy; the converters take what is left, at least one.
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
@@ -131,6 +134,23 @@ bool DataLineSource::EndOfStream()
 {
     if (current_ && next_ < current_->lines.size())
         return false;
+    if (!threaded_) {
+        if (serialEnded_ || reader_.EndOfStream()) {
+            serialEnded_ = true;
+            return true;
+        }
+        // The current batch's lines are all taken; its last may stay on view while the batch
+        // before it is refilled.
+        std::unique_ptr<Batch> batch = std::move(retired_);
+        if (!batch)
+            batch = std::make_unique<Batch>();
+        retired_ = std::move(current_);
+        ReadBatch(*batch);
+        Convert(*batch, serialTexts_);
+        current_ = std::move(batch);
+        next_ = 0;
+        return false;
+    }
     std::unique_lock lock(mutex_);
     std::unique_ptr<Batch>& slot = slots_[nextTaken_ % kMaxBatches];
     batchReady_.wait(lock, [&] { return slot || nextTaken_ >= batchCount_; });

@@ -29,8 +29,10 @@ public:
         bool tooLong = false;
     };
 
-    // Starts reading at once; the reader belongs to the source until it is destroyed.
-    explicit DataLineSource(TextFileReader& reader);
+    // Starts reading at once; the reader belongs to the source until it is destroyed. Without
+    // threads the lines are read and converted on the caller's thread as they are taken: a
+    // small file is read sooner than threads start.
+    explicit DataLineSource(TextFileReader& reader, bool threaded = true);
     ~DataLineSource();
     DataLineSource(const DataLineSource&) = delete;
     DataLineSource& operator=(const DataLineSource&) = delete;
@@ -86,7 +88,10 @@ private:
     uint64_t nextToRead_ = 0;
     bool readEnded_ = false;
     bool readStop_ = false;
+    const bool threaded_;
     std::vector<std::thread> workers_;
+    std::vector<SValueText> serialTexts_;
+    bool serialEnded_ = false;
 };
 
 } // namespace korva

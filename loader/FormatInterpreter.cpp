@@ -280,7 +280,9 @@ int RKorvaDataLoader::LoadData(const QString& path)
     edited_ = false;
     lineTooLong_ = false;
     DataLine.clear();
-    run->lines = std::make_unique<DataLineSource>(run->file);
+    // Threads pay off only on files that take longer to read than threads take to start.
+    const bool threaded = run->fileSize >= kThreadedImportBytes;
+    run->lines = std::make_unique<DataLineSource>(run->file, threaded);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
     run->mayIgnore.assign(run->repeats.size(), 0);
@@ -303,7 +305,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 repeats = nullptr;
             }
         } prepare {values_, runRepeats_};
-        values_.PrepareAhead(true);
+        values_.PrepareAhead(threaded);
         runRepeats_ = &run->repeats;
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
         ErrorCode = run->Run();

@@ -89,6 +89,8 @@ constexpr int kImportCancelled = 99;
 // A repeat that ends on data (END=EOF, FEED, NEXT, END texts) went through a whole iteration
 // without reading anything, so it would never end.
 constexpr int kImportNoProgress = 26;
+// Data files from this size on are read and converted on threads beside the interpreter.
+constexpr int64_t kThreadedImportBytes = 1 << 20;
 // A data line longer than the reader takes (kDefaultMaxLineLength characters).
 constexpr int kImportLineTooLong = 27;
 

@@ -96,28 +96,49 @@ std::unique_ptr<TNamedMutex> TNamedMutex::Acquire(const QString& name, QString* 
         return nullptr;
     }
     // O_NOFOLLOW: never follow a link, whoever put it there.
-    const QByteArray file = QFile::encodeName(QFileInfo(LockFilePath(name)).fileName());
-    const int fd = ::openat(folder, file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QString lockPath = LockFilePath(name);
+    const QByteArray file = QFile::encodeName(QFileInfo(lockPath).fileName());
+    int fd = -1;
+    // A holder removes its file when it lets go; a file locked just after that is no longer
+    // the one under the name, so the take starts over with a fresh file.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        fd = ::openat(folder, file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            break;
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            ::close(fd);
+            fd = -1;
+            break;
+        }
+        struct stat opened {
+        }, named {};
+        if (::fstat(fd, &opened) != 0 || ::fstatat(folder, file.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     ::close(folder);
     if (fd < 0)
         return nullptr;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return nullptr;
-    }
     heldNames.insert(name);
-    return std::unique_ptr<TNamedMutex>(new TNamedMutex(name, fd));
+    return std::unique_ptr<TNamedMutex>(new TNamedMutex(name, fd, QFile::encodeName(lockPath)));
 }
 
 TNamedMutex::~TNamedMutex()
 {
     std::lock_guard<std::mutex> lock(heldMutex);
-    // The file stays: removing it could let a process that opened it a moment earlier lock a
-    // file that no longer has this name while a third one creates and locks a new one.
+    // Removed while still locked, so lock files do not pile up; a taker that opened it a moment
+    // earlier finds the name gone once it gets the lock, and starts over (Acquire).
+    struct stat opened {
+    }, named {};
+    if (::fstat(fd_, &opened) == 0 && ::lstat(path_.constData(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino)
+        ::unlink(path_.constData());
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     heldNames.remove(name_);

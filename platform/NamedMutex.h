@@ -7,6 +7,7 @@
 // write to: $XDG_RUNTIME_DIR, else the user's own folder korva-<uid> (mode 0700) under the
 // temporary folder. It is locked with flock; the kernel drops the lock when the process ends,
 // however it ends.
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -29,13 +30,15 @@ public:
     static QString LockFolder();
 
 private:
-    TNamedMutex(const QString& name, int fd)
+    TNamedMutex(const QString& name, int fd, const QByteArray& path)
         : name_(name)
         , fd_(fd)
+        , path_(path)
     {
     }
     QString name_;
     int fd_;
+    QByteArray path_; // the lock file, removed on release
 };
 
 } // namespace korva

@@ -43,6 +43,7 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr qint64 kBlockSize = 256 * 1024;
+constexpr qint64 kSmallBlockSize = 4096;
 
 // QStringDecoder keeps an incomplete sequence at the end of its input in its state; the
 // reader has to know about it at the end of the file.
@@ -227,8 +228,10 @@ struct TextFileReader::Impl {
             text.erase(0, next);
             next = 0;
         }
-        raw.resize(carry + kBlockSize);
-        const qint64 got = file.read(raw.data() + carry, kBlockSize);
+        // Small files take small blocks: a whole block for a few bytes costs more than them.
+        const qint64 block = std::clamp<qint64>(size - position + 1, kSmallBlockSize, kBlockSize);
+        raw.resize(carry + static_cast<std::size_t>(block));
+        const qint64 got = file.read(raw.data() + carry, block);
         const bool final = got <= 0;
         const std::size_t length = carry + static_cast<std::size_t>(got > 0 ? got : 0);
         if (got > 0)

@@ -15,6 +15,7 @@
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
+#include "platform/TextFile.h"
 
 #include <QFile>
 
@@ -208,8 +209,8 @@ int main(int argc, char** argv)
     if (files.isEmpty() || files.size() > 2)
         return Usage();
 
-    QFile scriptFile(files[0]);
-    if (!scriptFile.open(QIODevice::ReadOnly)) {
+    QFile scriptFile;
+    if (!OpenRegularFile(scriptFile, files[0])) {
         std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(files[0]));
         return 2;
     }

@@ -26,6 +26,13 @@ foreach(page IN LISTS pages)
     message(FATAL_ERROR "page-${n}.png missing")
   endif()
 endforeach()
+# Pens that must not be set on these pages: a colour with any component above 0.
+if(DEFINED ONLY_BLACK_PENS)
+  file(READ ${OUT}/pages.ps ps)
+  if(ps MATCHES "setlinewidth[ 0-9.E+-]* [1-9]\\.[0-9]+E[+-][0-9]+[ 0-9.E+-]*setrgbcolor")
+    message(FATAL_ERROR "a pen other than black in pages.ps: ${CMAKE_MATCH_0}")
+  endif()
+endif()
 if(GHOSTSCRIPT)
   execute_process(COMMAND ${GHOSTSCRIPT} -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage ${OUT}/pages.ps
     RESULT_VARIABLE gs_status OUTPUT_VARIABLE gs_output ERROR_VARIABLE gs_errors)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,6 +130,34 @@ TEST_F(DocumentCommandsTest, OpenTakesTheLockReadsAndImports)
     EXPECT_EQ(ui.Texts(), QStringList({"'" + other + "' has been already opened."}));
     EXPECT_TRUE(window.calls.isEmpty());
     EXPECT_EQ(window.documentFile, path);
+}
+
+// A lock folder that is not the user's own refuses the lock with its own message, not as a
+// document that is open already; nothing is opened.
+TEST_F(DocumentCommandsTest, UnsafeLockFolderIsNamedInTheRefusal)
+{
+    const QString path = WriteDocument("Run.Korva", dataFile, "$1D");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    const QString folder = dir.path() + QStringLiteral("/korva-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    OpenThroughMenu(path);
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    if (hadTmp)
+        qputenv("TMPDIR", tmp);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_EQ(ui.Texts().size(), 1);
+    EXPECT_TRUE(ui.Texts()[0].startsWith("Documents cannot be locked")) << ui.Texts()[0].toStdString();
+    EXPECT_TRUE(ui.Texts()[0].contains(folder));
+    EXPECT_TRUE(window.calls.isEmpty());
+    EXPECT_FALSE(window.mutex.Holding());
 }
 
 TEST_F(DocumentCommandsTest, FailedOpenKeepsTheOpenDocumentAndSaveWritesItBack)

@@ -34,16 +34,20 @@ const std::vector<FormatBlock>& Formats()
     return formats;
 }
 
+// In memory where the system has a memory file system; small inputs are imported without
+// reader threads, so an input costs no thread start.
 const QString& DataPath()
 {
-    static const QString path = QDir::temp().filePath(QStringLiteral("korva-fuzz-import-%1.txt").arg(getpid()));
+    static const QString folder
+        = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static const QString path = folder + QStringLiteral("/korva-fuzz-import-%1.txt").arg(getpid());
     return path;
 }
 
 bool IsImportErrorCode(int code)
 {
     return (code >= 2 && code <= 25 && code != 3 && code != 10) || code == kImportNoProgress
-        || code == kImportCancelled;
+        || code == kImportLineTooLong || code == kImportCancelled;
 }
 
 void QueryEverything(const RKorvaDataLoader& loader)

@@ -3,6 +3,7 @@
 #include "app/DocumentFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fault("cannot write the input file");
         file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
+    // The reader makes the document's folder current; libFuzzer's fork and merge modes need the
+    // folder they were started in back, for relative corpus paths.
+    struct RestoreFolder {
+        QString saved = QDir::currentPath();
+        ~RestoreFolder() { QDir::setCurrent(saved); }
+    } restore;
     KorvaDocument doc;
     const int result = loadfile(path, doc);
     if (result < kLoadOk || result > kLoadInvalid)

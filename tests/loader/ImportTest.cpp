@@ -491,15 +491,18 @@ class ImportConcurrent : public ImportFixture { };
 TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
 {
     QByteArray data;
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < 150000; ++i)
         data += QByteArray::number(i) + " " + QByteArray::number(i % 7) + "\n";
-    auto full = ImportOk(kXVariables, data);
-    EXPECT_EQ(full->GetTotalDataCount(), 50000);
-    EXPECT_EQ(full->DataLine, "49999 5");
+    ASSERT_GE(data.size(), kThreadedImportBytes) << "large enough for the reader threads";
+    int fullResult = -1;
+    auto full = RunImport(kXVariables, data, fullResult, 5, 1000000);
+    ASSERT_EQ(fullResult, 0);
+    EXPECT_EQ(full->GetTotalDataCount(), 150000);
+    EXPECT_EQ(full->DataLine, "149999 3");
     int result = 0;
     auto early = RunImport({"$1D", "repeat(grid(x)){x}:count(10)", "t"}, data, result);
     EXPECT_EQ(result, 13);
-    RKorvaDataLoader cancelled(kXVariables, 5, 100000, nullptr);
+    RKorvaDataLoader cancelled(kXVariables, 5, 1000000, nullptr);
     ASSERT_EQ(cancelled.AssembleCode(), 0);
     std::thread other([&cancelled] { cancelled.CancelFlag = true; });
     const int code = cancelled.LoadData(WriteFile(data, "cancel.txt"));
@@ -511,25 +514,32 @@ TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
 // file order, and the first fault must name its own line, far into the file.
 TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
 {
-    constexpr int kLines = 30000;
-    QByteArray data;
-    for (int i = 0; i < kLines; ++i)
-        data += QByteArray::number(i) + " " + QByteArray::number(i * 0.25) + "\n";
-    auto full = ImportOk(kXVariables, data);
-    ASSERT_EQ(full->Grids()[0].points.Length(), kLines);
-    ASSERT_EQ(full->StoredValueCount(), kLines);
-    for (int i = 0; i < kLines; ++i) {
-        ASSERT_EQ(full->Grids()[0].points[i].value[1], i);
-        ASSERT_EQ(full->GetScalar(i), i * 0.25);
-    }
+    // A file read on the interpreter's thread and one large enough for the reader threads.
+    for (const int kLines : {30000, 150000}) {
+        SCOPED_TRACE(kLines);
+        QByteArray data;
+        for (int i = 0; i < kLines; ++i)
+            data += QByteArray::number(i) + " " + QByteArray::number(i * 0.25, 'f', 2) + "\n";
+        EXPECT_EQ(data.size() >= kThreadedImportBytes, kLines > 100000);
+        int fullResult = -1;
+        auto full = RunImport(kXVariables, data, fullResult, 5, 1000000);
+        ASSERT_EQ(fullResult, 0);
+        ASSERT_EQ(full->Grids()[0].points.Length(), kLines);
+        ASSERT_EQ(full->StoredValueCount(), kLines);
+        for (int i = 0; i < kLines; ++i) {
+            ASSERT_EQ(full->Grids()[0].points[i].value[1], i);
+            ASSERT_EQ(full->GetScalar(i), i * 0.25);
+        }
 
-    QByteArray faulty;
-    for (int i = 0; i < kLines; ++i)
-        faulty += QByteArray::number(i == 25000 ? 7 : i) + " 1\n";
-    int result = 0;
-    auto loader = RunImport(kXVariables, faulty, result);
-    EXPECT_EQ(result, 24);
-    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1024);\n7 1");
+        QByteArray faulty;
+        for (int i = 0; i < kLines; ++i)
+            faulty += QByteArray::number(i == kLines - 5000 ? 7 : i) + " 1\n";
+        EXPECT_EQ(faulty.size() >= kThreadedImportBytes, kLines > 100000);
+        int result = 0;
+        auto loader = RunImport(kXVariables, faulty, result, 5, 1000000);
+        EXPECT_EQ(result, 24);
+        EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1024);\n7 1");
+    }
 }
 
 } // namespace

@@ -208,10 +208,13 @@ TEST(NamedMutex, LockFileIsPrivateAndInTheRuntimeFolder)
     const QString path = TNamedMutex::LockFilePath(name);
     EXPECT_EQ(QFileInfo(path).absolutePath(), runtime.path());
     EXPECT_NE(path, TNamedMutex::LockFilePath(name.toLower()));
-    EXPECT_TRUE(TNamedMutex::Acquire(name));
+    auto held = TNamedMutex::Acquire(name);
+    EXPECT_TRUE(held);
     struct stat st { };
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    held.reset();
+    EXPECT_FALSE(QFileInfo::exists(path)) << "lock files do not pile up";
 
     // A link planted under the lock file's name is not followed.
     const QString planted = TNamedMutex::LockFilePath(UniqueName("planted"));
@@ -401,4 +404,39 @@ TEST(NamedMutex, AnotherUserCannotBlockOrRedirectTheLock)
     EXPECT_FALSE(TNamedMutex::Acquire(UniqueName("in planted folder"), &problem));
     EXPECT_FALSE(QFileInfo::exists(TNamedMutex::LockFilePath(UniqueName("in planted folder"))))
         << "nothing is created in a folder someone else owns";
+}
+
+// Holders remove their lock file on release; takers racing with that must still exclude each
+// other: never two holders at once.
+TEST(NamedMutex, RemovedLockFilesStillExcludeRacingTakers)
+{
+    SharedTempFolder temp;
+    const QString name = UniqueName("race");
+    const QByteArray marker = QFile::encodeName(temp.Path() + "/inside");
+    std::vector<pid_t> children;
+    for (int c = 0; c < 3; ++c) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int held = 0;
+            for (int i = 0; i < 20000 && held < 2000; ++i) {
+                auto mutex = TNamedMutex::Acquire(name);
+                if (!mutex)
+                    continue;
+                const int fd = ::open(marker.constData(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+                if (fd < 0)
+                    ::_exit(1); // someone else holds it too
+                ::close(fd);
+                ::unlink(marker.constData());
+                ++held;
+            }
+            ::_exit(held > 0 ? 0 : 2);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_FALSE(QFileInfo::exists(TNamedMutex::LockFilePath(name)));
 }
