@@ -7,7 +7,8 @@
 //   korva_import_bench fromchars FILE         reads FILE into memory and parses every number
 //
 // Each measuring mode prints "seconds S", "values N", "sum S", "peak_kb K" (the process's
-// peak resident size) and, for korva, "store_bytes B" (the records it stored).
+// peak resident size) and, for korva, "store_bytes B" (the bytes its store holds, as korva-dump --summary reports
+// them).
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
 

@@ -1,6 +1,7 @@
-// Queries over the data store. Lookups that would scan every value go through the per-variable
-// index built once after a successful import; their answers are those of the plain scan
-// (storage order, first match).
+// Queries over the data store. The values of a variable are walked through its index segments
+// and their addresses through the address runs, and point lookups search the variable's values
+// in address order; every answer is that of a plain scan over all values (storage order,
+// first match).
 #include "loader/RKorvaDataLoader.h"
 
 #include <algorithm>

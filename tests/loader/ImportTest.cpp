@@ -512,6 +512,33 @@ TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
 
 // Lines are converted in batches by several workers; the interpreter must still see them in
 // file order, and the first fault must name its own line, far into the file.
+// A store of many address runs (a new x grid under every t point) is checked by helper
+// threads, one variable each; they must come to what one pass over the values gives.
+TEST_F(ImportConcurrent, EndChecksOfManyRunsOnHelperThreads)
+{
+    constexpr int kPoints = 60000;
+    QByteArray data;
+    for (int i = 0; i < kPoints; ++i)
+        data += QByteArray::number(i) + " 0 " + QByteArray::number(i) + " 1\n";
+    int result = -1;
+    auto loader = RunImport(
+        {"$1D", "repeat(grid(t)){t, repeat(grid1(x)){x, v1, v2}:count(1)}:end=eof"}, data, result, 5, 1000000);
+    ASSERT_EQ(result, 0) << Message(*loader).toStdString();
+    ASSERT_EQ(loader->GetScalarCount(), 2);
+    for (int s = 0; s < 2; ++s) {
+        SScalarTable d;
+        ASSERT_EQ(loader->GetScalarInfo(s, &d), 0);
+        EXPECT_EQ(d.parameters, 3);
+        EXPECT_EQ(d.gridCount, 1);
+        EXPECT_EQ(d.grids[0], 0);
+        EXPECT_EQ(d.tGrid, 0);
+        EXPECT_EQ(d.xGrid, kPoints); // the x grid met last
+        EXPECT_EQ(d.selectionKind, 2);
+    }
+    EXPECT_EQ(loader->GetScalarByParameterIndex(1, {0, 41234}, {41235, 0}, {-1, -1}), 1.0);
+    EXPECT_EQ(loader->GetScalarByParameterIndex(0, {0, 41234}, {-1, -1}, {-1, -1}), 41234.0);
+}
+
 TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
 {
     // A file read on the interpreter's thread and one large enough for the reader threads.
