@@ -32,7 +32,8 @@ template <typename F> int64_t PartitionPoint(int64_t first, int64_t last, F&& be
 
 } // namespace
 
-int RKorvaDataLoader::StoredVariableCount() const { return static_cast<int>(variables_.size()); }
+// The value getters see no values after a failed import, whose variables are incomplete.
+int RKorvaDataLoader::StoredVariableCount() const { return Loaded == 1 ? static_cast<int>(variables_.size()) : 0; }
 
 SDataValue RKorvaDataLoader::AddressIn(const std::vector<AddressRun>& runs, int64_t index, size_t& hint)
 {
