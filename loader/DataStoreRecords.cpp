@@ -107,11 +107,13 @@ DataValueArray& DataValueArray::operator=(DataValueArray&&) noexcept = default;
 
 void DataValueArray::ChunkFree::operator()(double* chunk) const { std::free(chunk); }
 
-void DataValueArray::PrepareAhead(bool on)
+void DataValueArray::PrepareAhead(bool on, bool fromFirstChunk)
 {
     prepareAhead_ = on;
     if (!on)
         preparer_.reset();
+    else if (fromFirstChunk && !preparer_ && chunks_.empty())
+        preparer_ = std::make_unique<Preparer>();
 }
 
 DataValueArray::Chunk DataValueArray::TakeChunk(size_t chunk)

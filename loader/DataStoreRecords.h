@@ -215,9 +215,10 @@ public:
     void Clear() { chunks_.clear(); }
     // While an import writes values one after the other, helper threads prepare the next
     // chunks, so that the system clears their pages beside the writer rather than in its way.
-    // They start with the second chunk, so small imports cost nothing extra. Prepared chunks
-    // never used are given back when this is turned off.
-    void PrepareAhead(bool on);
+    // They start with the second chunk, so small imports cost nothing extra, or at once with
+    // the first when the caller expects more values than a chunk holds. Prepared chunks never
+    // used are given back when this is turned off.
+    void PrepareAhead(bool on, bool fromFirstChunk = false);
     // Bytes taken by values so far.
     int64_t AllocatedBytes() const
     {

@@ -305,7 +305,9 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 repeats = nullptr;
             }
         } prepare {values_, runRepeats_};
-        values_.PrepareAhead(threaded);
+        // A file of several chunks' worth of numbers (each takes a few bytes of text at least)
+        // has its first chunk prepared too.
+        values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
         runRepeats_ = &run->repeats;
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
         ErrorCode = run->Run();
