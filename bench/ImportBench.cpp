@@ -7,7 +7,8 @@
 //   korva_import_bench fromchars FILE         reads FILE into memory and parses every number
 //
 // Each measuring mode prints "seconds S", "values N", "sum S", "peak_kb K" (the process's
-// peak resident size) and, for korva, "store_bytes B" (the records it stored).
+// peak resident size) and, for korva, "store_bytes B" (the bytes its store holds, as korva-dump --summary reports
+// them).
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
 
@@ -69,18 +70,16 @@ int ImportWithKorva(const char* path)
     }
     double sum = 0.0;
     int64_t points = 0;
-    for (const RGrid& grid : loader.Grids) {
+    for (const StoreGrid& grid : loader.Grids()) {
         points += grid.points.Length();
         for (const RParam& p : grid.points)
             sum += p.value[1];
     }
-    const DataValueArray& values = loader.Values;
-    for (int64_t i = 0; i < loader.ValueCount; ++i)
-        sum += values[i].value;
-    const int64_t storeBytes
-        = loader.ValueCount * static_cast<int64_t>(sizeof(SDataValue)) + points * static_cast<int64_t>(sizeof(RParam));
+    for (int64_t i = 0; i < loader.StoredValueCount(); ++i)
+        sum += loader.GetScalar(static_cast<int>(i));
+    const int64_t storeBytes = loader.StoreBytes();
     std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\nstore_bytes %lld\n", seconds,
-        static_cast<long long>(loader.ValueCount + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
+        static_cast<long long>(loader.StoredValueCount() + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
         static_cast<long long>(storeBytes));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Page build speed-up over one worker: 16 pages, each a contour map of a smooth field over a
 // 500 x 500 grid at 24 levels drawn with marching squares into the page's display list, as
-// large examples give the contour builder. Run:
+// large examples give the contour builder. Each worker count is warmed up, then repeated; the
+// run ends with a table of speed-ups and efficiencies over one worker. Run:
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_BENCH=ON
 //   cmake --build build/release --target korva_bench_page_build
 //   QT_QPA_PLATFORM=offscreen build/release/bench/korva_bench_page_build
@@ -11,8 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <vector>
 
 using namespace korva;
@@ -102,6 +107,8 @@ public:
     const TPageBuilderTable& PageBuilders() const override { return builders; }
     bool PageComplete(ROrvanePage* page) const override { return page->IsComplete(); }
     void CompletePageWithMessage(ROrvanePage* page, const QString&) override { plexitEx(page); }
+    void ReserveRecording(ROrvanePage* page, size_t bytes) override { page->stream.Reserve(bytes); }
+    size_t RecordingSize(const ROrvanePage* page) const override { return page->stream.Size(); }
     void SetBuildProgress(const QString&, int) override { }
     void HideBuildProgress() override { }
     void RemovePagesFrom(int) override { }
@@ -127,15 +134,60 @@ public:
     TPageBuild build {*this};
 };
 
+// Seconds per build of each repetition, by worker count.
+std::map<int, std::vector<double>>& Samples()
+{
+    static std::map<int, std::vector<double>> samples;
+    return samples;
+}
+
+// Each worker count is measured after a build that is not timed (threads, allocator and page
+// caches warm), over several repetitions, so that no count pays for a cold start.
 void BM_PageBuild(benchmark::State& state)
 {
     BenchHost host;
     const int workers = static_cast<int>(state.range(0));
+    host.Build(workers);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         host.Build(workers);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Samples()[workers].push_back(seconds / static_cast<double>(state.iterations()));
     state.counters["pages/s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PageBuild)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_PageBuild)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Speed-up and efficiency of each worker count over one worker, from the medians.
+void PrintScaling()
+{
+    const auto& samples = Samples();
+    const auto one = samples.find(1);
+    if (one == samples.end() || one->second.empty())
+        return;
+    const double base = Median(one->second);
+    std::printf("\n%8s %12s %12s %9s %11s\n", "workers", "median ms", "min ms", "speed-up", "efficiency");
+    for (const auto& [workers, times] : samples) {
+        const double median = Median(times);
+        std::printf("%8d %12.1f %12.1f %8.2fx %10.0f%%\n", workers, median * 1000,
+            *std::min_element(times.begin(), times.end()) * 1000, base / median, 100.0 * base / median / workers);
+    }
+}
 
 } // namespace
 
@@ -147,5 +199,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintScaling();
     return 0;
 }

@@ -2,14 +2,16 @@
 # Import benchmark: generates the 50 MB data file once, then measures in one run Korva's import,
 # a plain std::from_chars loop and numpy.loadtxt on it, each in a process of its own so that
 # every peak memory figure is that of one reader.
-#   bench/run_import_bench.sh [BUILD_DIR] [DATA_FILE]
+#   bench/run_import_bench.sh [BUILD_DIR] [DATA_FILE] [ROWS]
+# ROWS sizes a file that does not exist yet (640,000 rows, about 50 MB, by default; 131,000 rows
+# make about 10 MB and 2,400,000 about 185 MB).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/bench}"
 data="${2:-${TMPDIR:-/tmp}/korva_import_bench.txt}"
 tool="$build/bench/korva_import_bench"
 [ -x "$tool" ] || tool="$build/korva_import_bench"
-[ -f "$data" ] || "$tool" generate "$data"
+[ -f "$data" ] || "$tool" generate "$data" ${3:+"$3"}
 echo "file $data $(stat -c %s "$data") bytes"
 
 field() { sed -n "s/^$1 //p" <<<"$2"; }
@@ -31,7 +33,7 @@ PY
 # Each reader runs ROUNDS times, interleaved with the others; the fastest run counts, which
 # keeps the comparison fair on a busy machine.
 # The median of all runs is shown beside it.
-rounds="${ROUNDS:-3}"
+rounds="${ROUNDS:-5}"
 declare -A best all
 for ((round = 0; round < rounds; ++round)); do
   for name in korva fromchars numpy; do
@@ -59,4 +61,4 @@ numpy="${best[numpy]}"
 store=$(field store_bytes "$korva")
 peak=$(( $(field peak_kb "$korva") * 1024 ))
 echo "korva speed-up over numpy.loadtxt: $(echo "$(field seconds "$numpy") / $(field seconds "$korva")" | bc -l | cut -c1-5)x (target >= 1.5)"
-echo "korva peak / (1.2 x stored records + 50 MB): $(echo "$peak / (1.2 * $store + 52428800)" | bc -l | cut -c1-5) (target <= 1), stored records $(( store / 1048576 )) MB"
+echo "korva peak / (1.2 x store bytes + 50 MB): $(echo "$peak / (1.2 * $store + 52428800)" | bc -l | cut -c1-5) (target <= 1), store $(( store / 1048576 )) MB"

@@ -34,7 +34,12 @@ DataLineSource::~DataLineSource()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
+    {
+        std::lock_guard lock(readMutex_);
+        readStop_ = true;
+    }
     roomChanged_.notify_all();
+    readTurn_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
 }
@@ -75,33 +80,50 @@ void DataLineSource::Convert(Batch& batch, std::vector<SValueText>& texts)
 void DataLineSource::Work()
 {
     std::vector<SValueText> texts;
-    std::unique_lock lock(mutex_);
     for (;;) {
-        ++waitingWorkers_;
-        roomChanged_.wait(
-            lock, [this] { return stop_ || nextRead_ >= batchCount_ || nextRead_ - nextTaken_ < kMaxBatches; });
-        --waitingWorkers_;
-        if (stop_ || nextRead_ >= batchCount_)
-            return;
+        // A batch number and an empty batch, under the lock that the interpreter takes too.
         std::unique_ptr<Batch> batch;
-        if (!spare_.empty()) {
-            batch = std::move(spare_.back());
-            spare_.pop_back();
-        } else {
-            batch = std::make_unique<Batch>();
-            batch->lines.reserve(kBatchLines);
+        uint64_t sequence = 0;
+        {
+            std::unique_lock lock(mutex_);
+            ++waitingWorkers_;
+            roomChanged_.wait(
+                lock, [this] { return stop_ || nextRead_ >= batchCount_ || nextRead_ - nextTaken_ < kMaxBatches; });
+            --waitingWorkers_;
+            if (stop_ || nextRead_ >= batchCount_)
+                return;
+            if (!spare_.empty()) {
+                batch = std::move(spare_.back());
+                spare_.pop_back();
+            } else {
+                batch = std::make_unique<Batch>();
+                batch->lines.reserve(kBatchLines);
+            }
+            sequence = nextRead_++;
         }
-        // The file is read in turn, under the lock, so batches follow each other in file order.
-        if (!ReadBatch(*batch)) {
-            batchCount_ = nextRead_;
+        // The file is read in turn, by batch number, under a lock of its own, so that the
+        // interpreter never waits for a read to take a converted batch.
+        bool read = false;
+        {
+            std::unique_lock lock(readMutex_);
+            readTurn_.wait(lock, [&] { return readStop_ || nextToRead_ == sequence; });
+            if (readStop_)
+                return;
+            read = !readEnded_ && ReadBatch(*batch);
+            readEnded_ = !read;
+            ++nextToRead_;
+            readTurn_.notify_all();
+        }
+        if (!read) {
+            std::lock_guard lock(mutex_);
+            batchCount_ = std::min(batchCount_, sequence);
+            spare_.push_back(std::move(batch));
             roomChanged_.notify_all();
             batchReady_.notify_one();
             return;
         }
-        const uint64_t sequence = nextRead_++;
-        lock.unlock();
         Convert(*batch, texts);
-        lock.lock();
+        std::lock_guard lock(mutex_);
         slots_[sequence % kMaxBatches] = std::move(batch);
         if (sequence == nextTaken_)
             batchReady_.notify_one();

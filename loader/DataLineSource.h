@@ -82,6 +82,12 @@ private:
     // The batch before the current one, whose last line may still be on view.
     std::unique_ptr<Batch> retired_;
     size_t next_ = 0;
+    // Reading the file: batch numbers take their turn in order.
+    std::mutex readMutex_;
+    std::condition_variable readTurn_;
+    uint64_t nextToRead_ = 0;
+    bool readEnded_ = false;
+    bool readStop_ = false;
     const bool threaded_;
     std::vector<std::thread> workers_;
     std::vector<SValueText> serialTexts_;

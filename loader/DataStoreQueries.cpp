@@ -1,6 +1,7 @@
-// Queries over the data store. Lookups that would scan every value go through the per-variable
-// index built once after a successful import; their answers are those of the plain scan
-// (storage order, first match).
+// Queries over the data store. The values of a variable are walked through its index segments
+// and their addresses through the address runs, and point lookups search the variable's values
+// in address order; every answer is that of a plain scan over all values (storage order,
+// first match).
 #include "loader/RKorvaDataLoader.h"
 
 #include <algorithm>
@@ -11,81 +12,129 @@
 namespace korva {
 namespace {
 
-// Address of a value as (t, x, y) grid points; a missing parameter reads (-1, -1) whatever
-// point the record holds.
-using AddressKey = std::array<int, 6>;
-
-AddressKey KeyOf(const SDataValue& v)
-{
-    return {v.t.grid, v.t.grid < 0 ? -1 : v.t.point, v.x.grid, v.x.grid < 0 ? -1 : v.x.point, v.y.grid,
-        v.y.grid < 0 ? -1 : v.y.point};
-}
-
 bool SameAddress(const SGridIndex& stored, const SGridIndex& wanted)
 {
     return stored.grid == wanted.grid && stored.point == wanted.point;
 }
 
-} // namespace
-
-int RKorvaDataLoader::StoredVariableCount() const { return static_cast<int>(index_.variables.size()); }
-
-const int32_t* RKorvaDataLoader::AddressOrder(const VariableIndex& v) const
+// The first k in [first, last) for which before(k) is false; before holds on a leading part.
+template <typename F> int64_t PartitionPoint(int64_t first, int64_t last, F&& before)
 {
-    return (v.addressIsStorage ? index_.byStorage.data() : index_.byAddress.data()) + v.begin;
+    while (first < last) {
+        const int64_t middle = first + (last - first) / 2;
+        if (before(middle))
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    return first;
 }
 
-void RKorvaDataLoader::BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable)
+} // namespace
+
+// The value getters see no values after a failed import, whose variables are incomplete.
+int RKorvaDataLoader::StoredVariableCount() const { return Loaded == 1 ? static_cast<int>(variables_.size()) : 0; }
+
+SDataValue RKorvaDataLoader::AddressIn(const std::vector<AddressRun>& runs, int64_t index, size_t& hint)
 {
-    StoreIndex index;
-    const size_t variables = static_cast<size_t>(ScalarTable.Length());
-    index.variables.resize(variables);
-    std::vector<int64_t> fill(variables, 0);
-    int64_t offset = 0;
-    for (size_t s = 0; s < variables; ++s) {
-        index.variables[s].begin = fill[s] = offset;
-        offset += s < valuesPerVariable.size() ? valuesPerVariable[s] : 0;
-        index.variables[s].end = offset;
-    }
-    // One pass fills the storage order and notices the variables whose values do not come in
-    // address order (a grid is usually read point by point, so most do).
-    const DataValueArray& values = Values;
-    index.byStorage.resize(static_cast<size_t>(ValueCount));
-    std::vector<AddressKey> lastKey(variables);
-    for (int64_t i = 0; i < ValueCount; ++i) {
-        const SDataValue& v = values[i];
-        const auto s = static_cast<size_t>(v.scalar);
-        VariableIndex& vi = index.variables[s];
-        vi.hasT |= v.t.grid >= 0;
-        vi.hasX |= v.x.grid >= 0;
-        vi.hasY |= v.y.grid >= 0;
-        const AddressKey key = KeyOf(v);
-        if (fill[s] > vi.begin && key < lastKey[s])
-            vi.addressIsStorage = false;
-        lastKey[s] = key;
-        index.byStorage[static_cast<size_t>(fill[s]++)] = static_cast<int32_t>(i);
-    }
-    auto before = [&values](int32_t a, int32_t b) {
-        const AddressKey ka = KeyOf(values[a]);
-        const AddressKey kb = KeyOf(values[b]);
-        return ka != kb ? ka < kb : a < b;
+    // The run holding index: the hint's, the next one, or a search.
+    auto holds = [&](size_t r) {
+        return r < runs.size() && runs[r].first <= index && (r + 1 == runs.size() || runs[r + 1].first > index);
     };
-    for (VariableIndex& vi : index.variables) {
-        if (vi.addressIsStorage)
-            continue;
-        if (index.byAddress.empty())
-            index.byAddress.resize(index.byStorage.size());
-        const auto out = index.byAddress.begin() + vi.begin;
-        std::copy(index.byStorage.begin() + vi.begin, index.byStorage.begin() + vi.end, out);
-        std::sort(out, out + (vi.end - vi.begin), before);
+    size_t r = hint;
+    if (!holds(r)) {
+        if (holds(r + 1)) {
+            ++r;
+        } else {
+            const auto after = std::upper_bound(
+                runs.begin(), runs.end(), index, [](int64_t i, const AddressRun& run) { return i < run.first; });
+            if (after == runs.begin())
+                DynamicArrayIndexFault(index, runs.empty() ? 0 : runs.front().first);
+            r = static_cast<size_t>(after - runs.begin()) - 1;
+        }
     }
-    index_ = std::move(index);
+    hint = r;
+    const AddressRun& run = runs[r];
+    const int k = run.perPoint > 0 ? static_cast<int>((index - run.first) / run.perPoint) : 0;
+    SGridIndex at[4];
+    for (int f = 0; f < 4; ++f)
+        at[f] = {run.at[f].grid, run.at[f].point + ((run.step >> f) & 1) * k};
+    return SDataValue {at[0], at[1], at[2], at[3], 0.0, -1};
+}
+
+int64_t RKorvaDataLoader::StorageIndexAt(const VariableIndex& v, int64_t k)
+{
+    const auto segment = std::upper_bound(v.before.begin(), v.before.end(), k) - v.before.begin() - 1;
+    const IndexSegment& s = v.segments[static_cast<size_t>(segment)];
+    return s.first + static_cast<int64_t>(s.stride) * (k - v.before[static_cast<size_t>(segment)]);
+}
+
+int64_t RKorvaDataLoader::AddressOrderAt(const VariableIndex& v, int64_t k)
+{
+    return v.addressIsStorage ? StorageIndexAt(v, k) : v.byAddress[static_cast<size_t>(k)];
+}
+
+void RKorvaDataLoader::SortByAddress(const std::vector<AddressRun>& runs, VariableIndex& v)
+{
+    struct Keyed {
+        AddressKey key;
+        int32_t index;
+    };
+    std::vector<Keyed> keyed;
+    size_t hint = 0;
+    ForEachValue(v, [&](int64_t i) {
+        keyed.push_back(Keyed {KeyOf(AddressIn(runs, i, hint)), static_cast<int32_t>(i)});
+    });
+    std::sort(keyed.begin(), keyed.end(),
+        [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
+    v.byAddress.resize(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        v.byAddress[i] = keyed[i].index;
+}
+
+SDataValue RKorvaDataLoader::ValueRecord(int64_t index) const
+{
+    if (index < 0 || index >= valueCount_)
+        DynamicArrayIndexFault(index, valueCount_);
+    size_t hint = 0;
+    SDataValue record = AddressOf(index, hint);
+    record.value = values_[index];
+    for (size_t s = 0; s < variables_.size() && record.scalar < 0; ++s) {
+        const std::vector<IndexSegment>& segments = variables_[s].segments;
+        const auto after = std::upper_bound(segments.begin(), segments.end(), index,
+            [](int64_t i, const IndexSegment& segment) { return i < segment.first; });
+        if (after == segments.begin())
+            continue;
+        const IndexSegment& segment = *(after - 1);
+        const int64_t offset = index - segment.first;
+        if (segment.count == 1 ? offset == 0 : offset % segment.stride == 0 && offset / segment.stride < segment.count)
+            record.scalar = static_cast<int>(s);
+    }
+    return record;
+}
+
+int64_t RKorvaDataLoader::StoreBytes() const
+{
+    int64_t bytes = values_.AllocatedBytes() + static_cast<int64_t>(runs_.capacity() * sizeof(AddressRun));
+    for (const VariableIndex& v : variables_) {
+        bytes += static_cast<int64_t>(v.segments.capacity() * sizeof(IndexSegment)
+            + v.before.capacity() * sizeof(int64_t) + v.byAddress.capacity() * sizeof(int32_t));
+    }
+    for (const StoreGrid& g : grids_)
+        bytes += g.points.Bytes();
+    for (const SElementTable& t : elementTables_)
+        bytes += static_cast<int64_t>(t.polygons.Length()) * static_cast<int64_t>(sizeof(SPolygon));
+    bytes += static_cast<int64_t>(grids_.capacity() * sizeof(StoreGrid))
+        + static_cast<int64_t>(elementTables_.Length()) * static_cast<int64_t>(sizeof(SElementTable))
+        + static_cast<int64_t>(scalarTable_.Length()) * static_cast<int64_t>(sizeof(SScalarTable))
+        + static_cast<int64_t>(nTable_.Length()) * static_cast<int64_t>(sizeof(SNTable));
+    return bytes;
 }
 
 int RKorvaDataLoader::GridSuffixToIndex(int number, SGridIndex parent) const
 {
-    for (int g = 0; g < Grids.Length(); ++g) {
-        const RGrid& grid = Grids[g];
+    for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
+        const StoreGrid& grid = Grid(g);
         if (grid.mask >= 1 && grid.mask <= 7 && grid.number == number
             && (grid.parent.grid == -1 || grid.parent == parent))
             return g;
@@ -95,25 +144,25 @@ int RKorvaDataLoader::GridSuffixToIndex(int number, SGridIndex parent) const
 
 int RKorvaDataLoader::ElementSuffixToIndex(int number, SGridIndex parent) const
 {
-    for (int g = 0; g < Grids.Length(); ++g) {
-        const RGrid& grid = Grids[g];
+    for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
+        const StoreGrid& grid = Grid(g);
         if (grid.mask == 16 && grid.number == number && (grid.parent.grid == -1 || grid.parent == parent))
             return g;
     }
     return -1;
 }
 
-int RKorvaDataLoader::GetScalarCount() const { return Loaded == 1 ? ScalarTable.Length() : -2; }
+int RKorvaDataLoader::GetScalarCount() const { return Loaded == 1 ? scalarTable_.Length() : -2; }
 
-int RKorvaDataLoader::GetTotalDataCount() const { return Loaded == 1 ? static_cast<int>(ValueCount) : -2; }
+int RKorvaDataLoader::GetTotalDataCount() const { return Loaded == 1 ? static_cast<int>(valueCount_) : -2; }
 
 int RKorvaDataLoader::GetScalarInfo(int variable, SScalarTable* out) const
 {
     if (Loaded != 1)
         return -2;
-    if (variable < 0 || variable >= ScalarTable.Length() || !out)
+    if (variable < 0 || variable >= scalarTable_.Length() || !out)
         return -1;
-    const SScalarTable& d = ScalarTable[variable];
+    const SScalarTable& d = scalarTable_[variable];
     out->number = d.number;
     out->parameters = d.parameters;
     out->independentParameters = d.independentParameters;
@@ -134,9 +183,9 @@ int RKorvaDataLoader::GetGridInfo(int grid, int& mask, int& pointCount, int& ele
 {
     if (Loaded != 1)
         return -2;
-    if (grid < 0 || grid >= Grids.Length())
+    if (grid < 0 || grid >= static_cast<int>(grids_.size()))
         return -1;
-    const RGrid& g = Grids[grid];
+    const StoreGrid& g = Grid(grid);
     mask = g.mask;
     pointCount = g.points.Length();
     elementTable = g.elementTable;
@@ -149,9 +198,9 @@ int RKorvaDataLoader::GetGridValues(int grid, RParam* out) const
 {
     if (Loaded != 1)
         return -2;
-    if (grid < 0 || grid >= Grids.Length())
+    if (grid < 0 || grid >= static_cast<int>(grids_.size()))
         return -1;
-    const RGrid& g = Grids[grid];
+    const StoreGrid& g = Grid(grid);
     if (g.mask < 1 || g.mask > 7)
         return 1;
     for (int i = 0; i < g.points.Length(); ++i) {
@@ -168,10 +217,10 @@ int RKorvaDataLoader::GetElementInfo(int table, int& vertexGrid, int& polygonCou
 {
     if (Loaded != 1)
         return -2;
-    if (table < 0 || table >= ElementTable.Length())
+    if (table < 0 || table >= elementTables_.Length())
         return -1;
-    vertexGrid = ElementTable[table].vertexGrid;
-    polygonCount = ElementTable[table].polygons.Length();
+    vertexGrid = elementTables_[table].vertexGrid;
+    polygonCount = elementTables_[table].polygons.Length();
     return 0;
 }
 
@@ -179,9 +228,9 @@ int RKorvaDataLoader::GetElementValues(int table, SPolygon* out) const
 {
     if (Loaded != 1)
         return -2;
-    if (table < 0 || table >= ElementTable.Length())
+    if (table < 0 || table >= elementTables_.Length())
         return -1;
-    const DynamicArray<SPolygon>& polygons = ElementTable[table].polygons;
+    const DynamicArray<SPolygon>& polygons = elementTables_[table].polygons;
     for (int i = 0; i < polygons.Length(); ++i) {
         const SPolygon& p = polygons[i];
         out[i].vertexCount = p.vertexCount;
@@ -194,8 +243,8 @@ int RKorvaDataLoader::GetElementValues(int table, SPolygon* out) const
 bool RKorvaDataLoader::HasElement(int grid, int& table) const
 {
     table = -1;
-    for (int e = 0; e < ElementTable.Length(); ++e) {
-        if (ElementTable[e].vertexGrid == grid) {
+    for (int e = 0; e < elementTables_.Length(); ++e) {
+        if (elementTables_[e].vertexGrid == grid) {
             table = e;
             break;
         }
@@ -207,9 +256,9 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
 {
     if (Loaded != 1)
         return -2;
-    if (variable < 0 || variable >= ScalarTable.Length())
+    if (variable < 0 || variable >= scalarTable_.Length())
         return -1;
-    const SScalarTable& d = ScalarTable[variable];
+    const SScalarTable& d = scalarTable_[variable];
     if ((d.independentParameters & horizontal) == 0)
         return 1;
     grid1 = grid2 = -1;
@@ -232,20 +281,21 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
     case 2: {
         int found = -1;
         for (int i = 0; i < d.gridCount && i < 3; ++i) {
-            if (d.grids[i] >= 0 && d.grids[i] < Grids.Length() && Grids[d.grids[i]].mask == horizontal) {
+            if (d.grids[i] >= 0 && d.grids[i] < static_cast<int>(grids_.size())
+                && Grid(d.grids[i]).mask == horizontal) {
                 found = d.grids[i];
                 break;
             }
         }
         if (found >= 0) {
-            const RGrid& g = Grids[found];
+            const StoreGrid& g = Grid(found);
             if (g.points.Empty() || g.points[0].childCount == 0) {
                 const int other = horizontal ^ d.parameters;
                 grid1 = other == 4 ? d.yGrid : other == 2 ? d.xGrid : other == 1 ? d.tGrid : -1;
             } else {
                 const RParam& first = g.points[0];
                 for (int c = 0; c < first.childCount && c < 2; ++c) {
-                    if (Grids[first.childGrids[c]].mask & d.parameters) {
+                    if (Grid(first.childGrids[c]).mask & d.parameters) {
                         grid1 = first.childGrids[c];
                         break;
                     }
@@ -253,7 +303,7 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
             }
         } else {
             const int g = horizontal == 1 ? d.tGrid : horizontal == 2 ? d.xGrid : horizontal == 4 ? d.yGrid : -1;
-            grid1 = g >= 0 && g < Grids.Length() ? Grids[g].parent.grid : -1;
+            grid1 = g >= 0 && g < static_cast<int>(grids_.size()) ? Grid(g).parent.grid : -1;
         }
         break;
     }
@@ -269,14 +319,14 @@ bool Matches(double stored, double wanted, double tolerance) { return std::fabs(
 
 // The first point, over the t grids among the variable's grids in order, whose t matches.
 bool FirstMatchingTPoint(
-    const DynamicArray<RGrid>& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
+    const RKorvaDataLoader::GridTableView& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
 {
     for (int i = 0; i < d.gridCount && i < 3; ++i) {
-        const RGrid& g = grids[d.grids[i]];
+        const StoreGrid& g = grids[d.grids[i]];
         if (g.mask != 1)
             continue;
         for (int p = 0; p < g.points.Length(); ++p) {
-            if (Matches(g.points[p].value[0], t, tolerance)) {
+            if (Matches(g.points.Coordinate(0, p), t, tolerance)) {
                 at = {d.grids[i], p};
                 return true;
             }
@@ -292,20 +342,20 @@ int RKorvaDataLoader::GetElementIndex(
 {
     if (Loaded != 1)
         return -2;
-    if (variable < 0 || variable >= ScalarTable.Length())
+    if (variable < 0 || variable >= scalarTable_.Length())
         return -1;
     SGridIndex local = {-1, -1};
     SGridIndex& pi = parameterIndex ? *parameterIndex : local;
-    const SScalarTable& d = ScalarTable[variable];
+    const SScalarTable& d = scalarTable_[variable];
     table = -1;
     pi.grid = -1;
     for (int i = 0; i < d.gridCount && i < 3 && table == -1; ++i) {
-        const RGrid& g = Grids[d.grids[i]];
+        const StoreGrid& g = Grid(d.grids[i]);
         if (g.mask != 1)
             continue;
         if (!selection) {
-            if (!g.points.Empty() && g.points[0].childCount > 0 && Grids[g.points[0].childGrids[0]].mask == 16)
-                table = Grids[g.points[0].childGrids[0]].elementTable;
+            if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == 16)
+                table = Grid(g.points[0].childGrids[0]).elementTable;
             continue;
         }
         for (int p = 0; p < g.points.Length(); ++p) {
@@ -313,9 +363,9 @@ int RKorvaDataLoader::GetElementIndex(
             if (!Matches(point.value[0], selection->value[0], tolerance))
                 continue;
             for (int c = 0; c < point.childCount && c < 2; ++c) {
-                if (Grids[point.childGrids[c]].mask == 16) {
+                if (Grid(point.childGrids[c]).mask == 16) {
                     pi = {d.grids[i], p};
-                    table = Grids[point.childGrids[c]].elementTable;
+                    table = Grid(point.childGrids[c]).elementTable;
                     break;
                 }
             }
@@ -323,13 +373,12 @@ int RKorvaDataLoader::GetElementIndex(
     }
     if (table == -1) {
         if (variable < StoredVariableCount()) {
-            const VariableIndex& vi = index_.variables[static_cast<size_t>(variable)];
-            for (int64_t k = vi.begin; k < vi.end; ++k) {
-                const SDataValue& v = Values[index_.byStorage[static_cast<size_t>(k)]];
-                if (v.element.grid >= 0) {
+            const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
+            size_t hint = 0;
+            for (int64_t k = 0; k < vi.count && table == -1; ++k) {
+                const SDataValue v = AddressOf(StorageIndexAt(vi, k), hint);
+                if (v.element.grid >= 0)
                     table = v.element.grid;
-                    break;
-                }
             }
         }
         if (table == -1)
@@ -337,7 +386,7 @@ int RKorvaDataLoader::GetElementIndex(
     }
     if (!selection)
         return 0;
-    if (pi.grid == -1 && !FirstMatchingTPoint(Grids, d, selection->value[0], tolerance, pi))
+    if (pi.grid == -1 && !FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi))
         return 1;
     return 0;
 }
@@ -347,20 +396,20 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
 {
     if (Loaded != 1)
         return -2;
-    if (variable < 0 || variable >= ScalarTable.Length())
+    if (variable < 0 || variable >= scalarTable_.Length())
         return -1;
     SGridIndex local = {-1, -1};
     SGridIndex& pi = parameterIndex ? *parameterIndex : local;
-    const SScalarTable& d = ScalarTable[variable];
+    const SScalarTable& d = scalarTable_[variable];
     xyGrid = -1;
     pi.grid = -1;
     for (int i = 0; i < d.gridCount && i < 3 && xyGrid == -1; ++i) {
-        const RGrid& g = Grids[d.grids[i]];
+        const StoreGrid& g = Grid(d.grids[i]);
         if (g.mask == 6) {
             xyGrid = d.grids[i];
         } else if (g.mask == 1) {
             if (!selection) {
-                if (!g.points.Empty() && g.points[0].childCount > 0 && Grids[g.points[0].childGrids[0]].mask == 6)
+                if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == 6)
                     xyGrid = g.points[0].childGrids[0];
                 continue;
             }
@@ -369,7 +418,7 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
                 if (!Matches(point.value[0], selection->value[0], tolerance))
                     continue;
                 for (int c = 0; c < point.childCount && c < 2; ++c) {
-                    if (Grids[point.childGrids[c]].mask == 6) {
+                    if (Grid(point.childGrids[c]).mask == 6) {
                         pi = {d.grids[i], p};
                         xyGrid = point.childGrids[c];
                         break;
@@ -380,11 +429,11 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
     }
     if (xyGrid == -1)
         return 1;
-    if (selection && pi.grid == -1 && !FirstMatchingTPoint(Grids, d, selection->value[0], tolerance, pi))
+    if (selection && pi.grid == -1 && !FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi))
         return 1;
     tables.clear();
-    for (int e = 0; e < ElementTable.Length(); ++e) {
-        if (ElementTable[e].vertexGrid == xyGrid)
+    for (int e = 0; e < elementTables_.Length(); ++e) {
+        if (elementTables_[e].vertexGrid == xyGrid)
             tables.push_back(e);
     }
     tableCount = static_cast<int>(tables.size());
@@ -396,15 +445,15 @@ int RKorvaDataLoader::GetXYIndex(
 {
     if (Loaded != 1)
         return -2;
-    if (variable < 0 || variable >= ScalarTable.Length())
+    if (variable < 0 || variable >= scalarTable_.Length())
         return -1;
     SGridIndex local = {-1, -1};
     SGridIndex& pi = parameterIndex ? *parameterIndex : local;
-    const SScalarTable& d = ScalarTable[variable];
+    const SScalarTable& d = scalarTable_[variable];
     pi.grid = -1;
     xGrid = yGrid = -1;
     auto takeChild = [&](int c) {
-        const int mask = Grids[c].mask;
+        const int mask = Grid(c).mask;
         if (mask == 2)
             xGrid = c;
         else if (mask == 4)
@@ -412,7 +461,7 @@ int RKorvaDataLoader::GetXYIndex(
     };
     for (int i = 0; i < d.gridCount && i < 3; ++i) {
         const int gi = d.grids[i];
-        const RGrid& g = Grids[gi];
+        const StoreGrid& g = Grid(gi);
         if (g.mask == 1) {
             if (!selection) {
                 if (!g.points.Empty()) {
@@ -438,11 +487,11 @@ int RKorvaDataLoader::GetXYIndex(
             const RParam& first = g.points[0];
             bool found = false;
             for (int c = 0; c < first.childCount && c < 2 && !found; ++c) {
-                const RGrid& child = Grids[first.childGrids[c]];
+                const StoreGrid& child = Grid(first.childGrids[c]);
                 if (child.mask != 1)
                     continue;
                 for (int p = 0; p < child.points.Length(); ++p) {
-                    if (Matches(child.points[p].value[0], selection->value[0], tolerance)) {
+                    if (Matches(child.points.Coordinate(0, p), selection->value[0], tolerance)) {
                         pi = {first.childGrids[c], p};
                         found = true;
                         break;
@@ -455,7 +504,7 @@ int RKorvaDataLoader::GetXYIndex(
         return 1;
     if (!selection || pi.grid >= 0)
         return 0;
-    return FirstMatchingTPoint(Grids, d, selection->value[0], tolerance, pi) ? 0 : 1;
+    return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? 0 : 1;
 }
 
 int RKorvaDataLoader::CollectSelectionScalar(
@@ -465,14 +514,15 @@ int RKorvaDataLoader::CollectSelectionScalar(
     if (variable < 0 || variable >= StoredVariableCount())
         return 0;
     constexpr double kTolerance = 1e-12;
-    const VariableIndex& vi = index_.variables[static_cast<size_t>(variable)];
+    const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
     std::vector<RParam> items;
-    for (int64_t k = vi.begin; k < vi.end; ++k) {
-        const int32_t index = index_.byStorage[static_cast<size_t>(k)];
-        const SDataValue& v = Values[index];
+    size_t hint = 0;
+    ForEachValue(vi, [&](int64_t i) {
+        const auto index = static_cast<int32_t>(i);
+        const SDataValue v = AddressOf(i, hint);
         const SGridIndex* at[3] = {&v.t, &v.x, &v.y};
         auto coordinate
-            = [&](int p) { return at[p]->grid < 0 ? -1.0 : Grids[at[p]->grid].points[at[p]->point].value[p]; };
+            = [&](int p) { return at[p]->grid < 0 ? -1.0 : Grid(at[p]->grid).points.Coordinate(p, at[p]->point); };
         RParam entry;
         entry.index = index;
         if (!selection) {
@@ -486,12 +536,12 @@ int RKorvaDataLoader::CollectSelectionScalar(
                 on = at[p]->grid >= 0 && std::fabs(coordinate(p) - selection->value[p]) <= kTolerance;
             }
             if (!on)
-                continue;
+                return;
             for (int p = 0; p < 3; ++p)
                 entry.value[p] = coordinate(p);
         }
         items.push_back(entry);
-    }
+    });
     out = DynamicArray<RParam>(static_cast<int>(items.size()));
     std::copy(items.begin(), items.end(), out.begin());
     return 0;
@@ -504,35 +554,36 @@ int RKorvaDataLoader::CollectSelectionScalarOnElement(
     if (variable < 0 || variable >= StoredVariableCount() || !selection)
         return 1;
     constexpr double kTolerance = 1e-12;
-    const VariableIndex& vi = index_.variables[static_cast<size_t>(variable)];
+    const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
     std::vector<RParam> items;
     int result = 0;
-    for (int64_t k = vi.begin; k < vi.end; ++k) {
-        const int32_t index = index_.byStorage[static_cast<size_t>(k)];
-        const SDataValue& v = Values[index];
+    size_t hint = 0;
+    for (int64_t k = 0; k < vi.count; ++k) {
+        const int64_t index = StorageIndexAt(vi, k);
+        const SDataValue v = AddressOf(index, hint);
         if (v.element.grid < 0) {
             result = 1;
             break;
         }
-        const SElementTable& table = ElementTable[v.element.grid];
+        const SElementTable& table = elementTables_[v.element.grid];
         const SPolygon& polygon = table.polygons[v.element.point];
         if (polygon.vertexCount <= 0)
             continue;
-        const DynamicArray<RParam>& points = Grids[table.vertexGrid].points;
+        const PointTable& points = Grid(table.vertexGrid).points;
         double x = 0.0, y = 0.0;
         for (int i = 0; i < polygon.vertexCount; ++i) {
-            x += points[polygon.vertices[i] - 1].value[1];
-            y += points[polygon.vertices[i] - 1].value[2];
+            x += points.Coordinate(1, polygon.vertices[i] - 1);
+            y += points.Coordinate(2, polygon.vertices[i] - 1);
         }
         x /= polygon.vertexCount;
         y /= polygon.vertexCount;
         if (std::fabs(x - selection->value[1]) > kTolerance || std::fabs(y - selection->value[2]) > kTolerance)
             continue;
         RParam entry;
-        entry.value[0] = v.t.grid < 0 ? -1.0 : Grids[v.t.grid].points[v.t.point].value[0];
+        entry.value[0] = v.t.grid < 0 ? -1.0 : Grid(v.t.grid).points.Coordinate(0, v.t.point);
         entry.value[1] = x;
         entry.value[2] = y;
-        entry.index = index;
+        entry.index = static_cast<int>(index);
         items.push_back(entry);
     }
     out = DynamicArray<RParam>(static_cast<int>(items.size()));
@@ -542,18 +593,17 @@ int RKorvaDataLoader::CollectSelectionScalarOnElement(
 
 double RKorvaDataLoader::GetScalar(int index) const
 {
-    if (index < 0 || index >= ValueCount)
+    if (index < 0 || index >= valueCount_)
         return 0.0;
-    return Values[index].value;
+    return values_[index];
 }
 
 double RKorvaDataLoader::GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0.0;
-    const VariableIndex& vi = index_.variables[static_cast<size_t>(variable)];
-    const int32_t* order = AddressOrder(vi);
-    const int64_t n = vi.end - vi.begin;
+    const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
+    const int64_t n = vi.count;
     // The leading parameters that are given, or that no value of the variable has (then "any"
     // and "none" select the same values), narrow the search to a run of the address order.
     const SGridIndex wanted[3] = {t, x, y};
@@ -577,36 +627,37 @@ double RKorvaDataLoader::GetScalarByParameterIndex(int variable, SGridIndex t, S
     auto less = [&](const AddressKey& a, const AddressKey& b) {
         return std::lexicographical_compare(a.begin(), a.begin() + width, b.begin(), b.begin() + width);
     };
-    const int32_t* first
-        = std::partition_point(order, order + n, [&](int32_t i) { return less(KeyOf(Values[i]), prefix); });
-    const int32_t* last
-        = std::partition_point(first, order + n, [&](int32_t i) { return !less(prefix, KeyOf(Values[i])); });
+    size_t hint = 0;
+    auto keyAt = [&](int64_t k) { return KeyOf(AddressOf(AddressOrderAt(vi, k), hint)); };
+    const int64_t first = PartitionPoint(0, n, [&](int64_t k) { return less(keyAt(k), prefix); });
+    const int64_t last = PartitionPoint(first, n, [&](int64_t k) { return !less(prefix, keyAt(k)); });
     int64_t best = -1;
-    for (const int32_t* p = first; p != last; ++p) {
-        const SDataValue& v = Values[*p];
+    for (int64_t k = first; k != last; ++k) {
+        const int64_t i = AddressOrderAt(vi, k);
+        const SDataValue v = AddressOf(i, hint);
         const SGridIndex* stored[3] = {&v.t, &v.x, &v.y};
         bool match = true;
-        for (int k = fixed; k < 3 && match; ++k)
-            match = wanted[k].grid < 0 || SameAddress(*stored[k], wanted[k]);
-        if (match && (best < 0 || *p < best)) {
-            best = *p;
+        for (int f = fixed; f < 3 && match; ++f)
+            match = wanted[f].grid < 0 || SameAddress(*stored[f], wanted[f]);
+        if (match && (best < 0 || i < best)) {
+            best = i;
             if (fixed == 3)
                 break;
         }
     }
-    return best < 0 ? 0.0 : Values[best].value;
+    return best < 0 ? 0.0 : values_[best];
 }
 
 namespace {
 
 // Writes the values of the indices, in storage order, into out; the number of them.
-int WriteValues(const DataValueArray& values, std::vector<int32_t>& indices, bool sorted, double* out, int capacity)
+int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, bool sorted, double* out, int capacity)
 {
     if (!sorted)
         std::sort(indices.begin(), indices.end());
     const size_t n = std::min(indices.size(), static_cast<size_t>(std::max(capacity, 0)));
     for (size_t i = 0; i < n; ++i)
-        out[i] = values[indices[i]].value;
+        out[i] = values[indices[i]];
     return static_cast<int>(indices.size());
 }
 
@@ -619,28 +670,32 @@ int RKorvaDataLoader::CollectScalarsOn(int variable, SGridIndex SDataValue::*fie
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0;
-    const VariableIndex& vi = index_.variables[static_cast<size_t>(variable)];
-    std::vector<int32_t> indices;
+    const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
+    std::vector<int64_t> indices;
+    size_t hint = 0;
     if (parameterIndex.grid >= 0) {
         // The values at one t point are one run of the address order.
-        const int32_t* order = AddressOrder(vi);
-        const int32_t* end = order + (vi.end - vi.begin);
-        const int32_t* p = std::partition_point(order, end, [&](int32_t i) {
-            const SGridIndex& t = Values[i].t;
-            return std::pair(t.grid, t.grid < 0 ? -1 : t.point) < std::pair(parameterIndex.grid, parameterIndex.point);
-        });
-        for (; p != end && SameAddress(Values[*p].t, parameterIndex); ++p) {
-            if ((Values[*p].*field).grid == gridOrTable)
-                indices.push_back(*p);
+        auto tAt = [&](int64_t k) {
+            const SGridIndex t = AddressOf(AddressOrderAt(vi, k), hint).t;
+            return std::pair(t.grid, t.grid < 0 ? -1 : t.point);
+        };
+        int64_t k = PartitionPoint(
+            0, vi.count, [&](int64_t j) { return tAt(j) < std::pair(parameterIndex.grid, parameterIndex.point); });
+        for (; k != vi.count; ++k) {
+            const int64_t i = AddressOrderAt(vi, k);
+            const SDataValue v = AddressOf(i, hint);
+            if (!SameAddress(v.t, parameterIndex))
+                break;
+            if ((v.*field).grid == gridOrTable)
+                indices.push_back(i);
         }
-        return WriteValues(Values, indices, vi.addressIsStorage, out, capacity);
+        return WriteValues(values_, indices, vi.addressIsStorage, out, capacity);
     }
-    for (int64_t k = vi.begin; k < vi.end; ++k) {
-        const int32_t i = index_.byStorage[static_cast<size_t>(k)];
-        if ((Values[i].*field).grid == gridOrTable)
+    ForEachValue(vi, [&](int64_t i) {
+        if ((AddressOf(i, hint).*field).grid == gridOrTable)
             indices.push_back(i);
-    }
-    return WriteValues(Values, indices, true, out, capacity);
+    });
+    return WriteValues(values_, indices, true, out, capacity);
 }
 
 int RKorvaDataLoader::GetCoupledXYScalar(

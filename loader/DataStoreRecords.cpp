@@ -3,18 +3,21 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace korva {
 
 namespace {
 constexpr size_t kLargePage = size_t(2) << 20;
-constexpr size_t kChunkBytes = DataValueArray::kChunkSize * sizeof(SDataValue);
+constexpr size_t kChunkBytes = DataValueArray::kChunkSize * sizeof(double);
 static_assert(kChunkBytes % kLargePage == 0);
 // Chunks kept ready ahead of the writer: enough to ride out a slow clear, little memory.
 constexpr size_t kChunksAhead = 2;
@@ -102,13 +105,15 @@ DataValueArray::~DataValueArray() = default;
 DataValueArray::DataValueArray(DataValueArray&&) noexcept = default;
 DataValueArray& DataValueArray::operator=(DataValueArray&&) noexcept = default;
 
-void DataValueArray::ChunkFree::operator()(SDataValue* chunk) const { std::free(chunk); }
+void DataValueArray::ChunkFree::operator()(double* chunk) const { std::free(chunk); }
 
-void DataValueArray::PrepareAhead(bool on)
+void DataValueArray::PrepareAhead(bool on, bool fromFirstChunk)
 {
     prepareAhead_ = on;
     if (!on)
         preparer_.reset();
+    else if (fromFirstChunk && !preparer_ && chunks_.empty())
+        preparer_ = std::make_unique<Preparer>();
 }
 
 DataValueArray::Chunk DataValueArray::TakeChunk(size_t chunk)
@@ -120,7 +125,7 @@ DataValueArray::Chunk DataValueArray::TakeChunk(size_t chunk)
 
 DataValueArray::Chunk DataValueArray::AllocateChunk(bool touch)
 {
-    // Value records are written once, in bulk: large pages spare the import most of its page
+    // Values are written once, in bulk: large pages spare the import most of its page
     // faults. Where the system offers none, the advice is simply ignored.
     void* memory = std::aligned_alloc(kLargePage, kChunkBytes);
     if (!memory)
@@ -132,7 +137,165 @@ DataValueArray::Chunk DataValueArray::AllocateChunk(bool touch)
         for (size_t i = 0; i < kChunkBytes; i += 4096)
             bytes[i] = 0;
     }
-    return Chunk(static_cast<SDataValue*>(memory));
+    return Chunk(static_cast<double*>(memory));
+}
+
+namespace {
+
+// Large buffers are mappings of whole large pages (mremap moves their page tables when they
+// grow); smaller ones live on the heap. The capacity alone tells which: a mapping holds at
+// least a large page less one element, a heap buffer at most half a large page.
+bool IsMapped(size_t capacity) { return capacity * sizeof(double) + sizeof(double) > kLargePage; }
+
+size_t MappedBytes(size_t capacity) { return (capacity * sizeof(double) + kLargePage - 1) / kLargePage * kLargePage; }
+
+// bytes of fresh address space on a large-page boundary, so the system can back it with large
+// pages; nullptr when there is none.
+void* ReserveAligned(size_t bytes)
+{
+    void* raw = mmap(nullptr, bytes + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto base = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (base + kLargePage - 1) / kLargePage * kLargePage;
+    if (aligned > base)
+        munmap(raw, aligned - base);
+    munmap(reinterpret_cast<void*>(aligned + bytes), base + kLargePage - aligned);
+    return reinterpret_cast<void*>(aligned);
+}
+
+} // namespace
+
+DoubleBuffer::DoubleBuffer(DoubleBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr))
+    , size_(std::exchange(other.size_, 0))
+    , capacity_(std::exchange(other.capacity_, 0))
+{
+}
+
+DoubleBuffer& DoubleBuffer::operator=(DoubleBuffer&& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+DoubleBuffer::~DoubleBuffer() { Release(); }
+
+void DoubleBuffer::push_back(double v)
+{
+    if (size_ == capacity_) {
+        size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
+        void* grown = nullptr;
+        if (!IsMapped(capacity)) {
+            grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(double));
+        } else {
+            const size_t bytes = MappedBytes(capacity);
+            capacity = bytes / sizeof(double);
+            void* target = ReserveAligned(bytes);
+            if (target && IsMapped(capacity_)) {
+                grown = mremap(
+                    static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+                if (grown == MAP_FAILED) {
+                    munmap(target, bytes);
+                    grown = nullptr;
+                }
+            } else if (target) {
+                grown = mmap(target, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+                if (grown == MAP_FAILED) {
+                    munmap(target, bytes);
+                    grown = nullptr;
+                } else {
+                    std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(double));
+                    std::free(data_);
+                }
+            }
+            if (grown)
+                madvise(grown, bytes, MADV_HUGEPAGE);
+        }
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<double*>(grown);
+        capacity_ = capacity;
+    }
+    data_[size_++] = v;
+}
+
+void DoubleBuffer::Release()
+{
+    if (data_ && IsMapped(capacity_))
+        munmap(static_cast<void*>(data_), MappedBytes(capacity_));
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+PointTable::PointTable(int mask)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (mask >= 1 && mask <= 7 && (mask & (1 << k)) != 0)
+            columns_[k] = std::make_unique<DoubleBuffer>();
+    }
+}
+
+RParam PointTable::operator[](long long point) const
+{
+    Check(point);
+    RParam p;
+    for (int k = 0; k < 3; ++k) {
+        if (columns_[k])
+            p.value[k] = (*columns_[k])[static_cast<size_t>(point)];
+    }
+    if (!children_.empty()) {
+        const Children& c = children_[static_cast<size_t>(point)];
+        p.childCount = c.count;
+        p.childGrids[0] = c.grids[0];
+        p.childGrids[1] = c.grids[1];
+    }
+    return p;
+}
+
+int64_t PointTable::Bytes() const
+{
+    int64_t bytes = static_cast<int64_t>(children_.capacity() * sizeof(Children));
+    for (const auto& column : columns_)
+        bytes += column ? static_cast<int64_t>(column->capacity() * sizeof(double)) : 0;
+    return bytes;
+}
+
+void PointTable::Add()
+{
+    if (count_ == INT_MAX)
+        throw std::bad_alloc();
+    for (auto& column : columns_) {
+        if (column)
+            column->push_back(-1.0);
+    }
+    if (!children_.empty())
+        children_.emplace_back();
+    ++count_;
+}
+
+void PointTable::SetCoordinate(int parameter, int point, double value)
+{
+    Check(point);
+    if (parameter < 0 || parameter > 2 || !columns_[parameter])
+        DynamicArrayIndexFault(parameter, 3);
+    (*columns_[parameter])[static_cast<size_t>(point)] = value;
+}
+
+bool PointTable::AddChild(int point, int grid)
+{
+    Check(point);
+    if (children_.empty())
+        children_.resize(static_cast<size_t>(count_));
+    Children& c = children_[static_cast<size_t>(point)];
+    if (c.count >= 2)
+        return false;
+    c.grids[c.count++] = grid;
+    return true;
 }
 
 } // namespace korva

@@ -1,5 +1,6 @@
 // The format-script compiler: turns the loader's script into the code array, the repeat table
 // and the grid table that the interpreter runs, or stops at the first format error.
+#include "loader/ImportProgram.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
 
@@ -25,12 +26,6 @@ enum : int {
     kKeyVariable = 33,
 };
 
-// Repeat kinds besides the grid masks 1 to 7.
-constexpr int kKindPlain = 0;
-constexpr int kKindElement = 16;
-constexpr int kKindVariable = 32;
-constexpr int kKindPolygon = 64;
-
 template <typename T> DynamicArray<T> ToDynamicArray(const std::vector<T>& items)
 {
     DynamicArray<T> array(static_cast<int>(items.size()));
@@ -38,8 +33,6 @@ template <typename T> DynamicArray<T> ToDynamicArray(const std::vector<T>& items
         array[static_cast<long long>(i)] = items[i];
     return array;
 }
-
-bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
 
 // Blocks over a grid share one entry whatever mask they were opened with, so all grid kinds
 // share one key.
@@ -91,16 +84,16 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
     ++Depth;
     if (Depth > kMaxBlockDepth)
         return 2;
-    if (kind == kKindPolygon) {
-        AppendCode(52);
+    if (kind == kRepeatPolygon) {
+        AppendCode(OpCode(Op::BeginPolygon));
         AppendCode(0);
     } else {
-        AppendCode(50);
+        AppendCode(OpCode(Op::BeginBlock));
     }
     AppendCode(r);
     AppendCode(repeats_[static_cast<size_t>(r)].occurrence);
     BlockStack[Depth] = static_cast<int>(code_.size());
-    AppendCode(51);
+    AppendCode(OpCode(Op::LoopHead));
     AppendCode(0);
     return 0;
 }
@@ -234,7 +227,7 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
                 return 8;
             break;
         case kKeyBase: {
-            if (entry.kind != kKindPolygon)
+            if (entry.kind != kRepeatPolygon)
                 return 9;
             int value = 0;
             if (GetWord() != kTokenOpenParen || GetWord() != kTokenInteger || !TryStrToInt(Word, value))
@@ -255,7 +248,7 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
 int RKorvaDataLoader::CloseBlock(int& token)
 {
     const int h = BlockStack[Depth];
-    AppendCode(60);
+    AppendCode(OpCode(Op::EndIteration));
     AppendCode(h);
     code_.at(static_cast<size_t>(h) + 1) = static_cast<int>(code_.size());
     const int r = code_.at(static_cast<size_t>(h) - 2);
@@ -263,7 +256,7 @@ int RKorvaDataLoader::CloseBlock(int& token)
     const int result = PutRepeatCondition(r, token);
     if (result != 0)
         return result;
-    if (repeats_.at(static_cast<size_t>(r)).kind == kKindVariable)
+    if (repeats_.at(static_cast<size_t>(r)).kind == kRepeatVariable)
         variableFlag_ = false;
     return 0;
 }
@@ -278,7 +271,7 @@ int RKorvaDataLoader::CompileRepeat(int& token)
     int number = 0;
     switch (AnalizeWord(n)) {
     case kKeyVariable:
-        kind = kKindVariable;
+        kind = kRepeatVariable;
         number = 0;
         variableFlag_ = true;
         if (GetWord() != kTokenCloseParen)
@@ -289,7 +282,7 @@ int RKorvaDataLoader::CompileRepeat(int& token)
             return 16;
         if (GetWord() != kTokenCloseParen)
             return 19;
-        kind = kKindElement;
+        kind = kRepeatElement;
         number = n;
         break;
     case kKeyGrid: {
@@ -357,9 +350,9 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
         if (variableFlag_) {
             if (n > 0)
                 return 11;
-            AppendCode(7);
+            AppendCode(OpCode(Op::StoreRepeatValue));
         } else {
-            AppendCode(4);
+            AppendCode(OpCode(Op::StoreValue));
             AppendCode(n);
         }
         break;
@@ -369,12 +362,12 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
         int g = -1;
         if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord || AnalizeWord(g) != kKeyGrid)
             return 15;
-        const int marker = PutRepeatMarker(kKindPolygon, -1);
+        const int marker = PutRepeatMarker(kRepeatPolygon, -1);
         if (marker != 0)
             return marker;
         if (GetWord() != kTokenCloseParen)
             return 15;
-        AppendCode(6);
+        AppendCode(OpCode(Op::PolygonVertex));
         const size_t head = static_cast<size_t>(BlockStack[Depth]);
         code_.at(head - 3) = g;
         const size_t r = static_cast<size_t>(code_.at(head - 2));
@@ -393,9 +386,24 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
     case kKeySkip:
         if (code == kKeyY && Dimension == 0)
             return 13;
-        AppendCode(code);
-        if (code == kKeyN)
+        switch (code) {
+        case kKeyT:
+            AppendCode(OpCode(Op::ReadT));
+            break;
+        case kKeyX:
+            AppendCode(OpCode(Op::ReadX));
+            break;
+        case kKeyY:
+            AppendCode(OpCode(Op::ReadY));
+            break;
+        case kKeyN:
+            AppendCode(OpCode(Op::ReadCount));
             AppendCode(n);
+            break;
+        default:
+            AppendCode(OpCode(Op::Skip));
+            break;
+        }
         break;
     default:
         return 17;
@@ -460,7 +468,7 @@ int RKorvaDataLoader::CompileScript()
     while (token != kTokenEnd) {
         switch (token) {
         case kTokenOpenBrace: {
-            const int result = PutRepeatMarker(kKindPlain, -1);
+            const int result = PutRepeatMarker(kRepeatPlain, -1);
             if (result != 0)
                 return fail(result);
             separator = Separator::Open;
@@ -481,7 +489,7 @@ int RKorvaDataLoader::CompileScript()
         case kTokenSlash:
             if (separator == Separator::Comma)
                 return fail(12);
-            AppendCode(10);
+            AppendCode(OpCode(Op::LineFeed));
             separator = Separator::Open;
             token = GetWord();
             break;

@@ -2,10 +2,9 @@
 // the end and derives the variable descriptions.
 #include "loader/CDetectCodepage.h"
 #include "loader/DataLineSource.h"
+#include "loader/ImportProgram.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
-
-#include <sys/mman.h>
 
 #include <bit>
 #include <climits>
@@ -14,22 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 namespace korva {
 namespace {
-
-constexpr int kKindPlain = 0;
-constexpr int kKindCoupled = 6;
-constexpr int kKindElement = 16;
-constexpr int kKindVariable = 32;
-constexpr int kKindPolygon = 64;
-
-bool IsGridKind(int kind) { return kind >= 1 && kind <= 7; }
-
-constexpr size_t kLargePage = size_t(2) << 20;
 
 // Values are addressed by int indices (RParam::index, GetScalar), which bounds a store.
 constexpr int64_t kMaxAddressableValues = INT_MAX;
@@ -61,9 +51,41 @@ bool RoundToInt(double v, int& out)
     return true;
 }
 
+// Calls f(0) ... f(count - 1), spread over threads when the work (about `weight` steps in all)
+// is large enough to pay for them.
+template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f)
+{
+    const size_t threads
+        = weight < 100000 ? 1 : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i)
+            f(i);
+        return;
+    }
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            f(i);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 } // namespace
 
+// One run of the compiled program over a data file: the reader, the store's tables while they
+// grow, and the interpreter's position. Each instruction family is one member function.
 struct RKorvaDataLoader::ImportRun {
+    explicit ImportRun(RKorvaDataLoader& loader)
+        : L(loader)
+    {
+    }
+
+    RKorvaDataLoader& L;
     TextFileReader file;
     std::unique_ptr<DataLineSource> lines;
     std::vector<SRepeatInfo> repeats;
@@ -71,10 +93,24 @@ struct RKorvaDataLoader::ImportRun {
     std::vector<std::vector<int>> children;
     // Reader position (lines read, value index) when each repeat began its last iteration.
     std::vector<std::pair<int64_t, int>> iterationMarks;
-    std::vector<WorkGrid> grids;
+    std::vector<StoreGrid> grids;
     std::vector<WorkElementTable> tables;
     std::vector<SScalarTable> scalars;
-    std::vector<int64_t> valuesPerVariable;
+    // Per variable its values' storage indices, and the addresses of all values, as they grow.
+    std::vector<VariableIndex> variables;
+    std::vector<AddressRun> runs;
+    // Values stored so far at the current point of the last run.
+    int onPoint = 0;
+    // The address of the last value stored.
+    SGridIndex lastAt[4] = {};
+    // The description bits of the grids (t, x, y) and element the last value lay on.
+    int frame[4] = {-2, -2, -2, -2};
+    int frameParameters = 0;
+    int frameCount = 0;
+    int frameIndependent = 0;
+    // Repeat entries with an IGNORE list in any of their blocks; values read for other entries
+    // come straight from the converted line.
+    std::vector<char> mayIgnore;
     std::vector<SNTable> counts;
     std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
     int pc = 0;
@@ -88,8 +124,53 @@ struct RKorvaDataLoader::ImportRun {
     int64_t progressStep = 0;
     int64_t fileSize = 0;
     int64_t progressLines = -1;
+    int64_t valueLimit = 0;
     // Table index of the variables with small numbers, the usual case, without hashing.
     std::vector<int> smallVariables = std::vector<int>(256, -1);
+
+    // Runs the program from pc to its end; 0 or the import error.
+    int Run();
+
+    // Instruction families.
+    int ReadParameter(int k);
+    int StoreValue(int number);
+    void RecordAddress(int64_t index);
+    int ReadCount(int number);
+    void SkipValue();
+    int BeginBlock(int r, int occurrence);
+    int BeginGrid(SRepeatInfo& ri);
+    int BeginElements(SRepeatInfo& ri);
+    int BeginPolygon(int gridNumber, int r);
+    int LoopHead(int exit);
+    void EndIteration(int head);
+    int PolygonVertex();
+
+    // Helpers of the instructions.
+    bool LoopFinished(SRepeatInfo& ri, int r, bool& finished);
+    int FinishIteration(bool finished, int r, int exit);
+    int CountFromVariable(SRepeatInfo& ri);
+    int AddCount(int number);
+    int ParentGridRepeat();
+    void RefreshRegistered(int r);
+    int InnerMask() const { return L.GridDepth > 0 ? L.GridMasks[static_cast<size_t>(L.GridDepth - 1)] : 0; }
+    bool ReadNumber(double& v)
+    {
+        const auto at = static_cast<size_t>(L.ValueIndex);
+        if (at < L.ValueTexts.size()
+            && (current < 0 || static_cast<size_t>(current) >= mayIgnore.size()
+                || !mayIgnore[static_cast<size_t>(current)])) {
+            const SValueText& text = L.ValueTexts[at];
+            if (text.numberStatus == 0) {
+                L.edited_ = false;
+                ++L.ValueIndex;
+                v = text.number;
+                return true;
+            }
+        }
+        return L.GetValue(*lines, current, v) == 0;
+    }
+    std::pair<int64_t, int> Position() const { return {L.linesRead_, L.ValueIndex}; }
+    void ShowProgress();
 
     SRepeatInfo& Repeat(int r)
     {
@@ -113,12 +194,13 @@ struct RKorvaDataLoader::ImportRun {
     int AddGrid(int number, int mask, SGridIndex parent)
     {
         const int g = static_cast<int>(grids.size());
-        WorkGrid grid;
+        StoreGrid grid;
         grid.number = number;
         grid.mask = mask;
+        grid.points = PointTable(mask);
         grid.parent = parent.grid >= 0 ? parent : SGridIndex {-1, -1};
         grids.push_back(std::move(grid));
-        gridLookup.emplace(GridKey {number, mask == kKindElement, grids.back().parent}, g);
+        gridLookup.emplace(GridKey {number, mask == kRepeatElement, grids.back().parent}, g);
         return g;
     }
 
@@ -127,108 +209,11 @@ struct RKorvaDataLoader::ImportRun {
     {
         if (parent.grid < 0)
             return true;
-        RParam& point = grids[static_cast<size_t>(parent.grid)].points[static_cast<size_t>(parent.point)];
-        if (point.childCount >= 2)
-            return false;
-        point.childGrids[point.childCount++] = g;
-        return true;
+        return grids[static_cast<size_t>(parent.grid)].points.AddChild(parent.point, g);
     }
 };
 
 static_assert(std::is_trivially_copyable_v<RParam>);
-
-RKorvaDataLoader::PointBuffer::PointBuffer(PointBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr))
-    , size_(std::exchange(other.size_, 0))
-    , capacity_(std::exchange(other.capacity_, 0))
-{
-}
-
-RKorvaDataLoader::PointBuffer& RKorvaDataLoader::PointBuffer::operator=(PointBuffer&& other) noexcept
-{
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-    return *this;
-}
-
-RKorvaDataLoader::PointBuffer::~PointBuffer() { Release(); }
-
-namespace {
-
-// Large point buffers are mappings of whole large pages that grow by moving their page tables
-// (mremap), so a growing grid's points are neither copied nor touched again. Smaller ones live
-// on the heap. The capacity alone tells which: a mapping holds at least a large page less one
-// point, a heap buffer at most half a large page.
-bool IsMapped(size_t capacity) { return capacity * sizeof(RParam) + sizeof(RParam) > kLargePage; }
-
-size_t MappedBytes(size_t capacity) { return (capacity * sizeof(RParam) + kLargePage - 1) / kLargePage * kLargePage; }
-
-// bytes of fresh address space on a large-page boundary, so the system can back it with large
-// pages; nullptr when there is none.
-void* ReserveAligned(size_t bytes)
-{
-    void* raw = mmap(nullptr, bytes + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto base = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (base + kLargePage - 1) / kLargePage * kLargePage;
-    if (aligned > base)
-        munmap(raw, aligned - base);
-    munmap(reinterpret_cast<void*>(aligned + bytes), base + kLargePage - aligned);
-    return reinterpret_cast<void*>(aligned);
-}
-
-} // namespace
-
-void RKorvaDataLoader::PointBuffer::emplace_back()
-{
-    if (size_ == capacity_) {
-        size_t capacity = capacity_ < 16 ? 16 : capacity_ * 2;
-        void* grown = nullptr;
-        if (!IsMapped(capacity)) {
-            grown = std::realloc(static_cast<void*>(data_), capacity * sizeof(RParam));
-        } else {
-            const size_t bytes = MappedBytes(capacity);
-            capacity = bytes / sizeof(RParam);
-            void* target = ReserveAligned(bytes);
-            if (target && IsMapped(capacity_)) {
-                grown = mremap(
-                    static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-                if (grown == MAP_FAILED) {
-                    munmap(target, bytes);
-                    grown = nullptr;
-                }
-            } else if (target) {
-                grown = mmap(target, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-                if (grown == MAP_FAILED) {
-                    munmap(target, bytes);
-                    grown = nullptr;
-                } else {
-                    std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(RParam));
-                    std::free(data_);
-                }
-            }
-            if (grown)
-                madvise(grown, bytes, MADV_HUGEPAGE);
-        }
-        if (!grown)
-            throw std::bad_alloc();
-        data_ = static_cast<RParam*>(grown);
-        capacity_ = capacity;
-    }
-    new (data_ + size_++) RParam();
-}
-
-void RKorvaDataLoader::PointBuffer::Release()
-{
-    if (data_ && IsMapped(capacity_))
-        munmap(static_cast<void*>(data_), MappedBytes(capacity_));
-    else
-        std::free(data_);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
-}
 
 bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent)
 {
@@ -256,7 +241,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     if (Compiled == 0)
         return 1;
     Loaded = 0;
-    auto run = std::make_unique<ImportRun>();
+    auto run = std::make_unique<ImportRun>(*this);
     int codePage = 0;
     if (Encoding == EncodingAuto) {
         CDetectCodepage detector;
@@ -276,13 +261,14 @@ int RKorvaDataLoader::LoadData(const QString& path)
 
     Depth = 0;
     ErrorCode = 0;
-    ValueCount = 0;
-    Values.Clear();
-    ScalarTable = {};
-    NTable = {};
-    Grids = {};
-    ElementTable = {};
-    index_ = StoreIndex();
+    valueCount_ = 0;
+    values_.Clear();
+    scalarTable_ = {};
+    nTable_ = {};
+    grids_.clear();
+    elementTables_ = {};
+    runs_ = {};
+    variables_ = {};
     variableNumbers_.clear();
     countNumbers_.clear();
     GridDepth = 0;
@@ -299,6 +285,11 @@ int RKorvaDataLoader::LoadData(const QString& path)
     run->lines = std::make_unique<DataLineSource>(run->file, threaded);
     run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
+    run->mayIgnore.assign(run->repeats.size(), 0);
+    for (size_t r = 0; r < run->repeats.size(); ++r) {
+        for (const DynamicArray<SText>& ignore : run->repeats[r].ignoreTexts)
+            run->mayIgnore[r] |= ignore.Empty() ? 0 : 1;
+    }
     run->children.assign(run->repeats.size(), {});
     QStringView first;
     PeekNextValue(*run->lines, -1, first);
@@ -313,10 +304,13 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 values.PrepareAhead(false);
                 repeats = nullptr;
             }
-        } prepare {Values, runRepeats_};
-        Values.PrepareAhead(threaded);
+        } prepare {values_, runRepeats_};
+        // A file of several chunks' worth of numbers (each takes a few bytes of text at least)
+        // has its first chunk prepared too.
+        values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
         runRepeats_ = &run->repeats;
-        ErrorCode = RunProgram(*run);
+        run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
+        ErrorCode = run->Run();
         // The program saw the end of the data at the overlong line, whatever it made of that.
         if (lineTooLong_ && ErrorCode != kImportCancelled)
             ErrorCode = kImportLineTooLong;
@@ -328,8 +322,6 @@ int RKorvaDataLoader::LoadData(const QString& path)
     if (ErrorCode == 0)
         ErrorCode = RunEndChecks(*run);
     PublishStore(*run);
-    if (ErrorCode == 0)
-        BuildStoreIndex(run->valuesPerVariable);
 
     editedText_.clear();
     run.reset();
@@ -339,470 +331,611 @@ int RKorvaDataLoader::LoadData(const QString& path)
     return ErrorCode;
 }
 
-int RKorvaDataLoader::RunProgram(ImportRun& run)
+int RKorvaDataLoader::ImportRun::Run()
 {
-    const DynamicArray<int> code = Code;
-    const int length = code.Length();
-    const int64_t valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
-    DataLineSource& reader = *run.lines;
-    int& pc = run.pc;
-
-    auto innerMask = [this] { return GridDepth > 0 ? GridMasks[static_cast<size_t>(GridDepth - 1)] : 0; };
-    auto readNumber = [&](double& v) { return GetValue(reader, run.current, v) == 0; };
-    // COUNT(Nk) of a repeat about to run.
-    auto countFromVariable = [&](SRepeatInfo& ri) {
-        if (ri.endKind != 1 || ri.countVariable < 0)
-            return 0;
-        const int k = FindN(ri.countVariable);
-        if (k < 0)
-            return 25;
-        ri.count = run.counts[static_cast<size_t>(k)].value;
-        return 0;
+    const DynamicArray<int> program = L.Code;
+    const int* code = program.Empty() ? nullptr : &program[0];
+    const int length = program.Length();
+    // Operands lie inside the array: the compiler writes each instruction whole.
+    auto operand = [&](int i) {
+        if (pc + i >= length)
+            DynamicArrayIndexFault(pc + i, length);
+        return code[pc + i];
     };
-    auto addN = [&](int number) {
-        int k = FindN(number);
-        if (k < 0) {
-            k = static_cast<int>(run.counts.size());
-            run.counts.push_back(SNTable {number, 0});
-            countNumbers_.emplace(number, k);
-        }
-        return k;
-    };
-    auto getParentRI = [&] {
-        for (int level = Depth - 1; level >= 1; --level) {
-            const int entry = BlockStack[static_cast<size_t>(level)];
-            if (IsGridKind(run.Repeat(entry).kind))
-                return entry;
-        }
-        return -1;
-    };
-    // Makes the entries registered with r fresh again, and theirs in turn.
-    auto initializeRIFlag = [&](int r) {
-        std::vector<int> pending;
-        pending.push_back(r);
-        while (!pending.empty()) {
-            const int entry = pending.back();
-            pending.pop_back();
-            run.Repeat(entry); // checks the index
-            const std::vector<int> children = std::move(run.children[static_cast<size_t>(entry)]);
-            run.children[static_cast<size_t>(entry)].clear();
-            for (int c : children) {
-                run.Repeat(c).fresh = 1;
-                pending.push_back(c);
-            }
-        }
-    };
-    auto storeValue = [&](int number) {
-        if (PlainDepth > 0)
-            return 9;
-        double v = 0.0;
-        if (!readNumber(v))
-            return 2;
-        if (run.current < 0)
-            return 8;
-        if (ValueCount >= valueLimit)
-            return 15;
-        const bool small = number >= 0 && number < static_cast<int>(run.smallVariables.size());
-        int s = small ? run.smallVariables[static_cast<size_t>(number)] : FindVariable(number);
-        if (s < 0) {
-            s = static_cast<int>(run.scalars.size());
-            SScalarTable entry;
-            entry.number = number;
-            run.scalars.push_back(entry);
-            run.valuesPerVariable.push_back(0);
-            variableNumbers_.emplace(number, s);
-            if (small)
-                run.smallVariables[static_cast<size_t>(number)] = s;
-        }
-        Values[ValueCount] = SDataValue {run.T, run.X, run.Y, run.E, v, s};
-        // The description follows the last value of its variable.
-        SScalarTable& d = run.scalars[static_cast<size_t>(s)];
-        const int bits = (run.T.grid >= 0 ? 1 : 0) | (run.X.grid >= 0 ? 2 : 0) | (run.Y.grid >= 0 ? 4 : 0);
-        const bool onElement = run.E.grid >= 0;
-        if (bits == 0 && !onElement)
-            return 20;
-        d.parameters = bits | (onElement ? 16 : 0);
-        d.parameterCount = std::popcount(static_cast<unsigned>(bits)) + (onElement ? 1 : 0);
-        const int t = run.T.grid, x = run.X.grid, y = run.Y.grid;
-        d.independentParameters = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
-            | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
-        ++run.valuesPerVariable[static_cast<size_t>(s)];
-        ++ValueCount;
-        return 0;
-    };
-    auto setParameter = [&](int k) {
-        double v = 0.0;
-        if (!readNumber(v))
-            return 2;
-        SGridIndex& at = k == 0 ? run.T : k == 1 ? run.X : run.Y;
-        if (at.grid < 0)
-            return 13;
-        PointBuffer& points = run.grids[static_cast<size_t>(at.grid)].points;
-        if (at.point < 0 || at.point >= static_cast<int>(points.size()))
-            return 13;
-        const bool coupled = k > 0 && run.current >= 0 && run.Repeat(run.current).kind == kKindCoupled;
-        if (!coupled && at.point > 0 && points[static_cast<size_t>(at.point - 1)].value[k] > v)
-            return 24;
-        points[static_cast<size_t>(at.point)].value[k] = v;
-        run.grids[static_cast<size_t>(at.grid)].assigned |= 1 << k;
-        return 0;
-    };
-    auto position = [&] { return std::pair<int64_t, int>(linesRead_, ValueIndex); };
-
-    auto blockBegin = [&](int r, int o) {
-        SRepeatInfo& ri = run.Repeat(r);
-        run.current = r;
-        ri.occurrence = o;
-        ri.iterations = 0;
-        if (Depth >= kMaxBlockDepth)
-            DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
-        ++Depth;
-        BlockStack[static_cast<size_t>(Depth)] = r;
-        if (ri.fresh) {
-            const int p = getParentRI();
-            if (p >= 0) {
-                run.Repeat(p); // checks the index
-                run.children[static_cast<size_t>(p)].push_back(r);
-            }
-        }
-        if (IsGridKind(ri.kind)) {
-            if (run.E.grid >= 0)
-                return 18;
-            if (ri.fresh) {
-                if (const int error = countFromVariable(ri))
-                    return error;
-            }
-            const int inner = innerMask();
-            SGridIndex parent = {-1, -1};
-            if (run.T.grid >= 0) {
-                if (ri.kind & 1)
-                    return 4;
-                if (inner & 1)
-                    parent = run.T;
-            }
-            if (run.X.grid >= 0) {
-                if (ri.kind & 2)
-                    return 5;
-                if (inner & 2)
-                    parent = run.X;
-            }
-            if (run.Y.grid >= 0) {
-                if (ri.kind & 4)
-                    return 6;
-                if (inner == 4)
-                    parent = run.Y;
-            }
-            run.pendingParent = parent;
-            int g;
-            if (ri.fresh) {
-                g = run.AddGrid(ri.number, ri.kind, parent);
-                if (!run.HangUnder(g, parent))
-                    return 22;
-            } else {
-                // A later block over a grid that does not exist under this point.
-                g = run.FindGrid(ri.number, parent, false);
-                if (g < 0)
-                    return 17;
-                ri.count = static_cast<int>(run.grids[static_cast<size_t>(g)].points.size());
-            }
-            if (ri.kind & 1)
-                run.T = {g, 0};
-            if (ri.kind & 2)
-                run.X = {g, 0};
-            if (ri.kind & 4)
-                run.Y = {g, 0};
-            // Grid repeats of one parameter cannot nest, so at most three run at once.
-            GridMasks[static_cast<size_t>(GridDepth)] = ri.kind;
-            ++GridDepth;
-        } else if (ri.kind == kKindElement) {
-            // An element repeat inside another would leave the outer one without a table.
-            if (run.E.grid >= 0)
-                return 18;
-            if (run.X.grid >= 0 || run.Y.grid >= 0)
-                return 17;
-            int e;
-            if (ri.fresh) {
-                if (const int error = countFromVariable(ri))
-                    return error;
-                const SGridIndex parent = run.T.grid >= 0 && (innerMask() & 1) ? run.T : SGridIndex {-1, -1};
-                run.pendingParent = parent;
-                const int g = run.AddGrid(ri.number, kKindElement, parent);
-                if (!run.HangUnder(g, parent))
-                    return 22;
-                e = static_cast<int>(run.tables.size());
-                WorkElementTable table;
-                table.number = ri.number;
-                table.elementGrid = g;
-                run.tables.push_back(std::move(table));
-                run.grids[static_cast<size_t>(g)].elementTable = e;
-            } else {
-                const int g = run.FindGrid(ri.number, run.T, true);
-                if (g < 0)
-                    return 17;
-                e = run.grids[static_cast<size_t>(g)].elementTable;
-                ri.count = static_cast<int>(run.tables[static_cast<size_t>(e)].polygons.size());
-            }
-            run.E = {e, 0};
-        } else if (ri.kind == kKindPlain) {
-            if (const int error = countFromVariable(ri))
-                return error;
-            ++PlainDepth;
-        } else if (ri.kind == kKindVariable) {
-            if (const int error = countFromVariable(ri))
-                return error;
-            if (run.variableRepeat >= 0)
-                return 14;
-            run.variableRepeat = r;
-        }
-        pc += 3;
-        return 0;
-    };
-
-    auto polygonBegin = [&](int gridNumber, int r) {
-        SRepeatInfo& ri = run.Repeat(r);
-        const int v = run.FindGrid(gridNumber, run.pendingParent, false);
-        ri.number = v >= 0 ? v : ~gridNumber;
-        run.current = r;
-        ri.iterations = 0;
-        if (Depth >= kMaxBlockDepth)
-            DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
-        ++Depth;
-        BlockStack[static_cast<size_t>(Depth)] = r;
-        if (const int error = countFromVariable(ri))
-            return error;
-        pc += 4;
-        return 0;
-    };
-
-    auto repeatPostProcess = [&](bool finished, int r, int exit) {
-        SRepeatInfo& ri = run.Repeat(r);
-        if (!finished) {
-            if (ri.fresh) {
-                if (IsGridKind(ri.kind)) {
-                    const SGridIndex& at = (ri.kind & 4) ? run.Y : (ri.kind & 2) ? run.X : run.T;
-                    run.grids[static_cast<size_t>(at.grid)].points.emplace_back();
-                } else if (ri.kind == kKindElement) {
-                    run.tables[static_cast<size_t>(run.E.grid)].polygons.emplace_back();
-                }
-            }
-            ++ri.iterations;
-            initializeRIFlag(r);
-            return 0;
-        }
-        pc = exit;
-        --Depth;
-        if (ri.kind == kKindVariable) {
-            run.variableRepeat = -1;
-            if (Depth > 0) {
-                const SRepeatInfo& q = run.Repeat(BlockStack[static_cast<size_t>(Depth)]);
-                if (q.iterations >= 2) {
-                    if (ri.iterations != ri.firstRunIterations)
-                        return 1;
-                } else {
-                    ri.firstRunIterations = ri.iterations;
-                }
-            }
-        }
-        if (ri.kind == kKindElement)
-            run.E.grid = -1;
-        if (ri.fresh && (ri.endKind == 2 || ri.endKind == 3) && ri.countVariable >= 0)
-            run.counts[static_cast<size_t>(addN(ri.countVariable))].value = ri.iterations;
-        if (ri.kind == kKindPlain)
-            --PlainDepth;
-        ri.count = ri.iterations;
-        if (IsGridKind(ri.kind)) {
-            if (ri.kind & 1)
-                run.T.grid = -1;
-            if (ri.kind & 2)
-                run.X.grid = -1;
-            if (ri.kind & 4)
-                run.Y.grid = -1;
-            --GridDepth;
-        }
-        ri.fresh = 0;
-        initializeRIFlag(r);
-        return 0;
-    };
-
-    auto loopHead = [&](int exit) {
-        const int r = BlockStack[static_cast<size_t>(Depth)];
-        SRepeatInfo& ri = run.Repeat(r);
-        run.current = r;
-        pc += 2;
-        bool finished = false;
-        QStringView text;
-        if (!ri.fresh) {
-            finished = ri.iterations >= ri.count;
-        } else {
-            switch (ri.endKind) {
-            case 0:
-                finished = PeekNextValue(reader, r, text) != 0;
-                break;
-            case 1:
-                finished = ri.iterations >= ri.count;
-                break;
-            case 2:
-                for (const SText& end : ri.endTexts) {
-                    if (end.text == QLatin1String("_FEED_")) {
-                        if (ri.iterations > 0 && ValueIndex >= static_cast<int>(ValueTexts.size())) {
-                            PeekNextValue(reader, -1, text);
-                            finished = true;
-                            break;
-                        }
-                        continue;
-                    }
-                    if (PeekNextValue(reader, r, text) != 0)
-                        return 7;
-                    if (text.contains(end.text, end.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
-                        DoLineFeed(reader);
-                        finished = true;
-                        break;
-                    }
-                }
-                break;
-            case 3:
-                for (const SText& next : ri.endTexts) {
-                    if (PeekNextValue(reader, r, text) != 0) {
-                        finished = true;
-                        break;
-                    }
-                    if (text.contains(next.text, next.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
-                        finished = true;
-                        break;
-                    }
-                }
-                break;
-            default:
-                break;
-            }
-            // A repeat that ends on data must read some in each iteration, or it never ends.
-            auto& mark = run.iterationMarks[static_cast<size_t>(r)];
-            if (!finished && ri.endKind != 1 && ri.iterations > 0 && mark == position())
-                return kImportNoProgress;
-        }
-        if (repeatPostProcess(finished, r, exit) != 0)
-            return 23;
-        if (!finished)
-            run.iterationMarks[static_cast<size_t>(r)] = position();
-        return 0;
-    };
-
-    auto polygonVertex = [&] {
-        const int r = run.current;
-        if (r < 0 || run.Repeat(r).kind != kKindPolygon || run.E.grid < 0)
-            return 16;
-        const int e = run.E.grid;
-        WorkElementTable& table = run.tables[static_cast<size_t>(e)];
-        const int g = table.elementGrid;
-        if (run.grids[static_cast<size_t>(g)].elementTable != e)
-            return 16;
-        double v = 0.0;
-        if (!readNumber(v))
-            return 2;
-        if (run.E.point < 0 || run.E.point >= static_cast<int>(table.polygons.size()))
-            return 16;
-        SPolygon& polygon = table.polygons[static_cast<size_t>(run.E.point)];
-        const int c = polygon.vertexCount;
-        if (c >= 3)
-            return 11;
-        int vertex = 0;
-        const SRepeatInfo& ri = run.Repeat(r);
-        if (!RoundToInt(v + 1.0 - ri.base, vertex))
-            return 2;
-        polygon.vertexCount = c + 1;
-        polygon.vertices[c] = vertex;
-        table.vertexGrid = ri.number;
-        const SGridIndex parent = run.T.grid >= 0 && (innerMask() & 1) ? run.T : SGridIndex {-1, -1};
-        run.pendingParent = parent;
-        table.parent = parent;
-        run.grids[static_cast<size_t>(g)].assigned = kKindElement;
-        ++pc;
-        return 0;
-    };
-
     while (pc >= 0 && pc < length) {
-        if (CancelFlag.load(std::memory_order_relaxed))
+        if (L.CancelFlag.load(std::memory_order_relaxed))
             return kImportCancelled;
         int error = 0;
-        switch (code[pc]) {
-        case 1:
-        case 2:
-        case 3:
-            error = setParameter(code[pc] - 1);
+        switch (static_cast<Op>(code[pc])) {
+        case Op::ReadT:
+        case Op::ReadX:
+        case Op::ReadY:
+            error = ReadParameter(code[pc] - OpCode(Op::ReadT));
             ++pc;
             break;
-        case 4:
-            error = storeValue(code[pc + 1]);
+        case Op::StoreValue:
+            error = StoreValue(operand(1));
             pc += 2;
             break;
-        case 7:
-            if (run.variableRepeat < 0)
+        case Op::StoreRepeatValue:
+            if (variableRepeat < 0)
                 return 8;
-            error = storeValue(run.Repeat(run.variableRepeat).iterations);
+            error = StoreValue(Repeat(variableRepeat).iterations);
             ++pc;
             break;
-        case 5: {
-            double v = 0.0;
-            int rounded = 0;
-            if (!readNumber(v) || !RoundToInt(v, rounded))
-                return 2;
-            run.counts[static_cast<size_t>(addN(code[pc + 1]))].value = rounded;
+        case Op::ReadCount:
+            error = ReadCount(operand(1));
             pc += 2;
             break;
-        }
-        case 9: {
-            QStringView text;
-            if (PeekNextValue(reader, run.current, text) == 0)
-                ++ValueIndex;
+        case Op::Skip:
+            SkipValue();
             ++pc;
             break;
-        }
-        case 10:
-            DoLineFeed(reader);
+        case Op::LineFeed:
+            L.DoLineFeed(*lines);
             ++pc;
             break;
-        case 50:
-            error = blockBegin(code[pc + 1], code[pc + 2]);
+        case Op::BeginBlock:
+            error = BeginBlock(operand(1), operand(2));
             break;
-        case 52:
-            error = polygonBegin(code[pc + 1], code[pc + 2]);
+        case Op::BeginPolygon:
+            error = BeginPolygon(operand(1), operand(2));
             break;
-        case 51:
-            error = loopHead(code[pc + 1]);
+        case Op::LoopHead:
+            error = LoopHead(operand(1));
             break;
-        case 60: {
-            pc = code[pc + 1];
-            const int r = BlockStack[static_cast<size_t>(Depth)];
-            run.current = r;
-            const SRepeatInfo& ri = run.Repeat(r);
-            if (IsGridKind(ri.kind)) {
-                if (ri.kind & 1)
-                    ++run.T.point;
-                if (ri.kind & 2)
-                    ++run.X.point;
-                if (ri.kind & 4)
-                    ++run.Y.point;
-            } else if (ri.kind == kKindElement) {
-                ++run.E.point;
-            }
+        case Op::EndIteration:
+            EndIteration(operand(1));
             break;
-        }
-        case 6:
-            error = polygonVertex();
+        case Op::PolygonVertex:
+            error = PolygonVertex();
             break;
         default:
             DynamicArrayIndexFault(pc, length);
         }
         if (error != 0)
             return error;
-        if (ProgressBar && run.fileSize > 0 && linesRead_ != run.progressLines) {
-            run.progressLines = linesRead_;
-            if (linePosition_ * 100 / run.fileSize > run.progressStep) {
-                ProgressBar->SetPosition(static_cast<int>(run.progressStep));
-                ++run.progressStep;
+        ShowProgress();
+    }
+    return 0;
+}
+
+void RKorvaDataLoader::ImportRun::ShowProgress()
+{
+    if (!L.ProgressBar || fileSize <= 0 || L.linesRead_ == progressLines)
+        return;
+    progressLines = L.linesRead_;
+    if (L.linePosition_ * 100 / fileSize > progressStep) {
+        L.ProgressBar->SetPosition(static_cast<int>(progressStep));
+        ++progressStep;
+    }
+}
+
+// COUNT(Nk) of a repeat about to run.
+int RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
+{
+    if (ri.endKind != 1 || ri.countVariable < 0)
+        return 0;
+    const int k = L.FindN(ri.countVariable);
+    if (k < 0)
+        return 25;
+    ri.count = counts[static_cast<size_t>(k)].value;
+    return 0;
+}
+
+int RKorvaDataLoader::ImportRun::AddCount(int number)
+{
+    int k = L.FindN(number);
+    if (k < 0) {
+        k = static_cast<int>(counts.size());
+        counts.push_back(SNTable {number, 0});
+        L.countNumbers_.emplace(number, k);
+    }
+    return k;
+}
+
+// The innermost grid repeat around the current block, or -1.
+int RKorvaDataLoader::ImportRun::ParentGridRepeat()
+{
+    for (int level = L.Depth - 1; level >= 1; --level) {
+        const int entry = L.BlockStack[static_cast<size_t>(level)];
+        if (IsGridKind(Repeat(entry).kind))
+            return entry;
+    }
+    return -1;
+}
+
+// Makes the entries registered with r fresh again, and theirs in turn.
+void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
+{
+    Repeat(r); // checks the index
+    if (children[static_cast<size_t>(r)].empty())
+        return;
+    std::vector<int> pending;
+    pending.push_back(r);
+    while (!pending.empty()) {
+        const int entry = pending.back();
+        pending.pop_back();
+        Repeat(entry); // checks the index
+        const std::vector<int> registered = std::move(children[static_cast<size_t>(entry)]);
+        children[static_cast<size_t>(entry)].clear();
+        for (int c : registered) {
+            Repeat(c).fresh = 1;
+            pending.push_back(c);
+        }
+    }
+}
+
+int RKorvaDataLoader::ImportRun::ReadParameter(int k)
+{
+    double v = 0.0;
+    if (!ReadNumber(v))
+        return 2;
+    SGridIndex& at = k == 0 ? T : k == 1 ? X : Y;
+    if (at.grid < 0)
+        return 13;
+    PointTable& points = grids[static_cast<size_t>(at.grid)].points;
+    if (at.point < 0 || at.point >= points.Length())
+        return 13;
+    const bool coupled = k > 0 && current >= 0 && Repeat(current).kind == kRepeatCoupled;
+    if (!coupled && at.point > 0 && points.Coordinate(k, at.point - 1) > v)
+        return 24;
+    points.SetCoordinate(k, at.point, v);
+    grids[static_cast<size_t>(at.grid)].assigned |= 1 << k;
+    return 0;
+}
+
+int RKorvaDataLoader::ImportRun::StoreValue(int number)
+{
+    if (L.PlainDepth > 0)
+        return 9;
+    double v = 0.0;
+    if (!ReadNumber(v))
+        return 2;
+    if (current < 0)
+        return 8;
+    if (L.valueCount_ >= valueLimit)
+        return 15;
+    const bool small = number >= 0 && number < static_cast<int>(smallVariables.size());
+    int s = small ? smallVariables[static_cast<size_t>(number)] : L.FindVariable(number);
+    if (s < 0) {
+        s = static_cast<int>(scalars.size());
+        SScalarTable entry;
+        entry.number = number;
+        scalars.push_back(entry);
+        variables.emplace_back();
+        L.variableNumbers_.emplace(number, s);
+        if (small)
+            smallVariables[static_cast<size_t>(number)] = s;
+    }
+    const int64_t index = L.valueCount_;
+    L.values_[index] = v;
+    // The description follows the last value of its variable; it depends on the grids only,
+    // which change seldom.
+    if (T.grid != frame[0] || X.grid != frame[1] || Y.grid != frame[2] || (E.grid >= 0) != (frame[3] >= 0)) {
+        const int bits = (T.grid >= 0 ? 1 : 0) | (X.grid >= 0 ? 2 : 0) | (Y.grid >= 0 ? 4 : 0);
+        const bool onElement = E.grid >= 0;
+        if (bits == 0 && !onElement)
+            return 20;
+        const int t = T.grid, x = X.grid, y = Y.grid;
+        frame[0] = t;
+        frame[1] = x;
+        frame[2] = y;
+        frame[3] = E.grid;
+        frameParameters = bits | (onElement ? 16 : 0);
+        frameCount = std::popcount(static_cast<unsigned>(bits)) + (onElement ? 1 : 0);
+        frameIndependent = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
+            | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
+    }
+    SScalarTable& d = scalars[static_cast<size_t>(s)];
+    d.parameters = frameParameters;
+    d.parameterCount = frameCount;
+    d.independentParameters = frameIndependent;
+    RecordAddress(index);
+    // The variable's indices grow as a run of equal strides while the layout repeats.
+    std::vector<IndexSegment>& segments = variables[static_cast<size_t>(s)].segments;
+    const auto i = static_cast<int32_t>(index);
+    IndexSegment* last = segments.empty() ? nullptr : &segments.back();
+    if (last && last->count == 1) {
+        last->stride = i - last->first;
+        last->count = 2;
+    } else if (last && i == last->first + static_cast<int64_t>(last->stride) * last->count) {
+        ++last->count;
+    } else {
+        segments.push_back(IndexSegment {i, 0, 1});
+    }
+    ++L.valueCount_;
+    return 0;
+}
+
+namespace {
+
+bool SameAddress(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// The fields in which b is a's next point of the same grid, when it differs only so; else 0.
+int StepBetween(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
+{
+    int step = 0;
+    for (int f = 0; f < 4; ++f) {
+        if (a[f] == b[f])
+            continue;
+        if (a[f].grid < 0 || a[f].grid != b[f].grid || b[f].point != a[f].point + 1)
+            return 0;
+        step |= 1 << f;
+    }
+    return step;
+}
+
+} // namespace
+
+// Extends the last address run by the value at index, or starts a new run.
+void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
+{
+    const SGridIndex at[4] = {T, X, Y, E};
+    if (!runs.empty()) {
+        AddressRun& run = runs.back();
+        if (SameAddress(at, lastAt) && (run.perPoint == 0 || onPoint < run.perPoint)) {
+            ++onPoint;
+            return;
+        }
+        const int step = StepBetween(lastAt, at);
+        if (step != 0 && (run.perPoint == 0 || (step == run.step && onPoint == run.perPoint))) {
+            if (run.perPoint == 0) {
+                run.perPoint = onPoint;
+                run.step = step;
+            }
+            std::copy(at, at + 4, lastAt);
+            onPoint = 1;
+            return;
+        }
+    }
+    AddressRun run;
+    run.first = index;
+    std::copy(at, at + 4, run.at);
+    runs.push_back(run);
+    std::copy(at, at + 4, lastAt);
+    onPoint = 1;
+}
+
+int RKorvaDataLoader::ImportRun::ReadCount(int number)
+{
+    double v = 0.0;
+    int rounded = 0;
+    if (!ReadNumber(v) || !RoundToInt(v, rounded))
+        return 2;
+    counts[static_cast<size_t>(AddCount(number))].value = rounded;
+    return 0;
+}
+
+void RKorvaDataLoader::ImportRun::SkipValue()
+{
+    QStringView text;
+    if (L.PeekNextValue(*lines, current, text) == 0)
+        ++L.ValueIndex;
+}
+
+int RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
+{
+    SRepeatInfo& ri = Repeat(r);
+    current = r;
+    ri.occurrence = occurrence;
+    ri.iterations = 0;
+    if (L.Depth >= kMaxBlockDepth)
+        DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
+    ++L.Depth;
+    L.BlockStack[static_cast<size_t>(L.Depth)] = r;
+    if (ri.fresh) {
+        const int p = ParentGridRepeat();
+        if (p >= 0) {
+            Repeat(p); // checks the index
+            children[static_cast<size_t>(p)].push_back(r);
+        }
+    }
+    int error = 0;
+    if (IsGridKind(ri.kind)) {
+        error = BeginGrid(ri);
+    } else if (ri.kind == kRepeatElement) {
+        error = BeginElements(ri);
+    } else if (ri.kind == kRepeatPlain) {
+        error = CountFromVariable(ri);
+        if (error == 0)
+            ++L.PlainDepth;
+    } else if (ri.kind == kRepeatVariable) {
+        error = CountFromVariable(ri);
+        if (error == 0 && variableRepeat >= 0)
+            error = 14;
+        if (error == 0)
+            variableRepeat = r;
+    }
+    if (error == 0)
+        pc += 3;
+    return error;
+}
+
+int RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
+{
+    if (E.grid >= 0)
+        return 18;
+    if (ri.fresh) {
+        if (const int error = CountFromVariable(ri))
+            return error;
+    }
+    const int inner = InnerMask();
+    SGridIndex parent = {-1, -1};
+    if (T.grid >= 0) {
+        if (ri.kind & 1)
+            return 4;
+        if (inner & 1)
+            parent = T;
+    }
+    if (X.grid >= 0) {
+        if (ri.kind & 2)
+            return 5;
+        if (inner & 2)
+            parent = X;
+    }
+    if (Y.grid >= 0) {
+        if (ri.kind & 4)
+            return 6;
+        if (inner == 4)
+            parent = Y;
+    }
+    pendingParent = parent;
+    int g;
+    if (ri.fresh) {
+        g = AddGrid(ri.number, ri.kind, parent);
+        if (!HangUnder(g, parent))
+            return 22;
+    } else {
+        // A later block over a grid that does not exist under this point.
+        g = FindGrid(ri.number, parent, false);
+        if (g < 0)
+            return 17;
+        ri.count = grids[static_cast<size_t>(g)].points.Length();
+    }
+    if (ri.kind & 1)
+        T = {g, 0};
+    if (ri.kind & 2)
+        X = {g, 0};
+    if (ri.kind & 4)
+        Y = {g, 0};
+    // Grid repeats of one parameter cannot nest, so at most three run at once.
+    L.GridMasks[static_cast<size_t>(L.GridDepth)] = ri.kind;
+    ++L.GridDepth;
+    return 0;
+}
+
+int RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
+{
+    // An element repeat inside another would leave the outer one without a table.
+    if (E.grid >= 0)
+        return 18;
+    if (X.grid >= 0 || Y.grid >= 0)
+        return 17;
+    int e;
+    if (ri.fresh) {
+        if (const int error = CountFromVariable(ri))
+            return error;
+        const SGridIndex parent = T.grid >= 0 && (InnerMask() & 1) ? T : SGridIndex {-1, -1};
+        pendingParent = parent;
+        const int g = AddGrid(ri.number, kRepeatElement, parent);
+        if (!HangUnder(g, parent))
+            return 22;
+        e = static_cast<int>(tables.size());
+        WorkElementTable table;
+        table.number = ri.number;
+        table.elementGrid = g;
+        tables.push_back(std::move(table));
+        grids[static_cast<size_t>(g)].elementTable = e;
+    } else {
+        const int g = FindGrid(ri.number, T, true);
+        if (g < 0)
+            return 17;
+        e = grids[static_cast<size_t>(g)].elementTable;
+        ri.count = static_cast<int>(tables[static_cast<size_t>(e)].polygons.size());
+    }
+    E = {e, 0};
+    return 0;
+}
+
+int RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
+{
+    SRepeatInfo& ri = Repeat(r);
+    const int v = FindGrid(gridNumber, pendingParent, false);
+    ri.number = v >= 0 ? v : ~gridNumber;
+    current = r;
+    ri.iterations = 0;
+    if (L.Depth >= kMaxBlockDepth)
+        DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
+    ++L.Depth;
+    L.BlockStack[static_cast<size_t>(L.Depth)] = r;
+    if (const int error = CountFromVariable(ri))
+        return error;
+    pc += 4;
+    return 0;
+}
+
+// Whether a fresh repeat's end condition holds before its next iteration; false and an error
+// when the data cannot decide it.
+bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
+{
+    DataLineSource& reader = *lines;
+    QStringView text;
+    finished = false;
+    switch (ri.endKind) {
+    case 0:
+        finished = L.PeekNextValue(reader, r, text) != 0;
+        break;
+    case 1:
+        finished = ri.iterations >= ri.count;
+        break;
+    case 2:
+        for (const SText& end : ri.endTexts) {
+            if (end.text == QLatin1String("_FEED_")) {
+                if (ri.iterations > 0 && L.ValueIndex >= static_cast<int>(L.ValueTexts.size())) {
+                    L.PeekNextValue(reader, -1, text);
+                    finished = true;
+                    break;
+                }
+                continue;
+            }
+            if (L.PeekNextValue(reader, r, text) != 0)
+                return false;
+            if (text.contains(end.text, end.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+                L.DoLineFeed(reader);
+                finished = true;
+                break;
+            }
+        }
+        break;
+    case 3:
+        for (const SText& next : ri.endTexts) {
+            if (L.PeekNextValue(reader, r, text) != 0) {
+                finished = true;
+                break;
+            }
+            if (text.contains(next.text, next.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+                finished = true;
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+int RKorvaDataLoader::ImportRun::LoopHead(int exit)
+{
+    const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
+    SRepeatInfo& ri = Repeat(r);
+    current = r;
+    pc += 2;
+    bool finished = false;
+    if (!ri.fresh) {
+        finished = ri.iterations >= ri.count;
+    } else {
+        if (!LoopFinished(ri, r, finished))
+            return 7;
+        // A repeat that ends on data must read some in each iteration, or it never ends.
+        const auto& mark = iterationMarks[static_cast<size_t>(r)];
+        if (!finished && ri.endKind != 1 && ri.iterations > 0 && mark == Position())
+            return kImportNoProgress;
+    }
+    if (FinishIteration(finished, r, exit) != 0)
+        return 23;
+    if (!finished)
+        iterationMarks[static_cast<size_t>(r)] = Position();
+    return 0;
+}
+
+// Before an iteration: a fresh grid or element repeat gets its new point or polygon. After the
+// last: the block is left and what it set is undone.
+int RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
+{
+    SRepeatInfo& ri = Repeat(r);
+    if (!finished) {
+        if (ri.fresh) {
+            if (IsGridKind(ri.kind)) {
+                const SGridIndex& at = (ri.kind & 4) ? Y : (ri.kind & 2) ? X : T;
+                grids[static_cast<size_t>(at.grid)].points.Add();
+            } else if (ri.kind == kRepeatElement) {
+                tables[static_cast<size_t>(E.grid)].polygons.emplace_back();
+            }
+        }
+        ++ri.iterations;
+        RefreshRegistered(r);
+        return 0;
+    }
+    pc = exit;
+    --L.Depth;
+    if (ri.kind == kRepeatVariable) {
+        variableRepeat = -1;
+        if (L.Depth > 0) {
+            const SRepeatInfo& q = Repeat(L.BlockStack[static_cast<size_t>(L.Depth)]);
+            if (q.iterations >= 2) {
+                if (ri.iterations != ri.firstRunIterations)
+                    return 1;
+            } else {
+                ri.firstRunIterations = ri.iterations;
             }
         }
     }
+    if (ri.kind == kRepeatElement)
+        E.grid = -1;
+    if (ri.fresh && (ri.endKind == 2 || ri.endKind == 3) && ri.countVariable >= 0)
+        counts[static_cast<size_t>(AddCount(ri.countVariable))].value = ri.iterations;
+    if (ri.kind == kRepeatPlain)
+        --L.PlainDepth;
+    ri.count = ri.iterations;
+    if (IsGridKind(ri.kind)) {
+        if (ri.kind & 1)
+            T.grid = -1;
+        if (ri.kind & 2)
+            X.grid = -1;
+        if (ri.kind & 4)
+            Y.grid = -1;
+        --L.GridDepth;
+    }
+    ri.fresh = 0;
+    RefreshRegistered(r);
+    return 0;
+}
+
+// The end of a block's body: back to its loop head, on the next point or element.
+void RKorvaDataLoader::ImportRun::EndIteration(int head)
+{
+    pc = head;
+    const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
+    current = r;
+    const SRepeatInfo& ri = Repeat(r);
+    if (IsGridKind(ri.kind)) {
+        if (ri.kind & 1)
+            ++T.point;
+        if (ri.kind & 2)
+            ++X.point;
+        if (ri.kind & 4)
+            ++Y.point;
+    } else if (ri.kind == kRepeatElement) {
+        ++E.point;
+    }
+}
+
+int RKorvaDataLoader::ImportRun::PolygonVertex()
+{
+    const int r = current;
+    if (r < 0 || Repeat(r).kind != kRepeatPolygon || E.grid < 0)
+        return 16;
+    const int e = E.grid;
+    WorkElementTable& table = tables[static_cast<size_t>(e)];
+    const int g = table.elementGrid;
+    if (grids[static_cast<size_t>(g)].elementTable != e)
+        return 16;
+    double v = 0.0;
+    if (!ReadNumber(v))
+        return 2;
+    if (E.point < 0 || E.point >= static_cast<int>(table.polygons.size()))
+        return 16;
+    SPolygon& polygon = table.polygons[static_cast<size_t>(E.point)];
+    const int c = polygon.vertexCount;
+    if (c >= 3)
+        return 11;
+    int vertex = 0;
+    const SRepeatInfo& ri = Repeat(r);
+    if (!RoundToInt(v + 1.0 - ri.base, vertex))
+        return 2;
+    polygon.vertexCount = c + 1;
+    polygon.vertices[c] = vertex;
+    table.vertexGrid = ri.number;
+    const SGridIndex parent = T.grid >= 0 && (InnerMask() & 1) ? T : SGridIndex {-1, -1};
+    pendingParent = parent;
+    table.parent = parent;
+    grids[static_cast<size_t>(g)].assigned = kRepeatElement;
+    ++pc;
     return 0;
 }
 
@@ -815,7 +948,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             table.vertexGrid = run.FindGrid(~table.vertexGrid, table.parent, false);
         if (table.vertexGrid < 0)
             return 17;
-        const auto points = static_cast<int64_t>(run.grids[static_cast<size_t>(table.vertexGrid)].points.size());
+        const int points = run.grids[static_cast<size_t>(table.vertexGrid)].points.Length();
         for (const SPolygon& polygon : table.polygons) {
             for (int i = 0; i < polygon.vertexCount; ++i) {
                 if (polygon.vertices[i] < 1 || polygon.vertices[i] > points)
@@ -823,13 +956,15 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             }
         }
     }
-    for (const WorkGrid& grid : run.grids) {
+    for (const StoreGrid& grid : run.grids) {
         if (grid.assigned != grid.mask)
             return 12;
     }
 
     // The grids each variable uses, per parameter (t, x, y, element), found in one pass over
-    // the values; they are applied in the order of the variables and parameters below.
+    // the variable's values; they are applied in the order of the variables and parameters
+    // below. The same pass prepares the variable's lookups. Variables are independent, so
+    // large stores share the passes out among threads.
     struct Scan {
         int lastGrid = -1;
         int lastParent = -1;
@@ -843,7 +978,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
     auto visit = [&](Scan& scan, int g) {
         if (scan.conflict)
             return;
-        const WorkGrid& grid = run.grids[static_cast<size_t>(g)];
+        const StoreGrid& grid = run.grids[static_cast<size_t>(g)];
         if (grid.parent.grid < 0) {
             if (scan.lastGrid == -1) {
                 scan.topLevel = g;
@@ -861,19 +996,52 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             scan.conflict = true;
         }
     };
-    const DataValueArray& values = Values;
-    for (int64_t i = 0; i < ValueCount; ++i) {
-        const SDataValue& v = values[i];
-        std::array<Scan, 4>& s = scans[static_cast<size_t>(v.scalar)];
-        if (v.t.grid >= 0)
-            visit(s[0], v.t.grid);
-        if (v.x.grid >= 0)
-            visit(s[1], v.x.grid);
-        if (v.y.grid >= 0)
-            visit(s[2], v.y.grid);
-        if (v.element.grid >= 0)
-            visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
-    }
+    // Within one address run the grids stay and the points only advance, so the first value
+    // of the variable in each run tells the grids, and the address order can only break
+    // between runs.
+    auto scanVariable = [&](size_t variable) {
+        std::array<Scan, 4>& s = scans[variable];
+        VariableIndex& vi = run.variables[variable];
+        size_t hint = 0;
+        AddressKey lastKey = {};
+        bool first = true;
+        for (const IndexSegment& segment : vi.segments) {
+            for (int64_t n = 0; n < segment.count;) {
+                const int64_t i = segment.first + static_cast<int64_t>(segment.stride) * n;
+                const SDataValue v = AddressIn(run.runs, i, hint);
+                if (v.t.grid >= 0)
+                    visit(s[0], v.t.grid);
+                if (v.x.grid >= 0)
+                    visit(s[1], v.x.grid);
+                if (v.y.grid >= 0)
+                    visit(s[2], v.y.grid);
+                if (v.element.grid >= 0)
+                    visit(s[3], run.tables[static_cast<size_t>(v.element.grid)].elementGrid);
+                vi.hasT |= v.t.grid >= 0;
+                vi.hasX |= v.x.grid >= 0;
+                vi.hasY |= v.y.grid >= 0;
+                AddressKey key = KeyOf(v);
+                if (!first && key < lastKey)
+                    vi.addressIsStorage = false;
+                first = false;
+                // The variable's last value in this run.
+                const int64_t runEnd = hint + 1 < run.runs.size() ? run.runs[hint + 1].first : INT64_MAX;
+                int64_t last = n;
+                if (segment.stride > 0)
+                    last = std::min<int64_t>(segment.count - 1, n + (runEnd - 1 - i) / segment.stride);
+                if (last > n)
+                    key = KeyOf(AddressIn(run.runs, segment.first + static_cast<int64_t>(segment.stride) * last, hint));
+                lastKey = key;
+                n = last + 1;
+            }
+        }
+        if (!vi.addressIsStorage)
+            SortByAddress(run.runs, vi);
+    };
+    int64_t steps = static_cast<int64_t>(run.runs.size() * variables);
+    for (const VariableIndex& v : run.variables)
+        steps += static_cast<int64_t>(v.segments.size());
+    ForEachInParallel(variables, steps, scanVariable);
 
     for (size_t s = 0; s < variables; ++s) {
         SScalarTable& d = run.scalars[s];
@@ -925,21 +1093,7 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
 
 void RKorvaDataLoader::PublishStore(ImportRun& run)
 {
-    // Each inner array is released as soon as it is copied, so the copy costs one grid at most.
-    DynamicArray<RGrid> grids(static_cast<int>(run.grids.size()));
-    for (size_t i = 0; i < run.grids.size(); ++i) {
-        WorkGrid& w = run.grids[i];
-        RGrid& g = grids[static_cast<long long>(i)];
-        g.number = w.number;
-        g.mask = w.mask;
-        g.elementTable = w.elementTable;
-        g.assigned = w.assigned;
-        g.parent = w.parent;
-        g.points = DynamicArray<RParam>(static_cast<int>(w.points.size()));
-        std::copy(w.points.begin(), w.points.end(), g.points.begin());
-        w.points.Release();
-    }
-    Grids = grids;
+    grids_ = std::move(run.grids);
     DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));
     for (size_t i = 0; i < run.tables.size(); ++i) {
         WorkElementTable& w = run.tables[i];
@@ -952,13 +1106,25 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         std::copy(w.polygons.begin(), w.polygons.end(), t.polygons.begin());
         std::vector<SPolygon>().swap(w.polygons);
     }
-    ElementTable = tables;
+    elementTables_ = tables;
     DynamicArray<SScalarTable> scalars(static_cast<int>(run.scalars.size()));
     std::copy(run.scalars.begin(), run.scalars.end(), scalars.begin());
-    ScalarTable = scalars;
+    scalarTable_ = scalars;
     DynamicArray<SNTable> counts(static_cast<int>(run.counts.size()));
     std::copy(run.counts.begin(), run.counts.end(), counts.begin());
-    NTable = counts;
+    nTable_ = counts;
+    // The values' addresses and indices are taken over as they are.
+    for (VariableIndex& v : run.variables) {
+        v.before.resize(v.segments.size());
+        int64_t count = 0;
+        for (size_t i = 0; i < v.segments.size(); ++i) {
+            v.before[i] = count;
+            count += v.segments[i].count;
+        }
+        v.count = count;
+    }
+    runs_ = std::move(run.runs);
+    variables_ = std::move(run.variables);
 }
 
 } // namespace korva

@@ -10,7 +10,7 @@ RKorvaDataLoader::RKorvaDataLoader(
     , Script(script)
     , Encoding(encoding)
     , Capacity(capacity)
-    , Values(capacity)
+    , values_(capacity)
 {
     if (capacity < 1)
         throw std::invalid_argument("the value capacity of a data store must be at least 1");

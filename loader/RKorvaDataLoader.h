@@ -172,6 +172,37 @@ public:
     double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const;
     int GetElementScalar(int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const;
 
+    // Read-only views of the store's tables for tools and tests, whatever the import's outcome
+    // (after a failed import, what was read so far). Only the interpreter writes the store.
+    class GridTableView {
+    public:
+        explicit GridTableView(const std::vector<StoreGrid>& grids)
+            : grids_(grids)
+        {
+        }
+        int Length() const { return static_cast<int>(grids_.size()); }
+        const StoreGrid& operator[](long long g) const
+        {
+            if (g < 0 || g >= Length())
+                DynamicArrayIndexFault(g, Length());
+            return grids_[static_cast<size_t>(g)];
+        }
+        auto begin() const { return grids_.begin(); }
+        auto end() const { return grids_.end(); }
+
+    private:
+        const std::vector<StoreGrid>& grids_;
+    };
+    GridTableView Grids() const { return GridTableView(grids_); }
+    const DynamicArray<SElementTable>& ElementTable() const { return elementTables_; }
+    const DynamicArray<SScalarTable>& ScalarTable() const { return scalarTable_; }
+    const DynamicArray<SNTable>& NTable() const { return nTable_; }
+    int64_t StoredValueCount() const { return valueCount_; }
+    // The stored value with that index as one record, built from the store's columns.
+    SDataValue ValueRecord(int64_t index) const;
+    // Bytes the store holds for the imported data.
+    int64_t StoreBytes() const;
+
     LoaderProgress* ProgressBar = nullptr;
     QStringList Script;
     int Line = 0;
@@ -191,14 +222,8 @@ public:
     int ErrorCode = 0;
     int PlainDepth = 0;
     DynamicArray<int> Code;
-    DynamicArray<RGrid> Grids;
     DynamicArray<SRepeatInfo> RepeatInfo;
-    DataValueArray Values;
-    int64_t ValueCount = 0;
     DynamicArray<SGridTable> GridTable;
-    DynamicArray<SScalarTable> ScalarTable;
-    DynamicArray<SNTable> NTable;
-    DynamicArray<SElementTable> ElementTable;
     int Dimension = -1;
     int Loaded = 0;
     // Set from the user-interface thread to stop a running import.
@@ -207,37 +232,8 @@ public:
 private:
     enum class Separator { Open, Comma, Item };
 
-    // Points of a grid while it grows: realloc lets large grids grow in place, without copying
-    // and touching their memory again at every doubling.
-    class PointBuffer {
-    public:
-        PointBuffer() = default;
-        PointBuffer(PointBuffer&& other) noexcept;
-        PointBuffer& operator=(PointBuffer&& other) noexcept;
-        ~PointBuffer();
-        size_t size() const { return size_; }
-        RParam& operator[](size_t i) { return data_[i]; }
-        const RParam* begin() const { return data_; }
-        const RParam* end() const { return data_ + size_; }
-        void emplace_back();
-        void Release();
-
-    private:
-        RParam* data_ = nullptr;
-        size_t size_ = 0;
-        size_t capacity_ = 0;
-    };
-
-    // The store while an import runs: tables that grow one record at a time, published into
-    // the DynamicArray fields when the import ends (whatever its outcome).
-    struct WorkGrid {
-        int number = 0;
-        int mask = 0;
-        int elementTable = -1;
-        int assigned = 0;
-        PointBuffer points;
-        SGridIndex parent = {-1, -1};
-    };
+    // The store while an import runs: tables that grow one record at a time, taken over by
+    // the store when the import ends (whatever its outcome).
     struct WorkElementTable {
         int number = 0;
         int vertexGrid = -1;
@@ -247,31 +243,71 @@ private:
     };
     struct ImportRun;
 
-    // Lookups over the values, built once after a successful import: per variable its value
-    // indices in storage order, and the same sorted by (t, x, y) address for point lookups.
+    // The grid points (t, x, y) and element of the values, one record per run of values:
+    // the values of one run lie at `perPoint` values per point, and from one point to the
+    // next the points of the fields in `step` (bits 0 t, 1 x, 2 y, 3 element) advance by one.
+    // Values read in one iteration of a grid repeat thus share one address, and a whole repeat
+    // usually one run.
+    struct AddressRun {
+        int64_t first = 0; // storage index of the run's first value
+        SGridIndex at[4] = {}; // t, x, y and element of that value
+        int perPoint = 0; // 0 while the run has not left its first point
+        int step = 0;
+    };
+    // Storage indices first, first + stride, ... (count of them) of one variable.
+    struct IndexSegment {
+        int32_t first = 0;
+        int32_t stride = 0;
+        int32_t count = 0;
+    };
+    // The values of one variable, in storage order, as segments filled while the import runs;
+    // after a successful import also what the lookups need.
     struct VariableIndex {
-        int64_t begin = 0;
-        int64_t end = 0;
+        std::vector<IndexSegment> segments;
+        // Values of the variable in the segments before each segment.
+        std::vector<int64_t> before;
+        int64_t count = 0;
         bool hasT = false;
         bool hasX = false;
         bool hasY = false;
         // The address order equals storage order, so byAddress is not kept.
         bool addressIsStorage = true;
-    };
-    struct StoreIndex {
-        std::vector<int32_t> byStorage;
+        // The variable's storage indices sorted by (t, x, y) address.
         std::vector<int32_t> byAddress;
-        std::vector<VariableIndex> variables;
     };
 
-    int RunProgram(ImportRun& run);
     int RunEndChecks(ImportRun& run);
     void PublishStore(ImportRun& run);
-    void BuildStoreIndex(const std::vector<int64_t>& valuesPerVariable);
     int StoredVariableCount() const;
+    const StoreGrid& Grid(int g) const { return Grids()[g]; }
     int CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable, SGridIndex parameterIndex,
         double* out, int capacity) const;
-    const int32_t* AddressOrder(const VariableIndex& v) const;
+    // The address of a stored value (its value and variable left out); hint is the run of the
+    // previous call, which makes a walk through increasing indices cheap.
+    SDataValue AddressOf(int64_t index, size_t& hint) const { return AddressIn(runs_, index, hint); }
+    static SDataValue AddressIn(const std::vector<AddressRun>& runs, int64_t index, size_t& hint);
+    // A value's (t, x, y) address for ordering; a missing parameter reads (-1, -1) whatever
+    // point the record holds.
+    using AddressKey = std::array<int, 6>;
+    static AddressKey KeyOf(const SDataValue& v)
+    {
+        return {v.t.grid, v.t.grid < 0 ? -1 : v.t.point, v.x.grid, v.x.grid < 0 ? -1 : v.x.point, v.y.grid,
+            v.y.grid < 0 ? -1 : v.y.point};
+    }
+    // Fills v.byAddress: the variable's indices by address, storage order among equals.
+    static void SortByAddress(const std::vector<AddressRun>& runs, VariableIndex& v);
+    // The storage index of a variable's k-th value, in storage or in address order.
+    static int64_t StorageIndexAt(const VariableIndex& v, int64_t k);
+    static int64_t AddressOrderAt(const VariableIndex& v, int64_t k);
+    // Calls f(storage index) for every value of a variable, in storage order.
+    template <typename F> static void ForEachValue(const VariableIndex& v, F&& f)
+    {
+        for (const IndexSegment& s : v.segments) {
+            int64_t i = s.first;
+            for (int32_t n = 0; n < s.count; ++n, i += s.stride)
+                f(i);
+        }
+    }
     void ReadNextLine(DataLineSource& reader);
 
     int CompileScript();
@@ -307,7 +343,19 @@ private:
     // Variable and count-variable numbers to their table index (numbers are unique there).
     std::unordered_map<int, int> variableNumbers_;
     std::unordered_map<int, int> countNumbers_;
-    StoreIndex index_;
+
+    // Tests damage a loaded store through it to show that its readers survive bad links.
+    friend struct StoreDamage;
+
+    // The store; only the interpreter writes it.
+    std::vector<StoreGrid> grids_;
+    DynamicArray<SElementTable> elementTables_;
+    DynamicArray<SScalarTable> scalarTable_;
+    DynamicArray<SNTable> nTable_;
+    DataValueArray values_;
+    int64_t valueCount_ = 0;
+    std::vector<AddressRun> runs_;
+    std::vector<VariableIndex> variables_;
 };
 
 } // namespace korva

@@ -1,9 +1,13 @@
 #pragma once
 // The display list's byte stream: records appended field by field in little-endian order, read
 // back with every read checked against the end of the stream.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -35,19 +39,44 @@ inline constexpr int kPayloadSize[18] = {0, 24, 0, 24, 4, 40, 40, 40, 16, 8, 56,
 
 class TDisplayList {
 public:
-    TDisplayList() { bytes_.reserve(4096); }
+    TDisplayList() { Reallocate(4096); }
+    ~TDisplayList() { std::free(data_); }
+    TDisplayList(TDisplayList&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr))
+        , size_(std::exchange(other.size_, 0))
+        , capacity_(std::exchange(other.capacity_, 0))
+    {
+    }
+    TDisplayList& operator=(TDisplayList&& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    TDisplayList(const TDisplayList&) = delete;
+    TDisplayList& operator=(const TDisplayList&) = delete;
 
-    size_t Size() const { return bytes_.size(); }
-    const uint8_t* Data() const { return bytes_.data(); }
+    size_t Size() const { return size_; }
+    const uint8_t* Data() const { return data_; }
 
-    // Room for n more bytes at the end; the vector's geometric growth keeps appends cheap.
+    // Room for n bytes in all, taken at once so that recording as much never moves the list.
+    void Reserve(size_t n)
+    {
+        if (n > capacity_)
+            Reallocate(n);
+    }
+
+    // Room for n more bytes at the end. The list grows geometrically, and through realloc,
+    // which moves a large list's pages rather than copying its bytes; fresh bytes are left for
+    // the caller to fill.
     uint8_t* Grow(size_t n)
     {
-        const size_t old = bytes_.size();
-        if (old + n > bytes_.capacity())
-            bytes_.reserve(std::max(bytes_.capacity() * 2, old + n));
-        bytes_.resize(old + n);
-        return bytes_.data() + old;
+        if (n > capacity_ - size_)
+            Reallocate(std::max({capacity_ * 2, size_ + n, size_t(4096)}));
+        uint8_t* p = data_ + size_;
+        size_ += n;
+        return p;
     }
 
     static uint8_t* PutInt16(uint8_t* p, int16_t v)
@@ -94,7 +123,18 @@ public:
     }
 
 private:
-    std::vector<uint8_t> bytes_;
+    void Reallocate(size_t capacity)
+    {
+        void* grown = std::realloc(data_, capacity);
+        if (!grown)
+            throw std::bad_alloc();
+        data_ = static_cast<uint8_t*>(grown);
+        capacity_ = capacity;
+    }
+
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
 };
 
 // Sequential reader over a display list; every read says whether the bytes were there.

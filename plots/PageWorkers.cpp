@@ -89,6 +89,8 @@ void TOrvanePageCreate::BuildPage()
     TPageBuildHost& host = build_.Host;
     QString failure;
     try {
+        if (const size_t hint = build_.ListSizeHint(FrameIndex, SubIndex); hint > 0)
+            host.ReserveRecording(Page, hint);
         const int plotType = host.FramePlotType(FrameIndex);
         const TPageBuilderTable& builders = host.PageBuilders();
         if (plotType < 0 || plotType >= kPlotTypeCount || !builders[static_cast<size_t>(plotType)])
@@ -107,6 +109,23 @@ void TOrvanePageCreate::BuildPage()
     } catch (...) {
         // Nothing more can be shown on this page; the build still goes on.
     }
+    try {
+        build_.RememberListSize(FrameIndex, SubIndex, host.RecordingSize(Page));
+    } catch (...) {
+    }
+}
+
+size_t TPageBuild::ListSizeHint(int frameIndex, int subIndex) const
+{
+    std::lock_guard lock(listSizesMutex_);
+    const auto it = listSizes_.find({frameIndex, subIndex});
+    return it == listSizes_.end() ? 0 : it->second;
+}
+
+void TPageBuild::RememberListSize(int frameIndex, int subIndex, size_t bytes)
+{
+    std::lock_guard lock(listSizesMutex_);
+    listSizes_[{frameIndex, subIndex}] = bytes;
 }
 
 namespace {

@@ -16,6 +16,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -66,6 +69,9 @@ public:
     virtual bool PageComplete(ROrvanePage* page) const = 0;
     // Ends a page that its builder left unfinished, showing the message on it.
     virtual void CompletePageWithMessage(ROrvanePage* page, const QString& message) = 0;
+    // Gives the page's display list room for bytes at once, and tells its size once drawn.
+    virtual void ReserveRecording(ROrvanePage* /*page*/, size_t /*bytes*/) { }
+    virtual size_t RecordingSize(const ROrvanePage* /*page*/) const { return 0; }
 
     // User-interface thread.
     virtual void SetBuildProgress(const QString& label, int position) = 0;
@@ -98,6 +104,16 @@ struct TPageBuild {
     std::function<void()> Gone;
 
     bool Running() const { return Dispatcher != nullptr; }
+
+    // The display-list size of each page of the last build, by frame and sub-index: a page
+    // built again reserves as much at once, so that workers recording side by side do not
+    // keep growing their lists. Called by the workers.
+    size_t ListSizeHint(int frameIndex, int subIndex) const;
+    void RememberListSize(int frameIndex, int subIndex, size_t bytes);
+
+private:
+    mutable std::mutex listSizesMutex_;
+    std::map<std::pair<int, int>, size_t> listSizes_;
 };
 
 class TOrvanePageCreate : public TThread {

@@ -96,8 +96,8 @@ QString Address(const SGridIndex& at)
 
 void PrintStore(const RKorvaDataLoader& loader)
 {
-    for (int g = 0; g < loader.Grids.Length(); ++g) {
-        const RGrid& grid = loader.Grids[g];
+    for (int g = 0; g < loader.Grids().Length(); ++g) {
+        const StoreGrid& grid = loader.Grids()[g];
         QString points;
         for (const RParam& p : grid.points) {
             points += points.isEmpty() ? QStringLiteral("") : QStringLiteral(" | ");
@@ -117,8 +117,8 @@ void PrintStore(const RKorvaDataLoader& loader)
                       .arg(grid.parent.point)
                       .arg(points));
     }
-    for (int e = 0; e < loader.ElementTable.Length(); ++e) {
-        const SElementTable& table = loader.ElementTable[e];
+    for (int e = 0; e < loader.ElementTable().Length(); ++e) {
+        const SElementTable& table = loader.ElementTable()[e];
         QString polygons;
         for (const SPolygon& p : table.polygons) {
             polygons += polygons.isEmpty() ? QStringLiteral("") : QStringLiteral(" | ");
@@ -135,13 +135,13 @@ void PrintStore(const RKorvaDataLoader& loader)
                       .arg(table.elementGrid)
                       .arg(polygons));
     }
-    for (int n = 0; n < loader.NTable.Length(); ++n)
+    for (int n = 0; n < loader.NTable().Length(); ++n)
         PrintLine(QStringLiteral("nTable %1 number=%2 value=%3")
                       .arg(n)
-                      .arg(loader.NTable[n].number)
-                      .arg(loader.NTable[n].value));
-    for (int s = 0; s < loader.ScalarTable.Length(); ++s) {
-        const SScalarTable& d = loader.ScalarTable[s];
+                      .arg(loader.NTable()[n].number)
+                      .arg(loader.NTable()[n].value));
+    for (int s = 0; s < loader.ScalarTable().Length(); ++s) {
+        const SScalarTable& d = loader.ScalarTable()[s];
         PrintLine(QStringLiteral("scalarTable %1 number=%2 parameters=%3 independentParameters=%4 parameterCount=%5 "
                                  "gridCount=%6 grids[0]=%7 grids[1]=%8 grids[2]=%9")
                       .arg(s)
@@ -161,9 +161,8 @@ void PrintStore(const RKorvaDataLoader& loader)
                   .arg(d.selectionKind)
                   .arg(d.selectionMask));
     }
-    const DataValueArray& values = loader.Values;
-    for (int64_t i = 0; i < loader.ValueCount; ++i) {
-        const SDataValue& v = values[i];
+    for (int64_t i = 0; i < loader.StoredValueCount(); ++i) {
+        const SDataValue v = loader.ValueRecord(i);
         PrintLine(QStringLiteral("value %1 variable=%2 t=%3 x=%4 y=%5 element=%6 v=%7")
                       .arg(i)
                       .arg(v.scalar)
@@ -174,11 +173,11 @@ void PrintStore(const RKorvaDataLoader& loader)
 void PrintSummary(const RKorvaDataLoader& loader)
 {
     double sum = 0.0;
-    const DataValueArray& values = loader.Values;
-    for (int64_t i = 0; i < loader.ValueCount; ++i)
-        sum += values[i].value;
-    std::printf("grids %d\nvariables %d\nvalues %lld\nvaluesum %s\n", loader.Grids.Length(),
-        loader.ScalarTable.Length(), static_cast<long long>(loader.ValueCount), FormatC("%.17g", sum).c_str());
+    for (int64_t i = 0; i < loader.StoredValueCount(); ++i)
+        sum += loader.GetScalar(static_cast<int>(i));
+    std::printf("grids %d\nvariables %d\nvalues %lld\nvaluesum %s\nbytes %lld\n", loader.Grids().Length(),
+        loader.ScalarTable().Length(), static_cast<long long>(loader.StoredValueCount()), FormatC("%.17g", sum).c_str(),
+        static_cast<long long>(loader.StoreBytes()));
 }
 
 int Usage()

@@ -288,8 +288,8 @@ QString TKorvaMain::GetScalarName(int scalar) const
 {
     if (scalar >= 0 && scalar < Document.ScalarName.size())
         return Document.ScalarName[scalar];
-    if (DataLoader && scalar >= 0 && scalar < DataLoader->ScalarTable.Length())
-        return QStringLiteral("V") + QString::number(DataLoader->ScalarTable[scalar].number);
+    if (DataLoader && scalar >= 0 && scalar < DataLoader->ScalarTable().Length())
+        return QStringLiteral("V") + QString::number(DataLoader->ScalarTable()[scalar].number);
     return QStringLiteral("V") + QString::number(scalar + 1); // no store: the caller's mistake, kept harmless
 }
 
@@ -389,6 +389,10 @@ void TKorvaMain::LockDuringPageBuild(QAction* action)
 int TKorvaMain::FramePlotType(int frameIndex) const { return Document.FrameSetting[frameIndex].plotType; }
 
 bool TKorvaMain::PageComplete(ROrvanePage* page) const { return page->IsComplete(); }
+
+void TKorvaMain::ReserveRecording(ROrvanePage* page, size_t bytes) { page->stream.Reserve(bytes); }
+
+size_t TKorvaMain::RecordingSize(const ROrvanePage* page) const { return page->stream.Size(); }
 
 // A page that cannot show its plot shows a message in its place, and is ended like any other.
 void TKorvaMain::CompletePageWithMessage(ROrvanePage* page, const QString& message)

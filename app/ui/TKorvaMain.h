@@ -126,6 +126,8 @@ public:
     const TPageBuilderTable& PageBuilders() const override { return Builders; }
     bool PageComplete(ROrvanePage* page) const override;
     void CompletePageWithMessage(ROrvanePage* page, const QString& message) override;
+    void ReserveRecording(ROrvanePage* page, size_t bytes) override;
+    size_t RecordingSize(const ROrvanePage* page) const override;
     void SetBuildProgress(const QString& label, int position) override;
     void HideBuildProgress() override;
     void RemovePagesFrom(int first) override;

@@ -9,6 +9,7 @@
 #include "support/ScriptedUiServices.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -290,11 +291,16 @@ TEST_F(MainWindowTest, ScalarNamesComeFromTheListOrTheVariableNumber)
 {
     TKorvaMain main;
     main.FormShow(QSize(1920, 1080));
-    main.DataLoader = std::make_unique<RKorvaDataLoader>(QStringList(), 0, 10, nullptr);
-    main.DataLoader->ScalarTable.SetLength(3);
-    main.DataLoader->ScalarTable[0].number = 4;
-    main.DataLoader->ScalarTable[1].number = 7;
-    main.DataLoader->ScalarTable[2].number = 12;
+    // A store whose variables are V4, V7 and V12.
+    QTemporaryDir dir;
+    QFile data(dir.filePath("data.txt"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("0 1 2 3\n");
+    data.close();
+    main.DataLoader = std::make_unique<RKorvaDataLoader>(
+        QStringList {"$1D", "repeat(grid(x)){x, v4, v7, v12}:end=eof"}, 5, 10, nullptr);
+    ASSERT_EQ(main.DataLoader->AssembleCode(), 0);
+    ASSERT_EQ(main.DataLoader->LoadData(data.fileName()), 0);
     main.Document.ScalarName = QStringList {"Pressure", "Velocity"};
     EXPECT_EQ(main.GetScalarName(0), "Pressure");
     EXPECT_EQ(main.GetScalarName(1), "Velocity");

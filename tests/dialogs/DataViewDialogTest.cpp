@@ -5,6 +5,7 @@
 #include "dialogs/DialogTestSupport.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ScriptedUiServices.h"
+#include "support/StoreDamage.h"
 
 #include "platform/NumberText.h"
 #include <QLabel>
@@ -151,9 +152,7 @@ TEST_F(DataViewDialogTest, ACyclicChildLinkInADamagedStoreEndsTheTree)
     SScalarTable info;
     store->GetScalarInfo(0, &info);
     // The t grid's first value claims the t grid itself as its nested grid.
-    RParam& point = store->Grids[info.grids[0]].points[0];
-    point.childCount = 1;
-    point.childGrids[0] = info.grids[0];
+    ASSERT_TRUE(StoreDamage::Points(*store, info.grids[0]).AddChild(0, info.grids[0]));
     Open(store.get());
     ASSERT_EQ(Top().first(), QStringLiteral("(t)"));
     EXPECT_GT(ChildCount(0), 1);

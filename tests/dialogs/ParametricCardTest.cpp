@@ -9,6 +9,7 @@
 #include "dialogs/DialogTestSupport.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ScriptedUiServices.h"
+#include "support/StoreDamage.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -127,7 +128,7 @@ TEST_F(ParametricCardTest, FixedValuesFollowTheVariableAndSurviveSwitchingCurves
 TEST_F(ParametricCardTest, AFailingGridQueryLeavesTheListEmptyAndNothingDangling)
 {
     // The second variable's x grid is one the store does not have.
-    store->ScalarTable[1].xGrid = 999;
+    StoreDamage::Variable(*store, 1).xGrid = 999;
     Open(1);
     card->SpeedButton4->click();
     Choose(card->ComboBox9, 0, &TParametricCard::ComboBox9Click);

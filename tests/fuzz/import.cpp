@@ -53,7 +53,7 @@ bool IsImportErrorCode(int code)
 void QueryEverything(const RKorvaDataLoader& loader)
 {
     const int variables = loader.GetScalarCount();
-    Check(variables == loader.ScalarTable.Length(), "variable count");
+    Check(variables == loader.ScalarTable().Length(), "variable count");
     RParam selection;
     selection.value[0] = 0.0;
     for (int s = 0; s < variables; ++s) {

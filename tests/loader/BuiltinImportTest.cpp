@@ -58,7 +58,7 @@ TEST(BuiltinImport, EveryBuiltinFormatImportsItsLayout)
         }();
         EXPECT_EQ(testing::CheckStoreInvariants(loader), "");
         const Expected& e = expected[i];
-        EXPECT_EQ(loader.Grids.Length(), e.grids);
+        EXPECT_EQ(loader.Grids().Length(), e.grids);
         EXPECT_EQ(loader.GetScalarCount(), e.variables);
         EXPECT_EQ(loader.GetTotalDataCount(), e.values);
         double sum = 0.0;

@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace korva {
@@ -22,17 +24,17 @@ const QStringList kXVariables = {"$1D", "repeat(grid(x)){x, repeat(variable){v}:
 TEST_F(Import, GridWithVariableRepeat)
 {
     auto loader = ImportOk(kXVariables, "0 1 2\n1 3 4\n");
-    ASSERT_EQ(loader->Grids.Length(), 1);
-    EXPECT_EQ(loader->Grids[0].points.Length(), 2);
-    EXPECT_EQ(loader->Grids[0].points[0].value[1], 0.0);
-    EXPECT_EQ(loader->Grids[0].points[1].value[1], 1.0);
+    ASSERT_EQ(loader->Grids().Length(), 1);
+    EXPECT_EQ(loader->Grids()[0].points.Length(), 2);
+    EXPECT_EQ(loader->Grids()[0].points[0].value[1], 0.0);
+    EXPECT_EQ(loader->Grids()[0].points[1].value[1], 1.0);
     ASSERT_EQ(loader->GetScalarCount(), 2);
-    EXPECT_EQ(loader->ScalarTable[0].number, 1);
-    EXPECT_EQ(loader->ScalarTable[1].number, 2);
+    EXPECT_EQ(loader->ScalarTable()[0].number, 1);
+    EXPECT_EQ(loader->ScalarTable()[1].number, 2);
     ASSERT_EQ(loader->GetTotalDataCount(), 4);
     const double expected[4][3] = {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}; // variable, point, value
     for (int i = 0; i < 4; ++i) {
-        const SDataValue& v = loader->Values[i];
+        const SDataValue v = loader->ValueRecord(i);
         EXPECT_EQ(v.scalar, expected[i][0]);
         EXPECT_EQ(v.x, (SGridIndex {0, static_cast<int>(expected[i][1])}));
         EXPECT_EQ(v.value, expected[i][2]);
@@ -41,7 +43,7 @@ TEST_F(Import, GridWithVariableRepeat)
         EXPECT_EQ(v.element.grid, -1);
     }
     for (int s = 0; s < 2; ++s) {
-        const SScalarTable& d = loader->ScalarTable[s];
+        const SScalarTable& d = loader->ScalarTable()[s];
         EXPECT_EQ(d.parameters, 2);
         EXPECT_EQ(d.independentParameters, 2);
         EXPECT_EQ(d.parameterCount, 1);
@@ -145,7 +147,7 @@ TEST_F(Import, AcceptedOrders)
     // Equal values are accepted, and x may fall inside a coupled grid.
     ImportOk({"$1D", "repeat(grid(x)){x}:count(2)"}, "1 1\n");
     auto coupled = ImportOk({"$2D", "repeat(grid(x,y)){x,y}:count(2)"}, "1 0\n0 1\n");
-    EXPECT_EQ(coupled->Grids[0].points[1].value[1], 0.0);
+    EXPECT_EQ(coupled->Grids()[0].points[1].value[1], 0.0);
 }
 
 TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
@@ -154,8 +156,8 @@ TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
     EXPECT_EQ(loader->LoadData(dir_.filePath("missing.txt")), 3);
     EXPECT_EQ(loader->ErrorCode, 3);
     EXPECT_EQ(loader->Loaded, 0);
-    EXPECT_EQ(loader->Grids.Length(), 1);
-    EXPECT_EQ(loader->ValueCount, 2);
+    EXPECT_EQ(loader->Grids().Length(), 1);
+    EXPECT_EQ(loader->StoredValueCount(), 2);
     EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1003);\n0 1 2");
 
     RKorvaDataLoader badEncoding(kXVariables, 7, 10, nullptr);
@@ -205,12 +207,61 @@ TEST_F(Import, CapacityBelowOneIsRefused)
     EXPECT_EQ(one.AssembleCode(), 0);
 }
 
+// Values keep their exact grid points and element whatever the layout: the store shares one
+// address among the values read at one point and advances it along a repeat, and every
+// change of pattern must start afresh.
+TEST_F(Import, ValueRecordsKeepTheirAddressesInEveryLayout)
+{
+    auto address = [](const SGridIndex& at) {
+        return at.grid < 0 ? std::string("-") : std::to_string(at.grid) + "," + std::to_string(at.point);
+    };
+    struct Case {
+        const char* name;
+        QStringList script;
+        const char* data;
+        // One "variable t x y element value" per stored value, in storage order.
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"two values per point, then a grid with one",
+            {"$1D", "repeat(grid(x)){x, v1, v2}:count(2)", "repeat(grid1(x)){x, v3}:count(2)"},
+            "0 1 2\n1 3 4\n5 6\n7 8\n",
+            {"0 - 0,0 - - 1", "1 - 0,0 - - 2", "0 - 0,1 - - 3", "1 - 0,1 - - 4", "2 - 1,0 - - 6", "2 - 1,1 - - 8"}},
+        {"coupled grid: x and y advance together", {"$2D", "repeat(grid(x,y)){x, y, v1}:count(3)"},
+            "0 0 1\n1 1 2\n2 0 3\n", {"0 - 0,0 0,0 - 1", "0 - 0,1 0,1 - 2", "0 - 0,2 0,2 - 3"}},
+        {"nested grids with one value per inner point",
+            {"$1D", "repeat(grid(t)){t, repeat(grid1(x)){x, v1}:count(2)}:count(2)"}, "0 0 1 1 2\n1 0 3 1 4\n",
+            {"0 0,0 1,0 - - 1", "0 0,0 1,1 - - 2", "0 0,1 2,0 - - 3", "0 0,1 2,1 - - 4"}},
+        {"a later block walks the grid again", {"$1D", "repeat(grid(x)){x, v1}:count(2)", "repeat(grid){v2}"},
+            "0 1\n1 2\n3\n4\n", {"0 - 0,0 - - 1", "0 - 0,1 - - 2", "1 - 0,0 - - 3", "1 - 0,1 - - 4"}},
+        {"values on elements",
+            {"$2D", "repeat(grid(x,y)){x, y}:count(3)", "repeat(element){polygon(grid):count(3), v1, v2}:count(2)"},
+            "0 0\n1 0\n0 1\n1 2 3 5 6\n1 3 2 7 8\n",
+            {"0 - - - 0,0 5", "1 - - - 0,0 6", "0 - - - 0,1 7", "1 - - - 0,1 8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto loader = ImportOk(c.script, c.data);
+        ASSERT_EQ(loader->StoredValueCount(), static_cast<int64_t>(c.values.size()));
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            const SDataValue v = loader->ValueRecord(static_cast<int64_t>(i));
+            std::ostringstream value;
+            value << v.value;
+            EXPECT_EQ(std::to_string(v.scalar) + " " + address(v.t) + " " + address(v.x) + " " + address(v.y) + " "
+                    + address(v.element) + " " + value.str(),
+                c.values[i])
+                << "value " << i;
+            EXPECT_EQ(loader->GetScalar(static_cast<int>(i)), v.value);
+        }
+    }
+}
+
 TEST_F(Import, CapacityCostsNothingUntilUsed)
 {
     int result = 0;
     auto loader = RunImport(kXVariables, "0 1 2\n", result, 5, 10000000);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(loader->Values.AllocatedBytes(), DataValueArray::kChunkSize * static_cast<int64_t>(sizeof(SDataValue)));
+    EXPECT_LE(loader->StoreBytes(), DataValueArray::kChunkSize * static_cast<int64_t>(sizeof(double)) + 4096);
 }
 
 TEST_F(Import, PolygonsWithBaseAndLaterGrid)
@@ -218,45 +269,45 @@ TEST_F(Import, PolygonsWithBaseAndLaterGrid)
     auto loader = ImportOk(
         {"$2D", "repeat(element){polygon(grid1):count(3):base(0)}:count(1)", "repeat(grid1(x,y)){x,y}:count(3)"},
         "0 1 2\n0 0\n1 0\n0 1\n");
-    const SElementTable& table = loader->ElementTable[0];
+    const SElementTable& table = loader->ElementTable()[0];
     EXPECT_EQ(table.vertexGrid, 1);
     ASSERT_EQ(table.polygons.Length(), 1);
     EXPECT_EQ(table.polygons[0].vertexCount, 3);
     EXPECT_EQ(table.polygons[0].vertices[0], 1);
     EXPECT_EQ(table.polygons[0].vertices[2], 3);
-    EXPECT_EQ(loader->Grids[0].mask, 16);
-    EXPECT_EQ(loader->Grids[0].assigned, 16);
+    EXPECT_EQ(loader->Grids()[0].mask, 16);
+    EXPECT_EQ(loader->Grids()[0].assigned, 16);
 }
 
 TEST_F(Import, NestedGridsHangUnderTheirPoints)
 {
     auto loader
         = ImportOk({"$1D", "repeat(grid(t)){t repeat(grid1(x)){x, v}:count(2)}:count(2)"}, "0 1 5 2 6\n1 3 7 4 8\n");
-    ASSERT_EQ(loader->Grids.Length(), 3);
+    ASSERT_EQ(loader->Grids().Length(), 3);
     for (int p = 0; p < 2; ++p) {
-        const RParam& point = loader->Grids[0].points[p];
+        const RParam& point = loader->Grids()[0].points[p];
         EXPECT_EQ(point.childCount, 1);
-        EXPECT_EQ(loader->Grids[point.childGrids[0]].parent, (SGridIndex {0, p}));
+        EXPECT_EQ(loader->Grids()[point.childGrids[0]].parent, (SGridIndex {0, p}));
     }
     // The variable's x grid is the one met last.
-    EXPECT_EQ(loader->ScalarTable[0].xGrid, 2);
-    EXPECT_EQ(loader->ScalarTable[0].tGrid, 0);
-    EXPECT_EQ(loader->ScalarTable[0].gridCount, 1);
-    EXPECT_EQ(loader->ScalarTable[0].selectionKind, 2);
+    EXPECT_EQ(loader->ScalarTable()[0].xGrid, 2);
+    EXPECT_EQ(loader->ScalarTable()[0].tGrid, 0);
+    EXPECT_EQ(loader->ScalarTable()[0].gridCount, 1);
+    EXPECT_EQ(loader->ScalarTable()[0].selectionKind, 2);
 }
 
 TEST_F(Import, CountVariablesFromEndConditions)
 {
     auto feed = ImportOk({"$1D", "repeat(grid(x)){x}:end(n3)=feed", "n4"}, "1 2 3\n9\n");
-    ASSERT_EQ(feed->NTable.Length(), 2);
-    EXPECT_EQ(feed->NTable[feed->FindN(3)].value, 3);
-    EXPECT_EQ(feed->NTable[feed->FindN(4)].value, 9);
+    ASSERT_EQ(feed->NTable().Length(), 2);
+    EXPECT_EQ(feed->NTable()[feed->FindN(3)].value, 3);
+    EXPECT_EQ(feed->NTable()[feed->FindN(4)].value, 9);
     auto eof = ImportOk({"$1D", "n3", "repeat(grid(x)){x}:end(n3)=eof"}, "7\n1 2\n");
-    EXPECT_EQ(eof->NTable[eof->FindN(3)].value, 7);
+    EXPECT_EQ(eof->NTable()[eof->FindN(3)].value, 7);
     // N rounds to the nearest integer; a value beyond the int range holds no count.
     auto rounded = ImportOk({"$1D", "n1 n2", "repeat(grid(x)){x}:count(n1)"}, "2.5 -1.5\n1 2 3\n");
-    EXPECT_EQ(rounded->NTable[0].value, 3);
-    EXPECT_EQ(rounded->NTable[1].value, -1);
+    EXPECT_EQ(rounded->NTable()[0].value, 3);
+    EXPECT_EQ(rounded->NTable()[1].value, -1);
     int result = 0;
     RunImport({"$1D", "n1"}, "1e12\n", result);
     EXPECT_EQ(result, 2);
@@ -266,9 +317,9 @@ TEST_F(Import, NextLeavesItsTextForWhatFollows)
 {
     auto loader = ImportOk(
         {"$1D", "repeat(grid(x)){x}:next(n1)=('end')", "skip", "repeat(grid1(t)){t}:end=eof"}, "1 2 end 5\n6\n");
-    EXPECT_EQ(loader->Grids[0].points.Length(), 2);
-    EXPECT_EQ(loader->NTable[0].value, 2);
-    EXPECT_EQ(loader->Grids[1].points.Length(), 2);
+    EXPECT_EQ(loader->Grids()[0].points.Length(), 2);
+    EXPECT_EQ(loader->NTable()[0].value, 2);
+    EXPECT_EQ(loader->Grids()[1].points.Length(), 2);
 }
 
 // Every block over a repeat entry reads under its own IGNORE list, whichever block came last.
@@ -288,9 +339,9 @@ TEST_F(Import, EachBlockOverAGridKeepsItsOwnIgnoreList)
         SCOPED_TRACE(c.name);
         auto loader = ImportOk(c.script, c.data);
         ASSERT_EQ(loader->GetTotalDataCount(), 2);
-        EXPECT_EQ(loader->Grids[0].points[1].value[1], 2.0);
-        EXPECT_EQ(loader->Values[0].value, 5.0);
-        EXPECT_EQ(loader->Values[1].value, 6.0);
+        EXPECT_EQ(loader->Grids()[0].points[1].value[1], 2.0);
+        EXPECT_EQ(loader->GetScalar(0), 5.0);
+        EXPECT_EQ(loader->GetScalar(1), 6.0);
     }
 }
 
@@ -360,13 +411,13 @@ TEST_F(Import, CancelStopsBeforeTheNextInstruction)
     QString message;
     loader.GetLoaderErrorMsg(message);
     EXPECT_TRUE(message.startsWith("Error during importing data (CODE:1099);\n")) << message.toStdString();
-    EXPECT_LT(loader.ValueCount, 200000);
+    EXPECT_LT(loader.StoredValueCount(), 200000);
 
     RKorvaDataLoader before(kXVariables, 5, 10, nullptr);
     ASSERT_EQ(before.AssembleCode(), 0);
     before.CancelFlag = true;
     EXPECT_EQ(before.LoadData(WriteFile("1 2\n")), 99);
-    EXPECT_EQ(before.ValueCount, 0);
+    EXPECT_EQ(before.StoredValueCount(), 0);
 }
 
 // The same file in every encoding; the label before each number needs the right decoding.
@@ -405,8 +456,8 @@ TEST_F(Import, EveryEncoding)
         int result = -1;
         auto loader = RunImport(c.script, c.bytes, result, c.encoding);
         ASSERT_EQ(result, 0) << Message(*loader).toStdString();
-        ASSERT_EQ(loader->Grids[0].points.Length(), 2);
-        EXPECT_EQ(loader->Grids[0].points[1].value[1], 2.5);
+        ASSERT_EQ(loader->Grids()[0].points.Length(), 2);
+        EXPECT_EQ(loader->Grids()[0].points[1].value[1], 2.5);
         EXPECT_EQ(loader->GetScalar(1), 3.0);
     }
     // "Auto" needs a first byte to look at.
@@ -421,9 +472,9 @@ TEST_F(Import, ASecondImportStartsAfresh)
     ASSERT_EQ(loader.AssembleCode(), 0);
     ASSERT_EQ(loader.LoadData(WriteFile("0 1 2\n1 3 4\n")), 0);
     ASSERT_EQ(loader.LoadData(WriteFile("5 6\n", "second.txt")), 0);
-    EXPECT_EQ(loader.ValueCount, 1);
+    EXPECT_EQ(loader.StoredValueCount(), 1);
     EXPECT_EQ(loader.GetScalarCount(), 1);
-    EXPECT_EQ(loader.Grids[0].points.Length(), 1);
+    EXPECT_EQ(loader.Grids()[0].points.Length(), 1);
     EXPECT_EQ(loader.GetScalar(0), 6.0);
 }
 
@@ -461,6 +512,33 @@ TEST_F(ImportConcurrent, LineReaderThreadFinishesOrStops)
 
 // Lines are converted in batches by several workers; the interpreter must still see them in
 // file order, and the first fault must name its own line, far into the file.
+// A store of many address runs (a new x grid under every t point) is checked by helper
+// threads, one variable each; they must come to what one pass over the values gives.
+TEST_F(ImportConcurrent, EndChecksOfManyRunsOnHelperThreads)
+{
+    constexpr int kPoints = 60000;
+    QByteArray data;
+    for (int i = 0; i < kPoints; ++i)
+        data += QByteArray::number(i) + " 0 " + QByteArray::number(i) + " 1\n";
+    int result = -1;
+    auto loader = RunImport(
+        {"$1D", "repeat(grid(t)){t, repeat(grid1(x)){x, v1, v2}:count(1)}:end=eof"}, data, result, 5, 1000000);
+    ASSERT_EQ(result, 0) << Message(*loader).toStdString();
+    ASSERT_EQ(loader->GetScalarCount(), 2);
+    for (int s = 0; s < 2; ++s) {
+        SScalarTable d;
+        ASSERT_EQ(loader->GetScalarInfo(s, &d), 0);
+        EXPECT_EQ(d.parameters, 3);
+        EXPECT_EQ(d.gridCount, 1);
+        EXPECT_EQ(d.grids[0], 0);
+        EXPECT_EQ(d.tGrid, 0);
+        EXPECT_EQ(d.xGrid, kPoints); // the x grid met last
+        EXPECT_EQ(d.selectionKind, 2);
+    }
+    EXPECT_EQ(loader->GetScalarByParameterIndex(1, {0, 41234}, {41235, 0}, {-1, -1}), 1.0);
+    EXPECT_EQ(loader->GetScalarByParameterIndex(0, {0, 41234}, {-1, -1}, {-1, -1}), 41234.0);
+}
+
 TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
 {
     // A file read on the interpreter's thread and one large enough for the reader threads.
@@ -473,11 +551,11 @@ TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
         int fullResult = -1;
         auto full = RunImport(kXVariables, data, fullResult, 5, 1000000);
         ASSERT_EQ(fullResult, 0);
-        ASSERT_EQ(full->Grids[0].points.Length(), kLines);
-        ASSERT_EQ(full->ValueCount, kLines);
+        ASSERT_EQ(full->Grids()[0].points.Length(), kLines);
+        ASSERT_EQ(full->StoredValueCount(), kLines);
         for (int i = 0; i < kLines; ++i) {
-            ASSERT_EQ(full->Grids[0].points[i].value[1], i);
-            ASSERT_EQ(full->Values[i].value, i * 0.25);
+            ASSERT_EQ(full->Grids()[0].points[i].value[1], i);
+            ASSERT_EQ(full->GetScalar(i), i * 0.25);
         }
 
         QByteArray faulty;

@@ -13,12 +13,11 @@ TEST(Loader, ConstructionState)
     EXPECT_EQ(loader.Script, QStringList({"$1D", "x"}));
     EXPECT_EQ(loader.Encoding, 5);
     EXPECT_EQ(loader.Capacity, 10000000);
-    EXPECT_EQ(loader.Values.Capacity(), 10000000);
     EXPECT_EQ(loader.Compiled, 0);
     EXPECT_EQ(loader.Dimension, -1);
     EXPECT_EQ(loader.Loaded, 0);
     EXPECT_FALSE(loader.CancelFlag.load());
-    EXPECT_EQ(loader.ValueCount, 0);
+    EXPECT_EQ(loader.StoredValueCount(), 0);
     EXPECT_EQ(loader.Depth, 0);
     EXPECT_TRUE(loader.Code.Empty());
 }
@@ -26,14 +25,13 @@ TEST(Loader, ConstructionState)
 TEST(Loader, ValueCapacityIsALimitNotAnAllocation)
 {
     RKorvaDataLoader loader({}, 0, 2147483647, nullptr);
-    EXPECT_EQ(loader.Values.AllocatedBytes(), 0);
-    SDataValue& last = loader.Values[2147483646];
-    last.value = 2.5;
-    last.scalar = 3;
-    EXPECT_EQ(loader.Values.AllocatedBytes(), DataValueArray::kChunkSize * static_cast<int64_t>(sizeof(SDataValue)));
-    const RKorvaDataLoader& reader = loader;
-    EXPECT_EQ(reader.Values[2147483646].value, 2.5);
-    EXPECT_EQ(reader.Values[2147483646].scalar, 3);
+    EXPECT_LT(loader.StoreBytes(), 4096);
+    DataValueArray values(2147483647);
+    EXPECT_EQ(values.AllocatedBytes(), 0);
+    values[2147483646] = 2.5;
+    EXPECT_EQ(values.AllocatedBytes(), DataValueArray::kChunkSize * static_cast<int64_t>(sizeof(double)));
+    const DataValueArray& reader = values;
+    EXPECT_EQ(reader[2147483646], 2.5);
 }
 
 TEST(Loader, ErrorMessageWordings)

@@ -9,8 +9,8 @@ namespace korva::testing {
 
 inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
 {
-    const DynamicArray<RGrid>& grids = loader.Grids;
-    const DynamicArray<SElementTable>& tables = loader.ElementTable;
+    const auto grids = loader.Grids();
+    const DynamicArray<SElementTable>& tables = loader.ElementTable();
     const int gridCount = grids.Length();
     const int tableCount = tables.Length();
     auto gridOk = [&](int g) { return g >= 0 && g < gridCount; };
@@ -21,14 +21,14 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
         return "not loaded";
 
     for (int g = 0; g < gridCount; ++g) {
-        const RGrid& grid = grids[g];
+        const StoreGrid& grid = grids[g];
         const std::string name = "grid " + std::to_string(g);
         if (grid.assigned != grid.mask)
             return name + ": assigned differs from mask";
         if (grid.parent.grid != -1) {
             if (!pointOk(grid.parent))
                 return name + ": parent outside the store";
-            const RGrid& parent = grids[grid.parent.grid];
+            const StoreGrid& parent = grids[grid.parent.grid];
             const RParam& point = parent.points[grid.parent.point];
             bool listed = false;
             for (int c = 0; c < point.childCount && c < 2; ++c)
@@ -82,9 +82,9 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
         }
     }
 
-    const int variables = loader.ScalarTable.Length();
+    const int variables = loader.ScalarTable().Length();
     for (int s = 0; s < variables; ++s) {
-        const SScalarTable& d = loader.ScalarTable[s];
+        const SScalarTable& d = loader.ScalarTable()[s];
         const std::string name = "variable " + std::to_string(s);
         if (d.gridCount < 0 || d.gridCount > 3)
             return name + ": grid count";
@@ -98,9 +98,8 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
         }
     }
 
-    const DataValueArray& values = loader.Values;
-    for (int64_t i = 0; i < loader.ValueCount; ++i) {
-        const SDataValue& v = values[i];
+    for (int64_t i = 0; i < loader.StoredValueCount(); ++i) {
+        const SDataValue v = loader.ValueRecord(i);
         const std::string name = "value " + std::to_string(i);
         if (v.scalar < 0 || v.scalar >= variables)
             return name + ": variable outside the table";

@@ -29,9 +29,8 @@ double ReferenceByParameterIndex(const RKorvaDataLoader& l, int s, SGridIndex t,
     auto match = [](const SGridIndex& stored, const SGridIndex& wanted) {
         return wanted.grid < 0 || (stored.grid == wanted.grid && stored.point == wanted.point);
     };
-    const DataValueArray& values = l.Values;
-    for (int64_t i = 0; i < l.ValueCount; ++i) {
-        const SDataValue& v = values[i];
+    for (int64_t i = 0; i < l.StoredValueCount(); ++i) {
+        const SDataValue v = l.ValueRecord(i);
         if (v.scalar == s && match(v.t, t) && match(v.x, x) && match(v.y, y))
             return v.value;
     }
@@ -41,9 +40,8 @@ double ReferenceByParameterIndex(const RKorvaDataLoader& l, int s, SGridIndex t,
 std::vector<double> ReferenceOnGrid(const RKorvaDataLoader& l, int s, int grid, SGridIndex t, bool element)
 {
     std::vector<double> out;
-    const DataValueArray& values = l.Values;
-    for (int64_t i = 0; i < l.ValueCount; ++i) {
-        const SDataValue& v = values[i];
+    for (int64_t i = 0; i < l.StoredValueCount(); ++i) {
+        const SDataValue v = l.ValueRecord(i);
         if (v.scalar == s && (element ? v.element.grid : v.x.grid) == grid
             && (t.grid < 0 || (v.t.grid == t.grid && v.t.point == t.point)))
             out.push_back(v.value);
@@ -123,17 +121,17 @@ TEST(StoreQueries, GridSelectionIndex)
     auto txy = ImportBuiltin(8);
     int g1 = 0, g2 = 0;
     EXPECT_EQ(txy->GetGridSelectionIndex(0, 2, g1, g2), 0);
-    EXPECT_EQ(g1, txy->ScalarTable[0].tGrid);
-    EXPECT_EQ(g2, txy->ScalarTable[0].yGrid);
+    EXPECT_EQ(g1, txy->ScalarTable()[0].tGrid);
+    EXPECT_EQ(g2, txy->ScalarTable()[0].yGrid);
     auto x = ImportBuiltin(1);
     EXPECT_EQ(x->GetGridSelectionIndex(0, 1, g1, g2), 1);
     EXPECT_EQ(x->GetGridSelectionIndex(0, 2, g1, g2), 2);
     auto tx = ImportBuiltin(3); // x grid read first, walked under every t point
     EXPECT_EQ(tx->GetGridSelectionIndex(0, 2, g1, g2), 0);
-    EXPECT_EQ(g1, tx->ScalarTable[0].tGrid);
+    EXPECT_EQ(g1, tx->ScalarTable()[0].tGrid);
     auto tElements = ImportBuiltin(11);
     EXPECT_EQ(tElements->GetGridSelectionIndex(0, 1, g1, g2), 0);
-    EXPECT_EQ(g1, tElements->ScalarTable[0].elementTable);
+    EXPECT_EQ(g1, tElements->ScalarTable()[0].elementTable);
 }
 
 TEST(StoreQueries, IndexLookupsWithSelections)
@@ -146,7 +144,7 @@ TEST(StoreQueries, IndexLookupsWithSelections)
     std::vector<int> tables;
     ASSERT_EQ(loader->GetCoupledXYIndex(0, &selection, 1e-12, xyGrid, &at, tableCount, tables), 0);
     EXPECT_EQ(xyGrid, 0);
-    EXPECT_EQ(at, (SGridIndex {loader->ScalarTable[0].tGrid, 1}));
+    EXPECT_EQ(at, (SGridIndex {loader->ScalarTable()[0].tGrid, 1}));
     EXPECT_EQ(tableCount, 1);
     EXPECT_EQ(tables, std::vector<int> {0});
     selection.value[0] = 0.5;
@@ -157,14 +155,14 @@ TEST(StoreQueries, IndexLookupsWithSelections)
     selection.value[0] = 1.0;
     ASSERT_EQ(elements->GetElementIndex(0, &selection, 1e-12, table, &at), 0);
     EXPECT_EQ(table, 0);
-    EXPECT_EQ(at, (SGridIndex {elements->ScalarTable[0].tGrid, 1}));
+    EXPECT_EQ(at, (SGridIndex {elements->ScalarTable()[0].tGrid, 1}));
 
     auto txy = ImportBuiltin(8);
     int xGrid = -1, yGrid = -1;
     ASSERT_EQ(txy->GetXYIndex(0, &selection, 1e-12, xGrid, yGrid, &at), 0);
-    EXPECT_EQ(xGrid, txy->ScalarTable[0].xGrid);
-    EXPECT_EQ(yGrid, txy->ScalarTable[0].yGrid);
-    EXPECT_EQ(at, (SGridIndex {txy->ScalarTable[0].tGrid, 1}));
+    EXPECT_EQ(xGrid, txy->ScalarTable()[0].xGrid);
+    EXPECT_EQ(yGrid, txy->ScalarTable()[0].yGrid);
+    EXPECT_EQ(at, (SGridIndex {txy->ScalarTable()[0].tGrid, 1}));
 }
 
 TEST(StoreQueries, CollectorsKeepStorageOrderAndTolerance)
@@ -229,7 +227,7 @@ TEST_F(StoreLookups, IndexedGettersMatchThePlainScans)
 TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
 {
     auto loader = ImportBuiltin(9); // t over a coupled grid of three points
-    const SScalarTable d = loader->ScalarTable[0];
+    const SScalarTable d = loader->ScalarTable()[0];
     for (int s = 0; s < 2; ++s) {
         for (int p = -1; p < 2; ++p) {
             const SGridIndex t = {p < 0 ? -1 : d.tGrid, p};
@@ -250,9 +248,9 @@ TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
         EXPECT_EQ(none[0], -7.0);
     }
     auto elements = ImportBuiltin(19);
-    const SScalarTable e = elements->ScalarTable[1];
+    const SScalarTable e = elements->ScalarTable()[1];
     for (int p = 0; p < 2; ++p) {
-        const int table = elements->Grids[elements->Grids[e.tGrid].points[p].childGrids[1]].elementTable;
+        const int table = elements->Grids()[elements->Grids()[e.tGrid].points[p].childGrids[1]].elementTable;
         double out[2] = {0, 0};
         EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, out, 2), 2);
         EXPECT_EQ(std::vector<double>(out, out + 2), ReferenceOnGrid(*elements, 1, table, {e.tGrid, p}, true));
@@ -264,7 +262,7 @@ TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
 TEST(StoreQueriesConcurrent, ManyReadersSeeTheSameAnswers)
 {
     auto loader = ImportBuiltin(8);
-    const SScalarTable d = loader->ScalarTable[1];
+    const SScalarTable d = loader->ScalarTable()[1];
     auto answers = [&] {
         std::vector<double> got;
         for (int p = 0; p < 2; ++p) {

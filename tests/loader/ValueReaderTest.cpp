@@ -160,20 +160,20 @@ class ValueReaderImport : public ImportFixture { };
 TEST_F(ValueReaderImport, QuotedNumbersAndIgnoreTexts)
 {
     auto loader = ImportOk({"$1D", "repeat(grid(x)){x,v}:end=eof:ignore=('N=','E=')"}, "\"1\" N=120\n2 E=200\n");
-    ASSERT_EQ(loader->ValueCount, 2);
+    ASSERT_EQ(loader->StoredValueCount(), 2);
     EXPECT_EQ(loader->GetScalar(0), 120);
     EXPECT_EQ(loader->GetScalar(1), 200);
-    EXPECT_EQ(loader->Grids[0].points[0].value[1], 1.0);
+    EXPECT_EQ(loader->Grids()[0].points[0].value[1], 1.0);
 
     // Single quotation marks ignore letter case, double ones keep it.
     auto single = ImportOk({"$1D", "repeat(grid(x)){x}:count(1):ignore=('abc')"}, "3xABCy4\n");
-    EXPECT_EQ(single->Grids[0].points[0].value[1], 3.0);
+    EXPECT_EQ(single->Grids()[0].points[0].value[1], 3.0);
     int result = 0;
     auto exact = RunImport({"$1D", "repeat(grid(x)){x}:count(1):ignore=(\"abc\")"}, "xABC4\n", result);
     EXPECT_EQ(result, 2);
     // A text made of ignored texts only is skipped, as is the empty value of a blank line.
     auto brackets = ImportOk({"$1D", "repeat(grid(x)){x}:count(2):ignore=(\"(\",\")\")"}, "( 1\n\n)\n2\n");
-    EXPECT_EQ(brackets->Grids[0].points[1].value[1], 2.0);
+    EXPECT_EQ(brackets->Grids()[0].points[1].value[1], 2.0);
 }
 
 TEST_F(ValueReaderImport, EmptyLineHoldsNoNumberWithoutIgnore)
@@ -188,15 +188,15 @@ TEST_F(ValueReaderImport, LineFeedDropsTheRestOfTheLineOrTheNextLine)
 {
     // "/" after the first of three values drops the other two.
     auto mid = ImportOk({"$1D", "repeat(grid(x)){x/}:end=eof"}, "1 9 9\n2 9\n");
-    ASSERT_EQ(mid->Grids[0].points.Length(), 2);
-    EXPECT_EQ(mid->Grids[0].points[1].value[1], 2.0);
+    ASSERT_EQ(mid->Grids()[0].points.Length(), 2);
+    EXPECT_EQ(mid->Grids()[0].points[1].value[1], 2.0);
     // "/" right after the last value of a line skips the whole following line.
     auto end = ImportOk({"$1D", "repeat(grid(x)){x/}:end=eof"}, "1\nskipped\n2\n");
-    ASSERT_EQ(end->Grids[0].points.Length(), 2);
-    EXPECT_EQ(end->Grids[0].points[1].value[1], 2.0);
+    ASSERT_EQ(end->Grids()[0].points.Length(), 2);
+    EXPECT_EQ(end->Grids()[0].points[1].value[1], 2.0);
     // SKIP and "/" at the end of the data do nothing.
     auto tail = ImportOk({"$1D", "repeat(grid(x)){x}:count(1)", "skip / skip"}, "1\n");
-    EXPECT_EQ(tail->Grids[0].points.Length(), 1);
+    EXPECT_EQ(tail->Grids()[0].points.Length(), 1);
     EXPECT_EQ(tail->DataLine, "1");
 }
 

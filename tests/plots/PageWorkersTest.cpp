@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -108,6 +109,34 @@ public:
         if (onProgress)
             onProgress(label);
     }
+    void ReserveRecording(ROrvanePage* page, size_t bytes) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reserved[Fake(page).number] = bytes;
+    }
+    // Page i's list grows to 1000 (i + 1) bytes.
+    size_t RecordingSize(const ROrvanePage* page) const override
+    {
+        return 1000 * static_cast<size_t>(reinterpret_cast<const FakePage*>(page)->number + 1);
+    }
+    std::map<int, size_t> Reserved()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reserved;
+    }
+    // The same jobs again, on pages not yet drawn.
+    void Requeue()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (FakePage& page : pages) {
+            page.complete = false;
+            page.worker = -1;
+        }
+        build.PageQueue.SetLength(static_cast<int>(pages.size()));
+        for (size_t i = 0; i < pages.size(); ++i)
+            build.PageQueue[static_cast<long long>(i)]
+                = ROrvaneQueue {static_cast<int>(i), 0, PageOf(static_cast<int>(i))};
+    }
     void HideBuildProgress() override { ++hides; }
     void RemovePagesFrom(int first) override { removedFrom.push_back(first); }
     void PageBuildEnded() override { ++ended; }
@@ -147,6 +176,7 @@ private:
     std::condition_variable changed;
     std::set<int> released;
     std::vector<int> order;
+    std::map<int, size_t> reserved;
 };
 
 TEST(PageWorkers, SevenJobsOnFourWorkersGoToTheFirstFreeWorkerWithProgressAfterEachHandOut)
@@ -349,3 +379,17 @@ TEST(PageWorkers, QueueMakesOnePagePerGraphAndOnePerContourSelection)
 }
 
 } // namespace
+
+// A page built again reserves its display list at the size it reached last time, at once.
+TEST(PageWorkers, APageBuiltAgainReservesItsLastListSize)
+{
+    FakeHost host(3, 2);
+    host.blocking = false;
+    host.Start();
+    host.WaitForEnd();
+    EXPECT_TRUE(host.Reserved().empty());
+    host.Requeue();
+    host.Start();
+    host.WaitForEnd();
+    EXPECT_EQ(host.Reserved(), (std::map<int, size_t> {{0, 1000}, {1, 2000}, {2, 3000}}));
+}
