@@ -216,6 +216,87 @@ int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int&
 
 // The scan's answer on a mesh that the outline mesher keeps changing, found like LocateIndexed
 // but from the cell of the last answer and with the nodes where they are now.
+// The search around the cell that holds the point: every cell within the margin of the point
+// is visited from there, and the lowest-numbered matching node, else cell, wins, as the full
+// scan would answer. Point is the node type the caller reads coordinates from.
+template <class Point>
+int RDelaunay::SearchFrom(
+    int home, const Point* g, double m, double x, double y, int& cell, int& otherCell, int& node, int& otherNode)
+{
+    const RCellTriangle* cells = mesh->cell.data();
+    const double tol = mesh->tolerance;
+    // Whether the cell comes within the margin of the point: inside it, or near one of its
+    // edges. A cell that is not counter-clockwise gets its bounding box instead.
+    auto nearCell = [&](int c) {
+        const RCellTriangle& t = cells[c];
+        const Point* p[3] = {&g[t.node[0]], &g[t.node[1]], &g[t.node[2]]};
+        if (Cross(p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y) <= 0.0)
+            return x >= std::min({p[0]->x, p[1]->x, p[2]->x}) - m && x <= std::max({p[0]->x, p[1]->x, p[2]->x}) + m
+                && y >= std::min({p[0]->y, p[1]->y, p[2]->y}) - m && y <= std::max({p[0]->y, p[1]->y, p[2]->y}) + m;
+        bool inside = true;
+        for (int e = 0; e < 3; ++e) {
+            const Point& a = *p[(e + 1) % 3];
+            const Point& b = *p[(e + 2) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
+                continue;
+            inside = false;
+            // Distance from the point to the edge segment.
+            const double len2 = ex * ex + ey * ey;
+            double t = len2 > 0.0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double qx = a.x + t * ex - x, qy = a.y + t * ey - y;
+            if (std::sqrt(qx * qx + qy * qy) <= m)
+                return true;
+        }
+        return inside;
+    };
+    visit_.clear();
+    visit_.push_back(home);
+    int bestNode = -1;
+    int bestCell = -1;
+    int bestResult = kNoMatch;
+    int rc = 0, ro = 0, rn = 0, rm = 0;
+    for (size_t q = 0; q < visit_.size(); ++q) {
+        const int c = visit_[q];
+        const RCellTriangle& t = cells[c];
+        for (int k = 0; k < 3; ++k) {
+            const int v = t.node[k];
+            if ((bestNode < 0 || v < bestNode) && std::fabs(g[v].x - x) < tol && std::fabs(g[v].y - y) < tol
+                && mesh->isSamePt(x, y, g[v].x, g[v].y))
+                bestNode = v;
+        }
+        if (bestNode < 0 && (bestCell < 0 || c < bestCell)) {
+            int c1, c2, n1, n2;
+            const int r = MatchCell(c, x, y, c1, c2, n1, n2);
+            if (r != kNoMatch) {
+                bestCell = c;
+                bestResult = r;
+                rc = c1;
+                ro = c2;
+                rn = n1;
+                rm = n2;
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int d = t.neighbor[k];
+            if (d >= 0 && std::find(visit_.begin(), visit_.end(), d) == visit_.end() && nearCell(d))
+                visit_.push_back(d);
+        }
+    }
+    if (bestNode >= 0) {
+        node = otherNode = bestNode;
+        return 1;
+    }
+    if (bestResult == kNoMatch)
+        return kNoMatch;
+    cell = rc;
+    otherCell = ro;
+    node = rn;
+    otherNode = rm;
+    return bestResult;
+}
+
 int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
@@ -263,73 +344,8 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
     if (!(magnitude <= 1e60))
         return kNoMatch;
     const double m = mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12;
-    const double tol = mesh->tolerance;
-    auto nearCell = [&](int d) {
-        const RCellTriangle& t = cells[static_cast<size_t>(d)];
-        const RGridPoint* p[3] = {&P(t.node[0]), &P(t.node[1]), &P(t.node[2])};
-        if (Cross(p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y) <= 0.0)
-            return x >= std::min({p[0]->x, p[1]->x, p[2]->x}) - m && x <= std::max({p[0]->x, p[1]->x, p[2]->x}) + m
-                && y >= std::min({p[0]->y, p[1]->y, p[2]->y}) - m && y <= std::max({p[0]->y, p[1]->y, p[2]->y}) + m;
-        bool inside = true;
-        for (int e = 0; e < 3; ++e) {
-            const RGridPoint& a = *p[(e + 1) % 3];
-            const RGridPoint& b = *p[(e + 2) % 3];
-            const double ex = b.x - a.x, ey = b.y - a.y;
-            if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
-                continue;
-            inside = false;
-            const double len2 = ex * ex + ey * ey;
-            double t2 = len2 > 0.0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0.0;
-            t2 = std::clamp(t2, 0.0, 1.0);
-            const double qx = a.x + t2 * ex - x, qy = a.y + t2 * ey - y;
-            if (std::sqrt(qx * qx + qy * qy) <= m)
-                return true;
-        }
-        return inside;
-    };
-    visit_.clear();
-    visit_.push_back(home);
-    int bestNode = -1, bestCell = -1, bestResult = kNoMatch;
-    int rc = 0, ro = 0, rn = 0, rm = 0;
-    for (size_t q = 0; q < visit_.size(); ++q) {
-        const int d = visit_[q];
-        const RCellTriangle& t = cells[static_cast<size_t>(d)];
-        for (int k = 0; k < 3; ++k) {
-            const int v = t.node[k];
-            if ((bestNode < 0 || v < bestNode) && std::fabs(P(v).x - x) < tol && std::fabs(P(v).y - y) < tol
-                && mesh->isSamePt(x, y, P(v).x, P(v).y))
-                bestNode = v;
-        }
-        if (bestNode < 0 && (bestCell < 0 || d < bestCell)) {
-            int c1, c2, n1, n2;
-            const int r = MatchCell(d, x, y, c1, c2, n1, n2);
-            if (r != kNoMatch) {
-                bestCell = d;
-                bestResult = r;
-                rc = c1;
-                ro = c2;
-                rn = n1;
-                rm = n2;
-            }
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int e = t.neighbor[k];
-            if (e >= 0 && std::find(visit_.begin(), visit_.end(), e) == visit_.end() && nearCell(e))
-                visit_.push_back(e);
-        }
-    }
     lastCell_ = home;
-    if (bestNode >= 0) {
-        node = otherNode = bestNode;
-        return 1;
-    }
-    if (bestResult == kNoMatch)
-        return kNoMatch;
-    cell = rc;
-    otherCell = ro;
-    node = rn;
-    otherNode = rm;
-    return bestResult;
+    return SearchFrom(home, g.data(), m, x, y, cell, otherCell, node, otherNode);
 }
 
 void RDelaunay::FinestBucket(double x, double y, int& i, int& j) const
@@ -402,80 +418,7 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
     if (home < 0)
         return kNoMatch;
 
-    const XY* g = xy_.data();
-    const RCellTriangle* cells = mesh->cell.data();
-    const double m = margin_;
-    const double tol = mesh->tolerance;
-    // Whether the cell comes within the margin of the point: inside it, or near one of its
-    // edges. A cell that is not counter-clockwise gets its bounding box instead.
-    auto nearCell = [&](int c) {
-        const RCellTriangle& t = cells[c];
-        const XY* p[3] = {&g[t.node[0]], &g[t.node[1]], &g[t.node[2]]};
-        if (Cross(p[1]->x - p[0]->x, p[1]->y - p[0]->y, p[2]->x - p[0]->x, p[2]->y - p[0]->y) <= 0.0)
-            return x >= std::min({p[0]->x, p[1]->x, p[2]->x}) - m && x <= std::max({p[0]->x, p[1]->x, p[2]->x}) + m
-                && y >= std::min({p[0]->y, p[1]->y, p[2]->y}) - m && y <= std::max({p[0]->y, p[1]->y, p[2]->y}) + m;
-        bool inside = true;
-        for (int e = 0; e < 3; ++e) {
-            const XY& a = *p[(e + 1) % 3];
-            const XY& b = *p[(e + 2) % 3];
-            const double ex = b.x - a.x, ey = b.y - a.y;
-            if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
-                continue;
-            inside = false;
-            // Distance from the point to the edge segment.
-            const double len2 = ex * ex + ey * ey;
-            double t = len2 > 0.0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double qx = a.x + t * ex - x, qy = a.y + t * ey - y;
-            if (std::sqrt(qx * qx + qy * qy) <= m)
-                return true;
-        }
-        return inside;
-    };
-    visit_.clear();
-    visit_.push_back(home);
-    int bestNode = -1;
-    int bestCell = -1;
-    int bestResult = kNoMatch;
-    int rc = 0, ro = 0, rn = 0, rm = 0;
-    for (size_t q = 0; q < visit_.size(); ++q) {
-        const int c = visit_[q];
-        const RCellTriangle& t = cells[c];
-        for (int k = 0; k < 3; ++k) {
-            const int v = t.node[k];
-            if ((bestNode < 0 || v < bestNode) && std::fabs(g[v].x - x) < tol && std::fabs(g[v].y - y) < tol
-                && mesh->isSamePt(x, y, g[v].x, g[v].y))
-                bestNode = v;
-        }
-        if (bestNode < 0 && (bestCell < 0 || c < bestCell)) {
-            int c1, c2, n1, n2;
-            const int r = MatchCell(c, x, y, c1, c2, n1, n2);
-            if (r != kNoMatch) {
-                bestCell = c;
-                bestResult = r;
-                rc = c1;
-                ro = c2;
-                rn = n1;
-                rm = n2;
-            }
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int d = t.neighbor[k];
-            if (d >= 0 && std::find(visit_.begin(), visit_.end(), d) == visit_.end() && nearCell(d))
-                visit_.push_back(d);
-        }
-    }
-    if (bestNode >= 0) {
-        node = otherNode = bestNode;
-        return 1;
-    }
-    if (bestResult == kNoMatch)
-        return kNoMatch;
-    cell = rc;
-    otherCell = ro;
-    node = rn;
-    otherNode = rm;
-    return bestResult;
+    return SearchFrom(home, xy_.data(), margin_, x, y, cell, otherCell, node, otherNode);
 }
 
 void RDelaunay::Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour)

@@ -136,6 +136,9 @@ private:
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    template <class Point>
+    int SearchFrom(
+        int home, const Point* g, double m, double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     void Push(int c);
     void SetRefinement(int c);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
