@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace korva {
 
@@ -26,12 +27,10 @@ double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector
     const int kind = m.gridPoint[static_cast<size_t>(node)].kind;
     if (kind != 1 && kind != 3)
         return 0.0;
-    int c0 = -1, p = -1;
-    for (size_t c = 0; c < m.cell.size() && c0 < 0; ++c)
-        if ((p = NodePos(m.cell[c], node)) >= 0)
-            c0 = static_cast<int>(c);
+    const int c0 = FirstCellOf(node);
     if (c0 < 0)
         return 0.0;
+    const int p = NodePos(m.cell[static_cast<size_t>(c0)], node);
     const RGridPoint& g = m.gridPoint[static_cast<size_t>(node)];
     auto distance = [&](int n) {
         const RGridPoint& q = m.gridPoint[static_cast<size_t>(n)];
@@ -119,6 +118,8 @@ double RDelaunay::correctInnerPoint(int node)
     const double d2 = (qx - g.x) * (qx - g.x) + (qy - g.y) * (qy - g.y);
     m.gridPoint[static_cast<size_t>(node)].x = qx;
     m.gridPoint[static_cast<size_t>(node)].y = qy;
+    if (nodeIndexOn_ && static_cast<size_t>(node) < filed_)
+        FileNode(node);
     swapCount = 0;
     for (const int c : cells) {
         RCellTriangle& t = m.cell[static_cast<size_t>(c)];
@@ -158,6 +159,7 @@ void RDelaunay::CheckMaxAngle(int cell, double& value, int& vertex) const
 
 void RDelaunay::deleteGridPoint(int node)
 {
+    IndexNodes(false);
     RTriangleMesh& m = *mesh;
     const int last = static_cast<int>(m.gridPoint.size()) - 1;
     if (node != last) {
@@ -171,6 +173,101 @@ void RDelaunay::deleteGridPoint(int node)
             }
     }
     m.gridPoint.pop_back();
+    if (static_cast<size_t>(last) < nodeCell_.size()) {
+        nodeCell_[static_cast<size_t>(node)] = nodeCell_[static_cast<size_t>(last)];
+        nodeCell_.resize(static_cast<size_t>(last));
+    }
+}
+
+int RDelaunay::BucketCoord(double v, double origin) const
+{
+    const double b = std::clamp((v - origin) / gridW_, 0.0, static_cast<double>(gridSide_ - 1));
+    return std::isnan(b) ? 0 : static_cast<int>(b);
+}
+
+int RDelaunay::NodeBucket(double x, double y) const
+{
+    return BucketCoord(y, gridY0_) * gridSide_ + BucketCoord(x, gridX0_);
+}
+
+void RDelaunay::FileNode(int node)
+{
+    const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
+    const int b = NodeBucket(g.x, g.y);
+    if (static_cast<size_t>(node) >= nodeBucketOf_.size())
+        nodeBucketOf_.resize(static_cast<size_t>(node) + 1, -1);
+    const int old = nodeBucketOf_[static_cast<size_t>(node)];
+    if (old == b)
+        return;
+    if (old >= 0) {
+        std::vector<int>& list = nodeBuckets_[static_cast<size_t>(old)];
+        list.erase(std::find(list.begin(), list.end(), node));
+    }
+    nodeBuckets_[static_cast<size_t>(b)].push_back(node);
+    nodeBucketOf_[static_cast<size_t>(node)] = b;
+}
+
+void RDelaunay::IndexNodes(bool on)
+{
+    nodeIndexOn_ = on;
+    gridSide_ = 0;
+    filed_ = 0;
+    nodeBuckets_.clear();
+    nodeBucketOf_.clear();
+}
+
+bool RDelaunay::NodeNear(double x, double y)
+{
+    const RTriangleMesh& m = *mesh;
+    const size_t count = m.gridPoint.size();
+    if (!nodeIndexOn_ || scanLocate) {
+        for (size_t n = 0; n < count; ++n)
+            if (m.isSamePt(x, y, m.gridPoint[n].x, m.gridPoint[n].y))
+                return true;
+        return false;
+    }
+    // A point off the plane is near nothing.
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    if (filed_ > count || count > 4 * static_cast<size_t>(gridSide_) * static_cast<size_t>(gridSide_)) {
+        // (Re)build over the nodes' box, the super triangle's corners left out, about one node
+        // a bucket.
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const RGridPoint& g : m.gridPoint)
+            if (g.kind != 0 && std::isfinite(g.x) && std::isfinite(g.y)) {
+                x0 = std::min(x0, g.x);
+                y0 = std::min(y0, g.y);
+                x1 = std::max(x1, g.x);
+                y1 = std::max(y1, g.y);
+            }
+        if (x0 > x1) {
+            x0 = y0 = 0.0;
+            x1 = y1 = 1.0;
+        }
+        gridSide_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count))), 1, 2048);
+        gridX0_ = x0;
+        gridY0_ = y0;
+        gridW_ = std::max(x1 - x0, y1 - y0) / gridSide_;
+        if (!(gridW_ > 0.0))
+            gridW_ = 1.0;
+        nodeBuckets_.assign(static_cast<size_t>(gridSide_) * static_cast<size_t>(gridSide_), {});
+        nodeBucketOf_.assign(count, -1);
+        filed_ = 0;
+    }
+    for (; filed_ < count; ++filed_)
+        FileNode(static_cast<int>(filed_));
+    // The window is widened past the tolerance so that rounding cannot leave a near node out.
+    const double reach = 2.0 * m.tolerance + 1e-12 * std::max(std::fabs(x), std::fabs(y));
+    const int i0 = BucketCoord(x - reach, gridX0_), i1 = BucketCoord(x + reach, gridX0_);
+    const int j0 = BucketCoord(y - reach, gridY0_), j1 = BucketCoord(y + reach, gridY0_);
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            for (const int n : nodeBuckets_[static_cast<size_t>(j * gridSide_ + i)]) {
+                const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
+                if (m.isSamePt(x, y, g.x, g.y))
+                    return true;
+            }
+    return false;
 }
 
 void RDelaunay::removeThreeCellNodes()
@@ -255,6 +352,26 @@ void SetRegionAttribute(RTriangleMesh& m, int node)
 
 } // namespace
 
+namespace {
+
+// Keeps the node index on while a refinement inserts nodes.
+class NodeIndexScope {
+public:
+    explicit NodeIndexScope(RDelaunay& d)
+        : d_(d)
+    {
+        d_.IndexNodes(true);
+    }
+    ~NodeIndexScope() { d_.IndexNodes(false); }
+    NodeIndexScope(const NodeIndexScope&) = delete;
+    NodeIndexScope& operator=(const NodeIndexScope&) = delete;
+
+private:
+    RDelaunay& d_;
+};
+
+} // namespace
+
 // Offers a refinement or fixed interior node; true when it was inserted (as the last node).
 static bool Offer(RDelaunay& d, double x, double y, int kind, double size)
 {
@@ -263,9 +380,7 @@ static bool Offer(RDelaunay& d, double x, double y, int kind, double size)
     RTriangleMesh& m = *d.mesh;
     const double tolerance = m.tolerance;
     m.tolerance = std::max(tolerance, 1e-6 * size);
-    bool close = m.isOnline(x, y);
-    for (size_t n = 0; n < m.gridPoint.size() && !close; ++n)
-        close = m.isSamePt(x, y, m.gridPoint[n].x, m.gridPoint[n].y);
+    const bool close = m.isOnline(x, y) || d.NodeNear(x, y);
     m.tolerance = tolerance;
     if (close)
         return false;
@@ -282,6 +397,7 @@ void RDelaunay::smallMesh_type1()
     const double h = maxEdgeLength;
     // Without a boundary spacing there is no lattice to lay.
     if (h > 0.0) {
+        const NodeIndexScope index(*this);
         int row = 1;
         for (double y = yMin + 0.866025403784 * h; y < yMax; y += 0.866025403784 * h, ++row) {
             for (double x = xMin + (row % 2 == 1 ? 0.5 * h : h); x < xMax; x += h) {
@@ -329,6 +445,7 @@ double SmoothingPass(RDelaunay& d)
 void RDelaunay::smallMesh_type2()
 {
     RTriangleMesh& m = *mesh;
+    std::optional<NodeIndexScope> index(std::in_place, *this);
     if (statusSink)
         statusSink(QStringLiteral("Create boundary cell"));
     const int count = static_cast<int>(m.segments.size());
@@ -408,6 +525,7 @@ void RDelaunay::smallMesh_type2()
         ++i;
     }
     progress(m.gridPoint.size());
+    index.reset();
     if (statusSink)
         statusSink(QStringLiteral("correct grid point"));
     const double tolerance = std::max(xMax - xMin, yMax - yMin) * 0.00001;
@@ -432,6 +550,7 @@ void RDelaunay::smallMesh_type3()
     RTriangleMesh& m = *mesh;
     const size_t n0 = m.gridPoint.size();
     if (!refineList.empty()) {
+        const NodeIndexScope index(*this);
         const double k0 = m.cell[static_cast<size_t>(refineList.front())].refineKey;
         for (size_t attempt = 0; attempt < 20 * n0 && !refineList.empty(); ++attempt) {
             const int c = refineList.front();

@@ -721,6 +721,7 @@ void RDelaunay::deleteTriangle(int c)
                 nb.neighbor[k] = c;
         }
         cells[static_cast<size_t>(c)] = cells[static_cast<size_t>(L)];
+        NoteCell(c);
         for (std::vector<RPoly>* polygon : {&leftPolygon, &rightPolygon})
             for (RPoly& r : *polygon)
                 if (r.neighbor == L)
@@ -729,8 +730,68 @@ void RDelaunay::deleteTriangle(int c)
     cells.pop_back();
 }
 
+void RDelaunay::NoteCell(int c)
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    for (const int n : t.node) {
+        if (n < 0)
+            continue;
+        if (static_cast<size_t>(n) >= nodeCell_.size())
+            nodeCell_.resize(std::max(static_cast<size_t>(n) + 1, mesh->gridPoint.size()), -1);
+        nodeCell_[static_cast<size_t>(n)] = c;
+    }
+}
+
+int RDelaunay::FirstCellOf(int node)
+{
+    const std::vector<RCellTriangle>& cells = mesh->cell;
+    auto scan = [&] {
+        for (size_t c = 0; c < cells.size(); ++c)
+            if (PositionOf(cells[c], node) >= 0)
+                return static_cast<int>(c);
+        return -1;
+    };
+    if (scanLocate || node < 0 || static_cast<size_t>(node) >= nodeCell_.size())
+        return scan();
+    const int h = nodeCell_[static_cast<size_t>(node)];
+    if (h < 0 || static_cast<size_t>(h) >= cells.size() || PositionOf(cells[static_cast<size_t>(h)], node) < 0)
+        return scan();
+    // Turn around the node from the remembered cell; when the turn closes, the cells passed are
+    // all the cells at the node.
+    fan_.clear();
+    fan_.push_back(h);
+    const RCellTriangle& t0 = cells[static_cast<size_t>(h)];
+    const int p0 = PositionOf(t0, node);
+    const int first = t0.opposite[(p0 + 1) % 3];
+    int prev = first, c = t0.neighbor[(p0 + 1) % 3];
+    if (prev < 0 || c < 0)
+        return -1;
+    for (size_t steps = 0; steps <= cells.size(); ++steps) {
+        const RCellTriangle& t = cells[static_cast<size_t>(c)];
+        const int pi = PositionOf(t, node), pa = PositionOf(t, prev);
+        if (pi < 0 || pa < 0 || pi == pa)
+            return scan();
+        const int w = 3 - pi - pa;
+        const int nextNode = t.opposite[w], nextCell = t.neighbor[w];
+        if (nextNode == first)
+            break;
+        // An open fan (a node on the rim) has no ring, whichever cell it is entered from.
+        if (nextNode < 0 || nextCell < 0)
+            return -1;
+        fan_.push_back(c);
+        prev = nextNode;
+        c = nextCell;
+    }
+    if (c != h)
+        return scan();
+    const int lowest = *std::min_element(fan_.begin(), fan_.end());
+    nodeCell_[static_cast<size_t>(node)] = lowest;
+    return lowest;
+}
+
 void RDelaunay::getMaxAngle(int cell, double& key, int& edge)
 {
+    NoteCell(cell);
     key = 1e35;
     edge = -1;
     double chosen = 0.0;
@@ -754,52 +815,96 @@ void RDelaunay::getMaxAngle(int cell, double& key, int& edge)
         edge = -1;
 }
 
-void RDelaunay::addTriangleSeq(int cell)
+void RRefineList::clear()
 {
-    const double key = mesh->cell[static_cast<size_t>(cell)].refineKey;
-    int lo = -1, hi = static_cast<int>(refineList.size());
-    while (hi - lo >= 2) {
-        const int mid = (lo + hi) / 2;
-        if (mesh->cell[static_cast<size_t>(refineList[static_cast<size_t>(mid)])].refineKey > key)
-            hi = mid;
-        else
-            lo = mid;
+    order_.clear();
+    handle_.clear();
+    extra_.clear();
+}
+
+void RRefineList::place(const Entry& e)
+{
+    order_.insert(e);
+    if (static_cast<size_t>(e.cell) >= handle_.size())
+        handle_.resize(static_cast<size_t>(e.cell) + 1);
+    Entry& h = handle_[static_cast<size_t>(e.cell)];
+    if (h.seq == 0)
+        h = e;
+    else
+        extra_.emplace(e.cell, e);
+}
+
+void RRefineList::add(int cell, double key)
+{
+    if (cell < 0)
+        return;
+    place(Entry {key, next_++, cell});
+}
+
+RRefineList::Entry RRefineList::take(int cell, double key)
+{
+    if (cell < 0 || static_cast<size_t>(cell) >= handle_.size() || handle_[static_cast<size_t>(cell)].seq == 0)
+        return {};
+    Entry& h = handle_[static_cast<size_t>(cell)];
+    auto [lo, hi] = extra_.equal_range(cell);
+    if (lo == hi) {
+        const Entry e = h;
+        h = Entry {};
+        order_.erase(e);
+        return e;
     }
-    refineList.insert(refineList.begin() + hi, cell);
+    // A cell listed more than once: the first entry with the given key, else the first entry.
+    auto better = [&](const Entry& a, const Entry& b) {
+        if ((a.key == key) != (b.key == key))
+            return a.key == key;
+        return a < b;
+    };
+    Entry best = h;
+    auto bestIt = extra_.end();
+    for (auto it = lo; it != hi; ++it)
+        if (better(it->second, best)) {
+            best = it->second;
+            bestIt = it;
+        }
+    if (bestIt == extra_.end()) {
+        h = lo->second;
+        extra_.erase(lo);
+    } else {
+        extra_.erase(bestIt);
+    }
+    order_.erase(best);
+    return best;
 }
 
-namespace {
+void RRefineList::remove(int cell, double key) { take(cell, key); }
 
-// Position of the cell in a list sorted by key: bisection to the first entry of its key, then
-// upwards; the whole list when the keys are out of step.
-int FindInSeq(const std::vector<int>& list, const std::vector<RCellTriangle>& cells, int cell)
+void RRefineList::rename(int from, int to, double key)
 {
-    const double key = cells[static_cast<size_t>(cell)].refineKey;
-    auto first = std::lower_bound(list.begin(), list.end(), key,
-        [&](int entry, double k) { return cells[static_cast<size_t>(entry)].refineKey < k; });
-    for (auto it = first; it != list.end() && cells[static_cast<size_t>(*it)].refineKey == key; ++it)
-        if (*it == cell)
-            return static_cast<int>(it - list.begin());
-    auto it = std::find(list.begin(), list.end(), cell);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+    Entry e = take(from, key);
+    if (e.seq == 0 || to < 0)
+        return;
+    e.cell = to;
+    place(e);
 }
 
-} // namespace
-
-void RDelaunay::delTriangleSeq(int cell)
+std::vector<int> RRefineList::cells() const
 {
-    const int k = FindInSeq(refineList, mesh->cell, cell);
-    if (k >= 0)
-        refineList.erase(refineList.begin() + k);
+    std::vector<int> out;
+    out.reserve(order_.size());
+    for (const Entry& e : order_)
+        out.push_back(e.cell);
+    return out;
 }
+
+void RDelaunay::addTriangleSeq(int cell) { refineList.add(cell, mesh->cell[static_cast<size_t>(cell)].refineKey); }
+
+void RDelaunay::delTriangleSeq(int cell) { refineList.remove(cell, mesh->cell[static_cast<size_t>(cell)].refineKey); }
 
 void RDelaunay::changeTriangleSeq(int from, int to)
 {
     if (from == to)
         return;
-    const int k = FindInSeq(refineList, mesh->cell, from);
-    if (k >= 0)
-        refineList[static_cast<size_t>(k)] = to;
+    refineList.rename(from, to, mesh->cell[static_cast<size_t>(from)].refineKey);
 }
 
 } // namespace korva

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace korva {
@@ -20,6 +22,36 @@ struct RPoly {
     int neighbor = -1;
     int opposite = -1;
     int constraint = -1;
+};
+
+// Cells ordered by refinement key, equal keys in the order they were listed. Kept as a balanced
+// tree with each cell's place remembered, so listing, removing and renaming a cell cost log n.
+class RRefineList {
+public:
+    bool empty() const { return order_.empty(); }
+    size_t size() const { return order_.size(); }
+    int front() const { return order_.begin()->cell; }
+    void clear();
+    void add(int cell, double key);
+    // Removes the cell's entry (of those with key `key`, the first, when a cell stands twice).
+    void remove(int cell, double key);
+    // The cell's entry now names `to`, in the same place.
+    void rename(int from, int to, double key);
+    std::vector<int> cells() const;
+
+private:
+    struct Entry {
+        double key = 0.0;
+        std::uint64_t seq = 0; // 0: no entry
+        int cell = -1;
+        bool operator<(const Entry& o) const { return key < o.key || (key == o.key && seq < o.seq); }
+    };
+    Entry take(int cell, double key);
+    void place(const Entry& e);
+    std::set<Entry> order_;
+    std::vector<Entry> handle_; // each listed cell's entry
+    std::multimap<int, Entry> extra_; // entries of a cell listed more than once
+    std::uint64_t next_ = 1;
 };
 
 // One named integration table of the outline mesher.
@@ -94,6 +126,11 @@ public:
     int checkCorrectPoint(std::vector<int> ring, double x, double y) const;
     void CheckMaxAngle(int cell, double& value, int& vertex) const;
     void deleteGridPoint(int node);
+    // Whether some node lies closer than the mesh's tolerance to (x, y).
+    bool NodeNear(double x, double y);
+    // While on, NodeNear looks only at the nodes filed near the point in a bucket grid; nodes
+    // added at the end are filed as they come, and a node moved by smoothing is filed anew.
+    void IndexNodes(bool on);
     // The closing phase of the refinements.
     void removeThreeCellNodes();
 
@@ -119,7 +156,7 @@ public:
     int swapCount = 0;
     std::vector<int> swapStack;
     // Cells in ascending order of refineKey.
-    std::vector<int> refineList;
+    RRefineList refineList;
     double xMax = -1e30;
     double yMax = -1e30;
     double xMin = 1e30;
@@ -127,8 +164,8 @@ public:
     double minEdgeLength = 0.0; // target edge length of the outline mesher
     RTriangleMesh* mesh = nullptr;
 
-    // Forces the plain scan in CreateMeshByPoint and in the outline mesher's point location
-    // (tests compare both).
+    // Forces the plain scans in CreateMeshByPoint and in the outline mesher's point location,
+    // neighbourhood and near-node searches (tests compare both).
     bool scanLocate = false;
 
 private:
@@ -141,6 +178,10 @@ private:
         int home, const Point* g, double m, double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     void Push(int c);
     void SetRefinement(int c);
+    // Remembers c as a cell of each of its nodes.
+    void NoteCell(int c);
+    // The lowest-numbered cell that has the node as a corner, or -1.
+    int FirstCellOf(int node);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
     bool FlipKeepsOrientation(int c, int i, int p) const;
     void Flip(int c, int i, int d, int p);
@@ -171,6 +212,21 @@ private:
     std::vector<int> hint_;
     std::vector<XY> xy_; // node positions packed for the walks while the locator runs
     std::vector<int> visit_;
+    // Per node, a cell recently seen with it as a corner (checked before use).
+    std::vector<int> nodeCell_;
+    std::vector<int> fan_;
+    // Bucket grid of NodeNear.
+    void FileNode(int node);
+    int NodeBucket(double x, double y) const;
+    int BucketCoord(double v, double origin) const;
+    bool nodeIndexOn_ = false;
+    int gridSide_ = 0;
+    double gridX0_ = 0.0;
+    double gridY0_ = 0.0;
+    double gridW_ = 1.0;
+    size_t filed_ = 0; // nodes 0..filed_-1 are in the grid
+    std::vector<std::vector<int>> nodeBuckets_;
+    std::vector<int> nodeBucketOf_;
 };
 
 } // namespace korva

@@ -43,8 +43,7 @@ void CheckReferences(const RTriangleMesh& m)
                 Fail("outline lists a bad segment");
 }
 
-// Runs the coarse mesher with its messages going to a log, and checks the links of the cells.
-void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay, int variant)
+void Mesh(RDelaunay& delaunay, int variant)
 {
     RunWithMessageLog([&] {
         delaunay.roughMesh();
@@ -61,6 +60,33 @@ void CheckMeshLinks(RTriangleMesh& mesh, RDelaunay& delaunay, int variant)
         else
             delaunay.smallMesh_type3();
     });
+}
+
+// Runs the coarse mesher and a refinement, checks the links of the cells, and meshes the drawing
+// once more with the plain scans in place of the indexes: the two meshes must be the same.
+void CheckMeshLinks(
+    RTriangleMesh& mesh, RDelaunay& delaunay, int variant, const QString& script, const TMeshScriptLimits& limits)
+{
+    Mesh(delaunay, variant);
+    {
+        RTriangleMesh plain(1000);
+        RunMeshScript(plain, script, limits);
+        RDelaunay scan(&plain);
+        scan.scanLocate = true;
+        if (scan.CheckPath() != 0)
+            Fail("the same drawing checks differently");
+        Mesh(scan, variant);
+        if (plain.gridPoint.size() != mesh.gridPoint.size() || plain.cell.size() != mesh.cell.size())
+            Fail("indexed and scanned meshing differ in counts");
+        for (size_t n = 0; n < mesh.gridPoint.size(); ++n)
+            if (plain.gridPoint[n].x != mesh.gridPoint[n].x || plain.gridPoint[n].y != mesh.gridPoint[n].y)
+                Fail("indexed and scanned meshing differ in a node");
+        for (size_t c = 0; c < mesh.cell.size(); ++c)
+            for (int k = 0; k < 3; ++k)
+                if (plain.cell[c].node[k] != mesh.cell[c].node[k]
+                    || plain.cell[c].neighbor[k] != mesh.cell[c].neighbor[k])
+                    Fail("indexed and scanned meshing differ in a cell");
+    }
     const int nodes = static_cast<int>(mesh.gridPoint.size());
     const int cells = static_cast<int>(mesh.cell.size());
     for (int i = 0; i < cells; ++i) {
@@ -113,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         RDelaunay delaunay(&mesh);
         if (delaunay.CheckPath() == 0)
-            CheckMeshLinks(mesh, delaunay, static_cast<int>(size % 3) + 1);
+            CheckMeshLinks(mesh, delaunay, static_cast<int>(size % 3) + 1, script, limits);
     }
     while (mesh.canUndo())
         mesh.UndoFU();

@@ -37,14 +37,14 @@ std::string CheckCells(const RTriangleMesh& m, const RDelaunay& d, double& area)
         }
     }
     // The refinement list stays sorted and lists exactly the cells with a refinement edge.
-    for (size_t i = 1; i < d.refineList.size(); ++i)
-        if (m.cell[static_cast<size_t>(d.refineList[i - 1])].refineKey
-            > m.cell[static_cast<size_t>(d.refineList[i])].refineKey)
+    const std::vector<int> listed = d.refineList.cells();
+    for (size_t i = 1; i < listed.size(); ++i)
+        if (m.cell[static_cast<size_t>(listed[i - 1])].refineKey > m.cell[static_cast<size_t>(listed[i])].refineKey)
             return "refinement list out of order";
-    size_t listed = 0;
+    size_t withEdge = 0;
     for (const RCellTriangle& t : m.cell)
-        listed += t.refineEdge >= 0 ? 1 : 0;
-    if (listed != d.refineList.size())
+        withEdge += t.refineEdge >= 0 ? 1 : 0;
+    if (withEdge != listed.size())
         return "refinement list does not match the cells";
     return {};
 }
@@ -408,24 +408,35 @@ TEST(Refinement, CoarseMeshStoppedAtEverySegmentStaysLinked)
 
 namespace {
 
-// The point location that starts from the last answer gives the plain scan's answers, so the
-// meshes are the same node for node.
+// The point location that starts from the last answer, the neighbourhoods found from a cell
+// remembered per node and the near-node test through a bucket grid give the plain scans'
+// answers, so the meshes are the same node for node: on the ring, on a finely divided square
+// with an island of inner lines (nodes on the island's lines and a rim) and on a strip whose
+// cells are long and flat.
 TEST(Refinement, LocalLocationMakesTheScansMesh)
 {
-    for (const int variant : {1, 2, 3}) {
-        Refined local(kRing), scan(kRing, true);
-        local.Run(variant);
-        scan.Run(variant);
-        ASSERT_EQ(local.m.gridPoint.size(), scan.m.gridPoint.size()) << variant;
-        ASSERT_EQ(local.m.cell.size(), scan.m.cell.size()) << variant;
-        for (size_t n = 0; n < local.m.gridPoint.size(); ++n) {
-            EXPECT_EQ(local.m.gridPoint[n].x, scan.m.gridPoint[n].x);
-            EXPECT_EQ(local.m.gridPoint[n].y, scan.m.gridPoint[n].y);
+    const char* drawings[] = {kRing,
+        "point 0 0\npoint 0 4\npoint 4 4\npoint 4 0\nline 0 1 div=14\nline 1 2 div=14\nline 2 3 div=14\n"
+        "line 3 0 div=14\npoint 1 1\npoint 3 1\npoint 3 3\npoint 1 2.5\nline 4 5 kind=0 div=5\n"
+        "line 5 6 kind=0 div=5\nline 6 7 kind=0 div=5\nline 7 4 kind=0 div=5\n",
+        "point 0 0\npoint 40 0\npoint 40 1\npoint 0 1\nline 0 1 div=40\nline 1 2 div=3\nline 2 3 div=40\n"
+        "line 3 0 div=3\n"};
+    for (const char* drawing : drawings)
+        for (const int variant : {1, 2, 3}) {
+            SCOPED_TRACE(variant);
+            Refined local(drawing), scan(drawing, true);
+            local.Run(variant);
+            scan.Run(variant);
+            ASSERT_EQ(local.m.gridPoint.size(), scan.m.gridPoint.size()) << variant;
+            ASSERT_EQ(local.m.cell.size(), scan.m.cell.size()) << variant;
+            for (size_t n = 0; n < local.m.gridPoint.size(); ++n) {
+                EXPECT_EQ(local.m.gridPoint[n].x, scan.m.gridPoint[n].x);
+                EXPECT_EQ(local.m.gridPoint[n].y, scan.m.gridPoint[n].y);
+            }
+            for (size_t c = 0; c < local.m.cell.size(); ++c)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(local.m.cell[c].node[k], scan.m.cell[c].node[k]);
         }
-        for (size_t c = 0; c < local.m.cell.size(); ++c)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(local.m.cell[c].node[k], scan.m.cell[c].node[k]);
-    }
 }
 
 } // namespace

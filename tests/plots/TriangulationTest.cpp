@@ -375,11 +375,11 @@ TEST(Triangulation, RefinementListKeepsKeyOrder)
         mesh.cell[static_cast<size_t>(i)].refineKey = keys[i];
         d.addTriangleSeq(i);
     }
-    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 2, 4}));
+    EXPECT_EQ(d.refineList.cells(), (std::vector<int> {1, 3, 0, 2, 4}));
     d.delTriangleSeq(2);
-    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 4}));
+    EXPECT_EQ(d.refineList.cells(), (std::vector<int> {1, 3, 0, 4}));
     d.changeTriangleSeq(4, 2);
-    EXPECT_EQ(d.refineList, (std::vector<int> {1, 3, 0, 2}));
+    EXPECT_EQ(d.refineList.cells(), (std::vector<int> {1, 3, 0, 2}));
 }
 
 TEST(Triangulation, ToleranceTests)
