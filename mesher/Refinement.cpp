@@ -510,6 +510,7 @@ void RDelaunay::smallMesh_type2()
             }
             if (far >= 0 && dmax > 2 * dmin && 0.5 * dmax > minEdgeLength) {
                 const RGridPoint &a = m.gridPoint[i], &b = m.gridPoint[static_cast<size_t>(far)];
+                StartSearchAt(cells.front());
                 if (Offer(*this, 0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 1, dmax)) {
                     correctInnerPoint(static_cast<int>(m.gridPoint.size()) - 1);
                     progress(i);
@@ -570,6 +571,7 @@ void RDelaunay::smallMesh_type3()
             const double f = s / L;
             const double x = fromA ? a.x + f * (b.x - a.x) : b.x + f * (a.x - b.x);
             const double y = fromA ? a.y + f * (b.y - a.y) : b.y + f * (a.y - b.y);
+            StartSearchAt(c);
             if (!Offer(*this, x, y, 1, s)) {
                 // The same point would be offered again and again: this cell is done.
                 delTriangleSeq(c);

@@ -817,53 +817,102 @@ void RDelaunay::getMaxAngle(int cell, double& key, int& edge)
 
 void RRefineList::clear()
 {
-    order_.clear();
+    heap_.clear();
+    slots_.clear();
+    freeSlots_.clear();
     handle_.clear();
     extra_.clear();
 }
 
-void RRefineList::place(const Entry& e)
+void RRefineList::put(size_t at, const Entry& e)
 {
-    order_.insert(e);
-    if (static_cast<size_t>(e.cell) >= handle_.size())
-        handle_.resize(static_cast<size_t>(e.cell) + 1);
-    Entry& h = handle_[static_cast<size_t>(e.cell)];
-    if (h.seq == 0)
-        h = e;
+    heap_[at] = e;
+    slots_[static_cast<size_t>(e.slot)] = at;
+}
+
+void RRefineList::up(size_t at)
+{
+    const Entry e = heap_[at];
+    while (at > 0) {
+        const size_t parent = (at - 1) / 2;
+        if (!(e < heap_[parent]))
+            break;
+        put(at, heap_[parent]);
+        at = parent;
+    }
+    put(at, e);
+}
+
+void RRefineList::down(size_t at)
+{
+    const Entry e = heap_[at];
+    const size_t n = heap_.size();
+    for (;;) {
+        size_t child = 2 * at + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && heap_[child + 1] < heap_[child])
+            ++child;
+        if (!(heap_[child] < e))
+            break;
+        put(at, heap_[child]);
+        at = child;
+    }
+    put(at, e);
+}
+
+void RRefineList::own(int cell, int slot)
+{
+    if (static_cast<size_t>(cell) >= handle_.size())
+        handle_.resize(static_cast<size_t>(cell) + 1, -1);
+    int& h = handle_[static_cast<size_t>(cell)];
+    if (h < 0)
+        h = slot;
     else
-        extra_.emplace(e.cell, e);
+        extra_.emplace(cell, slot);
 }
 
 void RRefineList::add(int cell, double key)
 {
     if (cell < 0)
         return;
-    place(Entry {key, next_++, cell});
+    int slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<int>(slots_.size());
+        slots_.push_back(0);
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    heap_.push_back(Entry {key, next_++, cell, slot});
+    slots_[static_cast<size_t>(slot)] = heap_.size() - 1;
+    up(heap_.size() - 1);
+    own(cell, slot);
 }
 
-RRefineList::Entry RRefineList::take(int cell, double key)
+int RRefineList::pick(int cell, double key)
 {
-    if (cell < 0 || static_cast<size_t>(cell) >= handle_.size() || handle_[static_cast<size_t>(cell)].seq == 0)
-        return {};
-    Entry& h = handle_[static_cast<size_t>(cell)];
+    if (cell < 0 || static_cast<size_t>(cell) >= handle_.size() || handle_[static_cast<size_t>(cell)] < 0)
+        return -1;
+    int& h = handle_[static_cast<size_t>(cell)];
+    int slot = h;
     auto [lo, hi] = extra_.equal_range(cell);
     if (lo == hi) {
-        const Entry e = h;
-        h = Entry {};
-        order_.erase(e);
-        return e;
+        h = -1;
+        return slot;
     }
     // A cell listed more than once: the first entry with the given key, else the first entry.
-    auto better = [&](const Entry& a, const Entry& b) {
-        if ((a.key == key) != (b.key == key))
-            return a.key == key;
-        return a < b;
+    auto better = [&](int a, int b) {
+        const Entry& ea = heap_[slots_[static_cast<size_t>(a)]];
+        const Entry& eb = heap_[slots_[static_cast<size_t>(b)]];
+        if ((ea.key == key) != (eb.key == key))
+            return ea.key == key;
+        return ea < eb;
     };
-    Entry best = h;
     auto bestIt = extra_.end();
     for (auto it = lo; it != hi; ++it)
-        if (better(it->second, best)) {
-            best = it->second;
+        if (better(it->second, slot)) {
+            slot = it->second;
             bestIt = it;
         }
     if (bestIt == extra_.end()) {
@@ -872,26 +921,49 @@ RRefineList::Entry RRefineList::take(int cell, double key)
     } else {
         extra_.erase(bestIt);
     }
-    order_.erase(best);
-    return best;
+    return slot;
 }
 
-void RRefineList::remove(int cell, double key) { take(cell, key); }
+void RRefineList::remove(int cell, double key)
+{
+    const int slot = pick(cell, key);
+    if (slot < 0)
+        return;
+    const size_t at = slots_[static_cast<size_t>(slot)];
+    const size_t last = heap_.size() - 1;
+    if (at != last) {
+        put(at, heap_[last]);
+        heap_.pop_back();
+        if (at > 0 && heap_[at] < heap_[(at - 1) / 2])
+            up(at);
+        else
+            down(at);
+    } else {
+        heap_.pop_back();
+    }
+    freeSlots_.push_back(slot);
+}
 
 void RRefineList::rename(int from, int to, double key)
 {
-    Entry e = take(from, key);
-    if (e.seq == 0 || to < 0)
+    if (to < 0) {
+        remove(from, key);
         return;
-    e.cell = to;
-    place(e);
+    }
+    const int slot = pick(from, key);
+    if (slot < 0)
+        return;
+    heap_[slots_[static_cast<size_t>(slot)]].cell = to;
+    own(to, slot);
 }
 
 std::vector<int> RRefineList::cells() const
 {
+    std::vector<Entry> sorted = heap_;
+    std::sort(sorted.begin(), sorted.end());
     std::vector<int> out;
-    out.reserve(order_.size());
-    for (const Entry& e : order_)
+    out.reserve(sorted.size());
+    for (const Entry& e : sorted)
         out.push_back(e.cell);
     return out;
 }

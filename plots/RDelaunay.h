@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace korva {
@@ -24,33 +23,42 @@ struct RPoly {
     int constraint = -1;
 };
 
-// Cells ordered by refinement key, equal keys in the order they were listed. Kept as a balanced
-// tree with each cell's place remembered, so listing, removing and renaming a cell cost log n.
+// Cells ordered by refinement key, equal keys in the order they were listed. Only the first is
+// ever taken, so the cells are kept in a binary heap with each entry's place remembered: listing,
+// removing and renaming a cell cost log n.
 class RRefineList {
 public:
-    bool empty() const { return order_.empty(); }
-    size_t size() const { return order_.size(); }
-    int front() const { return order_.begin()->cell; }
+    bool empty() const { return heap_.empty(); }
+    size_t size() const { return heap_.size(); }
+    int front() const { return heap_.front().cell; }
     void clear();
     void add(int cell, double key);
     // Removes the cell's entry (of those with key `key`, the first, when a cell stands twice).
     void remove(int cell, double key);
     // The cell's entry now names `to`, in the same place.
     void rename(int from, int to, double key);
+    // The cells in order.
     std::vector<int> cells() const;
 
 private:
     struct Entry {
         double key = 0.0;
-        std::uint64_t seq = 0; // 0: no entry
+        std::uint64_t seq = 0;
         int cell = -1;
+        int slot = -1; // slots_[slot] is the entry's place in the heap
         bool operator<(const Entry& o) const { return key < o.key || (key == o.key && seq < o.seq); }
     };
-    Entry take(int cell, double key);
-    void place(const Entry& e);
-    std::set<Entry> order_;
-    std::vector<Entry> handle_; // each listed cell's entry
-    std::multimap<int, Entry> extra_; // entries of a cell listed more than once
+    // Detaches the entry a removal of the cell means from the cell; its slot, -1 none.
+    int pick(int cell, double key);
+    void own(int cell, int slot);
+    void put(size_t at, const Entry& e);
+    void up(size_t at);
+    void down(size_t at);
+    std::vector<Entry> heap_;
+    std::vector<size_t> slots_;
+    std::vector<int> freeSlots_;
+    std::vector<int> handle_; // each listed cell's slot, -1 none
+    std::multimap<int, int> extra_; // slots of a cell listed more than once
     std::uint64_t next_ = 1;
 };
 
@@ -78,6 +86,9 @@ public:
     // all nodes and then all cells in number order gives; during CreateMeshByPoint it is found
     // through a walk and a local search instead of the scan.
     int WhereIsThisPt(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    // Where the next point location's walk starts (a cell near the point makes it short); the
+    // answer does not depend on it.
+    void StartSearchAt(int cell) { lastCell_ = cell; }
     // The plain scan itself; the reference for the indexed search.
     int WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
 

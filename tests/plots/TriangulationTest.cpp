@@ -382,6 +382,60 @@ TEST(Triangulation, RefinementListKeepsKeyOrder)
     EXPECT_EQ(d.refineList.cells(), (std::vector<int> {1, 3, 0, 2}));
 }
 
+// The list against a plain sorted vector (insert after equal keys; remove and rename the entry
+// found by the cell's key, else the first entry of the cell) under random listing, removal and
+// renaming with many equal keys, cells listed twice and a key other than the listed one.
+TEST(Triangulation, RefinementListMatchesASortedVector)
+{
+    std::mt19937 random(7);
+    RRefineList list;
+    std::vector<std::pair<double, int>> model; // (key, cell)
+    auto find = [&](int cell, double key) {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].second == cell && model[i].first == key)
+                return static_cast<int>(i);
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].second == cell)
+                return static_cast<int>(i);
+        return -1;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const int cell = static_cast<int>(random() % 40);
+        const double key = static_cast<double>(random() % 6) * 0.25;
+        switch (random() % 3) {
+        case 0: {
+            list.add(cell, key);
+            auto at = std::upper_bound(
+                model.begin(), model.end(), key, [](double k, const std::pair<double, int>& e) { return k < e.first; });
+            model.insert(at, {key, cell});
+            break;
+        }
+        case 1: {
+            list.remove(cell, key);
+            const int i = find(cell, key);
+            if (i >= 0)
+                model.erase(model.begin() + i);
+            break;
+        }
+        default: {
+            const int to = static_cast<int>(random() % 40);
+            list.rename(cell, to, key);
+            const int i = find(cell, key);
+            if (i >= 0)
+                model[static_cast<size_t>(i)].second = to;
+        }
+        }
+        std::vector<int> expected;
+        for (const auto& e : model)
+            expected.push_back(e.second);
+        ASSERT_EQ(list.cells(), expected) << "step " << step;
+        ASSERT_EQ(list.size(), model.size());
+        if (!model.empty()) {
+            ASSERT_EQ(list.front(), model.front().second);
+        }
+    }
+}
+
 TEST(Triangulation, ToleranceTests)
 {
     RTriangleMesh mesh(0);
