@@ -123,11 +123,17 @@ double RDelaunay::correctInnerPoint(int node)
     swapCount = 0;
     for (const int c : cells) {
         RCellTriangle& t = m.cell[static_cast<size_t>(c)];
-        if (t.refineEdge >= 0)
-            delTriangleSeq(c);
+        const bool listed = t.refineEdge >= 0;
+        const double oldKey = t.refineKey;
         getMaxAngle(c, t.refineKey, t.refineEdge);
-        if (t.refineEdge >= 0)
-            addTriangleSeq(c);
+        if (listed && t.refineEdge >= 0) {
+            refineList.rekey(c, oldKey, t.refineKey);
+        } else {
+            if (listed)
+                refineList.remove(c, oldKey);
+            if (t.refineEdge >= 0)
+                addTriangleSeq(c);
+        }
         if (static_cast<int>(swapStack.size()) <= swapCount)
             swapStack.resize(static_cast<size_t>(swapCount) + 1);
         swapStack[static_cast<size_t>(swapCount++)] = c;

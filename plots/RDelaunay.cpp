@@ -944,6 +944,25 @@ void RRefineList::remove(int cell, double key)
     freeSlots_.push_back(slot);
 }
 
+void RRefineList::rekey(int cell, double oldKey, double newKey)
+{
+    const int slot = pick(cell, oldKey);
+    if (slot < 0) {
+        add(cell, newKey);
+        return;
+    }
+    // The entry takes its new place at once rather than leaving the heap and coming back.
+    const size_t at = slots_[static_cast<size_t>(slot)];
+    const Entry before = heap_[at];
+    heap_[at].key = newKey;
+    heap_[at].seq = next_++;
+    if (heap_[at] < before)
+        up(at);
+    else
+        down(at);
+    own(cell, slot);
+}
+
 void RRefineList::rename(int from, int to, double key)
 {
     if (to < 0) {

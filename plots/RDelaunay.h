@@ -35,6 +35,8 @@ public:
     void add(int cell, double key);
     // Removes the cell's entry (of those with key `key`, the first, when a cell stands twice).
     void remove(int cell, double key);
+    // remove(cell, oldKey) followed by add(cell, newKey).
+    void rekey(int cell, double oldKey, double newKey);
     // The cell's entry now names `to`, in the same place.
     void rename(int from, int to, double key);
     // The cells in order.

@@ -382,9 +382,9 @@ TEST(Triangulation, RefinementListKeepsKeyOrder)
     EXPECT_EQ(d.refineList.cells(), (std::vector<int> {1, 3, 0, 2}));
 }
 
-// The list against a plain sorted vector (insert after equal keys; remove and rename the entry
-// found by the cell's key, else the first entry of the cell) under random listing, removal and
-// renaming with many equal keys, cells listed twice and a key other than the listed one.
+// The list against a plain sorted vector (insert after equal keys; remove, rekey and rename the
+// entry found by the cell's key, else the first entry of the cell) under random listing, removal,
+// rekeying and renaming with many equal keys, cells listed twice and a key other than the listed one.
 TEST(Triangulation, RefinementListMatchesASortedVector)
 {
     std::mt19937 random(7);
@@ -402,7 +402,7 @@ TEST(Triangulation, RefinementListMatchesASortedVector)
     for (int step = 0; step < 4000; ++step) {
         const int cell = static_cast<int>(random() % 40);
         const double key = static_cast<double>(random() % 6) * 0.25;
-        switch (random() % 3) {
+        switch (random() % 4) {
         case 0: {
             list.add(cell, key);
             auto at = std::upper_bound(
@@ -415,6 +415,17 @@ TEST(Triangulation, RefinementListMatchesASortedVector)
             const int i = find(cell, key);
             if (i >= 0)
                 model.erase(model.begin() + i);
+            break;
+        }
+        case 2: {
+            const double newKey = static_cast<double>(random() % 6) * 0.25;
+            list.rekey(cell, key, newKey);
+            const int i = find(cell, key);
+            if (i >= 0)
+                model.erase(model.begin() + i);
+            auto at = std::upper_bound(model.begin(), model.end(), newKey,
+                [](double k, const std::pair<double, int>& e) { return k < e.first; });
+            model.insert(at, {newKey, cell});
             break;
         }
         default: {
