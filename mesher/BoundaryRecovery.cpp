@@ -222,10 +222,7 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
     rightPolygon = std::move(right);
     dividePolygon(crossed, a, b, side);
 
-    int found = -1;
-    for (size_t i = 0; i < m.cell.size() && found < 0; ++i)
-        if (NodeAt(m.cell[i], a) >= 0 && NodeAt(m.cell[i], b) >= 0)
-            found = static_cast<int>(i);
+    const int found = FirstCellWith(a, b);
     if (found < 0) {
         Report(meshProblems);
         return;

@@ -235,9 +235,9 @@ bool RDelaunay::NodeNear(double x, double y)
     // A point off the plane is near nothing.
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
-    if (filed_ > count || count > 4 * static_cast<size_t>(gridSide_) * static_cast<size_t>(gridSide_)) {
-        // (Re)build over the nodes' box, the super triangle's corners left out, about one node
-        // a bucket.
+    if (filed_ > count || count > static_cast<size_t>(gridSide_) * static_cast<size_t>(gridSide_)) {
+        // (Re)build over the nodes' box, the super triangle's corners left out, with four buckets
+        // a node: graded meshes crowd their nodes along the outline.
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         for (const RGridPoint& g : m.gridPoint)
             if (g.kind != 0 && std::isfinite(g.x) && std::isfinite(g.y)) {
@@ -250,7 +250,7 @@ bool RDelaunay::NodeNear(double x, double y)
             x0 = y0 = 0.0;
             x1 = y1 = 1.0;
         }
-        gridSide_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count))), 1, 2048);
+        gridSide_ = std::clamp(static_cast<int>(2.0 * std::sqrt(static_cast<double>(count))), 1, 4096);
         gridX0_ = x0;
         gridY0_ = y0;
         gridW_ = std::max(x1 - x0, y1 - y0) / gridSide_;

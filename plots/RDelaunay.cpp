@@ -742,20 +742,14 @@ void RDelaunay::NoteCell(int c)
     }
 }
 
-int RDelaunay::FirstCellOf(int node)
+int RDelaunay::FanOf(int node)
 {
     const std::vector<RCellTriangle>& cells = mesh->cell;
-    auto scan = [&] {
-        for (size_t c = 0; c < cells.size(); ++c)
-            if (PositionOf(cells[c], node) >= 0)
-                return static_cast<int>(c);
-        return -1;
-    };
     if (scanLocate || node < 0 || static_cast<size_t>(node) >= nodeCell_.size())
-        return scan();
+        return -1;
     const int h = nodeCell_[static_cast<size_t>(node)];
     if (h < 0 || static_cast<size_t>(h) >= cells.size() || PositionOf(cells[static_cast<size_t>(h)], node) < 0)
-        return scan();
+        return -1;
     // Turn around the node from the remembered cell; when the turn closes, the cells passed are
     // all the cells at the node.
     fan_.clear();
@@ -765,28 +759,57 @@ int RDelaunay::FirstCellOf(int node)
     const int first = t0.opposite[(p0 + 1) % 3];
     int prev = first, c = t0.neighbor[(p0 + 1) % 3];
     if (prev < 0 || c < 0)
-        return -1;
+        return 0;
     for (size_t steps = 0; steps <= cells.size(); ++steps) {
         const RCellTriangle& t = cells[static_cast<size_t>(c)];
         const int pi = PositionOf(t, node), pa = PositionOf(t, prev);
         if (pi < 0 || pa < 0 || pi == pa)
-            return scan();
+            return -1;
         const int w = 3 - pi - pa;
         const int nextNode = t.opposite[w], nextCell = t.neighbor[w];
         if (nextNode == first)
             break;
-        // An open fan (a node on the rim) has no ring, whichever cell it is entered from.
         if (nextNode < 0 || nextCell < 0)
-            return -1;
+            return 0;
         fan_.push_back(c);
         prev = nextNode;
         c = nextCell;
     }
-    if (c != h)
-        return scan();
+    return c == h ? 1 : -1;
+}
+
+int RDelaunay::FirstCellOf(int node)
+{
+    const int fan = FanOf(node);
+    // An open fan (a node on the rim) has no ring, whichever cell it is entered from.
+    if (fan == 0)
+        return -1;
+    if (fan < 0) {
+        const std::vector<RCellTriangle>& cells = mesh->cell;
+        for (size_t c = 0; c < cells.size(); ++c)
+            if (PositionOf(cells[c], node) >= 0)
+                return static_cast<int>(c);
+        return -1;
+    }
     const int lowest = *std::min_element(fan_.begin(), fan_.end());
     nodeCell_[static_cast<size_t>(node)] = lowest;
     return lowest;
+}
+
+int RDelaunay::FirstCellWith(int a, int b)
+{
+    int found = -1;
+    if (FanOf(a) == 1)
+        for (const int c : fan_)
+            if ((found < 0 || c < found) && PositionOf(mesh->cell[static_cast<size_t>(c)], b) >= 0)
+                found = c;
+    if (found >= 0)
+        return found;
+    const std::vector<RCellTriangle>& cells = mesh->cell;
+    for (size_t c = 0; c < cells.size(); ++c)
+        if (PositionOf(cells[c], a) >= 0 && PositionOf(cells[c], b) >= 0)
+            return static_cast<int>(c);
+    return -1;
 }
 
 void RDelaunay::getMaxAngle(int cell, double& key, int& edge)

@@ -138,6 +138,8 @@ public:
     double correctInnerPoint(int node);
     int checkCorrectPoint(std::vector<int> ring, double x, double y) const;
     void CheckMaxAngle(int cell, double& value, int& vertex) const;
+    // The lowest-numbered cell with both nodes as corners, or -1.
+    int FirstCellWith(int a, int b);
     void deleteGridPoint(int node);
     // Whether some node lies closer than the mesh's tolerance to (x, y).
     bool NodeNear(double x, double y);
@@ -195,6 +197,9 @@ private:
     void NoteCell(int c);
     // The lowest-numbered cell that has the node as a corner, or -1.
     int FirstCellOf(int node);
+    // Fills fan_ with the cells around the node when they close into a ring (1); 0 when the
+    // fan is open, -1 when the remembered cell or the links cannot tell.
+    int FanOf(int node);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
     bool FlipKeepsOrientation(int c, int i, int p) const;
     void Flip(int c, int i, int d, int p);
