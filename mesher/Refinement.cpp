@@ -170,13 +170,29 @@ void RDelaunay::deleteGridPoint(int node)
     const int last = static_cast<int>(m.gridPoint.size()) - 1;
     if (node != last) {
         m.gridPoint[static_cast<size_t>(node)] = m.gridPoint[static_cast<size_t>(last)];
-        for (RCellTriangle& c : m.cell)
-            for (int k = 0; k < 3; ++k) {
-                if (c.node[k] == last)
-                    c.node[k] = node;
-                if (c.opposite[k] == last)
-                    c.opposite[k] = node;
+        if (FanOf(last) == 1) {
+            // The cells around the last node name it as a corner; the cells beyond their outer
+            // edges name it as the corner across.
+            for (const int f : fan_) {
+                RCellTriangle& t = m.cell[static_cast<size_t>(f)];
+                const int p = NodePos(t, last);
+                t.node[p] = node;
+                if (t.neighbor[p] < 0)
+                    continue;
+                RCellTriangle& u = m.cell[static_cast<size_t>(t.neighbor[p])];
+                for (int k = 0; k < 3; ++k)
+                    if (u.neighbor[k] == f && u.opposite[k] == last)
+                        u.opposite[k] = node;
             }
+        } else {
+            for (RCellTriangle& c : m.cell)
+                for (int k = 0; k < 3; ++k) {
+                    if (c.node[k] == last)
+                        c.node[k] = node;
+                    if (c.opposite[k] == last)
+                        c.opposite[k] = node;
+                }
+        }
     }
     m.gridPoint.pop_back();
     if (static_cast<size_t>(last) < nodeCell_.size()) {

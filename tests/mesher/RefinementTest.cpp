@@ -434,8 +434,11 @@ TEST(Refinement, LocalLocationMakesTheScansMesh)
                 EXPECT_EQ(local.m.gridPoint[n].y, scan.m.gridPoint[n].y);
             }
             for (size_t c = 0; c < local.m.cell.size(); ++c)
-                for (int k = 0; k < 3; ++k)
+                for (int k = 0; k < 3; ++k) {
                     EXPECT_EQ(local.m.cell[c].node[k], scan.m.cell[c].node[k]);
+                    EXPECT_EQ(local.m.cell[c].neighbor[k], scan.m.cell[c].neighbor[k]);
+                    EXPECT_EQ(local.m.cell[c].opposite[k], scan.m.cell[c].opposite[k]);
+                }
         }
 }
 
