@@ -66,7 +66,7 @@ double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector
     return open();
 }
 
-int RDelaunay::checkCorrectPoint(std::vector<int> ring, double x, double y) const
+int RDelaunay::checkCorrectPoint(const std::vector<int>& ring, double x, double y) const
 {
     const size_t m = ring.size();
     if (m < 2)
@@ -85,7 +85,9 @@ double RDelaunay::correctInnerPoint(int node)
     RTriangleMesh& m = *mesh;
     if (m.gridPoint[static_cast<size_t>(node)].kind != 1)
         return 0.0;
-    std::vector<int> ring, cells;
+    // Kept between calls: smoothing asks for a ring per node and pass.
+    std::vector<int>& ring = ring_;
+    std::vector<int>& cells = ringCells_;
     getNeighborhood(node, ring, cells);
     if (ring.empty())
         return 0.0;

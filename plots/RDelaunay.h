@@ -136,7 +136,7 @@ public:
     void smallMesh_type3();
     double getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells);
     double correctInnerPoint(int node);
-    int checkCorrectPoint(std::vector<int> ring, double x, double y) const;
+    int checkCorrectPoint(const std::vector<int>& ring, double x, double y) const;
     void CheckMaxAngle(int cell, double& value, int& vertex) const;
     // The lowest-numbered cell with both nodes as corners, or -1.
     int FirstCellWith(int a, int b);
@@ -233,6 +233,8 @@ private:
     // Per node, a cell recently seen with it as a corner (checked before use).
     std::vector<int> nodeCell_;
     std::vector<int> fan_;
+    std::vector<int> ring_;
+    std::vector<int> ringCells_;
     // Bucket grid of NodeNear.
     void FileNode(int node);
     int NodeBucket(double x, double y) const;
