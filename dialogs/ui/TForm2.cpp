@@ -11,7 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
+#include <QIcon>
+#include <QPixmap>
+
+// The move buttons take their pictures from the program's image resources.
+static void InitFrameListImages() { Q_INIT_RESOURCE(ui); }
 
 namespace korva {
 
@@ -76,11 +80,19 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     BitBtn1 = button(QStringLiteral("New"), 8, 363, 79);
     BitBtn9 = button(QStringLiteral("Copy"), 90, 363, 79);
     BitBtn2 = button(QStringLiteral("Delete"), 8, 392, 79);
+    InitFrameListImages();
+    // Images 3 and 4 picture "up" and "up" disabled, 5 and 6 "down" and "down" disabled.
+    const auto arrow = [](const char* enabled, const char* disabled) {
+        QIcon icon;
+        icon.addPixmap(QPixmap(QString::fromLatin1(enabled)), QIcon::Normal);
+        icon.addPixmap(QPixmap(QString::fromLatin1(disabled)), QIcon::Disabled);
+        return icon;
+    };
     BitBtn3 = button(QString(), 90, 392, 38);
-    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    BitBtn3->setIcon(arrow(":/images/3", ":/images/4"));
     BitBtn3->setToolTip(QStringLiteral("Up"));
     BitBtn4 = button(QString(), 131, 392, 38);
-    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    BitBtn4->setIcon(arrow(":/images/5", ":/images/6"));
     BitBtn4->setToolTip(QStringLiteral("Down"));
 
     LabeledEdit1 = new TLabeledEdit(QStringLiteral("Title :"), this);
