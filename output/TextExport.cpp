@@ -191,6 +191,45 @@ void GatherArea(const TContourStore& store, const SContourSetting& c, const RPar
     area = ReadValues(store, &TContourStore::GetElementScalar, c.areaVariable, table, pi, static_cast<size_t>(count));
 }
 
+// The elements a variable's values lie on for the selection: the table, the selection's grid
+// point, the polygons and the points their vertices name.
+struct ElementPlace {
+    int table = -1;
+    SGridIndex pi {-1, -1};
+    std::vector<SPolygon> polygons;
+    GridPoints grid;
+};
+
+ElementPlace LocateElements(const TContourStore& store, int variable, const RParam* sel)
+{
+    ElementPlace place;
+    Require(store.GetElementIndex(variable, sel, kSelectionTolerance, place.table, &place.pi) == 0);
+    int vertexGrid = -1;
+    place.polygons = ReadPolygons(store, place.table, vertexGrid);
+    place.grid = ReadGrid(store, vertexGrid);
+    return place;
+}
+
+// The coupled x-y grid a variable's values lie on for the selection, with the element tables
+// that use it.
+struct CoupledPlace {
+    int grid = -1;
+    SGridIndex pi {-1, -1};
+    int tableCount = 0;
+    std::vector<int> tables;
+    GridPoints points;
+};
+
+CoupledPlace LocateCoupled(const TContourStore& store, int variable, const RParam* sel)
+{
+    CoupledPlace place;
+    Require(store.GetCoupledXYIndex(
+                variable, sel, kSelectionTolerance, place.grid, &place.pi, place.tableCount, place.tables)
+        == 0);
+    place.points = ReadGrid(store, place.grid);
+    return place;
+}
+
 void GatherContour(const TContourStore& store, const SContourSetting& c, const RParam* sel, ContourLayer& layer,
     const std::vector<double>* area)
 {
@@ -200,17 +239,15 @@ void GatherContour(const TContourStore& store, const SContourSetting& c, const R
     const RParam* mySel = (P & 1) ? sel : nullptr;
     const int v = c.variable;
     if (P & 16) {
-        int table = -1;
-        SGridIndex pi {-1, -1};
-        Require(store.GetElementIndex(v, mySel, kSelectionTolerance, table, &pi) == 0);
-        int vertexGrid = -1;
-        layer.polygons = ReadPolygons(store, table, vertexGrid);
-        const GridPoints grid = ReadGrid(store, vertexGrid);
+        ElementPlace place = LocateElements(store, v, mySel);
+        layer.polygons = std::move(place.polygons);
+        const GridPoints& grid = place.grid;
         for (const RParam& p : grid.points) {
             layer.x.push_back(c.aspectRatio * p.value[1]);
             layer.y.push_back(p.value[2]);
         }
-        layer.polygonValue = ReadValues(store, &TContourStore::GetElementScalar, v, table, pi, layer.polygons.size());
+        layer.polygonValue
+            = ReadValues(store, &TContourStore::GetElementScalar, v, place.table, place.pi, layer.polygons.size());
         for (const SPolygon& polygon : layer.polygons) {
             Require(polygon.vertexCount >= 3 && polygon.vertexCount <= 4);
             for (int k = 0; k < 3; ++k)
@@ -231,13 +268,10 @@ void GatherContour(const TContourStore& store, const SContourSetting& c, const R
     if (!HasXY(P))
         return;
     if (P != I) {
-        int grid = -1;
-        SGridIndex pi {-1, -1};
-        int tableCount = 0;
-        std::vector<int> tables;
-        Require(store.GetCoupledXYIndex(v, mySel, kSelectionTolerance, grid, &pi, tableCount, tables) == 0);
-        const GridPoints points = ReadGrid(store, grid);
-        const size_t usedBy = std::min(tables.size(), static_cast<size_t>(std::max(tableCount, 0)));
+        const CoupledPlace place = LocateCoupled(store, v, mySel);
+        const std::vector<int>& tables = place.tables;
+        const GridPoints& points = place.points;
+        const size_t usedBy = std::min(tables.size(), static_cast<size_t>(std::max(place.tableCount, 0)));
         // Grids that carry elements are drawn at the frame's aspect ratio, so their points are
         // written that way too; the polygons must still be readable.
         const double ratio = usedBy > 0 ? c.aspectRatio : 1.0;
@@ -249,7 +283,8 @@ void GatherContour(const TContourStore& store, const SContourSetting& c, const R
             }
             Require(total >= 1);
         }
-        layer.value = ReadValues(store, &TContourStore::GetCoupledXYScalar, v, grid, pi, points.points.size());
+        layer.value
+            = ReadValues(store, &TContourStore::GetCoupledXYScalar, v, place.grid, place.pi, points.points.size());
         for (const RParam& p : points.points) {
             layer.x.push_back(ratio * p.value[1]);
             layer.y.push_back(p.value[2]);
@@ -280,16 +315,13 @@ void GatherVectors(const TContourStore& store, const SContourSetting& c, const R
     const RParam* mySel = (P & 1) ? sel : nullptr;
     const double ratio = c.aspectRatio;
     if (P & 16) {
-        int table = -1;
-        SGridIndex pi {-1, -1};
-        Require(store.GetElementIndex(h, mySel, kSelectionTolerance, table, &pi) == 0);
-        int vertexGrid = -1;
-        const std::vector<SPolygon> polygons = ReadPolygons(store, table, vertexGrid);
-        const GridPoints grid = ReadGrid(store, vertexGrid);
+        const ElementPlace place = LocateElements(store, h, mySel);
+        const std::vector<SPolygon>& polygons = place.polygons;
+        const GridPoints& grid = place.grid;
         const std::vector<double> hv
-            = ReadValues(store, &TContourStore::GetElementScalar, h, table, pi, polygons.size());
+            = ReadValues(store, &TContourStore::GetElementScalar, h, place.table, place.pi, polygons.size());
         const std::vector<double> wv
-            = ReadValues(store, &TContourStore::GetElementScalar, w, table, pi, polygons.size());
+            = ReadValues(store, &TContourStore::GetElementScalar, w, place.table, place.pi, polygons.size());
         for (size_t e = 0; e < polygons.size(); ++e) {
             const SPolygon& polygon = polygons[e];
             Require(polygon.vertexCount >= 1 && polygon.vertexCount <= 4);
@@ -310,15 +342,13 @@ void GatherVectors(const TContourStore& store, const SContourSetting& c, const R
     if (!HasXY(P))
         return;
     if (P != I) {
-        int grid = -1;
-        SGridIndex pi {-1, -1};
-        int tableCount = 0;
-        std::vector<int> tables;
-        Require(store.GetCoupledXYIndex(h, mySel, kSelectionTolerance, grid, &pi, tableCount, tables) == 0);
-        const GridPoints points = ReadGrid(store, grid);
+        const CoupledPlace place = LocateCoupled(store, h, mySel);
+        const GridPoints& points = place.points;
         const size_t n = points.points.size();
-        const std::vector<double> hv = ReadValues(store, &TContourStore::GetCoupledXYScalar, h, grid, pi, n);
-        const std::vector<double> wv = ReadValues(store, &TContourStore::GetCoupledXYScalar, w, grid, pi, n);
+        const std::vector<double> hv
+            = ReadValues(store, &TContourStore::GetCoupledXYScalar, h, place.grid, place.pi, n);
+        const std::vector<double> wv
+            = ReadValues(store, &TContourStore::GetCoupledXYScalar, w, place.grid, place.pi, n);
         for (size_t k = 0; k < n; ++k) {
             layer.vx0.push_back(ratio * points.points[k].value[1]);
             layer.vy0.push_back(points.points[k].value[2]);

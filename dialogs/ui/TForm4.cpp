@@ -991,34 +991,30 @@ void TForm4::DisplaySelectionStyleLabel()
     LabeledEdit2->setEnabled(!Highlighted.empty());
 }
 
+void TForm4::ChooseStyle(int index, int& shown, int SLineFormat::*field, void (TForm4::*display)())
+{
+    if (index == shown)
+        return;
+    ForHighlighted([index, field](SLineFormat& f) { f.*field = index; });
+    shown = index;
+    (this->*display)();
+}
+
 void TForm4::ColorBox1Click()
 {
-    const int index = ColorBox1->ItemIndex();
-    if (index == ColorIndex)
-        return;
-    ForHighlighted([index](SLineFormat& f) { f.color = index; });
-    ColorIndex = index;
-    DisplaySelectionStyleColor();
+    ChooseStyle(ColorBox1->ItemIndex(), ColorIndex, &SLineFormat::color, &TForm4::DisplaySelectionStyleColor);
 }
 
 void TForm4::ComboBox1Click()
 {
-    const int index = ComboBox1->ItemIndex();
-    if (index == LineIndex || index < 0)
-        return;
-    ForHighlighted([index](SLineFormat& f) { f.lineStyle = index; });
-    LineIndex = index;
-    DisplaySelectionStyleLine();
+    if (const int index = ComboBox1->ItemIndex(); index >= 0)
+        ChooseStyle(index, LineIndex, &SLineFormat::lineStyle, &TForm4::DisplaySelectionStyleLine);
 }
 
 void TForm4::ComboBox2Click()
 {
-    const int index = ComboBox2->ItemIndex();
-    if (index == MarkerIndex || index < 0)
-        return;
-    ForHighlighted([index](SLineFormat& f) { f.marker = index; });
-    MarkerIndex = index;
-    DisplaySelectionStyleMarker();
+    if (const int index = ComboBox2->ItemIndex(); index >= 0)
+        ChooseStyle(index, MarkerIndex, &SLineFormat::marker, &TForm4::DisplaySelectionStyleMarker);
 }
 
 void TForm4::TickLineOrMarker(bool line)

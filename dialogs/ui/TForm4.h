@@ -180,6 +180,9 @@ private:
     void ForHighlighted(const std::function<void(SLineFormat&)>& change);
     void ShowLineOrMarker(bool line);
     void TickLineOrMarker(bool line);
+    // Gives every highlighted selection the chosen entry in one style field, unless the field
+    // already shows it, then shows the field again.
+    void ChooseStyle(int index, int& shown, int SLineFormat::*field, void (TForm4::*display)());
     std::vector<int> HighlightedRowsOf(QListWidget* list) const;
     int CandidateOfSelection(const RSelection& s) const;
 
