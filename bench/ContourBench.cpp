@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer timer;
         timer.start();
-        RTriangleMesh mesh(0);
+        RTriangleMesh mesh;
         mesh.tolerance = 1e-8;
         RDelaunay delaunay(&mesh);
         delaunay.CreateMeshByPoint(kPoints, store.x.data(), store.y.data());

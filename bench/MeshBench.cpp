@@ -5,7 +5,7 @@
 //
 //   mesh_bench [N ...]     (square divisions; default 50 200)
 #include "mesher/MeshScript.h"
-#include "plots/RDelaunay.h"
+#include "mesher/ROutlineMesher.h"
 
 #include <QElapsedTimer>
 
@@ -67,7 +67,7 @@ double MinAngle(const RTriangleMesh& m)
                              &b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])],
                              &c = m.gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
             smallest = std::min(
-                smallest, std::fabs(RTriangleMesh::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
+                smallest, std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
         }
     return smallest;
 }
@@ -81,19 +81,21 @@ long PeakKilobytes()
 
 void Run(const char* name, const QString& script)
 {
-    RTriangleMesh mesh(0);
-    RunMeshScript(mesh, script);
-    RDelaunay delaunay(&mesh);
+    RTriangleMesh mesh;
+    RMeshEditor editor(mesh, 0);
+    RunMeshScript(editor, script);
+    RDelaunay triangulation(&mesh);
+    ROutlineMesher delaunay(editor, triangulation);
     QElapsedTimer timer;
     timer.start();
     const int problems = delaunay.CheckPath();
     const double check = timer.nsecsElapsed() / 1e9;
     timer.restart();
-    RunWithMessageLog([&] { delaunay.roughMesh(); });
+    delaunay.roughMesh();
     const double rough = timer.nsecsElapsed() / 1e9;
     const size_t coarseCells = mesh.cell.size();
     timer.restart();
-    RunWithMessageLog([&] { delaunay.smallMesh_type3(); });
+    delaunay.smallMesh_type3();
     const double refine = timer.nsecsElapsed() / 1e9;
     const double total = check + rough + refine;
     std::printf("%-14s problems %d  check %.3f s  coarse %.3f s (%zu cells)  refine %.3f s  nodes %zu cells %zu  "

@@ -1,47 +1,46 @@
 // Boundary recovery: making the piece of a segment between two nodes an edge of the mesh, by
 // re-triangulating the cells it crosses.
-#include "platform/UiServices.h"
-#include "plots/RDelaunay.h"
+#include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace korva {
 
-namespace {
-
-int NodeAt(const RCellTriangle& c, int node)
+void ROutlineMesher::Report()
 {
-    for (int k = 0; k < 3; ++k)
-        if (c.node[k] == node)
-            return k;
-    return -1;
+    ++meshProblems;
+    Message(QStringLiteral("This is never happened."));
 }
 
-void Report(int& problems)
+void ROutlineMesher::DeleteCell(int cell)
 {
-    ++problems;
-    UiServices::Instance().ShowMessage(QStringLiteral("This is never happened."));
+    const int last = static_cast<int>(mesh.cell.size()) - 1;
+    delaunay.deleteTriangle(cell);
+    if (last == cell)
+        return;
+    for (std::vector<RPoly>* polygon : {&leftPolygon, &rightPolygon})
+        for (RPoly& r : *polygon)
+            if (r.neighbor == last)
+                r.neighbor = cell;
 }
 
-} // namespace
-
-int RDelaunay::getDirection(int A, int B, int C) const
+int ROutlineMesher::getDirection(int A, int B, int C) const
 {
-    const RGridPoint& a = mesh->gridPoint[static_cast<size_t>(A)];
-    const RGridPoint& b = mesh->gridPoint[static_cast<size_t>(B)];
-    const RGridPoint& c = mesh->gridPoint[static_cast<size_t>(C)];
+    const RGridPoint& a = mesh.gridPoint[static_cast<size_t>(A)];
+    const RGridPoint& b = mesh.gridPoint[static_cast<size_t>(B)];
+    const RGridPoint& c = mesh.gridPoint[static_cast<size_t>(C)];
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0 ? 1 : -1;
 }
 
-void RDelaunay::linkNextTriangle(int cell)
+void ROutlineMesher::linkNextTriangle(int cell)
 {
-    const RCellTriangle t = mesh->cell[static_cast<size_t>(cell)];
+    const RCellTriangle t = mesh.cell[static_cast<size_t>(cell)];
     for (int j = 0; j < 3; ++j) {
         if (t.neighbor[j] < 0)
             continue;
-        RCellTriangle& nb = mesh->cell[static_cast<size_t>(t.neighbor[j])];
-        const int k = NodeAt(nb, t.opposite[j]);
+        RCellTriangle& nb = mesh.cell[static_cast<size_t>(t.neighbor[j])];
+        const int k = nb.corner(t.opposite[j]);
         if (k < 0)
             continue;
         nb.neighbor[k] = cell;
@@ -49,12 +48,12 @@ void RDelaunay::linkNextTriangle(int cell)
     }
 }
 
-void RDelaunay::setAgainstTriangle(int a, int b)
+void ROutlineMesher::setAgainstTriangle(int a, int b)
 {
     int c1 = -1, e1 = -1;
-    for (size_t i = 0; i < mesh->cell.size(); ++i) {
-        RCellTriangle& c = mesh->cell[i];
-        const int pa = NodeAt(c, a), pb = NodeAt(c, b);
+    for (size_t i = 0; i < mesh.cell.size(); ++i) {
+        RCellTriangle& c = mesh.cell[i];
+        const int pa = c.corner(a), pb = c.corner(b);
         if (pa < 0 || pb < 0)
             continue;
         const int e = 3 - pa - pb;
@@ -63,7 +62,7 @@ void RDelaunay::setAgainstTriangle(int a, int b)
             e1 = e;
             continue;
         }
-        RCellTriangle& first = mesh->cell[static_cast<size_t>(c1)];
+        RCellTriangle& first = mesh.cell[static_cast<size_t>(c1)];
         first.opposite[e1] = c.node[e];
         first.neighbor[e1] = static_cast<int>(i);
         c.opposite[e] = first.node[e1];
@@ -72,30 +71,30 @@ void RDelaunay::setAgainstTriangle(int a, int b)
     }
 }
 
-void RDelaunay::forceBoundary(int a, int b, int side, int segment)
+void ROutlineMesher::forceBoundary(int a, int b, int side, int segment)
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     if (a == b)
         return;
     auto P = [&](int n) -> const RGridPoint& { return m.gridPoint[static_cast<size_t>(n)]; };
     auto sideOf
         = [&](int v) { return ((P(a).y - P(b).y) * (P(v).x - P(b).x) - (P(v).y - P(b).y) * (P(a).x - P(b).x)) * side; };
     auto crosses = [&](int v, int w) {
-        return RTriangleMesh::crossCheck(P(a).x, P(a).y, P(b).x, P(b).y, P(v).x, P(v).y, P(w).x, P(w).y);
+        return RMeshEditor::crossCheck(P(a).x, P(a).y, P(b).x, P(b).y, P(v).x, P(v).y, P(w).x, P(w).y);
     };
     auto onSegment = [&](int v) { return m.isOnSimpleLine(P(v).x, P(v).y, P(a).x, P(a).y, P(b).x, P(b).y); };
     auto refreshKey = [&](int c) {
         RCellTriangle& t = m.cell[static_cast<size_t>(c)];
         if (t.refineEdge >= 0)
-            delTriangleSeq(c);
-        getMaxAngle(c, t.refineKey, t.refineEdge);
+            delaunay.delTriangleSeq(c);
+        delaunay.getMaxAngle(c, t.refineKey, t.refineEdge);
         if (t.refineEdge >= 0)
-            addTriangleSeq(c);
+            delaunay.addTriangleSeq(c);
     };
     auto mark = [&](int c) {
         for (int pass = 0; pass < 2 && c >= 0; ++pass) {
             RCellTriangle& t = m.cell[static_cast<size_t>(c)];
-            const int pa = NodeAt(t, a), pb = NodeAt(t, b);
+            const int pa = t.corner(a), pb = t.corner(b);
             if (pa < 0 || pb < 0)
                 return;
             const int e = 3 - pa - pb;
@@ -109,19 +108,19 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
 
     int c = -1;
     for (size_t i = 0; i < cellCount && c < 0; ++i)
-        if (NodeAt(m.cell[i], b) >= 0)
+        if (m.cell[i].corner(b) >= 0)
             c = static_cast<int>(i);
     if (c < 0) {
-        Report(meshProblems);
+        Report();
         return;
     }
-    int w = m.cell[static_cast<size_t>(c)].node[(NodeAt(m.cell[static_cast<size_t>(c)], b) + 2) % 3];
+    int w = m.cell[static_cast<size_t>(c)].node[(m.cell[static_cast<size_t>(c)].corner(b) + 2) % 3];
 
     // Turn around b until the edge is found or the cell that a-b leaves b through.
     int c0 = -1;
     for (size_t turn = 0; turn <= cellCount; ++turn) {
         const RCellTriangle& t = m.cell[static_cast<size_t>(c)];
-        const int pb = NodeAt(t, b), pw = NodeAt(t, w);
+        const int pb = t.corner(b), pw = t.corner(w);
         if (pb < 0 || pw < 0 || pb == pw)
             break;
         const int third = 3 - pb - pw;
@@ -143,7 +142,7 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
             break;
     }
     if (c0 < 0) {
-        Report(meshProblems);
+        Report();
         return;
     }
 
@@ -154,14 +153,14 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
     };
     {
         const RCellTriangle& t = m.cell[static_cast<size_t>(c0)];
-        const int pb = NodeAt(t, b);
+        const int pb = t.corner(b);
         const int u = t.node[(pb + 1) % 3], u2 = t.node[(pb + 2) % 3];
         const bool uLeft = sideOf(u) >= 0;
         (uLeft ? left : right).push_back(data(t, (pb + 2) % 3, u));
         (uLeft ? right : left).push_back(data(t, (pb + 1) % 3, u2));
     }
-    std::vector<int> crossed {c0, m.cell[static_cast<size_t>(c0)].neighbor[NodeAt(m.cell[static_cast<size_t>(c0)], b)]};
-    int v = m.cell[static_cast<size_t>(c0)].opposite[NodeAt(m.cell[static_cast<size_t>(c0)], b)];
+    std::vector<int> crossed {c0, m.cell[static_cast<size_t>(c0)].neighbor[m.cell[static_cast<size_t>(c0)].corner(b)]};
+    int v = m.cell[static_cast<size_t>(c0)].opposite[m.cell[static_cast<size_t>(c0)].corner(b)];
     bool failed = false;
     while (v != a) {
         if (crossed.size() > cellCount || crossed.back() < 0 || onSegment(v)) {
@@ -169,7 +168,7 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
             break;
         }
         const RCellTriangle& t = m.cell[static_cast<size_t>(crossed.back())];
-        const int pv = NodeAt(t, v);
+        const int pv = t.corner(v);
         if (pv < 0) {
             failed = true;
             break;
@@ -189,14 +188,14 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
         crossed.push_back(t.neighbor[e]);
     }
     if (failed || crossed.back() < 0) {
-        Report(meshProblems);
+        Report();
         return;
     }
     {
         const RCellTriangle& last = m.cell[static_cast<size_t>(crossed.back())];
-        const int pl = NodeAt(last, right.back().node), pr = NodeAt(last, left.back().node);
+        const int pl = last.corner(right.back().node), pr = last.corner(left.back().node);
         if (pl < 0 || pr < 0) {
-            Report(meshProblems);
+            Report();
             return;
         }
         left.push_back(data(last, pl, a));
@@ -214,7 +213,7 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
             for (const RPoly& r : *polygon)
                 clean = clean && !std::binary_search(sorted.begin(), sorted.end(), r.neighbor);
         if (!clean) {
-            Report(meshProblems);
+            Report();
             return;
         }
     }
@@ -222,25 +221,25 @@ void RDelaunay::forceBoundary(int a, int b, int side, int segment)
     rightPolygon = std::move(right);
     dividePolygon(crossed, a, b, side);
 
-    const int found = FirstCellWith(a, b);
+    const int found = delaunay.FirstCellWith(a, b);
     if (found < 0) {
-        Report(meshProblems);
+        Report();
         return;
     }
     mark(found);
 }
 
-void RDelaunay::dividePolygon(std::vector<int> cells, int a, int b, int side)
+void ROutlineMesher::dividePolygon(std::vector<int> cells, int a, int b, int side)
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     for (size_t i = 0; i < cells.size(); ++i) {
-        deleteTriangle(cells[i]);
+        DeleteCell(cells[i]);
         const int moved = static_cast<int>(m.cell.size());
         for (size_t j = i + 1; j < cells.size(); ++j)
             if (cells[j] == moved)
                 cells[j] = cells[i];
     }
-    swapCount = 0;
+    delaunay.swapCount = 0;
     auto P = [&](int n) -> const RGridPoint& { return m.gridPoint[static_cast<size_t>(n)]; };
     auto addCell = [&](int n0, int n1, int n2, const RPoly& d0, const RPoly& d1, const RPoly& d2) {
         RCellTriangle t;
@@ -257,13 +256,13 @@ void RDelaunay::dividePolygon(std::vector<int> cells, int a, int b, int side)
         const int c = static_cast<int>(m.cell.size()) - 1;
         RCellTriangle& added = m.cell.back();
         added.state = getDirection(n0, n1, n2);
-        getMaxAngle(c, added.refineKey, added.refineEdge);
+        delaunay.getMaxAngle(c, added.refineKey, added.refineEdge);
         if (added.refineEdge >= 0)
-            addTriangleSeq(c);
+            delaunay.addTriangleSeq(c);
         linkNextTriangle(c);
-        if (static_cast<int>(swapStack.size()) <= swapCount)
-            swapStack.resize(static_cast<size_t>(swapCount) + 1);
-        swapStack[static_cast<size_t>(swapCount++)] = c;
+        if (static_cast<int>(delaunay.swapStack.size()) <= delaunay.swapCount)
+            delaunay.swapStack.resize(static_cast<size_t>(delaunay.swapCount) + 1);
+        delaunay.swapStack[static_cast<size_t>(delaunay.swapCount++)] = c;
         return c;
     };
     const RPoly none;
@@ -315,8 +314,7 @@ void RDelaunay::dividePolygon(std::vector<int> cells, int a, int b, int side)
                 sinceEar = 0;
             } else if (++sinceEar > 2 * n) {
                 // No ear left to clip: the polygon stays open rather than overlapping cells.
-                UiServices::Instance().ShowMessage(QStringLiteral("This is never happened."));
-                ++meshProblems;
+                Report();
                 break;
             }
             i = (i + 1) % poly.size();
@@ -329,10 +327,10 @@ void RDelaunay::dividePolygon(std::vector<int> cells, int a, int b, int side)
         }
     }
     setAgainstTriangle(a, b);
-    swapTriangle();
+    delaunay.swapTriangle();
 }
 
-int RDelaunay::AddIntegTable1(const QString& name, int table, int node)
+int ROutlineMesher::AddIntegTable1(const QString& name, int table, int node)
 {
     if (table >= 0 && table < static_cast<int>(boundaryTables.size())) {
         boundaryTables[static_cast<size_t>(table)].items.push_back(node);
@@ -357,7 +355,7 @@ int RDelaunay::AddIntegTable1(const QString& name, int table, int node)
 
 namespace korva {
 
-int RDelaunay::AddIntegTable2(const QString& name, int fallback, int cell)
+int ROutlineMesher::AddIntegTable2(const QString& name, int fallback, int cell)
 {
     if (name.trimmed().isEmpty())
         return fallback;
@@ -369,16 +367,16 @@ int RDelaunay::AddIntegTable2(const QString& name, int fallback, int cell)
         regionTables.push_back(RIntegral {name, {}});
         t = static_cast<int>(regionTables.size()) - 1;
     }
-    const RCellTriangle& c = mesh->cell[static_cast<size_t>(cell)];
+    const RCellTriangle& c = mesh.cell[static_cast<size_t>(cell)];
     for (const int n : c.node)
         regionTables[static_cast<size_t>(t)].items.push_back(n);
     return t;
 }
 
-void RDelaunay::SetInteg2Grid()
+void ROutlineMesher::SetInteg2Grid()
 {
     regionTables.clear();
-    const RTriangleMesh& m = *mesh;
+    const RTriangleMesh& m = mesh;
     for (size_t c = 0; c < m.cell.size(); ++c) {
         double gx = 0.0, gy = 0.0;
         for (const int n : m.cell[c].node) {
@@ -391,30 +389,24 @@ void RDelaunay::SetInteg2Grid()
         // table.
         int chosen = -1;
         double best = 1e30;
-        for (size_t o = 0; o < m.outlines.size(); ++o)
-            if (std::fabs(m.outlines[o].area) < best && m.isInbound(gx, gy, static_cast<int>(o))) {
-                best = std::fabs(m.outlines[o].area);
+        for (size_t o = 0; o < editor.outlines.size(); ++o)
+            if (std::fabs(editor.outlines[o].area) < best && editor.isInbound(gx, gy, static_cast<int>(o))) {
+                best = std::fabs(editor.outlines[o].area);
                 chosen = static_cast<int>(o);
             }
         if (chosen >= 0)
-            AddIntegTable2(m.outlines[static_cast<size_t>(chosen)].name, 0, static_cast<int>(c));
+            AddIntegTable2(editor.outlines[static_cast<size_t>(chosen)].name, 0, static_cast<int>(c));
     }
 }
 
-void RDelaunay::SetConnNorm()
+void ROutlineMesher::SetConnNorm()
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     for (size_t k = 0; k < m.gridPoint.size(); ++k) {
         RGridPoint& g = m.gridPoint[k];
         g.normalX = g.normalY = 0.0;
         g.connections.SetLength(0);
     }
-    auto pos = [](const RCellTriangle& c, int node) {
-        for (int i = 0; i < 3; ++i)
-            if (c.node[i] == node)
-                return i;
-        return -1;
-    };
     // Each node's first cell, found once instead of by a scan per node.
     std::vector<int> firstCell(m.gridPoint.size(), -1);
     for (size_t c = 0; c < m.cell.size(); ++c)
@@ -428,7 +420,7 @@ void RDelaunay::SetConnNorm()
             continue;
         std::vector<int> ring;
         const RCellTriangle& c0 = m.cell[static_cast<size_t>(c)];
-        const int p = pos(c0, k);
+        const int p = c0.corner(k);
         const int f = c0.state > 0 ? (p + 2) % 3 : (p + 1) % 3;
         const int e = c0.state > 0 ? (p + 1) % 3 : (p + 2) % 3;
         ring.push_back(c0.node[f]);
@@ -443,7 +435,7 @@ void RDelaunay::SetConnNorm()
             ring.push_back(nextNode);
             const RCellTriangle& t = m.cell[static_cast<size_t>(nextCell)];
             lastCell = nextCell;
-            const int pk = pos(t, k), pn = pos(t, nextNode);
+            const int pk = t.corner(k), pn = t.corner(nextNode);
             if (pk < 0 || pn < 0)
                 break;
             const int w = 3 - pk - pn;
@@ -469,14 +461,14 @@ void RDelaunay::SetConnNorm()
         int cell = lastCell, from = A;
         for (size_t steps = 0; cell >= 0 && steps <= m.cell.size(); ++steps) {
             const RCellTriangle& t = m.cell[static_cast<size_t>(cell)];
-            const int pk = pos(t, k), pf = pos(t, from);
+            const int pk = t.corner(k), pf = t.corner(from);
             if (pk < 0 || pf < 0)
                 break;
             const int w = 3 - pk - pf;
             const int third = t.node[w];
             back.push_back(third);
             // Cross the edge between k and the node just appended.
-            const int across = 3 - pk - pos(t, third);
+            const int across = 3 - pk - t.corner(third);
             cell = t.neighbor[across];
             from = third;
         }

@@ -1,7 +1,7 @@
 // Checks that keep the edited geometry valid (no coincident points, no point on a foreign
 // segment, no crossings) and the joining of point groups.
+#include "mesher/RMeshEditor.h"
 #include "platform/UiServices.h"
-#include "plots/RTriangleMesh.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ bool MovesWithSelection(const RPoint& p) { return p.selected && p.mark == -2; }
 
 } // namespace
 
-void RTriangleMesh::deselect(int mask)
+void RMeshEditor::deselect(int mask)
 {
     if (mask & 1)
         for (RPoint& p : points)
@@ -28,7 +28,7 @@ void RTriangleMesh::deselect(int mask)
             o.selected = false;
 }
 
-bool RTriangleMesh::crossCheck(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
+bool RMeshEditor::crossCheck(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
     const double dx = x2 - x1, dy = y2 - y1;
     const double ex = x4 - x3, ey = y4 - y3;
@@ -36,7 +36,7 @@ bool RTriangleMesh::crossCheck(double x1, double y1, double x2, double y2, doubl
         && ((x2 - x3) * ey - (y2 - y3) * ex) * ((x1 - x3) * ey - (y1 - y3) * ex) < 0.0;
 }
 
-int RTriangleMesh::isConnect(int p1, int p2) const
+int RMeshEditor::isConnect(int p1, int p2) const
 {
     for (const RSegment& s : segments)
         if ((s.start == p1 && s.end == p2) || (s.start == p2 && s.end == p1))
@@ -44,51 +44,58 @@ int RTriangleMesh::isConnect(int p1, int p2) const
     return -1;
 }
 
-bool RTriangleMesh::existingPt(double x, double y, int exclude) const
+bool RMeshEditor::existingPt(double x, double y, int exclude) const
 {
     for (size_t i = 0; i < points.size(); ++i) {
         if (static_cast<int>(i) == exclude)
             continue;
         const double dx = points[i].x - x, dy = points[i].y - y;
-        if (std::sqrt(dx * dx + dy * dy) < tolerance)
+        if (std::sqrt(dx * dx + dy * dy) < mesh.tolerance)
             return true;
     }
     return false;
 }
 
-bool RTriangleMesh::isOnline(double x, double y) const
+bool RMeshEditor::isOnline(double x, double y) const { return isOnline(x, y, mesh.tolerance); }
+
+bool RMeshEditor::isOnline(double x, double y, double tol) const
 {
-    for (size_t i = 0; i < segments.size(); ++i)
-        if (isOnlineBySeg(static_cast<int>(i), x, y))
+    for (const RSegment& s : segments)
+        if (isOnSegment(&s, x, y, tol))
             return true;
     return false;
 }
 
-bool RTriangleMesh::isOnlineBySeg(int segment, double x, double y) const
+bool RMeshEditor::isOnlineBySeg(int segment, double x, double y) const
 {
     return isOnSegment(&segments[static_cast<size_t>(segment)], x, y);
 }
 
-bool RTriangleMesh::isOnSegment(const RSegment* s, double x, double y) const
+bool RMeshEditor::isOnSegment(const RSegment* s, double x, double y) const
+{
+    return isOnSegment(s, x, y, mesh.tolerance);
+}
+
+bool RMeshEditor::isOnSegment(const RSegment* s, double x, double y, double tol) const
 {
     const auto pieces = segmentPieces(*s);
     for (size_t k = 1; k < pieces.size(); ++k) {
         const auto [ax, ay] = pieces[k - 1];
         const auto [bx, by] = pieces[k];
-        if (std::hypot(ax - x, ay - y) < tolerance || std::hypot(bx - x, by - y) < tolerance)
+        if (std::hypot(ax - x, ay - y) < tol || std::hypot(bx - x, by - y) < tol)
             return true;
         const double len = std::hypot(bx - ax, by - ay);
         if (!(len > 0.0))
             continue;
         const double ux = (bx - ax) / len, uy = (by - ay) / len;
         const double t = (x - ax) * ux + (y - ay) * uy;
-        if (t > 0.0 && t < len && std::fabs((x - ax) * uy - (y - ay) * ux) < tolerance)
+        if (t > 0.0 && t < len && std::fabs((x - ax) * uy - (y - ay) * ux) < tol)
             return true;
     }
     return false;
 }
 
-bool RTriangleMesh::isCrossingSegment(const RSegment* a, const RSegment* b) const
+bool RMeshEditor::isCrossingSegment(const RSegment* a, const RSegment* b) const
 {
     const auto pa = segmentPieces(*a);
     const auto pb = segmentPieces(*b);
@@ -122,7 +129,7 @@ bool RTriangleMesh::isCrossingSegment(const RSegment* a, const RSegment* b) cons
     return false;
 }
 
-void RTriangleMesh::countConnection(int point, int& total, int& kindOne) const
+void RMeshEditor::countConnection(int point, int& total, int& kindOne) const
 {
     const RPoint& p = points[static_cast<size_t>(point)];
     total = static_cast<int>(p.segments.size());
@@ -132,7 +139,7 @@ void RTriangleMesh::countConnection(int point, int& total, int& kindOne) const
             ++kindOne;
 }
 
-bool RTriangleMesh::SegmentTotalCheck(const RSegment* s, int exclude)
+bool RMeshEditor::SegmentTotalCheck(const RSegment* s, int exclude)
 {
     for (size_t i = 0; i < points.size(); ++i) {
         const int n = static_cast<int>(i);
@@ -158,7 +165,7 @@ bool RTriangleMesh::SegmentTotalCheck(const RSegment* s, int exclude)
     return true;
 }
 
-bool RTriangleMesh::PointTotalCheck(double x, double y, int point, int flip)
+bool RMeshEditor::PointTotalCheck(double x, double y, int point, int flip)
 {
     if (existingPt(x, y, point)) {
         UiServices::Instance().ShowMessage(QStringLiteral("There is a POINT at the coordinates."));
@@ -196,7 +203,7 @@ bool RTriangleMesh::PointTotalCheck(double x, double y, int point, int flip)
     return true;
 }
 
-void RTriangleMesh::NewConnection(int p1, int p2, int attribute)
+void RMeshEditor::NewConnection(int p1, int p2, int attribute)
 {
     const int g1 = points[static_cast<size_t>(p1)].group;
     const int g2 = points[static_cast<size_t>(p2)].group;

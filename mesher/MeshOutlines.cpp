@@ -1,6 +1,6 @@
 // Outlines: tracing the loop a new segment closes, and splitting the outline it cuts.
+#include "mesher/RMeshEditor.h"
 #include "platform/UiServices.h"
-#include "plots/RTriangleMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ void ShowSupportMessage() { UiServices::Instance().ShowMessage(QStringLiteral("P
 // The point next to point at along a segment: its first or last test piece's other end, so that
 // an arc leaves a point the way the crossing checks see it; the other end point for a straight
 // segment or an arc without pieces.
-std::pair<double, double> PieceNeighbour(const RTriangleMesh& mesh, int segment, int at)
+std::pair<double, double> PieceNeighbour(const RMeshEditor& mesh, int segment, int at)
 {
     const RSegment& s = mesh.segments[static_cast<size_t>(segment)];
     if (s.radius != 0.0) {
@@ -29,19 +29,19 @@ std::pair<double, double> PieceNeighbour(const RTriangleMesh& mesh, int segment,
 // The turn at cur from segment in to segment out. For straight segments this is the angle
 // between the vectors from point to point; an arc is followed along its end piece, since its chord
 // can pass another segment on the wrong side (an arc and a line between the same two points).
-double TurnAngle(const RTriangleMesh& mesh, int in, int cur, int out)
+double TurnAngle(const RMeshEditor& mesh, int in, int cur, int out)
 {
     const RPoint& c = mesh.points[static_cast<size_t>(cur)];
     const auto [ax, ay] = PieceNeighbour(mesh, in, cur);
     const auto [bx, by] = PieceNeighbour(mesh, out, cur);
-    return RTriangleMesh::getAngle(ax, ay, c.x, c.y, c.x, c.y, bx, by);
+    return RMeshEditor::getAngle(ax, ay, c.x, c.y, c.x, c.y, bx, by);
 }
 
 } // namespace
 
 // Signed area of a closed walk that starts at point start, with arcs followed closely instead
 // of by their chords.
-double RTriangleMesh::arcArea(const std::vector<int>& list, int start) const
+double RMeshEditor::arcArea(const std::vector<int>& list, int start) const
 {
     double area = 0.0;
     int v = start;
@@ -61,7 +61,7 @@ double RTriangleMesh::arcArea(const std::vector<int>& list, int start) const
     return area;
 }
 
-double RTriangleMesh::getAngleByIP(int a, int b, int c, int d) const
+double RMeshEditor::getAngleByIP(int a, int b, int c, int d) const
 {
     const RPoint& pa = points[static_cast<size_t>(a)];
     const RPoint& pb = points[static_cast<size_t>(b)];
@@ -70,9 +70,9 @@ double RTriangleMesh::getAngleByIP(int a, int b, int c, int d) const
     return getAngle(pa.x, pa.y, pb.x, pb.y, pc.x, pc.y, pd.x, pd.y);
 }
 
-int RTriangleMesh::checkClosedPt(int a, int b, int /*c*/) { return b == a ? b : -1; }
+int RMeshEditor::checkClosedPt(int a, int b, int /*c*/) { return b == a ? b : -1; }
 
-void RTriangleMesh::listHandle(const std::vector<int>& list, double& hx, double& hy) const
+void RMeshEditor::listHandle(const std::vector<int>& list, double& hx, double& hy) const
 {
     double sx = 0.0, sy = 0.0, total = 0.0;
     for (const int number : list) {
@@ -88,7 +88,7 @@ void RTriangleMesh::listHandle(const std::vector<int>& list, double& hx, double&
     hy = sy / total;
 }
 
-void RTriangleMesh::getPathHandle(int outline)
+void RMeshEditor::getPathHandle(int outline)
 {
     ROutline& o = outlines[static_cast<size_t>(outline)];
     listHandle(o.segments, o.handleX, o.handleY);
@@ -100,7 +100,7 @@ void RTriangleMesh::getPathHandle(int outline)
 // face closes: back at the goal point and about to leave it along the segment it started on
 // (a face can pass its goal more than once, with a loop or a line hanging there). It gives up
 // once it has run along more segment sides than the drawing has, which only a circling walk does.
-int RTriangleMesh::searchClosedPath(int goal, int segment, int point, int direction)
+int RMeshEditor::searchClosedPath(int goal, int segment, int point, int direction)
 {
     std::vector<int>& list = direction > 0 ? closedPathPlus : closedPathMinus;
     double& area = direction > 0 ? closedAreaPlus : closedAreaMinus;
@@ -171,7 +171,7 @@ int RTriangleMesh::searchClosedPath(int goal, int segment, int point, int direct
     return -1;
 }
 
-void RTriangleMesh::createOutline(int segment, int attribute)
+void RMeshEditor::createOutline(int segment, int attribute)
 {
     const RSegment s = segments[static_cast<size_t>(segment)];
     closedPathPlus.clear();

@@ -77,7 +77,7 @@ struct SegmentOptions {
 
 class Runner {
 public:
-    Runner(RTriangleMesh& mesh, const TMeshScriptLimits& limits, TMeshScriptResult& result)
+    Runner(RMeshEditor& mesh, const TMeshScriptLimits& limits, TMeshScriptResult& result)
         : mesh_(mesh)
         , limits_(limits)
         , result_(result)
@@ -239,7 +239,7 @@ private:
         s.attribute = o.attribute;
         const RPoint& a = mesh_.points[static_cast<size_t>(p1)];
         const RPoint& b = mesh_.points[static_cast<size_t>(p2)];
-        RTriangleMesh::segmentHandle(a.x, a.y, b.x, b.y, radius, s.handleX, s.handleY);
+        RMeshEditor::segmentHandle(a.x, a.y, b.x, b.y, radius, s.handleX, s.handleY);
         if (RepeatsSegment(mesh_, s)) {
             Error(QStringLiteral("the points are already joined along that line"));
             return;
@@ -300,7 +300,7 @@ private:
             mesh_.RedoFU();
     }
 
-    RTriangleMesh& mesh_;
+    RMeshEditor& mesh_;
     const TMeshScriptLimits& limits_;
     TMeshScriptResult& result_;
     int line_ = 0;
@@ -316,7 +316,7 @@ QString List(const std::vector<int>& v)
 
 } // namespace
 
-bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s)
+bool RepeatsSegment(const RMeshEditor& mesh, const RSegment& s)
 {
     const auto pieces = mesh.segmentPieces(s);
     for (const RSegment& other : mesh.segments) {
@@ -355,7 +355,7 @@ QString MeshScriptFormat()
                           "one prints the editor's message and is skipped.");
 }
 
-TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, const TMeshScriptLimits& limits)
+TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const TMeshScriptLimits& limits)
 {
     TMeshScriptResult result;
     LogUiServices ui(result.log);
@@ -369,15 +369,7 @@ TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, cons
     return result;
 }
 
-QStringList RunWithMessageLog(const std::function<void()>& work)
-{
-    QStringList log;
-    LogUiServices ui(log);
-    work();
-    return log;
-}
-
-QStringList DescribeMesh(const RTriangleMesh& mesh)
+QStringList DescribeMesh(const RMeshEditor& mesh)
 {
     QStringList out;
     out.append(QStringLiteral("points %1").arg(mesh.points.size()));

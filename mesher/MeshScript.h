@@ -1,12 +1,10 @@
 #pragma once
 // A small text description of a drawing, built through the editor's checks: the input of the
 // korva-mesh tool and of the tests and fuzzing that drive the editor from text.
-#include "plots/RTriangleMesh.h"
+#include "mesher/RMeshEditor.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace korva {
 
@@ -33,19 +31,16 @@ QString MeshScriptFormat();
 // Runs the script on the mesh (which should have an undo depth of 2 or more for undo and redo).
 // Every change pushes an undo snapshot first. Messages of the checks go to the log; the
 // installed UI services are replaced while the script runs.
-TMeshScriptResult RunMeshScript(RTriangleMesh& mesh, const QString& script, const TMeshScriptLimits& limits = {});
+TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const TMeshScriptLimits& limits = {});
 
 // Whether another segment joins the same two points along the same line: each one's division
 // points lie on the other (the same line, an arc drawn the same way, an arc of one division or
 // one too flat to leave the chord). The checks let such a pair stand, since they meet only at
 // shared end points, but together they bound nothing.
-bool RepeatsSegment(const RTriangleMesh& mesh, const RSegment& s);
-
-// Runs work with the editor's and mesher's message boxes going to the returned list.
-QStringList RunWithMessageLog(const std::function<void()>& work);
+bool RepeatsSegment(const RMeshEditor& mesh, const RSegment& s);
 
 // The drawing as text: points with their groups, segments, outlines with areas and handles,
 // paths and groups.
-QStringList DescribeMesh(const RTriangleMesh& mesh);
+QStringList DescribeMesh(const RMeshEditor& mesh);
 
 } // namespace korva

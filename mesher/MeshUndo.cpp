@@ -1,12 +1,24 @@
 // Undo ring of the geometry, and deletion that keeps every table dense.
+#include "mesher/RMeshEditor.h"
 #include "platform/UiServices.h"
-#include "plots/RTriangleMesh.h"
 
 #include <algorithm>
 
 namespace korva {
 
-void RTriangleMesh::PushFU()
+RMeshEditor::RMeshEditor(RTriangleMesh& mesh_, int undoDepth_)
+    : mesh(mesh_)
+    // A ring of one slot would overwrite its only snapshot when undo saves the present state,
+    // so a depth of 1 gets a second slot.
+    , undoDepth(undoDepth_ == 1 ? 2 : undoDepth_)
+{
+    if (undoDepth > 0)
+        undoRing.resize(static_cast<size_t>(undoDepth));
+}
+
+RMeshEditor::~RMeshEditor() = default;
+
+void RMeshEditor::PushFU()
 {
     // A mesh made without a ring (the point-cloud triangulation's) has nothing to push into.
     if (undoDepth < 1)
@@ -29,7 +41,7 @@ void RTriangleMesh::PushFU()
     redoCount = 0;
 }
 
-void RTriangleMesh::PopFU(int slot)
+void RMeshEditor::PopFU(int slot)
 {
     const RMeshSnapshot& s = undoRing[static_cast<size_t>(slot)];
     points = s.points;
@@ -40,7 +52,7 @@ void RTriangleMesh::PopFU(int slot)
     undoCurrent = slot;
 }
 
-bool RTriangleMesh::canUndo() const
+bool RMeshEditor::canUndo() const
 {
     if (undoDepth < 1)
         return false;
@@ -48,9 +60,9 @@ bool RTriangleMesh::canUndo() const
     return presentStored ? undoCurrent != undoFirst : undoCount >= 1;
 }
 
-bool RTriangleMesh::canRedo() const { return undoDepth >= 1 && redoCount > 0; }
+bool RMeshEditor::canRedo() const { return undoDepth >= 1 && redoCount > 0; }
 
-void RTriangleMesh::UndoFU()
+void RMeshEditor::UndoFU()
 {
     if (!canUndo())
         return;
@@ -61,7 +73,7 @@ void RTriangleMesh::UndoFU()
     ++redoCount;
 }
 
-void RTriangleMesh::RedoFU()
+void RMeshEditor::RedoFU()
 {
     if (!canRedo())
         return;
@@ -72,7 +84,7 @@ void RTriangleMesh::RedoFU()
     --redoCount;
 }
 
-void RTriangleMesh::renumberPoint(int newNumber, int oldNumber)
+void RMeshEditor::renumberPoint(int newNumber, int oldNumber)
 {
     if (newNumber == oldNumber)
         return;
@@ -85,7 +97,7 @@ void RTriangleMesh::renumberPoint(int newNumber, int oldNumber)
     }
 }
 
-void RTriangleMesh::renumberSegment(int newNumber, int oldNumber)
+void RMeshEditor::renumberSegment(int newNumber, int oldNumber)
 {
     if (newNumber == oldNumber)
         return;
@@ -104,7 +116,7 @@ void RTriangleMesh::renumberSegment(int newNumber, int oldNumber)
 
 // A flood fill over the segment graph, with its own stack so that a large group cannot exhaust
 // the call stack.
-void RTriangleMesh::renumberGroup(int group, int point)
+void RMeshEditor::renumberGroup(int group, int point)
 {
     if (points[static_cast<size_t>(point)].group == group)
         return;
@@ -124,7 +136,7 @@ void RTriangleMesh::renumberGroup(int group, int point)
     }
 }
 
-void RTriangleMesh::deletePoint(int point)
+void RMeshEditor::deletePoint(int point)
 {
     const int last = static_cast<int>(points.size()) - 1;
     renumberPoint(point, last);
@@ -133,7 +145,7 @@ void RTriangleMesh::deletePoint(int point)
     points.pop_back();
 }
 
-void RTriangleMesh::deleteSegment(int segment)
+void RMeshEditor::deleteSegment(int segment)
 {
     std::vector<int> found;
     for (size_t i = 0; i < outlines.size(); ++i) {

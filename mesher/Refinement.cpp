@@ -1,5 +1,5 @@
 // Refinement of the coarse mesh, node smoothing and the removal of nodes that three cells meet at.
-#include "plots/RDelaunay.h"
+#include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,30 +7,18 @@
 
 namespace korva {
 
-namespace {
-
-int NodePos(const RCellTriangle& c, int node)
-{
-    for (int k = 0; k < 3; ++k)
-        if (c.node[k] == node)
-            return k;
-    return -1;
-}
-
-} // namespace
-
-double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells)
+double ROutlineMesher::getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells)
 {
     nodes.clear();
     cells.clear();
-    const RTriangleMesh& m = *mesh;
+    const RTriangleMesh& m = mesh;
     const int kind = m.gridPoint[static_cast<size_t>(node)].kind;
     if (kind != 1 && kind != 3)
         return 0.0;
-    const int c0 = FirstCellOf(node);
+    const int c0 = delaunay.FirstCellOf(node);
     if (c0 < 0)
         return 0.0;
-    const int p = NodePos(m.cell[static_cast<size_t>(c0)], node);
+    const int p = m.cell[static_cast<size_t>(c0)].corner(node);
     const RGridPoint& g = m.gridPoint[static_cast<size_t>(node)];
     auto distance = [&](int n) {
         const RGridPoint& q = m.gridPoint[static_cast<size_t>(n)];
@@ -50,7 +38,7 @@ double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector
     double dmin = distance(nodes.back());
     for (size_t steps = 0; steps <= m.cell.size(); ++steps) {
         const RCellTriangle& t = m.cell[static_cast<size_t>(cells.back())];
-        const int pi = NodePos(t, node), pa = NodePos(t, nodes.back());
+        const int pi = t.corner(node), pa = t.corner(nodes.back());
         if (pi < 0 || pa < 0 || pi == pa)
             return open();
         const int w = 3 - pi - pa;
@@ -66,12 +54,12 @@ double RDelaunay::getNeighborhood(int node, std::vector<int>& nodes, std::vector
     return open();
 }
 
-int RDelaunay::checkCorrectPoint(const std::vector<int>& ring, double x, double y) const
+int ROutlineMesher::checkCorrectPoint(const std::vector<int>& ring, double x, double y) const
 {
     const size_t m = ring.size();
     if (m < 2)
         return 1;
-    auto P = [&](int n) -> const RGridPoint& { return mesh->gridPoint[static_cast<size_t>(n)]; };
+    auto P = [&](int n) -> const RGridPoint& { return mesh.gridPoint[static_cast<size_t>(n)]; };
     auto cross = [&](int a, int b) { return (P(a).x - x) * (P(b).y - y) - (P(a).y - y) * (P(b).x - x); };
     const double s0 = cross(ring[m - 1], ring[0]);
     for (size_t j = 1; j < m; ++j)
@@ -80,9 +68,9 @@ int RDelaunay::checkCorrectPoint(const std::vector<int>& ring, double x, double 
     return 1;
 }
 
-double RDelaunay::correctInnerPoint(int node)
+double ROutlineMesher::correctInnerPoint(int node)
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     if (m.gridPoint[static_cast<size_t>(node)].kind != 1)
         return 0.0;
     // Kept between calls: smoothing asks for a ring per node and pass.
@@ -122,39 +110,39 @@ double RDelaunay::correctInnerPoint(int node)
     m.gridPoint[static_cast<size_t>(node)].y = qy;
     if (nodeIndexOn_ && static_cast<size_t>(node) < filed_)
         FileNode(node);
-    swapCount = 0;
+    delaunay.swapCount = 0;
     for (const int c : cells) {
         RCellTriangle& t = m.cell[static_cast<size_t>(c)];
         const bool listed = t.refineEdge >= 0;
         const double oldKey = t.refineKey;
-        getMaxAngle(c, t.refineKey, t.refineEdge);
+        delaunay.getMaxAngle(c, t.refineKey, t.refineEdge);
         if (listed && t.refineEdge >= 0) {
-            refineList.rekey(c, oldKey, t.refineKey);
+            delaunay.refineList.rekey(c, oldKey, t.refineKey);
         } else {
             if (listed)
-                refineList.remove(c, oldKey);
+                delaunay.refineList.remove(c, oldKey);
             if (t.refineEdge >= 0)
-                addTriangleSeq(c);
+                delaunay.addTriangleSeq(c);
         }
-        if (static_cast<int>(swapStack.size()) <= swapCount)
-            swapStack.resize(static_cast<size_t>(swapCount) + 1);
-        swapStack[static_cast<size_t>(swapCount++)] = c;
+        if (static_cast<int>(delaunay.swapStack.size()) <= delaunay.swapCount)
+            delaunay.swapStack.resize(static_cast<size_t>(delaunay.swapCount) + 1);
+        delaunay.swapStack[static_cast<size_t>(delaunay.swapCount++)] = c;
     }
-    swapTriangle();
+    delaunay.swapTriangle();
     return d2;
 }
 
-void RDelaunay::CheckMaxAngle(int cell, double& value, int& vertex) const
+void ROutlineMesher::CheckMaxAngle(int cell, double& value, int& vertex) const
 {
     value = 1e35;
     vertex = -1;
-    const RCellTriangle& t = mesh->cell[static_cast<size_t>(cell)];
+    const RCellTriangle& t = mesh.cell[static_cast<size_t>(cell)];
     for (int e = 0; e < 3; ++e) {
         if (t.opposite[e] < 0 || t.constraint[e] >= 0)
             continue;
-        const RGridPoint& n = mesh->gridPoint[static_cast<size_t>(t.node[e])];
-        const RGridPoint& a = mesh->gridPoint[static_cast<size_t>(t.node[(e + 1) % 3])];
-        const RGridPoint& b = mesh->gridPoint[static_cast<size_t>(t.node[(e + 2) % 3])];
+        const RGridPoint& n = mesh.gridPoint[static_cast<size_t>(t.node[e])];
+        const RGridPoint& a = mesh.gridPoint[static_cast<size_t>(t.node[(e + 1) % 3])];
+        const RGridPoint& b = mesh.gridPoint[static_cast<size_t>(t.node[(e + 2) % 3])];
         const double na = std::hypot(a.x - n.x, a.y - n.y), nb = std::hypot(b.x - n.x, b.y - n.y);
         const double ab = std::hypot(b.x - a.x, b.y - a.y);
         const double cosine = (na * na + nb * nb - ab * ab) * 0.5 / na / nb;
@@ -165,58 +153,26 @@ void RDelaunay::CheckMaxAngle(int cell, double& value, int& vertex) const
     }
 }
 
-void RDelaunay::deleteGridPoint(int node)
+void ROutlineMesher::deleteGridPoint(int node)
 {
     IndexNodes(false);
-    RTriangleMesh& m = *mesh;
-    const int last = static_cast<int>(m.gridPoint.size()) - 1;
-    if (node != last) {
-        m.gridPoint[static_cast<size_t>(node)] = m.gridPoint[static_cast<size_t>(last)];
-        if (FanOf(last) == 1) {
-            // The cells around the last node name it as a corner; the cells beyond their outer
-            // edges name it as the corner across.
-            for (const int f : fan_) {
-                RCellTriangle& t = m.cell[static_cast<size_t>(f)];
-                const int p = NodePos(t, last);
-                t.node[p] = node;
-                if (t.neighbor[p] < 0)
-                    continue;
-                RCellTriangle& u = m.cell[static_cast<size_t>(t.neighbor[p])];
-                for (int k = 0; k < 3; ++k)
-                    if (u.neighbor[k] == f && u.opposite[k] == last)
-                        u.opposite[k] = node;
-            }
-        } else {
-            for (RCellTriangle& c : m.cell)
-                for (int k = 0; k < 3; ++k) {
-                    if (c.node[k] == last)
-                        c.node[k] = node;
-                    if (c.opposite[k] == last)
-                        c.opposite[k] = node;
-                }
-        }
-    }
-    m.gridPoint.pop_back();
-    if (static_cast<size_t>(last) < nodeCell_.size()) {
-        nodeCell_[static_cast<size_t>(node)] = nodeCell_[static_cast<size_t>(last)];
-        nodeCell_.resize(static_cast<size_t>(last));
-    }
+    delaunay.ReplaceByLastNode(node);
 }
 
-int RDelaunay::BucketCoord(double v, double origin) const
+int ROutlineMesher::BucketCoord(double v, double origin) const
 {
     const double b = std::clamp((v - origin) / gridW_, 0.0, static_cast<double>(gridSide_ - 1));
     return std::isnan(b) ? 0 : static_cast<int>(b);
 }
 
-int RDelaunay::NodeBucket(double x, double y) const
+int ROutlineMesher::NodeBucket(double x, double y) const
 {
     return BucketCoord(y, gridY0_) * gridSide_ + BucketCoord(x, gridX0_);
 }
 
-void RDelaunay::FileNode(int node)
+void ROutlineMesher::FileNode(int node)
 {
-    const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
+    const RGridPoint& g = mesh.gridPoint[static_cast<size_t>(node)];
     const int b = NodeBucket(g.x, g.y);
     if (static_cast<size_t>(node) >= nodeBucketOf_.size())
         nodeBucketOf_.resize(static_cast<size_t>(node) + 1, -1);
@@ -231,7 +187,7 @@ void RDelaunay::FileNode(int node)
     nodeBucketOf_[static_cast<size_t>(node)] = b;
 }
 
-void RDelaunay::IndexNodes(bool on)
+void ROutlineMesher::IndexNodes(bool on)
 {
     nodeIndexOn_ = on;
     gridSide_ = 0;
@@ -240,13 +196,13 @@ void RDelaunay::IndexNodes(bool on)
     nodeBucketOf_.clear();
 }
 
-bool RDelaunay::NodeNear(double x, double y)
+bool ROutlineMesher::NodeNear(double x, double y, double tol)
 {
-    const RTriangleMesh& m = *mesh;
+    const RTriangleMesh& m = mesh;
     const size_t count = m.gridPoint.size();
-    if (!nodeIndexOn_ || scanLocate) {
+    if (!nodeIndexOn_ || delaunay.scanLocate) {
         for (size_t n = 0; n < count; ++n)
-            if (m.isSamePt(x, y, m.gridPoint[n].x, m.gridPoint[n].y))
+            if (RTriangleMesh::isSamePt(x, y, m.gridPoint[n].x, m.gridPoint[n].y, tol))
                 return true;
         return false;
     }
@@ -281,22 +237,22 @@ bool RDelaunay::NodeNear(double x, double y)
     for (; filed_ < count; ++filed_)
         FileNode(static_cast<int>(filed_));
     // The window is widened past the tolerance so that rounding cannot leave a near node out.
-    const double reach = 2.0 * m.tolerance + 1e-12 * std::max(std::fabs(x), std::fabs(y));
+    const double reach = 2.0 * tol + 1e-12 * std::max(std::fabs(x), std::fabs(y));
     const int i0 = BucketCoord(x - reach, gridX0_), i1 = BucketCoord(x + reach, gridX0_);
     const int j0 = BucketCoord(y - reach, gridY0_), j1 = BucketCoord(y + reach, gridY0_);
     for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i)
             for (const int n : nodeBuckets_[static_cast<size_t>(j * gridSide_ + i)]) {
                 const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
-                if (m.isSamePt(x, y, g.x, g.y))
+                if (RTriangleMesh::isSamePt(x, y, g.x, g.y, tol))
                     return true;
             }
     return false;
 }
 
-void RDelaunay::removeThreeCellNodes()
+void ROutlineMesher::removeThreeCellNodes()
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     std::vector<int> ring, cells;
     size_t i = 0;
     while (i < m.gridPoint.size()) {
@@ -309,7 +265,7 @@ void RDelaunay::removeThreeCellNodes()
         bool fan = true; // three cells around i over three distinct ring nodes
         for (int k = 0; k < 3 && fan; ++k) {
             const RCellTriangle& t = m.cell[static_cast<size_t>(cells[static_cast<size_t>(k)])];
-            const int p = NodePos(t, static_cast<int>(i));
+            const int p = t.corner(static_cast<int>(i));
             if (p < 0) {
                 fan = false;
                 break;
@@ -319,7 +275,7 @@ void RDelaunay::removeThreeCellNodes()
             outerConstraint[k] = t.constraint[p];
             q[k] = -1;
             for (int r = 0; r < 3; ++r)
-                if (NodePos(t, ring[static_cast<size_t>(r)]) < 0)
+                if (t.corner(ring[static_cast<size_t>(r)]) < 0)
                     q[k] = r;
             fan = q[k] >= 0;
         }
@@ -330,7 +286,7 @@ void RDelaunay::removeThreeCellNodes()
         }
         for (int k = 0; k < 3; ++k) {
             const int freed = cells[static_cast<size_t>(k)];
-            deleteTriangle(freed);
+            DeleteCell(freed);
             const int moved = static_cast<int>(m.cell.size());
             for (int later = k + 1; later < 3; ++later)
                 if (cells[static_cast<size_t>(later)] == moved)
@@ -350,9 +306,9 @@ void RDelaunay::removeThreeCellNodes()
         const int c = static_cast<int>(m.cell.size()) - 1;
         RCellTriangle& added = m.cell.back();
         added.state = getDirection(added.node[0], added.node[1], added.node[2]);
-        getMaxAngle(c, added.refineKey, added.refineEdge);
+        delaunay.getMaxAngle(c, added.refineKey, added.refineEdge);
         if (added.refineEdge >= 0)
-            addTriangleSeq(c);
+            delaunay.addTriangleSeq(c);
         linkNextTriangle(c);
         deleteGridPoint(static_cast<int>(i));
         if (stopRequest)
@@ -363,14 +319,14 @@ void RDelaunay::removeThreeCellNodes()
 namespace {
 
 // The attribute of a refinement node: that of the outline of smallest size around it.
-void SetRegionAttribute(RTriangleMesh& m, int node)
+void SetRegionAttribute(const RMeshEditor& editor, int node)
 {
-    RGridPoint& g = m.gridPoint[static_cast<size_t>(node)];
+    RGridPoint& g = editor.mesh.gridPoint[static_cast<size_t>(node)];
     double best = 1e30;
-    for (size_t o = 0; o < m.outlines.size(); ++o)
-        if (std::fabs(m.outlines[o].area) < best && m.isInbound(g.x, g.y, static_cast<int>(o))) {
-            best = std::fabs(m.outlines[o].area);
-            g.outline = m.outlines[o].attribute;
+    for (size_t o = 0; o < editor.outlines.size(); ++o)
+        if (std::fabs(editor.outlines[o].area) < best && editor.isInbound(g.x, g.y, static_cast<int>(o))) {
+            best = std::fabs(editor.outlines[o].area);
+            g.outline = editor.outlines[o].attribute;
         }
 }
 
@@ -381,7 +337,7 @@ namespace {
 // Keeps the node index on while a refinement inserts nodes.
 class NodeIndexScope {
 public:
-    explicit NodeIndexScope(RDelaunay& d)
+    explicit NodeIndexScope(ROutlineMesher& d)
         : d_(d)
     {
         d_.IndexNodes(true);
@@ -391,30 +347,27 @@ public:
     NodeIndexScope& operator=(const NodeIndexScope&) = delete;
 
 private:
-    RDelaunay& d_;
+    ROutlineMesher& d_;
 };
 
 } // namespace
 
 // Offers a refinement or fixed interior node; true when it was inserted (as the last node).
-static bool Offer(RDelaunay& d, double x, double y, int kind, double size)
+static bool Offer(ROutlineMesher& d, double x, double y, int kind, double size)
 {
     // A point on a segment, or next to it or to a node by a millionth of the spacing, would
     // only make cells so flat that rounding can turn them over.
-    RTriangleMesh& m = *d.mesh;
-    const double tolerance = m.tolerance;
-    m.tolerance = std::max(tolerance, 1e-6 * size);
-    const bool close = m.isOnline(x, y) || d.NodeNear(x, y);
-    m.tolerance = tolerance;
+    const double tol = std::max(d.mesh.tolerance, 1e-6 * size);
+    const bool close = d.editor.isOnline(x, y, tol) || d.NodeNear(x, y, tol);
     if (close)
         return false;
-    if (d.MeshInsertPoint(x, y, -1, kind, 0, size) != 0)
+    if (d.delaunay.MeshInsertPoint(x, y, -1, kind, 0, size) != 0)
         return false;
-    SetRegionAttribute(*d.mesh, static_cast<int>(d.mesh->gridPoint.size()) - 1);
+    SetRegionAttribute(d.editor, static_cast<int>(d.mesh.gridPoint.size()) - 1);
     return true;
 }
 
-void RDelaunay::smallMesh_type1()
+void ROutlineMesher::smallMesh_type1()
 {
     if (statusSink)
         statusSink(QStringLiteral("insert grid point"));
@@ -423,20 +376,20 @@ void RDelaunay::smallMesh_type1()
     if (h > 0.0) {
         const NodeIndexScope index(*this);
         int row = 1;
-        for (double y = yMin + 0.866025403784 * h; y < yMax; y += 0.866025403784 * h, ++row) {
-            for (double x = xMin + (row % 2 == 1 ? 0.5 * h : h); x < xMax; x += h) {
+        for (double y = delaunay.yMin + 0.866025403784 * h; y < delaunay.yMax; y += 0.866025403784 * h, ++row) {
+            for (double x = delaunay.xMin + (row % 2 == 1 ? 0.5 * h : h); x < delaunay.xMax; x += h) {
                 Offer(*this, x, y, 1, h);
                 if (stopRequest)
                     return;
             }
             if (progressSink)
-                progressSink(static_cast<int>((y - yMin) * 90 / (yMax - yMin) + 4));
+                progressSink(static_cast<int>((y - delaunay.yMin) * 90 / (delaunay.yMax - delaunay.yMin) + 4));
         }
     }
     if (statusSink)
         statusSink(QStringLiteral("correct grid point"));
     for (int pass = 0; pass < 10; ++pass) {
-        for (size_t n = 0; n < mesh->gridPoint.size(); ++n) {
+        for (size_t n = 0; n < mesh.gridPoint.size(); ++n) {
             correctInnerPoint(static_cast<int>(n));
             if (stopRequest)
                 return;
@@ -453,10 +406,10 @@ void RDelaunay::smallMesh_type1()
 
 namespace {
 
-double SmoothingPass(RDelaunay& d)
+double SmoothingPass(ROutlineMesher& d)
 {
     double largest = 0.0;
-    for (size_t n = 0; n < d.mesh->gridPoint.size(); ++n) {
+    for (size_t n = 0; n < d.mesh.gridPoint.size(); ++n) {
         largest = std::max(largest, d.correctInnerPoint(static_cast<int>(n)));
         if (d.stopRequest)
             break;
@@ -466,24 +419,24 @@ double SmoothingPass(RDelaunay& d)
 
 } // namespace
 
-void RDelaunay::smallMesh_type2()
+void ROutlineMesher::smallMesh_type2()
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     std::optional<NodeIndexScope> index(std::in_place, *this);
     if (statusSink)
         statusSink(QStringLiteral("Create boundary cell"));
-    const int count = static_cast<int>(m.segments.size());
+    const int count = static_cast<int>(editor.segments.size());
     for (int s = 0; s < count; ++s) {
-        const RSegment seg = m.segments[static_cast<size_t>(s)];
+        const RSegment seg = editor.segments[static_cast<size_t>(s)];
         if (seg.divisions > 0) {
-            auto pieces = m.segmentPieces(seg);
+            auto pieces = editor.segmentPieces(seg);
             if (seg.radius == 0.0) {
                 // A straight segment's division points, graded as the coarse mesh placed them.
                 pieces.clear();
-                const RPoint& a = m.points[static_cast<size_t>(seg.start)];
-                const RPoint& b = m.points[static_cast<size_t>(seg.end)];
+                const RPoint& a = editor.points[static_cast<size_t>(seg.start)];
+                const RPoint& b = editor.points[static_cast<size_t>(seg.end)];
                 for (int k = 0; k <= seg.divisions; ++k) {
-                    const double t = RTriangleMesh::calcGridPoint(static_cast<double>(k) / seg.divisions, seg.ratio);
+                    const double t = RMeshEditor::calcGridPoint(static_cast<double>(k) / seg.divisions, seg.ratio);
                     pieces.emplace_back(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
                 }
             }
@@ -532,9 +485,9 @@ void RDelaunay::smallMesh_type2()
                     far = r;
                 }
             }
-            if (far >= 0 && dmax > 2 * dmin && 0.5 * dmax > minEdgeLength) {
+            if (far >= 0 && dmax > 2 * dmin && 0.5 * dmax > delaunay.minEdgeLength) {
                 const RGridPoint &a = m.gridPoint[i], &b = m.gridPoint[static_cast<size_t>(far)];
-                StartSearchAt(cells.front());
+                delaunay.StartSearchAt(cells.front());
                 if (Offer(*this, 0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 1, dmax)) {
                     correctInnerPoint(static_cast<int>(m.gridPoint.size()) - 1);
                     progress(i);
@@ -553,7 +506,7 @@ void RDelaunay::smallMesh_type2()
     index.reset();
     if (statusSink)
         statusSink(QStringLiteral("correct grid point"));
-    const double tolerance = std::max(xMax - xMin, yMax - yMin) * 0.00001;
+    const double tolerance = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin) * 0.00001;
     for (int pass = 0; pass < 10; ++pass) {
         const double largest = SmoothingPass(*this);
         if (stopRequest)
@@ -570,15 +523,15 @@ void RDelaunay::smallMesh_type2()
         progressSink(99);
 }
 
-void RDelaunay::smallMesh_type3()
+void ROutlineMesher::smallMesh_type3()
 {
-    RTriangleMesh& m = *mesh;
+    RTriangleMesh& m = mesh;
     const size_t n0 = m.gridPoint.size();
-    if (!refineList.empty()) {
+    if (!delaunay.refineList.empty()) {
         const NodeIndexScope index(*this);
-        const double k0 = m.cell[static_cast<size_t>(refineList.front())].refineKey;
-        for (size_t attempt = 0; attempt < 20 * n0 && !refineList.empty(); ++attempt) {
-            const int c = refineList.front();
+        const double k0 = m.cell[static_cast<size_t>(delaunay.refineList.front())].refineKey;
+        for (size_t attempt = 0; attempt < 20 * n0 && !delaunay.refineList.empty(); ++attempt) {
+            const int c = delaunay.refineList.front();
             const RCellTriangle t = m.cell[static_cast<size_t>(c)];
             if (!(t.refineKey < 0.2))
                 break;
@@ -595,15 +548,15 @@ void RDelaunay::smallMesh_type3()
             const double f = s / L;
             const double x = fromA ? a.x + f * (b.x - a.x) : b.x + f * (a.x - b.x);
             const double y = fromA ? a.y + f * (b.y - a.y) : b.y + f * (a.y - b.y);
-            StartSearchAt(c);
+            delaunay.StartSearchAt(c);
             if (!Offer(*this, x, y, 1, s)) {
                 // The same point would be offered again and again: this cell is done.
-                delTriangleSeq(c);
+                delaunay.delTriangleSeq(c);
                 m.cell[static_cast<size_t>(c)].refineEdge = -1;
             }
-            if (progressSink && !refineList.empty() && 0.2 - k0 != 0.0)
+            if (progressSink && !delaunay.refineList.empty() && 0.2 - k0 != 0.0)
                 progressSink(static_cast<int>(
-                    (m.cell[static_cast<size_t>(refineList.front())].refineKey - k0) * 85 / (0.2 - k0) + 4));
+                    (m.cell[static_cast<size_t>(delaunay.refineList.front())].refineKey - k0) * 85 / (0.2 - k0) + 4));
             if (stopRequest)
                 return;
         }
@@ -612,7 +565,7 @@ void RDelaunay::smallMesh_type3()
         progressSink(89);
     if (statusSink)
         statusSink(QStringLiteral("correct grid point"));
-    const double tolerance = std::max(xMax - xMin, yMax - yMin) * 0.00001;
+    const double tolerance = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin) * 0.00001;
     for (int pass = 0; pass < 10; ++pass) {
         const double largest = SmoothingPass(*this);
         if (stopRequest)

@@ -1,7 +1,6 @@
 // The coarse boundary-fitted mesh: every segment cut into boundary nodes, inserted into a
 // Delaunay triangulation, its pieces made constrained edges, the cells outside the domain removed.
-#include "platform/UiServices.h"
-#include "plots/RDelaunay.h"
+#include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,20 +10,20 @@ namespace korva {
 namespace {
 
 // The point of division k of a segment.
-void DivisionPoint(const RTriangleMesh& m, const RSegment& s, int k, double& x, double& y)
+void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y)
 {
     const RPoint& p1 = m.points[static_cast<size_t>(s.start)];
     const RPoint& p2 = m.points[static_cast<size_t>(s.end)];
-    const double t = RTriangleMesh::calcGridPoint(static_cast<double>(k) / s.divisions, s.ratio);
+    const double t = RMeshEditor::calcGridPoint(static_cast<double>(k) / s.divisions, s.ratio);
     if (s.radius == 0.0) {
         x = p1.x + t * (p2.x - p1.x);
         y = p1.y + t * (p2.y - p1.y);
         return;
     }
     double cx, cy;
-    RTriangleMesh::segmentCenter(p1.x, p1.y, p2.x, p2.y, s.radius, cx, cy);
+    RMeshEditor::segmentCenter(p1.x, p1.y, p2.x, p2.y, s.radius, cx, cy);
     const double theta
-        = RTriangleMesh::arccos(((p2.x - cx) * (p1.x - cx) + (p2.y - cy) * (p1.y - cy)) / (s.radius * s.radius));
+        = RMeshEditor::arccos(((p2.x - cx) * (p1.x - cx) + (p2.y - cy) * (p1.y - cy)) / (s.radius * s.radius));
     const double a = t * theta, dx = p1.x - cx, dy = p1.y - cy;
     if (s.radius > 0.0) {
         x = cx + dx * std::cos(a) + dy * std::sin(a);
@@ -37,37 +36,50 @@ void DivisionPoint(const RTriangleMesh& m, const RSegment& s, int k, double& x, 
 
 } // namespace
 
-void RDelaunay::roughMesh()
+ROutlineMesher::ROutlineMesher(RMeshEditor& editor_, RDelaunay& delaunay_)
+    : editor(editor_)
+    , delaunay(delaunay_)
+    , mesh(*delaunay_.mesh)
 {
-    RTriangleMesh& m = *mesh;
+}
+
+void ROutlineMesher::Message(const QString& text) const
+{
+    if (messageSink)
+        messageSink(text);
+}
+
+void ROutlineMesher::roughMesh()
+{
+    RTriangleMesh& m = mesh;
     if (statusSink)
         statusSink(QStringLiteral("rough mesh"));
     m.gridPoint.clear();
     m.cell.clear();
-    refineList.clear();
+    delaunay.refineList.clear();
     boundaryTables.clear();
     regionTables.clear();
     meshProblems = 0;
 
-    xMax = yMax = -1e30;
-    xMin = yMin = 1e30;
+    delaunay.xMax = delaunay.yMax = -1e30;
+    delaunay.xMin = delaunay.yMin = 1e30;
     auto widen = [&](double x, double y) {
-        xMin = std::min(xMin, x);
-        xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y);
-        yMax = std::max(yMax, y);
+        delaunay.xMin = std::min(delaunay.xMin, x);
+        delaunay.xMax = std::max(delaunay.xMax, x);
+        delaunay.yMin = std::min(delaunay.yMin, y);
+        delaunay.yMax = std::max(delaunay.yMax, y);
     };
-    for (const RSegment& s : m.segments) {
-        const RPoint& p1 = m.points[static_cast<size_t>(s.start)];
+    for (const RSegment& s : editor.segments) {
+        const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
         widen(p1.x, p1.y);
         const int last = s.radius == 0.0 ? 1 : s.divisions;
         for (int k = 1; k <= last; ++k) {
             double x, y;
             if (s.radius == 0.0) {
-                x = m.points[static_cast<size_t>(s.end)].x;
-                y = m.points[static_cast<size_t>(s.end)].y;
+                x = editor.points[static_cast<size_t>(s.end)].x;
+                y = editor.points[static_cast<size_t>(s.end)].y;
             } else {
-                DivisionPoint(m, s, k, x, y);
+                DivisionPoint(editor, s, k, x, y);
             }
             widen(x, y);
         }
@@ -77,7 +89,7 @@ void RDelaunay::roughMesh()
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
     // flat as the drawing leaves the insertions without room and the coarse mesh with slivers.
-    const double dx = std::max(xMax - xMin, yMax - yMin), dy = dx;
+    const double dx = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin), dy = dx;
     auto superNode = [&](double x, double y) {
         RGridPoint g;
         g.x = x;
@@ -87,9 +99,9 @@ void RDelaunay::roughMesh()
         g.kind = 0;
         m.gridPoint.push_back(g);
     };
-    superNode(0.5 * (xMin + xMax), yMin + 2.1 * dy);
-    superNode(xMin - 0.6 * dx, yMin - 0.03 * dy);
-    superNode(xMax + 0.6 * dx, yMin - 0.03 * dy);
+    superNode(0.5 * (delaunay.xMin + delaunay.xMax), delaunay.yMin + 2.1 * dy);
+    superNode(delaunay.xMin - 0.6 * dx, delaunay.yMin - 0.03 * dy);
+    superNode(delaunay.xMax + 0.6 * dx, delaunay.yMin - 0.03 * dy);
     RCellTriangle super;
     super.node[0] = 0;
     super.node[1] = 1;
@@ -97,19 +109,19 @@ void RDelaunay::roughMesh()
     super.state = -1;
     m.cell.push_back(super);
     maxEdgeLength = 0.0;
-    minEdgeLength = 1e35;
+    delaunay.minEdgeLength = 1e35;
 
     // The node at a segment's end point: the one there already, else a new one. A point that
     // cannot be inserted (on a recovered edge, or outside every cell) gets no node.
     auto endNode = [&](int point, double size) {
-        const RPoint& p = m.points[static_cast<size_t>(point)];
+        const RPoint& p = editor.points[static_cast<size_t>(point)];
         int cell, otherCell, node, otherNode;
-        if (WhereIsThisPt(p.x, p.y, cell, otherCell, node, otherNode) == 1)
+        if (delaunay.WhereIsThisPt(p.x, p.y, cell, otherCell, node, otherNode) == 1)
             return node;
-        if (MeshInsertPoint(p.x, p.y, point, 2, p.attribute, size) == 0)
+        if (delaunay.MeshInsertPoint(p.x, p.y, point, 2, p.attribute, size) == 0)
             return static_cast<int>(m.gridPoint.size()) - 1;
         ++meshProblems;
-        UiServices::Instance().ShowMessage(QStringLiteral("This is never happened."));
+        Message(QStringLiteral("This is never happened."));
         return -1;
     };
     auto recover = [&](int from, int to, int segment) {
@@ -117,38 +129,38 @@ void RDelaunay::roughMesh()
             forceBoundary(from, to, 1, segment);
     };
 
-    const int count = static_cast<int>(m.segments.size());
+    const int count = static_cast<int>(editor.segments.size());
     for (int i = 0; i < count; ++i) {
-        const RSegment s = m.segments[static_cast<size_t>(i)];
+        const RSegment s = editor.segments[static_cast<size_t>(i)];
         const int divisions = std::max(s.divisions, 1);
-        const RPoint& p1 = m.points[static_cast<size_t>(s.start)];
-        const RPoint& p2 = m.points[static_cast<size_t>(s.end)];
+        const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
+        const RPoint& p2 = editor.points[static_cast<size_t>(s.end)];
         // A segment of no divisions is taken as one.
         const int startNode
-            = endNode(s.start, s.divisions >= 1 ? m.calcDeltaLength(1, i) : std::hypot(p2.x - p1.x, p2.y - p1.y));
+            = endNode(s.start, s.divisions >= 1 ? editor.calcDeltaLength(1, i) : std::hypot(p2.x - p1.x, p2.y - p1.y));
         int table = -1;
         if (!s.name.isEmpty() && startNode >= 0)
             table = AddIntegTable1(s.name, -1, startNode);
         if (stopRequest)
             return;
         int previous = startNode;
-        double px = m.points[static_cast<size_t>(s.start)].x, py = m.points[static_cast<size_t>(s.start)].y;
+        double px = editor.points[static_cast<size_t>(s.start)].x, py = editor.points[static_cast<size_t>(s.start)].y;
         for (int k = 1; k < divisions; ++k) {
             double x, y;
-            DivisionPoint(m, s, k, x, y);
+            DivisionPoint(editor, s, k, x, y);
             const double d = std::hypot(x - px, y - py);
             maxEdgeLength = std::max(maxEdgeLength, d);
-            minEdgeLength = std::min(minEdgeLength, d);
+            delaunay.minEdgeLength = std::min(delaunay.minEdgeLength, d);
             int node = -1;
-            if (MeshInsertPoint(x, y, -1, 2, s.attribute, d) == 0) {
+            if (delaunay.MeshInsertPoint(x, y, -1, 2, s.attribute, d) == 0) {
                 node = static_cast<int>(m.gridPoint.size()) - 1;
             } else {
                 int cell, otherCell, found, otherNode;
-                if (WhereIsThisPt(x, y, cell, otherCell, found, otherNode) == 1) {
+                if (delaunay.WhereIsThisPt(x, y, cell, otherCell, found, otherNode) == 1) {
                     node = found;
                 } else {
                     ++meshProblems;
-                    UiServices::Instance().ShowMessage(QStringLiteral("This is never happened."));
+                    Message(QStringLiteral("This is never happened."));
                 }
             }
             recover(previous, node, i);
@@ -161,10 +173,10 @@ void RDelaunay::roughMesh()
             px = x;
             py = y;
         }
-        const RPoint& e = m.points[static_cast<size_t>(s.end)];
+        const RPoint& e = editor.points[static_cast<size_t>(s.end)];
         const double d = std::hypot(e.x - px, e.y - py);
         maxEdgeLength = std::max(maxEdgeLength, d);
-        minEdgeLength = std::min(minEdgeLength, d);
+        delaunay.minEdgeLength = std::min(delaunay.minEdgeLength, d);
         const int end = endNode(s.end, d);
         if (stopRequest)
             return;
@@ -175,8 +187,8 @@ void RDelaunay::roughMesh()
             progressSink(4 * i / count);
     }
     for (const int p : freePoints) {
-        const RPoint& point = m.points[static_cast<size_t>(p)];
-        MeshInsertPoint(point.x, point.y, p, 3, point.attribute, minEdgeLength);
+        const RPoint& point = editor.points[static_cast<size_t>(p)];
+        delaunay.MeshInsertPoint(point.x, point.y, p, 3, point.attribute, delaunay.minEdgeLength);
         if (stopRequest)
             return;
     }

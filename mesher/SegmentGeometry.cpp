@@ -1,5 +1,5 @@
 // Segment shapes, graded division points and the point-in-outline test of the mesh editor.
-#include "plots/RTriangleMesh.h"
+#include "mesher/RMeshEditor.h"
 
 #include <cmath>
 
@@ -27,13 +27,13 @@ void Rotate(double vx, double vy, double phi, bool clockwise, double& rx, double
 // Centre and sweep of an arc from (x1, y1) to (x2, y2).
 void ArcSweep(double x1, double y1, double x2, double y2, double radius, double& cx, double& cy, double& theta)
 {
-    RTriangleMesh::segmentCenter(x1, y1, x2, y2, radius, cx, cy);
-    theta = RTriangleMesh::arccos(((x1 - cx) * (x2 - cx) + (y1 - cy) * (y2 - cy)) / (radius * radius));
+    RMeshEditor::segmentCenter(x1, y1, x2, y2, radius, cx, cy);
+    theta = RMeshEditor::arccos(((x1 - cx) * (x2 - cx) + (y1 - cy) * (y2 - cy)) / (radius * radius));
 }
 
 } // namespace
 
-void RTriangleMesh::segmentCenter(double x1, double y1, double x2, double y2, double radius, double& cx, double& cy)
+void RMeshEditor::segmentCenter(double x1, double y1, double x2, double y2, double radius, double& cx, double& cy)
 {
     const double dx = x2 - x1;
     const double dy = y2 - y1;
@@ -55,7 +55,7 @@ void RTriangleMesh::segmentCenter(double x1, double y1, double x2, double y2, do
     }
 }
 
-void RTriangleMesh::segmentHandle(double x1, double y1, double x2, double y2, double radius, double& hx, double& hy)
+void RMeshEditor::segmentHandle(double x1, double y1, double x2, double y2, double radius, double& hx, double& hy)
 {
     const double dx = x2 - x1;
     const double dy = y2 - y1;
@@ -78,7 +78,7 @@ void RTriangleMesh::segmentHandle(double x1, double y1, double x2, double y2, do
     }
 }
 
-void RTriangleMesh::segmentLength(double x1, double y1, double x2, double y2, double radius, double& length)
+void RMeshEditor::segmentLength(double x1, double y1, double x2, double y2, double radius, double& length)
 {
     const double dx = x2 - x1;
     const double dy = y2 - y1;
@@ -90,7 +90,7 @@ void RTriangleMesh::segmentLength(double x1, double y1, double x2, double y2, do
     length = 2.0 * std::fabs(radius) * std::asin(0.5 * len / std::fabs(radius));
 }
 
-double RTriangleMesh::arccos(double c)
+double RMeshEditor::arccos(double c)
 {
     if (c >= 1.0)
         return 0.0;
@@ -99,7 +99,7 @@ double RTriangleMesh::arccos(double c)
     return std::acos(c);
 }
 
-double RTriangleMesh::getAngle(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
+double RMeshEditor::getAngle(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
     const double ux = x2 - x1;
     const double uy = y2 - y1;
@@ -110,12 +110,12 @@ double RTriangleMesh::getAngle(double x1, double y1, double x2, double y2, doubl
     return ux * wy - uy * wx < 0.0 ? -a : a;
 }
 
-double RTriangleMesh::calcGridPoint(double t, double ratio)
+double RMeshEditor::calcGridPoint(double t, double ratio)
 {
     return (ratio + 1.0) * t / ((2.0 * t - 1.0) * ratio + 1.0);
 }
 
-double RTriangleMesh::calcDeltaLength(int k, int segment) const
+double RMeshEditor::calcDeltaLength(int k, int segment) const
 {
     const RSegment& s = segments[static_cast<size_t>(segment)];
     const RPoint& p1 = points[static_cast<size_t>(s.start)];
@@ -129,7 +129,7 @@ double RTriangleMesh::calcDeltaLength(int k, int segment) const
     return 2.0 * std::fabs(s.radius) * std::sin(theta * delta / 2.0);
 }
 
-std::vector<std::pair<double, double>> RTriangleMesh::segmentPieces(const RSegment& s) const
+std::vector<std::pair<double, double>> RMeshEditor::segmentPieces(const RSegment& s) const
 {
     const RPoint& p1 = points[static_cast<size_t>(s.start)];
     const RPoint& p2 = points[static_cast<size_t>(s.end)];
@@ -154,7 +154,7 @@ std::vector<std::pair<double, double>> RTriangleMesh::segmentPieces(const RSegme
     return out;
 }
 
-bool RTriangleMesh::isInbound(double x, double y, int outline) const
+bool RMeshEditor::isInbound(double x, double y, int outline) const
 {
     const std::vector<int>& list = outlines[static_cast<size_t>(outline)].segments;
     if (list.size() < 2)
@@ -201,7 +201,7 @@ bool RTriangleMesh::isInbound(double x, double y, int outline) const
     return std::fabs(sum) > kHalfTurn;
 }
 
-int RTriangleMesh::outlineStart(const std::vector<int>& list) const
+int RMeshEditor::outlineStart(const std::vector<int>& list) const
 {
     const RSegment& s0 = segments[static_cast<size_t>(list[0])];
     const RSegment& s1 = segments[static_cast<size_t>(list[1])];
@@ -218,14 +218,6 @@ int RTriangleMesh::outlineStart(const std::vector<int>& list) const
         v = s.start + s.end - v;
     }
     return first;
-}
-
-int RTriangleMesh::getSubScr(const int* a, int value)
-{
-    for (int i = 0; i < 3; ++i)
-        if (a[i] == value)
-            return i;
-    return -1;
 }
 
 } // namespace korva

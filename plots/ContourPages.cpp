@@ -206,7 +206,7 @@ public:
             ymin = std::min(ymin, d.y[static_cast<size_t>(i)]);
             ymax = std::max(ymax, d.y[static_cast<size_t>(i)]);
         }
-        RTriangleMesh mesh(0);
+        RTriangleMesh mesh;
         mesh.tolerance = 1e-8 * std::max(xmax - xmin, ymax - ymin);
         {
             RDelaunay delaunay(&mesh);

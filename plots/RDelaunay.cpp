@@ -12,14 +12,6 @@ inline double Cross(double ax, double ay, double bx, double by) { return ax * by
 // Whether a x b is below 0, without forming the product.
 inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
 
-inline int PositionOf(const RCellTriangle& t, int node)
-{
-    for (int k = 0; k < 3; ++k)
-        if (t.node[k] == node)
-            return k;
-    return -1;
-}
-
 constexpr int kNoMatch = -100;
 
 } // namespace
@@ -426,7 +418,7 @@ void RDelaunay::Relink(int neighbour, int nodeInNeighbour, int newOpposite, int 
     if (neighbour < 0)
         return;
     RCellTriangle& t = mesh->cell[static_cast<size_t>(neighbour)];
-    const int k = PositionOf(t, nodeInNeighbour);
+    const int k = t.corner(nodeInNeighbour);
     if (k < 0)
         return;
     t.opposite[k] = newOpposite;
@@ -514,12 +506,12 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     } else {
         const RCellTriangle oc = cells[static_cast<size_t>(c)];
         const RCellTriangle od = cells[static_cast<size_t>(d)];
-        const int e = PositionOf(oc, n1);
+        const int e = oc.corner(n1);
         const int P = oc.node[e], Q = oc.node[(e + 1) % 3], R = oc.node[(e + 2) % 3];
         const int S = n2;
         const int eQ = (e + 1) % 3, eR = (e + 2) % 3;
-        const int dQ = PositionOf(od, Q), dR = PositionOf(od, R);
-        if (dQ < 0 || dR < 0 || PositionOf(od, S) < 0 || S == P || d == c) {
+        const int dQ = od.corner(Q), dR = od.corner(R);
+        if (dQ < 0 || dR < 0 || od.corner(S) < 0 || S == P || d == c) {
             // The two cells do not share just the edge (a flat pair over the same three nodes
             // left by collinear points): refuse rather than tear the mesh.
             mesh->gridPoint.pop_back();
@@ -583,7 +575,7 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
 void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
 {
     const RCellTriangle& t = mesh->cell[static_cast<size_t>(cell)];
-    const int k = PositionOf(t, node);
+    const int k = t.corner(node);
     opposite = t.opposite[k];
     neighbor = t.neighbor[k];
     if (t.constraint[k] >= 0) {
@@ -659,7 +651,7 @@ void RDelaunay::Flip(int c, int i, int d, int P)
     const RCellTriangle dn = cells[static_cast<size_t>(d)];
     const int A = co.node[i], B = co.node[(i + 1) % 3], C = co.node[(i + 2) % 3];
     const int cB = (i + 1) % 3, cC = (i + 2) % 3;
-    const int dB = PositionOf(dn, B), dC = PositionOf(dn, C);
+    const int dB = dn.corner(B), dC = dn.corner(C);
     Relink(co.neighbor[cB], co.opposite[cB], P, d);
     Relink(co.neighbor[cC], co.opposite[cC], P, c);
     Relink(dn.neighbor[dB], dn.opposite[dB], A, d);
@@ -716,16 +708,12 @@ void RDelaunay::deleteTriangle(int c)
             if (last.neighbor[e] < 0)
                 continue;
             RCellTriangle& nb = cells[static_cast<size_t>(last.neighbor[e])];
-            const int k = PositionOf(nb, last.opposite[e]);
+            const int k = nb.corner(last.opposite[e]);
             if (k >= 0 && nb.neighbor[k] >= 0)
                 nb.neighbor[k] = c;
         }
         cells[static_cast<size_t>(c)] = cells[static_cast<size_t>(L)];
         NoteCell(c);
-        for (std::vector<RPoly>* polygon : {&leftPolygon, &rightPolygon})
-            for (RPoly& r : *polygon)
-                if (r.neighbor == L)
-                    r.neighbor = c;
     }
     cells.pop_back();
 }
@@ -748,21 +736,21 @@ int RDelaunay::FanOf(int node)
     if (scanLocate || node < 0 || static_cast<size_t>(node) >= nodeCell_.size())
         return -1;
     const int h = nodeCell_[static_cast<size_t>(node)];
-    if (h < 0 || static_cast<size_t>(h) >= cells.size() || PositionOf(cells[static_cast<size_t>(h)], node) < 0)
+    if (h < 0 || static_cast<size_t>(h) >= cells.size() || cells[static_cast<size_t>(h)].corner(node) < 0)
         return -1;
     // Turn around the node from the remembered cell; when the turn closes, the cells passed are
     // all the cells at the node.
     fan_.clear();
     fan_.push_back(h);
     const RCellTriangle& t0 = cells[static_cast<size_t>(h)];
-    const int p0 = PositionOf(t0, node);
+    const int p0 = t0.corner(node);
     const int first = t0.opposite[(p0 + 1) % 3];
     int prev = first, c = t0.neighbor[(p0 + 1) % 3];
     if (prev < 0 || c < 0)
         return 0;
     for (size_t steps = 0; steps <= cells.size(); ++steps) {
         const RCellTriangle& t = cells[static_cast<size_t>(c)];
-        const int pi = PositionOf(t, node), pa = PositionOf(t, prev);
+        const int pi = t.corner(node), pa = t.corner(prev);
         if (pi < 0 || pa < 0 || pi == pa)
             return -1;
         const int w = 3 - pi - pa;
@@ -787,7 +775,7 @@ int RDelaunay::FirstCellOf(int node)
     if (fan < 0) {
         const std::vector<RCellTriangle>& cells = mesh->cell;
         for (size_t c = 0; c < cells.size(); ++c)
-            if (PositionOf(cells[c], node) >= 0)
+            if (cells[c].corner(node) >= 0)
                 return static_cast<int>(c);
         return -1;
     }
@@ -796,18 +784,55 @@ int RDelaunay::FirstCellOf(int node)
     return lowest;
 }
 
+void RDelaunay::ReplaceByLastNode(int node)
+{
+    RTriangleMesh& m = *mesh;
+    const int last = static_cast<int>(m.gridPoint.size()) - 1;
+    if (node != last) {
+        m.gridPoint[static_cast<size_t>(node)] = m.gridPoint[static_cast<size_t>(last)];
+        if (FanOf(last) == 1) {
+            // The cells around the last node name it as a corner; the cells beyond their outer
+            // edges name it as the corner across.
+            for (const int f : fan_) {
+                RCellTriangle& t = m.cell[static_cast<size_t>(f)];
+                const int p = t.corner(last);
+                t.node[p] = node;
+                if (t.neighbor[p] < 0)
+                    continue;
+                RCellTriangle& u = m.cell[static_cast<size_t>(t.neighbor[p])];
+                for (int k = 0; k < 3; ++k)
+                    if (u.neighbor[k] == f && u.opposite[k] == last)
+                        u.opposite[k] = node;
+            }
+        } else {
+            for (RCellTriangle& c : m.cell)
+                for (int k = 0; k < 3; ++k) {
+                    if (c.node[k] == last)
+                        c.node[k] = node;
+                    if (c.opposite[k] == last)
+                        c.opposite[k] = node;
+                }
+        }
+    }
+    m.gridPoint.pop_back();
+    if (static_cast<size_t>(last) < nodeCell_.size()) {
+        nodeCell_[static_cast<size_t>(node)] = nodeCell_[static_cast<size_t>(last)];
+        nodeCell_.resize(static_cast<size_t>(last));
+    }
+}
+
 int RDelaunay::FirstCellWith(int a, int b)
 {
     int found = -1;
     if (FanOf(a) == 1)
         for (const int c : fan_)
-            if ((found < 0 || c < found) && PositionOf(mesh->cell[static_cast<size_t>(c)], b) >= 0)
+            if ((found < 0 || c < found) && mesh->cell[static_cast<size_t>(c)].corner(b) >= 0)
                 found = c;
     if (found >= 0)
         return found;
     const std::vector<RCellTriangle>& cells = mesh->cell;
     for (size_t c = 0; c < cells.size(); ++c)
-        if (PositionOf(cells[c], a) >= 0 && PositionOf(cells[c], b) >= 0)
+        if (cells[c].corner(a) >= 0 && cells[c].corner(b) >= 0)
             return static_cast<int>(c);
     return -1;
 }

@@ -1,27 +1,15 @@
 #pragma once
 // Delaunay triangulation of a point set by incremental insertion with Lawson edge flips,
 // starting from a super triangle around all points. Works on an RTriangleMesh it does not own;
-// the outline mesher adds its boundary recovery and refinement to this class.
+// the outline mesher (mesher/) drives it through point location, insertion, flips and the walks
+// around a node.
 #include "plots/RTriangleMesh.h"
 
-#include <QString>
-
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 
 namespace korva {
-
-// One vertex of a polygon left by boundary recovery, with what lies outside the polygon edge
-// that ends at it.
-struct RPoly {
-    int node = -1;
-    int neighbor = -1;
-    int opposite = -1;
-    int constraint = -1;
-};
 
 // Cells ordered by refinement key, equal keys in the order they were listed. Only the first is
 // ever taken, so the cells are kept in a binary heap with each entry's place remembered: listing,
@@ -64,12 +52,6 @@ private:
     std::uint64_t next_ = 1;
 };
 
-// One named integration table of the outline mesher.
-struct RIntegral {
-    QString name;
-    std::vector<int> items;
-};
-
 class RDelaunay {
 public:
     explicit RDelaunay(RTriangleMesh* mesh);
@@ -100,6 +82,7 @@ public:
 
     void swapTriangle();
     void searchPoint(int node, int cell, int& opposite, int& neighbor);
+    // The last cell takes the place of the deleted one.
     void deleteTriangle(int cell);
 
     void getMaxAngle(int cell, double& key, int& edge);
@@ -107,64 +90,14 @@ public:
     void delTriangleSeq(int cell);
     void changeTriangleSeq(int from, int to);
 
-    // Outline mesher (defined in mesher/).
-    // Counts what keeps the drawing from being meshed (0: it can be), selecting the items at
-    // fault; rebuilds the mesh's closed paths and freePoints.
-    int CheckPath();
-    // How many closed paths wind around (x, y).
-    int enclosePath(double x, double y) const;
-    // Deletes every cell whose centroid lies inside an even number of closed paths.
-    void removeOuterTriangle();
-    static int getSubScr(const int* nodes, int node);
-    // Coarse boundary-fitted mesh of the drawing checked by CheckPath.
-    void roughMesh();
-    // Makes a-b an edge marked with the segment's number.
-    void forceBoundary(int a, int b, int side, int segment);
-    void dividePolygon(std::vector<int> cells, int a, int b, int side);
-    int getDirection(int A, int B, int C) const;
-    void linkNextTriangle(int cell);
-    void setAgainstTriangle(int a, int b);
-    int AddIntegTable1(const QString& name, int table, int node);
-    int AddIntegTable2(const QString& name, int fallback, int cell);
-    void SetInteg2Grid();
-    void SetConnNorm();
-
-    // Refinement of the coarse mesh: a lattice, boundary cells and midpoints, or edge splits;
-    // each then smooths the refinement nodes and removes nodes that only three cells meet at.
-    void smallMesh_type1();
-    void smallMesh_type2();
-    void smallMesh_type3();
-    double getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells);
-    double correctInnerPoint(int node);
-    int checkCorrectPoint(const std::vector<int>& ring, double x, double y) const;
-    void CheckMaxAngle(int cell, double& value, int& vertex) const;
+    // The lowest-numbered cell that has the node as a corner, or -1 when the node is on the rim
+    // of the mesh (its cells do not close around it) or in no cell.
+    int FirstCellOf(int node);
     // The lowest-numbered cell with both nodes as corners, or -1.
     int FirstCellWith(int a, int b);
-    void deleteGridPoint(int node);
-    // Whether some node lies closer than the mesh's tolerance to (x, y).
-    bool NodeNear(double x, double y);
-    // While on, NodeNear looks only at the nodes filed near the point in a bucket grid; nodes
-    // added at the end are filed as they come, and a node moved by smoothing is filed anew.
-    void IndexNodes(bool on);
-    // The closing phase of the refinements.
-    void removeThreeCellNodes();
-
-    std::vector<RPoly> leftPolygon;
-    std::vector<RPoly> rightPolygon;
-    std::vector<RIntegral> boundaryTables;
-    std::vector<RIntegral> regionTables;
-    double maxEdgeLength = 0.0;
-    // Pieces of segments the mesher could not make (a point it could not insert, an edge it
-    // could not recover); each was also reported as a message.
-    int meshProblems = 0;
-    // Optional: the phase in words and its progress.
-    std::function<void(const QString&)> statusSink;
-    std::function<void(int)> progressSink;
-
-    // Geometry points on no segment that lie inside the domain, in point order.
-    std::vector<int> freePoints;
-    // Set by another thread to ask a running mesher to stop at its next check.
-    std::atomic<int> stopRequest {0};
+    // The last node takes the place of `node`, which no cell may name any more: its record, and
+    // its name in the cells around it and in those across their outer edges.
+    void ReplaceByLastNode(int node);
 
     // Swap stack: cells awaiting the in-circle test, the top being the last pushed. It grows as
     // an insertion needs; swapCount is its height.
@@ -179,8 +112,8 @@ public:
     double minEdgeLength = 0.0; // target edge length of the outline mesher
     RTriangleMesh* mesh = nullptr;
 
-    // Forces the plain scans in CreateMeshByPoint and in the outline mesher's point location,
-    // neighbourhood and near-node searches (tests compare both).
+    // Forces the plain scans in point location and in the walks around a node (tests compare
+    // both); the outline mesher's near-node search follows it.
     bool scanLocate = false;
 
 private:
@@ -195,8 +128,6 @@ private:
     void SetRefinement(int c);
     // Remembers c as a cell of each of its nodes.
     void NoteCell(int c);
-    // The lowest-numbered cell that has the node as a corner, or -1.
-    int FirstCellOf(int node);
     // Fills fan_ with the cells around the node when they close into a ring (1); 0 when the
     // fan is open, -1 when the remembered cell or the links cannot tell.
     int FanOf(int node);
@@ -233,20 +164,6 @@ private:
     // Per node, a cell recently seen with it as a corner (checked before use).
     std::vector<int> nodeCell_;
     std::vector<int> fan_;
-    std::vector<int> ring_;
-    std::vector<int> ringCells_;
-    // Bucket grid of NodeNear.
-    void FileNode(int node);
-    int NodeBucket(double x, double y) const;
-    int BucketCoord(double v, double origin) const;
-    bool nodeIndexOn_ = false;
-    int gridSide_ = 0;
-    double gridX0_ = 0.0;
-    double gridY0_ = 0.0;
-    double gridW_ = 1.0;
-    size_t filed_ = 0; // nodes 0..filed_-1 are in the grid
-    std::vector<std::vector<int>> nodeBuckets_;
-    std::vector<int> nodeBucketOf_;
 };
 
 } // namespace korva

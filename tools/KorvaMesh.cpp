@@ -16,7 +16,7 @@
 // every line ran (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
 // unreadable file.
 #include "mesher/MeshScript.h"
-#include "plots/RDelaunay.h"
+#include "mesher/ROutlineMesher.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -58,7 +58,7 @@ QString MeshStatistics(const RTriangleMesh& m)
         for (int k = 0; k < 3; ++k) {
             const RGridPoint &a = *p[k], &b = *p[(k + 1) % 3], &c = *p[(k + 2) % 3];
             const double angle
-                = std::fabs(RTriangleMesh::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
+                = std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
             smallest = std::min(smallest, angle);
             maxAngle = std::max(maxAngle, angle);
         }
@@ -192,14 +192,16 @@ int main(int argc, char** argv)
     }
     const QString script = QString::fromUtf8(file.readAll());
 
-    RTriangleMesh mesh(100);
-    const TMeshScriptResult result = RunMeshScript(mesh, script);
+    RTriangleMesh mesh;
+    RMeshEditor editor(mesh, 100);
+    const TMeshScriptResult result = RunMeshScript(editor, script);
     for (const QString& line : result.log)
         Print(stdout,
             line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
                                                     : QStringLiteral("message: ") + line);
     if (check) {
-        RDelaunay delaunay(&mesh);
+        RDelaunay triangulation(&mesh);
+        ROutlineMesher delaunay(editor, triangulation);
         const int problems = delaunay.CheckPath();
         Print(stdout, QStringLiteral("problems %1").arg(problems));
         QStringList free;
@@ -207,17 +209,17 @@ int main(int argc, char** argv)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
         if (meshing && problems == 0 && stopAfter != "check") {
-            const QStringList messages = RunWithMessageLog([&] {
-                delaunay.roughMesh();
-                if (stopAfter == "rough")
-                    return;
+            QStringList messages;
+            delaunay.messageSink = [&](const QString& text) { messages.append(text); };
+            delaunay.roughMesh();
+            if (stopAfter != "rough") {
                 if (variant == 1)
                     delaunay.smallMesh_type1();
                 else if (variant == 2)
                     delaunay.smallMesh_type2();
                 else if (variant == 3)
                     delaunay.smallMesh_type3();
-            });
+            }
             for (const QString& line : messages)
                 Print(stdout, QStringLiteral("message: ") + line);
             Print(stdout, MeshStatistics(mesh));
@@ -231,7 +233,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    for (const QString& line : DescribeMesh(mesh))
+    for (const QString& line : DescribeMesh(editor))
         Print(stdout, line);
     return result.errors == 0 ? 0 : 1;
 }

@@ -3,7 +3,7 @@
 // a drawing that passes the path check must mesh (and refine) into cells with valid links, and
 // undoing every step must leave an empty drawing.
 #include "mesher/MeshScript.h"
-#include "plots/RDelaunay.h"
+#include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ namespace {
     std::abort();
 }
 
-void CheckReferences(const RTriangleMesh& m)
+void CheckReferences(const RMeshEditor& m)
 {
     const int np = static_cast<int>(m.points.size());
     const int ns = static_cast<int>(m.segments.size());
@@ -43,36 +43,36 @@ void CheckReferences(const RTriangleMesh& m)
                 Fail("outline lists a bad segment");
 }
 
-void Mesh(RDelaunay& delaunay, int variant)
+void Mesh(ROutlineMesher& mesher, int variant)
 {
-    RunWithMessageLog([&] {
-        delaunay.roughMesh();
-        // A lattice far finer than the drawing would only make the run slow.
-        const double h = delaunay.maxEdgeLength;
-        const double cells
-            = h > 0.0 ? (delaunay.xMax - delaunay.xMin) * (delaunay.yMax - delaunay.yMin) / (h * h) : 0.0;
-        if (delaunay.meshProblems != 0 || !(cells < 2000.0))
-            return;
-        if (variant == 1)
-            delaunay.smallMesh_type1();
-        else if (variant == 2)
-            delaunay.smallMesh_type2();
-        else
-            delaunay.smallMesh_type3();
-    });
+    mesher.roughMesh();
+    // A lattice far finer than the drawing would only make the run slow.
+    const double h = mesher.maxEdgeLength;
+    const RDelaunay& d = mesher.delaunay;
+    const double cells = h > 0.0 ? (d.xMax - d.xMin) * (d.yMax - d.yMin) / (h * h) : 0.0;
+    if (mesher.meshProblems != 0 || !(cells < 2000.0))
+        return;
+    if (variant == 1)
+        mesher.smallMesh_type1();
+    else if (variant == 2)
+        mesher.smallMesh_type2();
+    else
+        mesher.smallMesh_type3();
 }
 
 // Runs the coarse mesher and a refinement, checks the links of the cells, and meshes the drawing
 // once more with the plain scans in place of the indexes: the two meshes must be the same.
 void CheckMeshLinks(
-    RTriangleMesh& mesh, RDelaunay& delaunay, int variant, const QString& script, const TMeshScriptLimits& limits)
+    RTriangleMesh& mesh, ROutlineMesher& delaunay, int variant, const QString& script, const TMeshScriptLimits& limits)
 {
     Mesh(delaunay, variant);
     {
-        RTriangleMesh plain(1000);
-        RunMeshScript(plain, script, limits);
-        RDelaunay scan(&plain);
-        scan.scanLocate = true;
+        RTriangleMesh plain;
+        RMeshEditor plainEditor(plain, 1000);
+        RunMeshScript(plainEditor, script, limits);
+        RDelaunay scanTriangulation(&plain);
+        scanTriangulation.scanLocate = true;
+        ROutlineMesher scan(plainEditor, scanTriangulation);
         if (scan.CheckPath() != 0)
             Fail("the same drawing checks differently");
         Mesh(scan, variant);
@@ -132,18 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMeshScriptLimits limits;
     limits.maxItems = 60;
     limits.maxDivisions = 8;
-    RTriangleMesh mesh(1000);
-    RunMeshScript(mesh, script, limits);
-    CheckReferences(mesh);
-    (void)DescribeMesh(mesh);
+    RTriangleMesh mesh;
+    RMeshEditor editor(mesh, 1000);
+    RunMeshScript(editor, script, limits);
+    CheckReferences(editor);
+    (void)DescribeMesh(editor);
     {
-        RDelaunay delaunay(&mesh);
+        RDelaunay triangulation(&mesh);
+        ROutlineMesher delaunay(editor, triangulation);
         if (delaunay.CheckPath() == 0)
             CheckMeshLinks(mesh, delaunay, static_cast<int>(size % 3) + 1, script, limits);
     }
-    while (mesh.canUndo())
-        mesh.UndoFU();
-    if (!mesh.points.empty() || !mesh.segments.empty() || !mesh.outlines.empty())
+    while (editor.canUndo())
+        editor.UndoFU();
+    if (!editor.points.empty() || !editor.segments.empty() || !editor.outlines.empty())
         Fail("undoing every step leaves geometry");
     return 0;
 }

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double range = std::max(xmax - xmin, ymax - ymin);
     const double tolerance = std::isfinite(range) && range > 0.0 ? 1e-8 * range : 1e-10;
 
-    RTriangleMesh indexed(0), scanned(0);
+    RTriangleMesh indexed, scanned;
     indexed.tolerance = scanned.tolerance = tolerance;
     {
         RDelaunay d(&indexed);

@@ -3,6 +3,8 @@
 
 using namespace korva;
 using korva::testing::Build;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
@@ -28,13 +30,13 @@ TEST(MeshChecks, StraightCrossTest)
         {{0, 0, 2, 2, 0, 2, 2, 0}, true},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(RTriangleMesh::crossCheck(k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5], k.c[6], k.c[7]), k.cross)
+        EXPECT_EQ(RMeshEditor::crossCheck(k.c[0], k.c[1], k.c[2], k.c[3], k.c[4], k.c[5], k.c[6], k.c[7]), k.cross)
             << k.c[4] << " " << k.c[5] << " " << k.c[6] << " " << k.c[7];
 }
 
 TEST(MeshChecks, SegmentCrossings)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     // 0..3 a square's corners; 4 the mid of the bottom; 5 above it; 6 a second point at corner 1.
     Build(m, "point 0 0\npoint 2 0\npoint 2 2\npoint 0 2\npoint 1 0\npoint 1 1\npoint 3 0\n");
     m.points.push_back(m.points[1]);
@@ -72,7 +74,7 @@ TEST(MeshChecks, SegmentCrossings)
 
 TEST(MeshChecks, PointTests)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 2 0\npoint 0 4\nline 0 1 kind=0\narc 1 0 -1 div=4 kind=1\n");
     // The first joining segment decides, in either direction.
     EXPECT_EQ(m.isConnect(0, 1), 0);
@@ -86,9 +88,9 @@ TEST(MeshChecks, PointTests)
     EXPECT_TRUE(m.existingPt(0, 4 + 0.5e-10, -1));
     EXPECT_FALSE(m.existingPt(0, 4 + 0.5e-10, 2));
     EXPECT_FALSE(m.existingPt(0, 4 + 0.25, -1));
-    m.tolerance = 0.25;
+    m.mesh.tolerance = 0.25;
     EXPECT_FALSE(m.existingPt(0, 4.25, -1)); // exactly at the tolerance
-    m.tolerance = 1e-10;
+    m.mesh.tolerance = 1e-10;
 
     EXPECT_TRUE(m.isOnlineBySeg(0, 0, 0));
     EXPECT_TRUE(m.isOnlineBySeg(0, 1, 0.5e-10));
@@ -105,7 +107,7 @@ TEST(MeshChecks, PointTests)
 TEST(MeshChecks, RefusalTexts)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 4 0\npoint 2 -1\npoint 2 1\npoint 2 3\nline 2 3\n");
 
     // Through a point and across a segment: the point is named first.
@@ -126,7 +128,7 @@ TEST(MeshChecks, RefusalTexts)
 TEST(MeshChecks, MovingAPoint)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 2 0\npoint 1 1\npoint 5 5\npoint 0 -1\npoint 2 -1\nline 0 1\nline 1 2\nline 4 5\n");
 
     // Onto another point, onto a segment, or staying put on its own segments: refused.
@@ -157,7 +159,7 @@ TEST(MeshChecks, MovingAPoint)
 
 TEST(MeshChecks, JoiningGroupsKeepsNumbersDense)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 1 0\npoint 2 0\npoint 3 0\n");
     m.points[2].group = 1;
     m.points[3].group = 2;
@@ -185,7 +187,7 @@ TEST(MeshChecks, Deselect)
     const Case cases[] = {{7, false, false, false}, {2, true, false, true}, {0, true, true, true},
         {8, true, true, true}, {5, false, true, false}};
     for (const Case& c : cases) {
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, korva::testing::kUnitSquare);
         for (RPoint& p : m.points)
             p.selected = true;

@@ -7,6 +7,8 @@ using namespace korva;
 using korva::testing::Build;
 using korva::testing::CheckEditorRules;
 using korva::testing::kUnitSquare;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
@@ -26,7 +28,7 @@ TEST(MeshOutlines, SquareTracedAsOneOutline)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RTriangleMesh m(0);
+        TestEditor m(0);
         EXPECT_TRUE(Build(m, c.script).isEmpty());
         EXPECT_EQ(m.closedPathPlus, (List {3, 0, 1, 2}));
         EXPECT_EQ(m.closedPathMinus, (List {3, 0, 1, 2}));
@@ -46,7 +48,7 @@ TEST(MeshOutlines, SquareTracedAsOneOutline)
 
 TEST(MeshOutlines, DiagonalSplitsTheSquare)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, QString(kUnitSquare).replace("line 3 0", "line 3 0 region=5") + "line 0 2 kind=0 region=9\n");
     EXPECT_EQ(m.closedPathPlus, (List {4, 1, 0}));
     EXPECT_EQ(m.closedAreaPlus, 0.5);
@@ -70,7 +72,7 @@ TEST(MeshOutlines, DiagonalSplitsTheSquare)
 
 TEST(MeshOutlines, DanglingSegmentIsWalkedOutAndBack)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m,
         "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\npoint 0.3 0.2\n"
         "line 0 1\nline 1 2\nline 2 3\nline 0 4 kind=0\nline 3 0\n");
@@ -81,7 +83,7 @@ TEST(MeshOutlines, DanglingSegmentIsWalkedOutAndBack)
 
 TEST(MeshOutlines, IslandJoinedByABridgeBeforeTheOuterLoopCloses)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m,
         "point 1 1\npoint 2 1\npoint 1 2\nline 0 1\nline 1 2\nline 2 0\n" // island: outline 0
         "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 3 4\nline 4 5\nline 5 6\n"
@@ -99,7 +101,7 @@ TEST(MeshOutlines, IslandJoinedByABridgeBeforeTheOuterLoopCloses)
 TEST(MeshOutlines, LoopOfTwoArcsIsAnOutline)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     EXPECT_TRUE(Build(m, "point -1 0\npoint 1 0\narc 0 1 1 div=4\narc 1 0 1 div=4\n").isEmpty());
     ASSERT_EQ(m.outlines.size(), 1u);
     EXPECT_NEAR(std::fabs(m.outlines[0].area), M_PI, 0.01);
@@ -108,13 +110,13 @@ TEST(MeshOutlines, LoopOfTwoArcsIsAnOutline)
 
 TEST(MeshOutlines, TurnAnglesAndClosedPointTest)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 1 0\npoint 0 1\npoint -1 0\n");
     EXPECT_DOUBLE_EQ(m.getAngleByIP(0, 1, 0, 2), M_PI / 2);
     EXPECT_DOUBLE_EQ(m.getAngleByIP(0, 2, 0, 1), -M_PI / 2);
     EXPECT_EQ(m.getAngleByIP(0, 1, 0, 3), 3.14159265358979);
-    EXPECT_EQ(RTriangleMesh::checkClosedPt(4, 4, 9), 4);
-    EXPECT_EQ(RTriangleMesh::checkClosedPt(4, 5, 4), -1);
+    EXPECT_EQ(RMeshEditor::checkClosedPt(4, 4, 9), 4);
+    EXPECT_EQ(RMeshEditor::checkClosedPt(4, 5, 4), -1);
 }
 
 // A comb: a long bottom edge with a tooth at every point makes the walk pass one branching
@@ -122,7 +124,7 @@ TEST(MeshOutlines, TurnAnglesAndClosedPointTest)
 TEST(MeshOutlines, WalkPastManyBranchingPoints)
 {
     const int n = 100000;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     auto point = [&](double x, double y) {
         RPoint p;
         p.x = x;
@@ -136,7 +138,7 @@ TEST(MeshOutlines, WalkPastManyBranchingPoints)
         s.end = b;
         const RPoint& pa = m.points[static_cast<size_t>(a)];
         const RPoint& pb = m.points[static_cast<size_t>(b)];
-        RTriangleMesh::segmentHandle(pa.x, pa.y, pb.x, pb.y, 0, s.handleX, s.handleY);
+        RMeshEditor::segmentHandle(pa.x, pa.y, pb.x, pb.y, 0, s.handleX, s.handleY);
         m.segments.push_back(s);
         const int number = static_cast<int>(m.segments.size()) - 1;
         m.points[static_cast<size_t>(a)].segments.push_back(number);

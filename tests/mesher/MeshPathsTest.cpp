@@ -1,8 +1,9 @@
 #include "MeshTestSupport.h"
-#include "plots/RDelaunay.h"
 
 using namespace korva;
 using korva::testing::Build;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
@@ -16,9 +17,9 @@ const char* kNested = "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 0 1\nlin
 
 TEST(MeshPaths, SquareIsOnePath)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, korva::testing::kUnitSquare);
-    RDelaunay d(&m);
+    TestMesher d(m);
     EXPECT_EQ(d.CheckPath(), 0);
     ASSERT_EQ(m.paths.size(), 1u);
     EXPECT_EQ(m.paths[0].segments, (List {0, 1, 2, 3}));
@@ -29,9 +30,9 @@ TEST(MeshPaths, SquareIsOnePath)
 
 TEST(MeshPaths, WindingCountsHolesAndIslands)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, kNested);
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     EXPECT_EQ(m.paths.size(), 3u);
     struct Case {
@@ -48,16 +49,16 @@ TEST(MeshPaths, WindingCountsHolesAndIslands)
         x.push_back(p.x);
         y.push_back(p.y);
     }
-    d.CreateMeshByPoint(static_cast<int>(x.size()), x.data(), y.data());
-    const size_t before = m.cell.size();
+    d.delaunay.CreateMeshByPoint(static_cast<int>(x.size()), x.data(), y.data());
+    const size_t before = m.mesh.cell.size();
     d.removeOuterTriangle();
-    EXPECT_LT(m.cell.size(), before);
-    EXPECT_FALSE(m.cell.empty());
-    for (const RCellTriangle& c : m.cell) {
+    EXPECT_LT(m.mesh.cell.size(), before);
+    EXPECT_FALSE(m.mesh.cell.empty());
+    for (const RCellTriangle& c : m.mesh.cell) {
         double gx = 0, gy = 0;
         for (const int n : c.node) {
-            gx += m.gridPoint[static_cast<size_t>(n)].x / 3;
-            gy += m.gridPoint[static_cast<size_t>(n)].y / 3;
+            gx += m.mesh.gridPoint[static_cast<size_t>(n)].x / 3;
+            gy += m.mesh.gridPoint[static_cast<size_t>(n)].y / 3;
         }
         EXPECT_EQ(d.enclosePath(gx, gy) % 2, 1) << gx << ", " << gy;
     }
@@ -65,10 +66,10 @@ TEST(MeshPaths, WindingCountsHolesAndIslands)
 
 TEST(MeshPaths, ArcPathsWindTheirWay)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     // A circle of two arcs, one of them walked backwards by the chain.
     Build(m, "point -1 0\npoint 1 0\narc 0 1 1 div=6 ratio=0.2\narc 0 1 -1 div=6\n");
-    RDelaunay d(&m);
+    TestMesher d(m);
     EXPECT_EQ(d.CheckPath(), 0);
     EXPECT_EQ(d.enclosePath(0, 0.9), 1);
     EXPECT_EQ(d.enclosePath(0, -0.9), 1);
@@ -101,11 +102,11 @@ TEST(MeshPaths, Problems)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, c.script);
         for (RSegment& s : m.segments)
             s.selected = true; // cleared first
-        RDelaunay d(&m);
+        TestMesher d(m);
         EXPECT_EQ(d.CheckPath(), c.problems);
         List points, segments;
         for (size_t i = 0; i < m.points.size(); ++i)
@@ -120,7 +121,7 @@ TEST(MeshPaths, Problems)
     }
     {
         // A line and an arc of one division along it: closed, but enclosing nothing.
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, "point 0 0\npoint 2 0\nline 0 1\n");
         RSegment arc = m.segments[0];
         arc.start = 1;
@@ -129,14 +130,14 @@ TEST(MeshPaths, Problems)
         m.segments.push_back(arc);
         m.points[0].segments.push_back(1);
         m.points[1].segments.push_back(1);
-        RDelaunay d(&m);
+        TestMesher d(m);
         EXPECT_EQ(d.CheckPath(), 1);
         EXPECT_TRUE(m.paths.empty());
         EXPECT_TRUE(m.segments[0].selected && m.segments[1].selected);
     }
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, QString(korva::testing::kUnitSquare) + "point 0.5 0.5\npoint 0.7 0.5\n");
-    RDelaunay d(&m);
+    TestMesher d(m);
     EXPECT_EQ(d.CheckPath(), 0);
     EXPECT_EQ(d.freePoints, (List {4, 5}));
 }
@@ -144,8 +145,8 @@ TEST(MeshPaths, Problems)
 TEST(MeshPaths, NodeLookUp)
 {
     const int nodes[] = {5, 7, 5};
-    EXPECT_EQ(RDelaunay::getSubScr(nodes, 5), 0);
-    EXPECT_EQ(RDelaunay::getSubScr(nodes, 9), -1);
+    EXPECT_EQ(ROutlineMesher::getSubScr(nodes, 5), 0);
+    EXPECT_EQ(ROutlineMesher::getSubScr(nodes, 9), -1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 using namespace korva;
 using korva::testing::CheckEditorRules;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
@@ -37,7 +39,7 @@ TEST(MeshScript, BadLinesAreErrorsAndChangeNothing)
         {"frobnicate 1", "unknown command \"frobnicate 1\""},
     };
     for (const Case& c : cases) {
-        RTriangleMesh m(4);
+        TestEditor m(4);
         ASSERT_EQ(RunMeshScript(m, kTriangle).errors, 0);
         const QStringList before = DescribeMesh(m);
         const TMeshScriptResult r = RunMeshScript(m, QString("# comment\n") + c.line + "\n");
@@ -49,7 +51,7 @@ TEST(MeshScript, BadLinesAreErrorsAndChangeNothing)
 
 TEST(MeshScript, RefusalsAreReportedAndSkipped)
 {
-    RTriangleMesh m(4);
+    TestEditor m(4);
     const TMeshScriptResult r = RunMeshScript(m,
         QString(kTriangle) + "point 0 0\n" // on a point
             + "point 1 0\n" // on a segment
@@ -67,7 +69,7 @@ TEST(MeshScript, RefusalsAreReportedAndSkipped)
 
 TEST(MeshScript, UndoAndRedoStepThroughChanges)
 {
-    RTriangleMesh m(10);
+    TestEditor m(10);
     const TMeshScriptResult r = RunMeshScript(m, QString(kTriangle) + "line 2 0\ndelete-segment 1\nundo\nundo\nredo\n");
     EXPECT_EQ(r.errors, 0) << r.log.join('\n').toStdString();
     // Back to the closed triangle after the deletion was undone; redo closes it again.

@@ -2,6 +2,8 @@
 // Shared pieces of the mesh editor tests: drawings built from the korva-mesh text format, and
 // the rules that must hold between the geometry records after every edit.
 #include "mesher/MeshScript.h"
+#include "mesher/ROutlineMesher.h"
+#include "platform/UiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,33 @@
 
 namespace korva::testing {
 
+// An editor together with the triangle mesh it refers to.
+struct TriangleMeshHolder {
+    RTriangleMesh triangles;
+};
+struct TestEditor : TriangleMeshHolder, RMeshEditor {
+    explicit TestEditor(int undoDepth)
+        : RMeshEditor(triangles, undoDepth)
+    {
+    }
+};
+
+// An outline mesher together with the triangulation it drives; its messages go to the installed
+// UI services, where the tests read them.
+struct TriangulationHolder {
+    RDelaunay triangulation;
+};
+struct TestMesher : TriangulationHolder, ROutlineMesher {
+    explicit TestMesher(RMeshEditor& editor)
+        : TriangulationHolder {RDelaunay(&editor.mesh)}
+        , ROutlineMesher(editor, triangulation)
+    {
+        messageSink = [](const QString& text) { UiServices::Instance().ShowMessage(text); };
+    }
+};
+
 // Runs a script that must run without errors; returns the editor's messages.
-inline QStringList Build(RTriangleMesh& mesh, const QString& script)
+inline QStringList Build(RMeshEditor& mesh, const QString& script)
 {
     const TMeshScriptResult r = RunMeshScript(mesh, script);
     EXPECT_EQ(r.errors, 0) << r.log.join('\n').toStdString();
@@ -23,10 +50,10 @@ inline const char* kUnitSquare = // counter-clockwise: right, up, left, down
     "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\n"
     "line 0 1\nline 1 2\nline 2 3\nline 3 0\n";
 
-inline int FirstNode(const RTriangleMesh& m, const std::vector<int>& list) { return m.outlineStart(list); }
+inline int FirstNode(const RMeshEditor& m, const std::vector<int>& list) { return m.outlineStart(list); }
 
 // The first broken rule, or empty.
-inline std::string CheckEditorRules(const RTriangleMesh& m)
+inline std::string CheckEditorRules(const RMeshEditor& m)
 {
     const int np = static_cast<int>(m.points.size());
     const int ns = static_cast<int>(m.segments.size());

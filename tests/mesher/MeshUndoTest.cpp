@@ -8,15 +8,17 @@ using namespace korva;
 using korva::testing::Build;
 using korva::testing::CheckEditorRules;
 using korva::testing::kUnitSquare;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
 using List = std::vector<int>;
 using Ring = std::array<int, 4>; // first, current, count, redo
 
-Ring State(const RTriangleMesh& m) { return {m.undoFirst, m.undoCurrent, m.undoCount, m.redoCount}; }
+Ring State(const RMeshEditor& m) { return {m.undoFirst, m.undoCurrent, m.undoCount, m.redoCount}; }
 
-void AddPoint(RTriangleMesh& m, double x)
+void AddPoint(RMeshEditor& m, double x)
 {
     RPoint p;
     p.x = x;
@@ -26,11 +28,11 @@ void AddPoint(RTriangleMesh& m, double x)
 
 TEST(MeshUndo, NewMesh)
 {
-    RTriangleMesh m(3);
+    TestEditor m(3);
     EXPECT_TRUE(m.points.empty() && m.segments.empty() && m.outlines.empty() && m.paths.empty());
-    EXPECT_TRUE(m.gridPoint.empty() && m.cell.empty());
+    EXPECT_TRUE(m.mesh.gridPoint.empty() && m.mesh.cell.empty());
     EXPECT_EQ(m.groupCount, 0);
-    EXPECT_EQ(m.tolerance, 1e-10);
+    EXPECT_EQ(m.mesh.tolerance, 1e-10);
     EXPECT_EQ(State(m), (Ring {0, 0, 0, 0}));
     EXPECT_EQ(m.undoRing.size(), 3u);
     EXPECT_FALSE(m.canUndo());
@@ -41,7 +43,7 @@ TEST(MeshUndo, NewMesh)
     m.RedoFU();
     EXPECT_EQ(State(m), (Ring {0, 0, 0, 0}));
     EXPECT_EQ(m.points.size(), 1u);
-    RTriangleMesh noRing(0);
+    TestEditor noRing(0);
     AddPoint(noRing, 1);
     noRing.PushFU();
     noRing.UndoFU();
@@ -51,7 +53,7 @@ TEST(MeshUndo, NewMesh)
 
 TEST(MeshUndo, RingOfThree)
 {
-    RTriangleMesh m(3);
+    TestEditor m(3);
     // The geometry of each state is told by its number of points.
     struct Step {
         char op; // p push (then a point is added), u undo, r redo
@@ -94,12 +96,12 @@ TEST(MeshUndo, UndoRestoresEverythingOfTheGeometryOnly)
 {
     for (const int depth : {1, 2, 5}) {
         SCOPED_TRACE(depth);
-        RTriangleMesh m(depth);
+        TestEditor m(depth);
         EXPECT_GE(m.undoDepth, 2); // one slot could not hold both the snapshot and the present
         Build(m, kUnitSquare);
         m.segments[0].name = "wall";
         m.segmentList = {1};
-        m.gridPoint.resize(5);
+        m.mesh.gridPoint.resize(5);
         const auto before = m.outlines;
         m.PushFU();
         m.deleteSegment(0);
@@ -112,7 +114,7 @@ TEST(MeshUndo, UndoRestoresEverythingOfTheGeometryOnly)
         EXPECT_EQ(m.segments[0].name, "wall");
         EXPECT_EQ(m.points[1].x, 1);
         EXPECT_EQ(m.groupCount, 4 - 3);
-        EXPECT_EQ(m.gridPoint.size(), 5u); // nodes are not part of a snapshot
+        EXPECT_EQ(m.mesh.gridPoint.size(), 5u); // nodes are not part of a snapshot
         EXPECT_EQ(CheckEditorRules(m), "");
         ASSERT_TRUE(m.canRedo());
         m.RedoFU();
@@ -124,7 +126,7 @@ TEST(MeshUndo, UndoRestoresEverythingOfTheGeometryOnly)
 
 TEST(MeshUndo, DeletingRenumbersTheLastItem)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, QString(kUnitSquare) + "line 0 2 kind=0\n"); // segment 4: the diagonal
     m.segmentList = {4, 1, 2};
     m.deleteSegment(2); // a side of the left triangle: its outline goes
@@ -166,7 +168,7 @@ TEST(MeshUndo, DeletingRenumbersTheLastItem)
 
 TEST(MeshUndo, DeletingTheDiagonalMergesTheTriangles)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, QString(kUnitSquare).replace("line 3 0", "line 3 0 region=5") + "line 0 2 kind=0\n");
     m.outlines[0].attribute = 7;
     m.outlines[1].selected = false;
@@ -202,7 +204,7 @@ TEST(MeshUndo, DeletingAndGroups)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, c.script);
         m.deleteSegment(c.segment);
         List groups;
@@ -216,7 +218,7 @@ TEST(MeshUndo, DeletingAndGroups)
 
 TEST(MeshUndo, RenumberingReachesEveryEntry)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m,
         "point 1 1\npoint 2 1\npoint 1 2\nline 0 1\nline 1 2\nline 2 0\n"
         "point 0 0\npoint 4 0\npoint 4 4\npoint 0 4\nline 3 4\nline 4 5\nline 5 6\nline 3 0 kind=0\nline 6 3\n");
@@ -227,7 +229,7 @@ TEST(MeshUndo, RenumberingReachesEveryEntry)
     EXPECT_EQ(std::count(outer.begin(), outer.end(), 6), 0);
 
     // Group renumbering floods through the segments without nesting a call per point.
-    RTriangleMesh chain(0);
+    TestEditor chain(0);
     const int n = 200000;
     for (int i = 0; i < n; ++i)
         AddPoint(chain, i);

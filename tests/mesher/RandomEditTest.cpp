@@ -10,10 +10,12 @@
 using namespace korva;
 using korva::testing::CheckEditorRules;
 using korva::testing::FirstNode;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
-double ChordArea(const RTriangleMesh& m, const std::vector<int>& list)
+double ChordArea(const RMeshEditor& m, const std::vector<int>& list)
 {
     double area = 0.0;
     int v = FirstNode(m, list);
@@ -31,9 +33,9 @@ double ChordArea(const RTriangleMesh& m, const std::vector<int>& list)
 // Outlines are traced along chords, so a drawing whose chords cross (an arc curving round a
 // point that its chord passes on the wrong side) is beyond the tracing. The owner here keeps to
 // drawings whose chords are as clean as their arcs.
-bool ChordsClear(const RTriangleMesh& m, const RSegment& s, int exclude)
+bool ChordsClear(const RMeshEditor& m, const RSegment& s, int exclude)
 {
-    RTriangleMesh chords(0);
+    TestEditor chords(0);
     chords.points = m.points;
     chords.segments = m.segments;
     for (RSegment& r : chords.segments)
@@ -46,7 +48,7 @@ bool ChordsClear(const RTriangleMesh& m, const RSegment& s, int exclude)
 // Outlines are measured along chords too, so the owner also keeps every arc's cap (between the
 // arc's pieces and its chord) free of points: a point there would sit on the other side of the
 // chord from where the arc takes the outline.
-bool InCap(const RTriangleMesh& m, const RSegment& s, double x, double y)
+bool InCap(const RMeshEditor& m, const RSegment& s, double x, double y)
 {
     if (s.radius == 0.0)
         return false;
@@ -61,7 +63,7 @@ bool InCap(const RTriangleMesh& m, const RSegment& s, double x, double y)
     return inside;
 }
 
-bool CapsClear(const RTriangleMesh& m)
+bool CapsClear(const RMeshEditor& m)
 {
     for (const RSegment& s : m.segments)
         if (s.radius != 0.0)
@@ -105,7 +107,7 @@ public:
         return "redo";
     }
 
-    RTriangleMesh m {6};
+    TestEditor m {6};
 
 private:
     int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -161,7 +163,7 @@ private:
         }
         if (RepeatsSegment(m, s))
             return false;
-        RTriangleMesh::segmentHandle(a.x, a.y, b.x, b.y, s.radius, s.handleX, s.handleY);
+        RMeshEditor::segmentHandle(a.x, a.y, b.x, b.y, s.radius, s.handleX, s.handleY);
         if (!m.SegmentTotalCheck(&s, -1) || !ChordsClear(m, s, -1))
             return false;
         for (size_t p = 0; p < m.points.size(); ++p)
@@ -202,7 +204,7 @@ private:
             RSegment& r = m.segments[static_cast<size_t>(s)];
             const RPoint& a = m.points[static_cast<size_t>(r.start)];
             const RPoint& b = m.points[static_cast<size_t>(r.end)];
-            RTriangleMesh::segmentHandle(a.x, a.y, b.x, b.y, r.radius, r.handleX, r.handleY);
+            RMeshEditor::segmentHandle(a.x, a.y, b.x, b.y, r.radius, r.handleX, r.handleY);
         }
         for (size_t o = 0; o < m.outlines.size(); ++o) {
             const double area = ChordArea(m, m.outlines[o].segments);
@@ -259,7 +261,7 @@ TEST(MeshRandomEdits, RulesHoldAfterEveryStep)
         long outlineSteps = 0;
         for (int step = 0; step < 2500; ++step) {
             const char* what = editor.Step();
-            const RTriangleMesh& m = editor.m;
+            const RMeshEditor& m = editor.m;
             const std::string broken = CheckEditorRules(m);
             ASSERT_EQ(broken, "") << "step " << step << " (" << what << ")";
             ASSERT_FALSE(ui.Texts().contains("Please contact VALDO support."))

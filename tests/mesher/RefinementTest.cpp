@@ -1,5 +1,4 @@
 #include "MeshTestSupport.h"
-#include "plots/RDelaunay.h"
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
@@ -7,18 +6,20 @@
 
 using namespace korva;
 using korva::testing::Build;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
 // Links both ways, every cell counter-clockwise with a positive area; the covered area.
-std::string CheckCells(const RTriangleMesh& m, const RDelaunay& d, double& area)
+std::string CheckCells(const RMeshEditor& m, const ROutlineMesher& d, double& area)
 {
     area = 0.0;
-    for (size_t c = 0; c < m.cell.size(); ++c) {
-        const RCellTriangle& t = m.cell[c];
-        const RGridPoint &a = m.gridPoint[static_cast<size_t>(t.node[0])],
-                         &b = m.gridPoint[static_cast<size_t>(t.node[1])],
-                         &q = m.gridPoint[static_cast<size_t>(t.node[2])];
+    for (size_t c = 0; c < m.mesh.cell.size(); ++c) {
+        const RCellTriangle& t = m.mesh.cell[c];
+        const RGridPoint &a = m.mesh.gridPoint[static_cast<size_t>(t.node[0])],
+                         &b = m.mesh.gridPoint[static_cast<size_t>(t.node[1])],
+                         &q = m.mesh.gridPoint[static_cast<size_t>(t.node[2])];
         const double twice = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
         if (!(twice > 0.0) || d.getDirection(t.node[0], t.node[1], t.node[2]) != -1)
             return "cell " + std::to_string(c) + " is not counter-clockwise";
@@ -26,7 +27,7 @@ std::string CheckCells(const RTriangleMesh& m, const RDelaunay& d, double& area)
         for (int e = 0; e < 3; ++e) {
             if (t.neighbor[e] < 0)
                 continue;
-            const RCellTriangle& u = m.cell[static_cast<size_t>(t.neighbor[e])];
+            const RCellTriangle& u = m.mesh.cell[static_cast<size_t>(t.neighbor[e])];
             bool back = false;
             for (int k = 0; k < 3; ++k)
                 back = back
@@ -37,12 +38,13 @@ std::string CheckCells(const RTriangleMesh& m, const RDelaunay& d, double& area)
         }
     }
     // The refinement list stays sorted and lists exactly the cells with a refinement edge.
-    const std::vector<int> listed = d.refineList.cells();
+    const std::vector<int> listed = d.delaunay.refineList.cells();
     for (size_t i = 1; i < listed.size(); ++i)
-        if (m.cell[static_cast<size_t>(listed[i - 1])].refineKey > m.cell[static_cast<size_t>(listed[i])].refineKey)
+        if (m.mesh.cell[static_cast<size_t>(listed[i - 1])].refineKey
+            > m.mesh.cell[static_cast<size_t>(listed[i])].refineKey)
             return "refinement list out of order";
     size_t withEdge = 0;
-    for (const RCellTriangle& t : m.cell)
+    for (const RCellTriangle& t : m.mesh.cell)
         withEdge += t.refineEdge >= 0 ? 1 : 0;
     if (withEdge != listed.size())
         return "refinement list does not match the cells";
@@ -55,12 +57,12 @@ const char* kRing = "point 3 0\npoint 0 3\npoint -3 0\npoint 0 -3\n"
 
 struct Refined {
     ScriptedUiServices ui;
-    RTriangleMesh m {0};
-    RDelaunay d {&m};
+    TestEditor m {0};
+    TestMesher d {m};
     double coarseArea = 0.0;
     explicit Refined(const QString& script, bool scan = false)
     {
-        d.scanLocate = scan;
+        d.delaunay.scanLocate = scan;
         Build(m, script);
         EXPECT_EQ(d.CheckPath(), 0);
         d.roughMesh();
@@ -82,7 +84,7 @@ TEST(Refinement, VariantsKeepTheMeshValid)
     for (const int variant : {1, 2, 3}) {
         SCOPED_TRACE(variant);
         Refined r(kRing);
-        const size_t coarseNodes = r.m.gridPoint.size();
+        const size_t coarseNodes = r.m.mesh.gridPoint.size();
         std::vector<int> progress;
         QStringList status;
         r.d.progressSink = [&](int p) { progress.push_back(p); };
@@ -91,7 +93,7 @@ TEST(Refinement, VariantsKeepTheMeshValid)
         double area = 0.0;
         EXPECT_EQ(CheckCells(r.m, r.d, area), "");
         EXPECT_NEAR(area, r.coarseArea, 1e-9);
-        EXPECT_GT(r.m.gridPoint.size(), coarseNodes + 20);
+        EXPECT_GT(r.m.mesh.gridPoint.size(), coarseNodes + 20);
         EXPECT_EQ(progress.back(), 99);
         if (variant != 3) { // the split phase follows the first cell's key, which may fall back
             EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -100,7 +102,7 @@ TEST(Refinement, VariantsKeepTheMeshValid)
         EXPECT_TRUE(r.ui.Texts().isEmpty());
         // No node is left that only three cells meet at.
         std::vector<int> ring, cells;
-        for (size_t n = 0; n < r.m.gridPoint.size(); ++n) {
+        for (size_t n = 0; n < r.m.mesh.gridPoint.size(); ++n) {
             r.d.getNeighborhood(static_cast<int>(n), ring, cells);
             EXPECT_NE(cells.size(), 3u) << n;
         }
@@ -139,7 +141,7 @@ TEST(Refinement, LatticeRows)
     Refined r("point 0 0\npoint 10 0\npoint 10 10\npoint 0 10\nline 0 1 div=10\nline 1 2 div=10\nline 2 3 div=10\nline "
               "3 0 div=10\n");
     ASSERT_DOUBLE_EQ(r.d.maxEdgeLength, 1.0);
-    const size_t coarse = r.m.gridPoint.size();
+    const size_t coarse = r.m.mesh.gridPoint.size();
     // Stop as soon as smoothing would start, to see the lattice as laid.
     r.d.statusSink = [&](const QString& s) {
         if (s == "correct grid point")
@@ -147,8 +149,8 @@ TEST(Refinement, LatticeRows)
     };
     r.d.smallMesh_type1();
     std::vector<std::pair<double, double>> lattice;
-    for (size_t n = coarse; n < r.m.gridPoint.size(); ++n)
-        lattice.emplace_back(r.m.gridPoint[n].x, r.m.gridPoint[n].y);
+    for (size_t n = coarse; n < r.m.mesh.gridPoint.size(); ++n)
+        lattice.emplace_back(r.m.mesh.gridPoint[n].x, r.m.mesh.gridPoint[n].y);
     // Eleven rows of nine or ten points; points on boundary nodes are not inserted.
     ASSERT_FALSE(lattice.empty());
     EXPECT_NEAR(lattice[0].second, 0.866025403784, 1e-12);
@@ -160,15 +162,15 @@ TEST(Refinement, LatticeRows)
     EXPECT_EQ(secondRow, 10u);
     EXPECT_NEAR(lattice[secondRow].first, 1.0, 1e-12);
     EXPECT_NEAR(lattice[secondRow].second, 2 * 0.866025403784, 1e-12);
-    for (size_t n = coarse; n < r.m.gridPoint.size(); ++n)
-        EXPECT_EQ(r.m.gridPoint[n].kind, 1);
+    for (size_t n = coarse; n < r.m.mesh.gridPoint.size(); ++n)
+        EXPECT_EQ(r.m.mesh.gridPoint[n].kind, 1);
 
     // Without a boundary spacing no lattice is laid.
     Refined flat(korva::testing::kUnitSquare);
     flat.d.maxEdgeLength = 0.0;
-    const size_t nodes = flat.m.gridPoint.size();
+    const size_t nodes = flat.m.mesh.gridPoint.size();
     flat.d.smallMesh_type1();
-    EXPECT_EQ(flat.m.gridPoint.size(), nodes);
+    EXPECT_EQ(flat.m.mesh.gridPoint.size(), nodes);
 }
 
 TEST(Refinement, EdgeSplitsStayInsideTheEdge)
@@ -180,7 +182,7 @@ TEST(Refinement, EdgeSplitsStayInsideTheEdge)
     double area = 0.0;
     EXPECT_EQ(CheckCells(r.m, r.d, area), "");
     EXPECT_NEAR(area, 10.0, 1e-9);
-    for (const RGridPoint& g : r.m.gridPoint)
+    for (const RGridPoint& g : r.m.mesh.gridPoint)
         if (g.kind == 1) {
             EXPECT_GT(g.x, 0.0);
             EXPECT_LT(g.x, 20.0);
@@ -191,8 +193,8 @@ TEST(Refinement, EdgeSplitsStayInsideTheEdge)
 
 // A regular hexagon of fixed nodes around one refinement node, meshed by insertion.
 struct Hexagon {
-    RTriangleMesh m {0};
-    RDelaunay d {&m};
+    TestEditor m {0};
+    TestMesher d {m};
     Hexagon(double cx, double cy)
     {
         QString script;
@@ -205,8 +207,8 @@ struct Hexagon {
         Build(m, script);
         EXPECT_EQ(d.CheckPath(), 0);
         d.roughMesh();
-        EXPECT_EQ(d.MeshInsertPoint(cx, cy, -1, 1, 0, 1.0), 0);
-        centre = static_cast<int>(m.gridPoint.size()) - 1;
+        EXPECT_EQ(d.delaunay.MeshInsertPoint(cx, cy, -1, 1, 0, 1.0), 0);
+        centre = static_cast<int>(m.mesh.gridPoint.size()) - 1;
     }
     int centre = -1;
 };
@@ -220,8 +222,8 @@ TEST(Refinement, SmoothingMovesToTheRingCentroidAndBack)
     EXPECT_EQ(ring.size(), 6u);
     EXPECT_EQ(cells.size(), 6u);
     EXPECT_NEAR(h.d.correctInnerPoint(h.centre), 0.04, 1e-12);
-    EXPECT_NEAR(h.m.gridPoint[static_cast<size_t>(h.centre)].x, 0.0, 1e-12);
-    EXPECT_NEAR(h.m.gridPoint[static_cast<size_t>(h.centre)].y, 0.0, 1e-12);
+    EXPECT_NEAR(h.m.mesh.gridPoint[static_cast<size_t>(h.centre)].x, 0.0, 1e-12);
+    EXPECT_NEAR(h.m.mesh.gridPoint[static_cast<size_t>(h.centre)].y, 0.0, 1e-12);
     EXPECT_NEAR(h.d.correctInnerPoint(h.centre), 0.0, 1e-24);
     // Boundary nodes have no ring and never move.
     EXPECT_EQ(h.d.getNeighborhood(3, ring, cells), 0.0);
@@ -237,57 +239,57 @@ TEST(Refinement, SmoothingMovesToTheRingCentroidAndBack)
 TEST(Refinement, ThreeCellNodeIsRemoved)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 3 0\npoint 0 3\nline 0 1\nline 1 2\nline 2 0\n");
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     d.roughMesh();
-    ASSERT_EQ(d.MeshInsertPoint(1, 1, -1, 1, 0, 1.0), 0);
-    ASSERT_EQ(m.cell.size(), 3u);
-    const size_t nodes = m.gridPoint.size();
+    ASSERT_EQ(d.delaunay.MeshInsertPoint(1, 1, -1, 1, 0, 1.0), 0);
+    ASSERT_EQ(m.mesh.cell.size(), 3u);
+    const size_t nodes = m.mesh.gridPoint.size();
     d.removeThreeCellNodes();
-    EXPECT_EQ(m.gridPoint.size(), nodes - 1);
-    ASSERT_EQ(m.cell.size(), 1u);
+    EXPECT_EQ(m.mesh.gridPoint.size(), nodes - 1);
+    ASSERT_EQ(m.mesh.cell.size(), 1u);
     double area = 0.0;
     EXPECT_EQ(CheckCells(m, d, area), "");
     EXPECT_DOUBLE_EQ(area, 4.5);
-    for (const int c : m.cell[0].constraint)
+    for (const int c : m.mesh.cell[0].constraint)
         EXPECT_GE(c, 0); // the outer edges keep their marks
     // The last node only shortens the list.
     RGridPoint extra;
-    m.gridPoint.push_back(extra);
-    d.deleteGridPoint(static_cast<int>(m.gridPoint.size()) - 1);
-    EXPECT_EQ(m.gridPoint.size(), nodes - 1);
+    m.mesh.gridPoint.push_back(extra);
+    d.deleteGridPoint(static_cast<int>(m.mesh.gridPoint.size()) - 1);
+    EXPECT_EQ(m.mesh.gridPoint.size(), nodes - 1);
 }
 
 TEST(Refinement, WorstAngleOfACell)
 {
-    RTriangleMesh m(0);
-    RDelaunay d(&m);
+    TestEditor m(0);
+    TestMesher d(m);
     // Angles 100 degrees at node 0 and 40 at nodes 1 and 2.
     const double half = std::sin(50 * M_PI / 180), h = std::cos(50 * M_PI / 180);
     for (const auto& [x, y] : std::vector<std::pair<double, double>> {{0, h}, {-half, 0}, {half, 0}}) {
         RGridPoint g;
         g.x = x;
         g.y = y;
-        m.gridPoint.push_back(g);
+        m.mesh.gridPoint.push_back(g);
     }
     RCellTriangle t;
     t.node[0] = 0;
     t.node[1] = 1;
     t.node[2] = 2;
     t.opposite[0] = t.opposite[1] = t.opposite[2] = 0; // every edge has a neighbour
-    m.cell.push_back(t);
+    m.mesh.cell.push_back(t);
     double value;
     int vertex;
     d.CheckMaxAngle(0, value, vertex);
     EXPECT_NEAR(value, std::cos(100 * M_PI / 180), 1e-12);
     EXPECT_EQ(vertex, 0);
-    m.cell[0].constraint[0] = 4;
+    m.mesh.cell[0].constraint[0] = 4;
     d.CheckMaxAngle(0, value, vertex);
     EXPECT_NEAR(value, std::cos(40 * M_PI / 180), 1e-12);
     EXPECT_EQ(vertex, 1);
-    m.cell[0].opposite[1] = m.cell[0].opposite[2] = -1;
+    m.mesh.cell[0].opposite[1] = m.mesh.cell[0].opposite[2] = -1;
     d.CheckMaxAngle(0, value, vertex);
     EXPECT_EQ(value, 1e35);
     EXPECT_EQ(vertex, -1);
@@ -296,37 +298,37 @@ TEST(Refinement, WorstAngleOfACell)
 TEST(Refinement, TablesAndConnectivity)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, QString(korva::testing::kUnitSquare) + "point 0.5 0.5\n");
     m.outlines[0].name = "plate";
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     d.roughMesh();
     d.SetInteg2Grid();
     ASSERT_EQ(d.regionTables.size(), 1u);
     EXPECT_EQ(d.regionTables[0].name, "plate");
-    EXPECT_EQ(d.regionTables[0].items.size(), 3 * m.cell.size());
+    EXPECT_EQ(d.regionTables[0].items.size(), 3 * m.mesh.cell.size());
     EXPECT_EQ(d.AddIntegTable2("   ", 7, 0), 7);
     EXPECT_EQ(d.AddIntegTable2("PLATE", 7, 0), 0);
 
     d.SetConnNorm();
     for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(m.gridPoint[static_cast<size_t>(n)].connections.Length(), 0);
+        EXPECT_EQ(m.mesh.gridPoint[static_cast<size_t>(n)].connections.Length(), 0);
     // Corner (0, 0): the outward diagonal; the free point in the middle: no normal, four
     // neighbours in a closed ring.
-    const RGridPoint& corner = m.gridPoint[3];
+    const RGridPoint& corner = m.mesh.gridPoint[3];
     ASSERT_EQ(corner.x, 0.0);
     ASSERT_EQ(corner.y, 0.0);
     EXPECT_NEAR(corner.normalX, -std::sqrt(0.5), 1e-12);
     EXPECT_NEAR(corner.normalY, -std::sqrt(0.5), 1e-12);
-    const RGridPoint& middle = m.gridPoint.back();
+    const RGridPoint& middle = m.mesh.gridPoint.back();
     EXPECT_EQ(middle.kind, 3);
     EXPECT_EQ(middle.normalX, 0.0);
     EXPECT_EQ(middle.normalY, 0.0);
     EXPECT_EQ(middle.connections.Length(), 4);
 
     // Boundary tables: runs of one name, a negated entry ending each run but the last.
-    RDelaunay tables(&m);
+    TestMesher tables(m);
     EXPECT_EQ(tables.AddIntegTable1("side", -1, 5), 0);
     tables.AddIntegTable1("side", 0, 7);
     tables.AddIntegTable1("side", 0, 9);
@@ -345,7 +347,7 @@ namespace {
 TEST(Refinement, IslandCellsGoToTheIslandWhicheverWayItRuns)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     // A clockwise region with a counter-clockwise island that is no hole (its segments are inner
     // lines), each with its own table.
     Build(m,
@@ -357,7 +359,7 @@ TEST(Refinement, IslandCellsGoToTheIslandWhicheverWayItRuns)
     ASSERT_LT(m.outlines[1].area, 0.0);
     m.outlines[0].name = "region";
     m.outlines[1].name = "island";
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     d.roughMesh();
     d.SetInteg2Grid();
@@ -366,8 +368,8 @@ TEST(Refinement, IslandCellsGoToTheIslandWhicheverWayItRuns)
         for (size_t k = 0; k < table.items.size(); k += 3) {
             double gx = 0, gy = 0;
             for (size_t j = 0; j < 3; ++j) {
-                gx += m.gridPoint[static_cast<size_t>(table.items[k + j])].x / 3;
-                gy += m.gridPoint[static_cast<size_t>(table.items[k + j])].y / 3;
+                gx += m.mesh.gridPoint[static_cast<size_t>(table.items[k + j])].x / 3;
+                gy += m.mesh.gridPoint[static_cast<size_t>(table.items[k + j])].y / 3;
             }
             const bool inIsland = gx > 1 && gx < 3 && gy > 1 && gy < 3;
             EXPECT_EQ(table.name == "island", inIsland) << gx << ", " << gy;
@@ -379,18 +381,18 @@ TEST(Refinement, CoarseMeshStoppedAtEverySegmentStaysLinked)
     int reports = 0;
     {
         ScriptedUiServices ui;
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, kRing);
-        RDelaunay d(&m);
+        TestMesher d(m);
         ASSERT_EQ(d.CheckPath(), 0);
         d.progressSink = [&](int) { ++reports; };
         d.roughMesh();
     }
     for (int stopAt = 1; stopAt <= reports; ++stopAt) {
         ScriptedUiServices ui;
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, kRing);
-        RDelaunay d(&m);
+        TestMesher d(m);
         ASSERT_EQ(d.CheckPath(), 0);
         int seen = 0;
         d.progressSink = [&](int) {
@@ -427,17 +429,17 @@ TEST(Refinement, LocalLocationMakesTheScansMesh)
             Refined local(drawing), scan(drawing, true);
             local.Run(variant);
             scan.Run(variant);
-            ASSERT_EQ(local.m.gridPoint.size(), scan.m.gridPoint.size()) << variant;
-            ASSERT_EQ(local.m.cell.size(), scan.m.cell.size()) << variant;
-            for (size_t n = 0; n < local.m.gridPoint.size(); ++n) {
-                EXPECT_EQ(local.m.gridPoint[n].x, scan.m.gridPoint[n].x);
-                EXPECT_EQ(local.m.gridPoint[n].y, scan.m.gridPoint[n].y);
+            ASSERT_EQ(local.m.mesh.gridPoint.size(), scan.m.mesh.gridPoint.size()) << variant;
+            ASSERT_EQ(local.m.mesh.cell.size(), scan.m.mesh.cell.size()) << variant;
+            for (size_t n = 0; n < local.m.mesh.gridPoint.size(); ++n) {
+                EXPECT_EQ(local.m.mesh.gridPoint[n].x, scan.m.mesh.gridPoint[n].x);
+                EXPECT_EQ(local.m.mesh.gridPoint[n].y, scan.m.mesh.gridPoint[n].y);
             }
-            for (size_t c = 0; c < local.m.cell.size(); ++c)
+            for (size_t c = 0; c < local.m.mesh.cell.size(); ++c)
                 for (int k = 0; k < 3; ++k) {
-                    EXPECT_EQ(local.m.cell[c].node[k], scan.m.cell[c].node[k]);
-                    EXPECT_EQ(local.m.cell[c].neighbor[k], scan.m.cell[c].neighbor[k]);
-                    EXPECT_EQ(local.m.cell[c].opposite[k], scan.m.cell[c].opposite[k]);
+                    EXPECT_EQ(local.m.mesh.cell[c].node[k], scan.m.mesh.cell[c].node[k]);
+                    EXPECT_EQ(local.m.mesh.cell[c].neighbor[k], scan.m.mesh.cell[c].neighbor[k]);
+                    EXPECT_EQ(local.m.mesh.cell[c].opposite[k], scan.m.mesh.cell[c].opposite[k]);
                 }
         }
 }

@@ -1,5 +1,4 @@
 #include "MeshTestSupport.h"
-#include "plots/RDelaunay.h"
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
@@ -9,17 +8,19 @@
 
 using namespace korva;
 using korva::testing::Build;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
 // The first broken rule of a finished coarse mesh, or empty: links both ways, every cell
 // counter-clockwise, every segment piece an edge constrained with its segment on both sides.
-std::string CheckMesh(const RTriangleMesh& m, const RDelaunay& d)
+std::string CheckMesh(const RMeshEditor& m, const ROutlineMesher& d)
 {
-    const int nc = static_cast<int>(m.cell.size());
+    const int nc = static_cast<int>(m.mesh.cell.size());
     std::map<std::pair<int, int>, std::vector<int>> edgeMarks;
     for (int c = 0; c < nc; ++c) {
-        const RCellTriangle& t = m.cell[static_cast<size_t>(c)];
+        const RCellTriangle& t = m.mesh.cell[static_cast<size_t>(c)];
         if (d.getDirection(t.node[0], t.node[1], t.node[2]) != -1 || t.state != -1)
             return "cell " + std::to_string(c) + " is not counter-clockwise";
         for (int e = 0; e < 3; ++e) {
@@ -28,7 +29,7 @@ std::string CheckMesh(const RTriangleMesh& m, const RDelaunay& d)
             const int nb = t.neighbor[e];
             if (nb < 0)
                 continue;
-            const RCellTriangle& u = m.cell[static_cast<size_t>(nb)];
+            const RCellTriangle& u = m.mesh.cell[static_cast<size_t>(nb)];
             int back = -1;
             for (int k = 0; k < 3; ++k)
                 if (u.neighbor[k] == c)
@@ -40,15 +41,15 @@ std::string CheckMesh(const RTriangleMesh& m, const RDelaunay& d)
     // Consecutive boundary nodes of each segment, found by position.
     for (size_t s = 0; s < m.segments.size(); ++s) {
         std::vector<int> nodes;
-        for (size_t n = 3; n < m.gridPoint.size(); ++n)
-            if (m.isOnSegment(&m.segments[s], m.gridPoint[n].x, m.gridPoint[n].y))
+        for (size_t n = 3; n < m.mesh.gridPoint.size(); ++n)
+            if (m.isOnSegment(&m.segments[s], m.mesh.gridPoint[n].x, m.mesh.gridPoint[n].y))
                 nodes.push_back(static_cast<int>(n));
         int pieces = 0;
         for (size_t i = 0; i < nodes.size(); ++i)
             for (size_t j = i + 1; j < nodes.size(); ++j) {
                 const auto it = edgeMarks.find({std::min(nodes[i], nodes[j]), std::max(nodes[i], nodes[j])});
-                const RGridPoint &p = m.gridPoint[static_cast<size_t>(nodes[i])],
-                                 &q = m.gridPoint[static_cast<size_t>(nodes[j])];
+                const RGridPoint &p = m.mesh.gridPoint[static_cast<size_t>(nodes[i])],
+                                 &q = m.mesh.gridPoint[static_cast<size_t>(nodes[j])];
                 if (it == edgeMarks.end() || !m.isOnSegment(&m.segments[s], (p.x + q.x) / 2, (p.y + q.y) / 2))
                     continue;
                 for (const int mark : it->second)
@@ -63,8 +64,8 @@ std::string CheckMesh(const RTriangleMesh& m, const RDelaunay& d)
 }
 
 struct Meshed {
-    RTriangleMesh m {0};
-    RDelaunay d {&m};
+    TestEditor m {0};
+    TestMesher d {m};
     explicit Meshed(const QString& script)
     {
         Build(m, script);
@@ -74,7 +75,7 @@ struct Meshed {
     int Marked(int segment) const
     {
         int count = 0;
-        for (const RCellTriangle& t : m.cell)
+        for (const RCellTriangle& t : m.mesh.cell)
             for (const int c : t.constraint)
                 count += c == segment ? 1 : 0;
         return count;
@@ -85,16 +86,16 @@ TEST(RoughMesh, UnitSquareOfOneDivision)
 {
     ScriptedUiServices ui;
     Meshed r(korva::testing::kUnitSquare);
-    ASSERT_EQ(r.m.gridPoint.size(), 7u);
-    EXPECT_EQ(r.m.cell.size(), 2u);
+    ASSERT_EQ(r.m.mesh.gridPoint.size(), 7u);
+    EXPECT_EQ(r.m.mesh.cell.size(), 2u);
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(r.m.gridPoint[static_cast<size_t>(n)].kind, 0);
-        EXPECT_EQ(r.m.gridPoint[static_cast<size_t>(n)].segment, -1);
+        EXPECT_EQ(r.m.mesh.gridPoint[static_cast<size_t>(n)].kind, 0);
+        EXPECT_EQ(r.m.mesh.gridPoint[static_cast<size_t>(n)].segment, -1);
     }
     // Corner nodes made once each, from the points in segment order.
     for (int n = 3; n < 7; ++n) {
-        EXPECT_EQ(r.m.gridPoint[static_cast<size_t>(n)].kind, 2);
-        EXPECT_EQ(r.m.gridPoint[static_cast<size_t>(n)].segment, n - 3);
+        EXPECT_EQ(r.m.mesh.gridPoint[static_cast<size_t>(n)].kind, 2);
+        EXPECT_EQ(r.m.mesh.gridPoint[static_cast<size_t>(n)].segment, n - 3);
     }
     for (int s = 0; s < 4; ++s)
         EXPECT_EQ(r.Marked(s), 1) << s; // a boundary edge has one cell inside
@@ -106,9 +107,9 @@ TEST(RoughMesh, UnitSquareOfOneDivision)
 TEST(RoughMesh, FourDivisionsAndProgress)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, "point 0 0\npoint 1 0\npoint 1 1\nline 0 1 div=4\nline 1 2 div=4\nline 2 0 div=4\n");
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     QStringList status;
     std::vector<int> progress;
@@ -117,9 +118,9 @@ TEST(RoughMesh, FourDivisionsAndProgress)
     d.roughMesh();
     EXPECT_EQ(status, QStringList {"rough mesh"});
     EXPECT_EQ(progress, (std::vector<int> {0, 1, 2, 4}));
-    EXPECT_DOUBLE_EQ(d.minEdgeLength, 0.25);
+    EXPECT_DOUBLE_EQ(d.delaunay.minEdgeLength, 0.25);
     EXPECT_DOUBLE_EQ(d.maxEdgeLength, std::sqrt(2.0) / 4);
-    EXPECT_EQ(m.gridPoint.size(), 3u + 12u);
+    EXPECT_EQ(m.mesh.gridPoint.size(), 3u + 12u);
     EXPECT_EQ(CheckMesh(m, d), "");
     EXPECT_EQ(d.meshProblems, 0);
 }
@@ -138,10 +139,10 @@ TEST(RoughMesh, HoleIslandArcsAndFreePoints)
     EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
     // Every cell's centroid lies in the ring or in the island, never in the hole.
     double area = 0.0;
-    for (const RCellTriangle& t : r.m.cell) {
-        const RGridPoint &a = r.m.gridPoint[static_cast<size_t>(t.node[0])],
-                         &b = r.m.gridPoint[static_cast<size_t>(t.node[1])],
-                         &c = r.m.gridPoint[static_cast<size_t>(t.node[2])];
+    for (const RCellTriangle& t : r.m.mesh.cell) {
+        const RGridPoint &a = r.m.mesh.gridPoint[static_cast<size_t>(t.node[0])],
+                         &b = r.m.mesh.gridPoint[static_cast<size_t>(t.node[1])],
+                         &c = r.m.mesh.gridPoint[static_cast<size_t>(t.node[2])];
         EXPECT_EQ(r.d.enclosePath((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3) % 2, 1);
         area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
     }
@@ -151,7 +152,7 @@ TEST(RoughMesh, HoleIslandArcsAndFreePoints)
     EXPECT_NEAR(area, polygon - 4 + 0.5, 0.2); // the graded arc is not a regular polygon
     // The free point is a fixed interior node.
     bool freeNode = false;
-    for (const RGridPoint& g : r.m.gridPoint)
+    for (const RGridPoint& g : r.m.mesh.gridPoint)
         freeNode = freeNode || (g.kind == 3 && g.x == 2 && g.y == 0.5);
     EXPECT_TRUE(freeNode);
 }
@@ -160,14 +161,14 @@ TEST(RoughMesh, ArcNodesTurnTheirWay)
 {
     for (const double radius : {2.0, -2.0}) {
         ScriptedUiServices ui;
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, QString("point -1 0\npoint 1 0\narc 0 1 %1 div=8\nline 1 0\n").arg(radius));
-        RDelaunay d(&m);
+        TestMesher d(m);
         ASSERT_EQ(d.CheckPath(), 0);
         d.roughMesh();
         // The seven inner nodes bulge up for a positive radius, down for a negative one.
         int inner = 0;
-        for (const RGridPoint& g : m.gridPoint)
+        for (const RGridPoint& g : m.mesh.gridPoint)
             if (g.kind == 2 && g.segment < 0) {
                 ++inner;
                 EXPECT_GT(g.y * radius, 0.0);
@@ -180,12 +181,12 @@ TEST(RoughMesh, ArcNodesTurnTheirWay)
 TEST(RoughMesh, NamedSegmentsFillBoundaryTables)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, korva::testing::kUnitSquare);
     m.segments[0].name = "wall";
     m.segments[0].divisions = 2;
     m.segments[1].name = "WALL";
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     d.roughMesh();
     ASSERT_EQ(d.boundaryTables.size(), 1u);
@@ -197,24 +198,24 @@ TEST(RoughMesh, NamedSegmentsFillBoundaryTables)
 TEST(RoughMesh, StopRequestLeavesAPartialMesh)
 {
     ScriptedUiServices ui;
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m, korva::testing::kUnitSquare);
-    RDelaunay d(&m);
+    TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
     d.stopRequest = 1;
     d.roughMesh();
-    EXPECT_TRUE(m.gridPoint.empty());
+    EXPECT_TRUE(m.mesh.gridPoint.empty());
 }
 
 TEST(RoughMesh, Orientation)
 {
-    RTriangleMesh m(0);
-    RDelaunay d(&m);
+    TestEditor m(0);
+    TestMesher d(m);
     for (const auto& [x, y] : std::vector<std::pair<double, double>> {{0, 0}, {1, 0}, {0, 1}, {2, 0}}) {
         RGridPoint g;
         g.x = x;
         g.y = y;
-        m.gridPoint.push_back(g);
+        m.mesh.gridPoint.push_back(g);
     }
     EXPECT_EQ(d.getDirection(0, 1, 2), -1);
     EXPECT_EQ(d.getDirection(0, 2, 1), 1);
@@ -226,7 +227,7 @@ TEST(RoughMesh, Orientation)
 namespace {
 
 // Area of a closed path through its segments' test pieces (division points of arcs).
-double PiecesArea(const RTriangleMesh& m, const std::vector<int>& list)
+double PiecesArea(const RMeshEditor& m, const std::vector<int>& list)
 {
     double area = 0.0;
     int v = m.segments[static_cast<size_t>(list[0])].start;
@@ -277,20 +278,20 @@ TEST(RoughMesh, RandomRingsAreCoveredExactly)
             script += QString("point %1 %2\n").arg(r * std::cos(a)).arg(r * std::sin(a));
         }
         ScriptedUiServices ui;
-        RTriangleMesh m(0);
+        TestEditor m(0);
         const TMeshScriptResult built = RunMeshScript(m, script);
         ASSERT_EQ(built.errors, 0) << built.log.join('\n').toStdString();
-        RDelaunay d(&m);
+        TestMesher d(m);
         ASSERT_EQ(d.CheckPath(), 0) << script.toStdString();
         d.roughMesh();
         EXPECT_EQ(CheckMesh(m, d), "") << script.toStdString();
         EXPECT_EQ(d.meshProblems, 0);
         EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
         double covered = 0.0;
-        for (const RCellTriangle& t : m.cell) {
-            const RGridPoint &a = m.gridPoint[static_cast<size_t>(t.node[0])],
-                             &b = m.gridPoint[static_cast<size_t>(t.node[1])],
-                             &c = m.gridPoint[static_cast<size_t>(t.node[2])];
+        for (const RCellTriangle& t : m.mesh.cell) {
+            const RGridPoint &a = m.mesh.gridPoint[static_cast<size_t>(t.node[0])],
+                             &b = m.mesh.gridPoint[static_cast<size_t>(t.node[1])],
+                             &c = m.mesh.gridPoint[static_cast<size_t>(t.node[2])];
             covered += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
         }
         ASSERT_EQ(m.paths.size(), 2u);

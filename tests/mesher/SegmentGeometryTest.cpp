@@ -4,6 +4,8 @@
 
 using namespace korva;
 using korva::testing::Build;
+using korva::testing::TestEditor;
+using korva::testing::TestMesher;
 
 namespace {
 
@@ -31,9 +33,9 @@ TEST(SegmentGeometry, ArcCentreHandleAndLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "radius " << c.radius << " from (" << c.x1 << ", " << c.y1 << ")");
         double cx, cy, hx, hy, length;
-        RTriangleMesh::segmentCenter(c.x1, c.y1, c.x2, c.y2, c.radius, cx, cy);
-        RTriangleMesh::segmentHandle(c.x1, c.y1, c.x2, c.y2, c.radius, hx, hy);
-        RTriangleMesh::segmentLength(c.x1, c.y1, c.x2, c.y2, c.radius, length);
+        RMeshEditor::segmentCenter(c.x1, c.y1, c.x2, c.y2, c.radius, cx, cy);
+        RMeshEditor::segmentHandle(c.x1, c.y1, c.x2, c.y2, c.radius, hx, hy);
+        RMeshEditor::segmentLength(c.x1, c.y1, c.x2, c.y2, c.radius, length);
         EXPECT_NEAR(cx, c.cx, 1e-12);
         EXPECT_NEAR(cy, c.cy, 1e-12);
         EXPECT_NEAR(hx, c.hx, 1e-12);
@@ -44,32 +46,32 @@ TEST(SegmentGeometry, ArcCentreHandleAndLength)
 
 TEST(SegmentGeometry, ArcCosineAndSignedAngle)
 {
-    EXPECT_EQ(RTriangleMesh::arccos(1.0000001), 0.0);
-    EXPECT_EQ(RTriangleMesh::arccos(-2), kHalfTurn);
-    EXPECT_EQ(RTriangleMesh::arccos(-1), kHalfTurn);
-    EXPECT_DOUBLE_EQ(RTriangleMesh::arccos(0.5), std::acos(0.5));
+    EXPECT_EQ(RMeshEditor::arccos(1.0000001), 0.0);
+    EXPECT_EQ(RMeshEditor::arccos(-2), kHalfTurn);
+    EXPECT_EQ(RMeshEditor::arccos(-1), kHalfTurn);
+    EXPECT_DOUBLE_EQ(RMeshEditor::arccos(0.5), std::acos(0.5));
     // u = (1, 0), w = (0, 1), from different origins.
-    EXPECT_DOUBLE_EQ(RTriangleMesh::getAngle(0, 0, 1, 0, 5, 5, 5, 6), M_PI / 2);
-    EXPECT_DOUBLE_EQ(RTriangleMesh::getAngle(5, 5, 5, 6, 0, 0, 1, 0), -M_PI / 2);
-    EXPECT_EQ(RTriangleMesh::getAngle(0, 0, 1, 0, 0, 0, -3, 0), kHalfTurn);
+    EXPECT_DOUBLE_EQ(RMeshEditor::getAngle(0, 0, 1, 0, 5, 5, 5, 6), M_PI / 2);
+    EXPECT_DOUBLE_EQ(RMeshEditor::getAngle(5, 5, 5, 6, 0, 0, 1, 0), -M_PI / 2);
+    EXPECT_EQ(RMeshEditor::getAngle(0, 0, 1, 0, 0, 0, -3, 0), kHalfTurn);
 }
 
 TEST(SegmentGeometry, GradedDivisionParameter)
 {
-    EXPECT_DOUBLE_EQ(RTriangleMesh::calcGridPoint(0.5, 0), 0.5);
-    EXPECT_DOUBLE_EQ(RTriangleMesh::calcGridPoint(0.5, 0.5), 0.75);
+    EXPECT_DOUBLE_EQ(RMeshEditor::calcGridPoint(0.5, 0), 0.5);
+    EXPECT_DOUBLE_EQ(RMeshEditor::calcGridPoint(0.5, 0.5), 0.75);
     for (const double g : {-0.9, -0.3, 0.0, 0.4, 0.95}) {
-        EXPECT_DOUBLE_EQ(RTriangleMesh::calcGridPoint(0, g), 0.0) << g;
-        EXPECT_DOUBLE_EQ(RTriangleMesh::calcGridPoint(1, g), 1.0) << g;
+        EXPECT_DOUBLE_EQ(RMeshEditor::calcGridPoint(0, g), 0.0) << g;
+        EXPECT_DOUBLE_EQ(RMeshEditor::calcGridPoint(1, g), 1.0) << g;
         // Reversing a segment is negating its ratio.
         for (const double t : {0.1, 0.35, 0.8})
-            EXPECT_NEAR(RTriangleMesh::calcGridPoint(t, -g), 1 - RTriangleMesh::calcGridPoint(1 - t, g), 1e-14);
+            EXPECT_NEAR(RMeshEditor::calcGridPoint(t, -g), 1 - RMeshEditor::calcGridPoint(1 - t, g), 1e-14);
     }
 }
 
 TEST(SegmentGeometry, SubIntervalLengthsAddUpToTheArc)
 {
-    RTriangleMesh m(0);
+    TestEditor m(0);
     Build(m,
         "point -1 0\npoint 1 0\npoint -1 -5\npoint 2 -5\n"
         "arc 0 1 1 div=200 ratio=0.3\narc 2 3 0.5 div=100\nline 2 0 div=4 ratio=0.5\n");
@@ -114,7 +116,7 @@ TEST(SegmentGeometry, PointInOutline)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RTriangleMesh m(0);
+        TestEditor m(0);
         Build(m, c.script);
         ASSERT_EQ(m.outlines.size(), 1u);
         EXPECT_EQ(m.isInbound(c.x, c.y, 0), c.inside);
@@ -125,10 +127,10 @@ TEST(SegmentGeometry, FirstPositionOfAValue)
 {
     const int a[] = {4, 7, 4};
     const int b[] = {4, 7, 9};
-    EXPECT_EQ(RTriangleMesh::getSubScr(a, 4), 0);
-    EXPECT_EQ(RTriangleMesh::getSubScr(a, 7), 1);
-    EXPECT_EQ(RTriangleMesh::getSubScr(b, 9), 2);
-    EXPECT_EQ(RTriangleMesh::getSubScr(b, 5), -1);
+    EXPECT_EQ(ROutlineMesher::getSubScr(a, 4), 0);
+    EXPECT_EQ(ROutlineMesher::getSubScr(a, 7), 1);
+    EXPECT_EQ(ROutlineMesher::getSubScr(b, 9), 2);
+    EXPECT_EQ(ROutlineMesher::getSubScr(b, 5), -1);
 }
 
 } // namespace

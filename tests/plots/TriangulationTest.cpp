@@ -77,7 +77,7 @@ TEST(Triangulation, SquareGivesTwoCellsWithoutFlip)
     p.Add(1, 0);
     p.Add(1, 1);
     p.Add(0, 1);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = Tolerance(p);
     Triangulate(mesh, p);
     ASSERT_EQ(mesh.cell.size(), 2u);
@@ -91,7 +91,7 @@ TEST(Triangulation, SquareGivesTwoCellsWithoutFlip)
 TEST(Triangulation, RegularGridCellCount)
 {
     for (int w : {2, 3, 5, 12}) {
-        RTriangleMesh mesh(0);
+        RTriangleMesh mesh;
         const Points p = Grid(w, 0.0);
         mesh.tolerance = Tolerance(p);
         Triangulate(mesh, p);
@@ -108,7 +108,7 @@ TEST(Triangulation, RepeatedPointIsRejected)
     p.Add(0, 1);
     p.Add(1, 0);
     p.Add(1, 1);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = Tolerance(p);
     Triangulate(mesh, p);
     ASSERT_EQ(mesh.gridPoint.size(), 7u);
@@ -147,7 +147,7 @@ TEST(Triangulation, DegenerateSetsGiveNoCells)
         Points p;
         for (const auto& q : c.points)
             p.Add(q[0], q[1]);
-        RTriangleMesh mesh(0);
+        RTriangleMesh mesh;
         mesh.tolerance = 1e-8;
         Triangulate(mesh, p);
         EXPECT_EQ(mesh.cell.size(), 0u) << c.name;
@@ -163,7 +163,7 @@ TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
     Points p;
     for (int i = 0; i < 20; ++i)
         p.Add(i * 0.05, (i % 2) * 1e-12);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = 1e-8;
     RDelaunay delaunay(&mesh);
     delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
@@ -181,7 +181,7 @@ TEST(Triangulation, FlipsNeverTurnACellOver)
     p.Add(0, 1);
     p.Add(0, 256512);
     p.Add(0, 2);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = Tolerance(p);
     Triangulate(mesh, p);
     EXPECT_EQ(CheckTriangulation(mesh, false), "");
@@ -196,7 +196,7 @@ TEST(Triangulation, NonFinitePointsAreSkipped)
     p.Add(1, 0);
     p.Add(0, INFINITY);
     p.Add(0, 1);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = 1e-8;
     Triangulate(mesh, p);
     EXPECT_EQ(mesh.gridPoint.size(), 6u);
@@ -214,7 +214,7 @@ TEST(Triangulation, PointNearAnEdgeSplitsBothCells)
     p.Add(1, 1);
     p.Add(0, 1);
     p.Add(0.5, 0.5 + 1e-10);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = 1e-8;
     Triangulate(mesh, p);
     EXPECT_EQ(mesh.cell.size(), 4u);
@@ -228,7 +228,7 @@ TEST(Triangulation, RandomPointsKeepInvariants)
 {
     for (unsigned seed : {1u, 2u, 3u}) {
         const Points p = RandomPoints(3000, seed);
-        RTriangleMesh mesh(0);
+        RTriangleMesh mesh;
         mesh.tolerance = Tolerance(p);
         Triangulate(mesh, p);
         EXPECT_EQ(CheckTriangulation(mesh, true), "") << "seed " << seed;
@@ -280,7 +280,7 @@ TEST(Triangulation, IndexedSearchMatchesScan)
         cases.push_back({"duplicates and edge points", p});
     }
     for (const Case& c : cases) {
-        RTriangleMesh a(0), b(0);
+        RTriangleMesh a, b;
         a.tolerance = b.tolerance = Tolerance(c.points);
         Triangulate(a, c.points, false);
         Triangulate(b, c.points, true);
@@ -311,7 +311,7 @@ TEST(Triangulation, IndexedQueriesMatchScan)
     for (const Points& extra : {Grid(6, 0.0, 0.5), Grid(6, 0.7, 0.5)})
         for (int i = 0; i < extra.Size(); ++i)
             base.Add(extra.x[i], extra.y[i]);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = 1e-6;
     Triangulate(mesh, base);
     std::mt19937 rng(3);
@@ -331,7 +331,7 @@ TEST(Triangulation, IndexedQueriesMatchScan)
     for (const auto& q : queries) {
         Points with = base;
         with.Add(q[0], q[1]);
-        RTriangleMesh a(0), b(0);
+        RTriangleMesh a, b;
         a.tolerance = b.tolerance = 1e-6;
         Triangulate(a, with, false);
         Triangulate(b, with, true);
@@ -349,7 +349,7 @@ TEST(Triangulation, SwapStackHoldsMoreThanOldLimit)
     // Every cell of a finished mesh waiting at once, far beyond the old fixed 1001 entries;
     // the stack must take them and the pushes of any flips.
     const Points p = RandomPoints(2000, 9);
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     mesh.tolerance = Tolerance(p);
     RDelaunay delaunay(&mesh);
     delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
@@ -367,7 +367,7 @@ TEST(Triangulation, SwapStackHoldsMoreThanOldLimit)
 
 TEST(Triangulation, RefinementListKeepsKeyOrder)
 {
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     RDelaunay d(&mesh);
     mesh.cell.resize(5);
     const double keys[] = {0.5, 0.1, 0.5, 0.3, 0.9};
@@ -449,7 +449,7 @@ TEST(Triangulation, RefinementListMatchesASortedVector)
 
 TEST(Triangulation, ToleranceTests)
 {
-    RTriangleMesh mesh(0);
+    RTriangleMesh mesh;
     EXPECT_EQ(mesh.tolerance, 1e-10);
     mesh.tolerance = 0.1;
     EXPECT_TRUE(mesh.isSamePt(0, 0, 0.05, 0.05));

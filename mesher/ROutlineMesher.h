@@ -1,0 +1,121 @@
+#pragma once
+// The outline mesher: a boundary-fitted triangle mesh of the drawing an editor holds, made by
+// driving the point-set triangulation (coarse mesh, boundary recovery, refinement, smoothing).
+#include "mesher/RMeshEditor.h"
+#include "plots/RDelaunay.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace korva {
+
+// One vertex of a polygon left by boundary recovery, with what lies outside the polygon edge
+// that ends at it.
+struct RPoly {
+    int node = -1;
+    int neighbor = -1;
+    int opposite = -1;
+    int constraint = -1;
+};
+
+// One named integration table of the outline mesher.
+struct RIntegral {
+    QString name;
+    std::vector<int> items;
+};
+
+class ROutlineMesher {
+public:
+    // The triangulation must work on the editor's mesh.
+    ROutlineMesher(RMeshEditor& editor, RDelaunay& delaunay);
+    ROutlineMesher(const ROutlineMesher&) = delete;
+    ROutlineMesher& operator=(const ROutlineMesher&) = delete;
+
+    // Counts what keeps the drawing from being meshed (0: it can be), selecting the items at
+    // fault; rebuilds the mesh's closed paths and freePoints.
+    int CheckPath();
+    // How many closed paths wind around (x, y).
+    int enclosePath(double x, double y) const;
+    // Deletes every cell whose centroid lies inside an even number of closed paths.
+    void removeOuterTriangle();
+    static int getSubScr(const int* nodes, int node);
+    // Coarse boundary-fitted mesh of the drawing checked by CheckPath.
+    void roughMesh();
+    // Makes a-b an edge marked with the segment's number.
+    void forceBoundary(int a, int b, int side, int segment);
+    void dividePolygon(std::vector<int> cells, int a, int b, int side);
+    int getDirection(int A, int B, int C) const;
+    void linkNextTriangle(int cell);
+    void setAgainstTriangle(int a, int b);
+    int AddIntegTable1(const QString& name, int table, int node);
+    int AddIntegTable2(const QString& name, int fallback, int cell);
+    void SetInteg2Grid();
+    void SetConnNorm();
+
+    // Refinement of the coarse mesh: a lattice, boundary cells and midpoints, or edge splits;
+    // each then smooths the refinement nodes and removes nodes that only three cells meet at.
+    void smallMesh_type1();
+    void smallMesh_type2();
+    void smallMesh_type3();
+    double getNeighborhood(int node, std::vector<int>& nodes, std::vector<int>& cells);
+    double correctInnerPoint(int node);
+    int checkCorrectPoint(const std::vector<int>& ring, double x, double y) const;
+    void CheckMaxAngle(int cell, double& value, int& vertex) const;
+    void deleteGridPoint(int node);
+    // Whether some node lies closer than tol to (x, y).
+    bool NodeNear(double x, double y, double tol);
+    // While on, NodeNear looks only at the nodes filed near the point in a bucket grid; nodes
+    // added at the end are filed as they come, and a node moved by smoothing is filed anew.
+    void IndexNodes(bool on);
+    // The closing phase of the refinements.
+    void removeThreeCellNodes();
+
+    std::vector<RPoly> leftPolygon;
+    std::vector<RPoly> rightPolygon;
+    std::vector<RIntegral> boundaryTables;
+    std::vector<RIntegral> regionTables;
+    double maxEdgeLength = 0.0;
+    // Pieces of segments the mesher could not make (a point it could not insert, an edge it
+    // could not recover); each was also reported as a message.
+    int meshProblems = 0;
+    // Optional: the phase in words, its progress, and the messages a user should see.
+    std::function<void(const QString&)> statusSink;
+    std::function<void(int)> progressSink;
+    std::function<void(const QString&)> messageSink;
+
+    // Geometry points on no segment that lie inside the domain, in point order.
+    std::vector<int> freePoints;
+    // Set by another thread to ask a running mesher to stop at its next check.
+    std::atomic<int> stopRequest {0};
+
+    RMeshEditor& editor;
+    RDelaunay& delaunay;
+    RTriangleMesh& mesh;
+
+private:
+    // Shows a message through the sink, when there is one.
+    void Message(const QString& text) const;
+    // Deletes the cell; the polygons of boundary recovery follow the last cell into its place.
+    void DeleteCell(int cell);
+    // Counts a piece of the mesh that could not be made, and says so.
+    void Report();
+    std::vector<int> ring_;
+    std::vector<int> ringCells_;
+    // Bucket grid of NodeNear.
+    void FileNode(int node);
+    int NodeBucket(double x, double y) const;
+    int BucketCoord(double v, double origin) const;
+    bool nodeIndexOn_ = false;
+    int gridSide_ = 0;
+    double gridX0_ = 0.0;
+    double gridY0_ = 0.0;
+    double gridW_ = 1.0;
+    size_t filed_ = 0; // nodes 0..filed_-1 are in the grid
+    std::vector<std::vector<int>> nodeBuckets_;
+    std::vector<int> nodeBucketOf_;
+};
+
+} // namespace korva
