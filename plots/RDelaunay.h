@@ -90,8 +90,8 @@ public:
     void delTriangleSeq(int cell);
     void changeTriangleSeq(int from, int to);
 
-    // The lowest-numbered cell that has the node as a corner, or -1 when the node is on the rim
-    // of the mesh (its cells do not close around it) or in no cell.
+    // The lowest-numbered cell that has the node as a corner, or -1; also -1 when the walk around
+    // the node finds it on the rim of the mesh (its cells do not close around it).
     int FirstCellOf(int node);
     // The lowest-numbered cell with both nodes as corners, or -1.
     int FirstCellWith(int a, int b);

@@ -4,7 +4,6 @@
 using namespace korva;
 using korva::testing::Build;
 using korva::testing::TestEditor;
-using korva::testing::TestMesher;
 
 namespace {
 

@@ -3,7 +3,6 @@
 using namespace korva;
 using korva::testing::CheckEditorRules;
 using korva::testing::TestEditor;
-using korva::testing::TestMesher;
 
 namespace {
 

@@ -9,7 +9,6 @@ using korva::testing::Build;
 using korva::testing::CheckEditorRules;
 using korva::testing::kUnitSquare;
 using korva::testing::TestEditor;
-using korva::testing::TestMesher;
 
 namespace {
 

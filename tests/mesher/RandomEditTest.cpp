@@ -11,7 +11,6 @@ using namespace korva;
 using korva::testing::CheckEditorRules;
 using korva::testing::FirstNode;
 using korva::testing::TestEditor;
-using korva::testing::TestMesher;
 
 namespace {
 
