@@ -119,6 +119,7 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     Button2 = button(QStringLiteral("Cancel"), 581, 416, 75);
 
     connect(CheckListBox1, &TListBox::Click, this, &TForm2::CheckListBox1Click);
+    connect(CheckListBox1, &TCheckListBox::ClickCheck, this, &TForm2::CheckListBox1ClickCheck);
     connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm2::LabeledEdit1Change);
     for (TRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
         connect(radio, &TRadioButton::Click, this, &TForm2::RadioButton1Click);
@@ -262,6 +263,14 @@ void TForm2::CheckListBox1Click()
         DisplayFrameSetting();
     }
     EnableListButtons();
+}
+
+// A mark is its frame's plot flag, whichever line it is on; the current frame's flag is also
+// taken from its line when the frame is stored.
+void TForm2::CheckListBox1ClickCheck(int index)
+{
+    if (index >= 0 && index < WorkingFrameSetting.Length())
+        WorkingFrameSetting[index].plot = CheckListBox1->Checked(index);
 }
 
 void TForm2::DisplayFrameSetting()
