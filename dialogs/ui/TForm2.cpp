@@ -5,6 +5,7 @@
 #include "dialogs/ui/FrameCards.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/FrameSettingCopy.h"
 
@@ -61,10 +62,7 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Frame Settings"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(666, 449);
 
     CheckListBox1 = new TCheckListBox(this);

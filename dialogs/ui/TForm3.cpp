@@ -1,6 +1,7 @@
 #include "dialogs/ui/TForm3.h"
 
 #include "dialogs/VariablePicker.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -16,10 +17,7 @@ TForm3::TForm3(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(196, 317);
     ListBox1 = new QListWidget(this);
     ListBox1->setGeometry(0, 0, 196, 273);

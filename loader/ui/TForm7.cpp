@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 
 #include <QFile>
@@ -61,11 +62,8 @@ TForm7::TForm7(QWidget* owner, TDataLoaderHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Korva data loader"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
         | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
     resize(565, 440);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Data file"));
