@@ -165,7 +165,7 @@ TForm4::TForm4(
     LabeledEdit2 = new TLabeledEdit(QStringLiteral("Label"), this);
     LabeledEdit2->setGeometry(413, 230, 170, 22);
 
-    Label5 = Text(QStringLiteral("Position"), this, 370, 268, 42);
+    Label5 = Text(QStringLiteral("Position"), this, 366, 268, 47);
     ComboBox3 = new QComboBox(this);
     ComboBox3->setGeometry(413, 264, 100, 24);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});

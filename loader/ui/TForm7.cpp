@@ -103,10 +103,10 @@ TForm7::TForm7(QWidget* owner, TDataLoaderHost& host)
     GroupBox2 = new QGroupBox(QStringLiteral("Data format"));
     GroupBox2->setMinimumHeight(140);
     Panel2 = new QWidget(GroupBox2);
-    Panel2->setFixedWidth(113);
+    Panel2->setFixedWidth(121);
     auto add = [this](const char* caption, int y) {
         auto* button = new QPushButton(QString::fromUtf8(caption), Panel2);
-        button->setGeometry(16, y, 81, 25);
+        button->setGeometry(12, y, 97, 25);
         button->setAutoDefault(false);
         return button;
     };
