@@ -39,13 +39,13 @@ TContourCard::TContourCard(TForm2& form)
     LabeledEdit7 = CardLabeledEdit(QStringLiteral("Factor"), GroupBox3, 136, 34, 70);
     LabeledEdit8 = CardLabeledEdit(QStringLiteral("Offset"), GroupBox3, 212, 34, 70);
     LabeledEdit20 = CardLabeledEdit(QStringLiteral("x : y"), GroupBox3, 288, 34, 50);
-    SpeedButton3 = CardButton(QStringLiteral("Selection"), GroupBox3, 348, 33, 60, 23);
+    SpeedButton3 = CardButton(QStringLiteral("Selection"), GroupBox3, 342, 33, 66, 23);
     SpeedButton8 = CardButton(QStringLiteral("Area"), GroupBox3, 412, 33, 54, 23);
 
     CheckBox5 = new TCheckBox(QStringLiteral("Paint"), GroupBox3);
-    CheckBox5->setGeometry(8, 64, 50, 20);
+    CheckBox5->setGeometry(8, 64, 56, 20);
     ComboBox7 = new QComboBox(GroupBox3);
-    ComboBox7->setGeometry(58, 63, 92, 21);
+    ComboBox7->setGeometry(64, 63, 86, 21);
     ComboBox7->addItems({QStringLiteral("Color"), QStringLiteral("Gray scale")});
     CheckBox6 = new TCheckBox(QStringLiteral("Line"), GroupBox3);
     CheckBox6->setGeometry(160, 64, 48, 20);

@@ -60,11 +60,11 @@ TNormalCard::TNormalCard(TForm2& form)
     ColorBox1 = new TColorBox(GroupBox2);
     ColorBox1->setGeometry(240, 98, 100, 22);
     CheckBox1 = new TCheckBox(QStringLiteral("Line"), GroupBox2);
-    CheckBox1->setGeometry(176, 128, 62, 20);
+    CheckBox1->setGeometry(176, 128, 64, 20);
     ComboBox1 = new TLineStyleList(GroupBox2, ColorBox1);
     ComboBox1->setGeometry(240, 127, 100, 22);
     CheckBox2 = new TCheckBox(QStringLiteral("Marker"), GroupBox2);
-    CheckBox2->setGeometry(176, 157, 62, 20);
+    CheckBox2->setGeometry(176, 157, 64, 20);
     ComboBox2 = new TMarkerList(GroupBox2, ColorBox1);
     ComboBox2->setGeometry(240, 156, 100, 22);
     Label2 = new QLabel(QStringLiteral("Label position"), GroupBox2);

@@ -80,7 +80,7 @@ TParametricCard::TParametricCard(TForm2& form)
     ComboBox11 = new TLineStyleList(GroupBox6, ColorBox2);
     ComboBox11->setGeometry(166, 155, 100, 21);
     CheckBox10 = new TCheckBox(QStringLiteral("Marker"), GroupBox6);
-    CheckBox10->setGeometry(278, 156, 62, 20);
+    CheckBox10->setGeometry(272, 156, 68, 20);
     ComboBox12 = new TMarkerList(GroupBox6, ColorBox2);
     ComboBox12->setGeometry(340, 155, 100, 21);
     LabeledEdit19 = CardLabeledEdit(QStringLiteral("Marker interval"), GroupBox6, 8, 200, 90);

@@ -6,6 +6,7 @@
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 
 #include <QComboBox>
@@ -20,10 +21,7 @@ TForm12::TForm12(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)
 {
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(500, 384);
 
     CheckBox6 = new TCheckBox(QStringLiteral("Use same axis"), this);

@@ -3,6 +3,7 @@
 #include "dialogs/ParameterValues.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -27,10 +28,7 @@ TForm13::TForm13(QWidget* owner, TKorvaHost& host, SContourSetting& frame)
     , frame_(frame)
 {
     setWindowTitle(QStringLiteral("selection of (t)"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(339, 326);
 
     Label1 = new QLabel(QStringLiteral("(t)"), this);

@@ -5,6 +5,7 @@
 #include "dialogs/ui/FrameCards.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/FrameSettingCopy.h"
 
@@ -61,10 +62,7 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Frame Settings"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(666, 449);
 
     CheckListBox1 = new TCheckListBox(this);
@@ -119,6 +117,7 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     Button2 = button(QStringLiteral("Cancel"), 581, 416, 75);
 
     connect(CheckListBox1, &TListBox::Click, this, &TForm2::CheckListBox1Click);
+    connect(CheckListBox1, &TCheckListBox::ClickCheck, this, &TForm2::CheckListBox1ClickCheck);
     connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm2::LabeledEdit1Change);
     for (TRadioButton* radio : {RadioButton1, RadioButton2, RadioButton3})
         connect(radio, &TRadioButton::Click, this, &TForm2::RadioButton1Click);
@@ -262,6 +261,14 @@ void TForm2::CheckListBox1Click()
         DisplayFrameSetting();
     }
     EnableListButtons();
+}
+
+// A mark is its frame's plot flag, whichever line it is on; the current frame's flag is also
+// taken from its line when the frame is stored.
+void TForm2::CheckListBox1ClickCheck(int index)
+{
+    if (index >= 0 && index < WorkingFrameSetting.Length())
+        WorkingFrameSetting[index].plot = CheckListBox1->Checked(index);
 }
 
 void TForm2::DisplayFrameSetting()

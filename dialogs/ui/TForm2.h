@@ -61,6 +61,7 @@ public:
 
     void FormShow();
     void CheckListBox1Click();
+    void CheckListBox1ClickCheck(int index);
     void LabeledEdit1Change();
     void RadioButton1Click();
     void BitBtn1Click(); // New

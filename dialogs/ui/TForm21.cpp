@@ -3,6 +3,7 @@
 #include "dialogs/ContourArea.h"
 #include "platform/NumberText.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -23,10 +24,7 @@ TForm21::TForm21(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::
     , elementScalars_(std::move(elementScalars))
 {
     setWindowTitle(QStringLiteral("Contour area"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(321, 173);
 
     RadioButton1 = new TRadioButton(QStringLiteral("All elements"), this);

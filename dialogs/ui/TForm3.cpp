@@ -1,6 +1,7 @@
 #include "dialogs/ui/TForm3.h"
 
 #include "dialogs/VariablePicker.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -16,19 +17,18 @@ TForm3::TForm3(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)
 {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
-    setFixedSize(196, 317);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Wider than the old resource's 196 pixels: the title bar shows "Select variable(s)" whole.
+    constexpr int width = 256;
+    setFixedSize(width, 317);
     ListBox1 = new QListWidget(this);
-    ListBox1->setGeometry(0, 0, 196, 273);
+    ListBox1->setGeometry(0, 0, width, 273);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(16, 284, 75, 25);
+    Button1->setGeometry(width / 2 - 82, 284, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(105, 284, 75, 25);
+    Button2->setGeometry(width / 2 + 7, 284, 75, 25);
     Button2->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);

@@ -9,6 +9,7 @@
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/FrameSettingCopy.h"
 
@@ -103,9 +104,7 @@ TForm4::TForm4(
     , frame_(currentFrame)
     , scalar_(currentScalar)
 {
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, {});
     setFixedSize(611, 361);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
@@ -166,7 +165,7 @@ TForm4::TForm4(
     LabeledEdit2 = new TLabeledEdit(QStringLiteral("Label"), this);
     LabeledEdit2->setGeometry(413, 230, 170, 22);
 
-    Label5 = Text(QStringLiteral("Position"), this, 370, 268, 42);
+    Label5 = Text(QStringLiteral("Position"), this, 366, 268, 47);
     ComboBox3 = new QComboBox(this);
     ComboBox3->setGeometry(413, 264, 100, 24);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
@@ -242,7 +241,41 @@ std::vector<int> TForm4::HighlightedRowsOf(QListWidget* list) const
 
 bool TForm4::FormShow()
 {
-    // Style controls.
+    InitStyleControls();
+    const SVaxisScalar* e = Entry();
+    int grid1 = -1;
+    int grid2 = -1;
+    // The lookup's result decides: a variable without a selection grid for the horizontal
+    // parameter has nothing to pick from.
+    if (!store_ || !e || store_->GetGridSelectionIndex(e->variable, HorizontalBit, grid1, grid2) != 0 || grid1 < 0)
+        return NothingToSelect();
+    Variable = e->variable;
+    if (!(grid2 < 0 ? OpenOneGrid(grid1, *e) : OpenTwoGrids(grid1, grid2, *e)))
+        return false;
+    VariableFormat = e->format;
+    DisplaySelection();
+    Button1->setFocus();
+    return true;
+}
+
+bool TForm4::NothingToSelect()
+{
+    UiServices::Instance().ShowMessage(kNothingToSelect);
+    return false;
+}
+
+bool TForm4::ReadGrid(int grid, int& mask, int& count, int& table, std::vector<RParam>& values) const
+{
+    if (store_->GetGridInfo(grid, mask, count, table, nullptr) != 0 || count < 0)
+        return false;
+    values.assign(static_cast<size_t>(count), RParam {});
+    if (mask == 16) // an element grid has no values of its own
+        return true;
+    return store_->GetGridValues(grid, values.data()) == 0;
+}
+
+void TForm4::InitStyleControls()
+{
     FillGraphColors(ColorBox1);
     ColorBox1->SetItemIndex(-1);
     ColorIndex = -1;
@@ -261,172 +294,168 @@ bool TForm4::FormShow()
     ComboBox2->SetItemIndex(0);
     MarkerIndex = 0;
     Mode = 0;
+}
 
-    const SVaxisScalar* e = Entry();
-    int grid1 = -1;
-    int grid2 = -1;
-    // The lookup's result decides: a variable without a selection grid for the horizontal
-    // parameter has nothing to pick from.
-    if (!store_ || !e || store_->GetGridSelectionIndex(e->variable, HorizontalBit, grid1, grid2) != 0 || grid1 < 0) {
-        UiServices::Instance().ShowMessage(kNothingToSelect);
-        return false;
+bool TForm4::OpenOneGrid(int grid, const SVaxisScalar& e)
+{
+    Label2->setVisible(false);
+    ListBox2->setVisible(false);
+    Label1->resize(150, Label1->height());
+    ListBox1->resize(150, ListBox1->height());
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SpeedButton2->move((ListBox1->width() - SpeedButton2->width()) / 2 + ListBox1->x(), SpeedButton2->y());
+
+    int n = 0;
+    int table = -1;
+    if (!ReadGrid(grid, GridMask, n, table, Values1))
+        return NothingToSelect();
+    const QString name = SelectionGridName(GridMask);
+    Mode = (GridMask & 16) ? 4 : GridMask == 6 ? 2 : 1;
+    setWindowTitle(QStringLiteral("selection of ") + name);
+    Label1->setText(name);
+    CardPanel1->SetActiveCardIndex(Mode == 2 || Mode == 4 ? 1 : 0);
+    switch (Mode) {
+    case 2:
+        OpenPointPicture(grid, n, e);
+        return true;
+    case 4:
+        return OpenElementPicture(table, e);
+    default:
+        OpenValueList(n, e);
+        return true;
     }
-    Variable = e->variable;
-    const auto fail = [this] {
-        UiServices::Instance().ShowMessage(kNothingToSelect);
-        return false;
-    };
-    const auto readGrid = [this](int grid, int& mask, int& count, int& table, std::vector<RParam>& values) {
-        if (store_->GetGridInfo(grid, mask, count, table, nullptr) != 0 || count < 0)
-            return false;
-        values.assign(static_cast<size_t>(count), RParam {});
-        if (mask == 16) // an element grid has no values of its own
-            return true;
-        return store_->GetGridValues(grid, values.data()) == 0;
-    };
+}
 
-    if (grid2 < 0) {
-        Label2->setVisible(false);
-        ListBox2->setVisible(false);
-        Label1->resize(150, Label1->height());
-        ListBox1->resize(150, ListBox1->height());
-        ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        SpeedButton2->move((ListBox1->width() - SpeedButton2->width()) / 2 + ListBox1->x(), SpeedButton2->y());
-
-        int n = 0;
-        int table = -1;
-        if (!readGrid(grid1, GridMask, n, table, Values1))
-            return fail();
-        const QString name = SelectionGridName(GridMask);
-        Mode = (GridMask & 16) ? 4 : GridMask == 6 ? 2 : 1;
-        setWindowTitle(QStringLiteral("selection of ") + name);
-        Label1->setText(name);
-        CardPanel1->SetActiveCardIndex(Mode == 2 || Mode == 4 ? 1 : 0);
-
-        if (Mode == 2) {
-            ValueCount1 = n;
-            int elements = -1;
-            ElementCount = 0;
-            Polygons.clear();
-            if (store_->HasElement(grid1, elements)) {
-                int vertexGrid = -1;
-                int count = 0;
-                if (store_->GetElementInfo(elements, vertexGrid, count) == 0 && count > 0) {
-                    Polygons.assign(static_cast<size_t>(count), SPolygon {});
-                    if (store_->GetElementValues(elements, Polygons.data()) == 0)
-                        ElementCount = count;
-                    else
-                        Polygons.clear();
-                }
-            }
-            PreparePicture();
-            SelectionList.clear();
-            for (const RSelection& s : e->selections) {
-                RSelection copy;
-                SelectionCopy(&s, &copy);
-                const int p = points_.FindGrid(s.param.value[1], s.param.value[2], kSamePoint);
-                if (p >= 0)
-                    PointState[static_cast<size_t>(p)] = 2;
-                copy.param.index = p >= 0 ? 1 : 0;
-                SelectionList.push_back(std::move(copy));
-            }
-        } else if (Mode == 4) {
-            int vertexGrid = -1;
-            int count = 0;
-            int mask = 0;
-            int points = 0;
-            int unused = -1;
-            if (store_->GetElementInfo(table, vertexGrid, count) != 0 || count < 0)
-                return fail();
-            Polygons.assign(static_cast<size_t>(count), SPolygon {});
-            if (store_->GetElementValues(table, Polygons.data()) != 0)
-                return fail();
-            ElementCount = count;
-            if (!readGrid(vertexGrid, mask, points, unused, Values1))
-                return fail();
-            ValueCount1 = points;
-            PreparePicture();
-            SelectionList.clear();
-            for (const RSelection& s : e->selections) {
-                const int cell = FindCell(s.param.value[1], s.param.value[2]);
-                if (cell < 0)
-                    continue;
-                RSelection copy;
-                SelectionCopy(&s, &copy);
-                copy.param.index = cell; // the element found, whatever index was stored
-                PointState[static_cast<size_t>(cell)] = 2;
-                SelectionList.push_back(std::move(copy));
-            }
-        } else {
-            Component = ComponentOfMask(GridMask);
-            ValueCount1 = n;
-            SetListQuietly(ListBox1, [&] {
-                ListBox1->clear();
-                for (const RParam& v : Values1)
-                    ListBox1->addItem(QFormatC("%.8g", v.value[Component]));
-            });
-            ListBox1Click();
-            SelectionList.clear();
-            for (const RSelection& s : e->selections) {
-                RSelection copy;
-                SelectionCopy(&s, &copy);
-                SelectionList.push_back(std::move(copy));
-            }
-            // The bisection searches assume ascending values.
-            SortByComponent(SelectionList, Component);
-        }
-    } else {
-        Mode = 3;
-        CardPanel1->SetActiveCardIndex(0);
-        Label2->setVisible(true);
-        ListBox2->setVisible(true);
-        Label1->resize(89, Label1->height());
-        ListBox1->resize(89, ListBox1->height());
-        ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-        ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
-        SpeedButton2->move(
-            (ListBox2->x() + ListBox1->x() + ListBox2->width() - SpeedButton2->width()) / 2, SpeedButton2->y());
-        int mask1 = 0, mask2 = 0, n1 = 0, n2 = 0, t1 = -1, t2 = -1;
-        if (!readGrid(grid1, mask1, n1, t1, Values1) || !readGrid(grid2, mask2, n2, t2, Values2))
-            return fail();
-        GridMask = mask1;
-        const auto name = [](int mask) {
-            return mask == 2 ? QStringLiteral("x")
-                : mask == 1  ? QStringLiteral("t")
-                : mask == 4  ? QStringLiteral("y")
-                             : QString();
-        };
-        Component1 = ComponentOfMask(mask1);
-        Component2 = ComponentOfMask(mask2);
-        Label1->setText(QStringLiteral("(") + name(mask1) + QStringLiteral(")"));
-        Label2->setText(QStringLiteral("(") + name(mask2) + QStringLiteral(")"));
-        setWindowTitle(
-            QStringLiteral("selection of (") + name(mask1) + QStringLiteral(",") + name(mask2) + QStringLiteral(")"));
-        ValueCount1 = n1;
-        ValueCount2 = n2;
-        SetListQuietly(ListBox1, [&] {
-            ListBox1->clear();
-            for (const RParam& v : Values1)
-                ListBox1->addItem(QFormatC("%.8g", v.value[Component1]));
-        });
-        ListBox1Click();
-        SetListQuietly(ListBox2, [&] {
-            ListBox2->clear();
-            for (const RParam& v : Values2)
-                ListBox2->addItem(QFormatC("%.8g", v.value[Component2]));
-        });
-        ListBox1Click();
-        SelectionList.clear();
-        for (const RSelection& s : e->selections) {
-            RSelection copy;
-            SelectionCopy(&s, &copy);
-            SelectionList.push_back(std::move(copy));
+void TForm4::OpenPointPicture(int grid, int count, const SVaxisScalar& e)
+{
+    ValueCount1 = count;
+    int elements = -1;
+    ElementCount = 0;
+    Polygons.clear();
+    if (store_->HasElement(grid, elements)) {
+        int vertexGrid = -1;
+        int polygons = 0;
+        if (store_->GetElementInfo(elements, vertexGrid, polygons) == 0 && polygons > 0) {
+            Polygons.assign(static_cast<size_t>(polygons), SPolygon {});
+            if (store_->GetElementValues(elements, Polygons.data()) == 0)
+                ElementCount = polygons;
+            else
+                Polygons.clear();
         }
     }
-    VariableFormat = e->format;
-    DisplaySelection();
-    Button1->setFocus();
+    PreparePicture();
+    SelectionList.clear();
+    for (const RSelection& s : e.selections) {
+        RSelection copy;
+        SelectionCopy(&s, &copy);
+        const int p = points_.FindGrid(s.param.value[1], s.param.value[2], kSamePoint);
+        if (p >= 0)
+            PointState[static_cast<size_t>(p)] = 2;
+        copy.param.index = p >= 0 ? 1 : 0;
+        SelectionList.push_back(std::move(copy));
+    }
+}
+
+bool TForm4::OpenElementPicture(int table, const SVaxisScalar& e)
+{
+    int vertexGrid = -1;
+    int count = 0;
+    int mask = 0;
+    int points = 0;
+    int unused = -1;
+    if (store_->GetElementInfo(table, vertexGrid, count) != 0 || count < 0)
+        return NothingToSelect();
+    Polygons.assign(static_cast<size_t>(count), SPolygon {});
+    if (store_->GetElementValues(table, Polygons.data()) != 0)
+        return NothingToSelect();
+    ElementCount = count;
+    if (!ReadGrid(vertexGrid, mask, points, unused, Values1))
+        return NothingToSelect();
+    ValueCount1 = points;
+    PreparePicture();
+    SelectionList.clear();
+    for (const RSelection& s : e.selections) {
+        const int cell = FindCell(s.param.value[1], s.param.value[2]);
+        if (cell < 0)
+            continue;
+        RSelection copy;
+        SelectionCopy(&s, &copy);
+        copy.param.index = cell; // the element found, whatever index was stored
+        PointState[static_cast<size_t>(cell)] = 2;
+        SelectionList.push_back(std::move(copy));
+    }
     return true;
+}
+
+void TForm4::OpenValueList(int count, const SVaxisScalar& e)
+{
+    Component = ComponentOfMask(GridMask);
+    ValueCount1 = count;
+    SetListQuietly(ListBox1, [&] {
+        ListBox1->clear();
+        for (const RParam& v : Values1)
+            ListBox1->addItem(QFormatC("%.8g", v.value[Component]));
+    });
+    ListBox1Click();
+    CopySelections(e);
+    // The bisection searches assume ascending values.
+    SortByComponent(SelectionList, Component);
+}
+
+bool TForm4::OpenTwoGrids(int grid1, int grid2, const SVaxisScalar& e)
+{
+    Mode = 3;
+    CardPanel1->SetActiveCardIndex(0);
+    Label2->setVisible(true);
+    ListBox2->setVisible(true);
+    Label1->resize(89, Label1->height());
+    ListBox1->resize(89, ListBox1->height());
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
+    SpeedButton2->move(
+        (ListBox2->x() + ListBox1->x() + ListBox2->width() - SpeedButton2->width()) / 2, SpeedButton2->y());
+    int mask1 = 0, mask2 = 0, n1 = 0, n2 = 0, t1 = -1, t2 = -1;
+    if (!ReadGrid(grid1, mask1, n1, t1, Values1) || !ReadGrid(grid2, mask2, n2, t2, Values2))
+        return NothingToSelect();
+    GridMask = mask1;
+    const auto name = [](int mask) {
+        return mask == 2 ? QStringLiteral("x")
+            : mask == 1  ? QStringLiteral("t")
+            : mask == 4  ? QStringLiteral("y")
+                         : QString();
+    };
+    Component1 = ComponentOfMask(mask1);
+    Component2 = ComponentOfMask(mask2);
+    Label1->setText(QStringLiteral("(") + name(mask1) + QStringLiteral(")"));
+    Label2->setText(QStringLiteral("(") + name(mask2) + QStringLiteral(")"));
+    setWindowTitle(
+        QStringLiteral("selection of (") + name(mask1) + QStringLiteral(",") + name(mask2) + QStringLiteral(")"));
+    ValueCount1 = n1;
+    ValueCount2 = n2;
+    SetListQuietly(ListBox1, [&] {
+        ListBox1->clear();
+        for (const RParam& v : Values1)
+            ListBox1->addItem(QFormatC("%.8g", v.value[Component1]));
+    });
+    ListBox1Click();
+    SetListQuietly(ListBox2, [&] {
+        ListBox2->clear();
+        for (const RParam& v : Values2)
+            ListBox2->addItem(QFormatC("%.8g", v.value[Component2]));
+    });
+    ListBox1Click();
+    CopySelections(e);
+    return true;
+}
+
+void TForm4::CopySelections(const SVaxisScalar& e)
+{
+    SelectionList.clear();
+    for (const RSelection& s : e.selections) {
+        RSelection copy;
+        SelectionCopy(&s, &copy);
+        SelectionList.push_back(std::move(copy));
+    }
 }
 
 // ---- selection list ----

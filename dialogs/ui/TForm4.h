@@ -172,6 +172,18 @@ protected:
 
 private:
     SVaxisScalar* Entry() const;
+    // The phases of opening: the style fields, then the candidates of one grid (a value list,
+    // a picture of points or of elements) or of two grids, with the selections they hold.
+    void InitStyleControls();
+    bool OpenOneGrid(int grid, const SVaxisScalar& e);
+    void OpenValueList(int count, const SVaxisScalar& e);
+    void OpenPointPicture(int grid, int count, const SVaxisScalar& e);
+    bool OpenElementPicture(int table, const SVaxisScalar& e);
+    bool OpenTwoGrids(int grid1, int grid2, const SVaxisScalar& e);
+    void CopySelections(const SVaxisScalar& e);
+    // Says that the variable has nothing to select; false.
+    bool NothingToSelect();
+    bool ReadGrid(int grid, int& mask, int& count, int& table, std::vector<RParam>& values) const;
     void SetListQuietly(QListWidget* list, const std::function<void()>& change);
     void PreparePicture();
     void RepaintPicture();

@@ -2,6 +2,7 @@
 
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -107,10 +108,7 @@ TForm6::TForm6(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Data"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(537, 347);
 
     Label1 = new QLabel(QStringLiteral("Total data count : "), this);

@@ -1,6 +1,7 @@
 #include "loader/ui/FormatLibraryDialogs.h"
 
 #include "platform/UiServices.h"
+#include "platform/ui/DialogControls.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -160,7 +161,7 @@ TForm10::TForm10(QWidget* owner, FormatLibrary& library)
     , library_(library)
 {
     SetUpFixedDialog(this, QStringLiteral("Maintenance user format"), 472, 349);
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new TListBox(this);
     ListBox1->setGeometry(8, 8, 353, 233);
     BitBtn1 = new QToolButton(this);
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
@@ -179,7 +180,7 @@ TForm10::TForm10(QWidget* owner, FormatLibrary& library)
     SpeedButton4->setGeometry(372, 250, 89, 25);
     Button1 = AddButton(this, QStringLiteral("OK"), 305, 314, true);
     Button2 = AddButton(this, QStringLiteral("Cancel"), 386, 314, false);
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &TForm10::ListBox1Click);
+    connect(ListBox1, &TListBox::Click, this, &TForm10::ListBox1Click);
     connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm10::LabeledEdit1Change);
     connect(SpeedButton4, &QPushButton::clicked, this, &TForm10::SpeedButton4Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TForm10::SpeedButton3Click);

@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace korva {
 
+class TListBox;
+
 class TForm8 : public QDialog {
     Q_OBJECT
 public:
@@ -84,7 +86,7 @@ public:
     std::vector<SFormatText> UserFormats;
     int SelectedFormat = -1;
 
-    QListWidget* ListBox1 = nullptr;
+    TListBox* ListBox1 = nullptr;
     QToolButton* BitBtn1 = nullptr;
     QToolButton* BitBtn2 = nullptr;
     QPushButton* SpeedButton3 = nullptr;

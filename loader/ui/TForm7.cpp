@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 
 #include <QFile>
@@ -61,11 +62,8 @@ TForm7::TForm7(QWidget* owner, TDataLoaderHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Korva data loader"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
         | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
     resize(565, 440);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Data file"));
@@ -105,10 +103,10 @@ TForm7::TForm7(QWidget* owner, TDataLoaderHost& host)
     GroupBox2 = new QGroupBox(QStringLiteral("Data format"));
     GroupBox2->setMinimumHeight(140);
     Panel2 = new QWidget(GroupBox2);
-    Panel2->setFixedWidth(113);
+    Panel2->setFixedWidth(121);
     auto add = [this](const char* caption, int y) {
         auto* button = new QPushButton(QString::fromUtf8(caption), Panel2);
-        button->setGeometry(16, y, 81, 25);
+        button->setGeometry(12, y, 97, 25);
         button->setAutoDefault(false);
         return button;
     };

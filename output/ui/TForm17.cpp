@@ -3,6 +3,7 @@
 #include "output/ui/CompressorDialog.h"
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -51,10 +52,7 @@ TForm17::TForm17(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Export"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont dialogFont(QStringLiteral("Tahoma"));
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     ChooseCompressor = [this] { return ChooseAviCompressor(this); };
 
     GroupBox1 = new QGroupBox(QStringLiteral("File name"));

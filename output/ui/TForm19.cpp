@@ -29,6 +29,13 @@ TForm19* Form19 = nullptr;
 
 namespace {
 
+// Beyond the old form's columns: the font labels, drawn in their own fonts at 11 points, and
+// the font combos are widened so that a caption in a wide face and the face names of the
+// installed families show whole; the columns right of them move along.
+constexpr int kSampleRoom = 40;
+constexpr int kFaceRoom = 80;
+constexpr int kColumnShift = kSampleRoom + kFaceRoom;
+
 const char* const kFontCaptions[4] = {"Frame title font", "Axis title font", "Axis digit font", "Curve label font"};
 
 QLabel* NewLabel(const QString& caption, QWidget* parent, int left, int top, int width)
@@ -71,7 +78,7 @@ TForm19::TForm19(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     setWindowTitle(QStringLiteral("Preference"));
-    setFixedSize(487, 379);
+    setFixedSize(487 + kColumnShift, 379);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     Label1 = NewLabel(QStringLiteral("Window size on start up"), this, 16, 10, 200);
@@ -81,16 +88,16 @@ TForm19::TForm19(QWidget* owner, TKorvaHost& host)
     RadioButton2->setGeometry(24, 56, 90, 20);
     Edit1 = NewEdit(this, 114, 55, 56, true);
 
-    LabeledEdit1Label = NewLabel(QStringLiteral("Number of drawing thread"), this, 200, 34, 170);
-    LabeledEdit1 = NewEdit(this, 372, 32, 100, true);
+    LabeledEdit1Label = NewLabel(QStringLiteral("Number of drawing thread"), this, 200 + kColumnShift, 34, 170);
+    LabeledEdit1 = NewEdit(this, 372 + kColumnShift, 32, 100, true);
     LabeledEdit1Label->setBuddy(LabeledEdit1);
-    LabeledEdit2Label = NewLabel(QStringLiteral("Maximum count of scalars"), this, 200, 58, 170);
-    LabeledEdit2 = NewEdit(this, 372, 56, 100, true);
+    LabeledEdit2Label = NewLabel(QStringLiteral("Maximum count of scalars"), this, 200 + kColumnShift, 58, 170);
+    LabeledEdit2 = NewEdit(this, 372 + kColumnShift, 56, 100, true);
     LabeledEdit2Label->setBuddy(LabeledEdit2);
 
-    Label2 = NewLabel(QStringLiteral("Bold"), this, 262, 88, 30);
-    Label3 = NewLabel(QStringLiteral("Italic"), this, 290, 88, 40);
-    Label4 = NewLabel(QStringLiteral("Postscript font name"), this, 332, 88, 150);
+    Label2 = NewLabel(QStringLiteral("Bold"), this, 262 + kColumnShift, 88, 30);
+    Label3 = NewLabel(QStringLiteral("Italic"), this, 290 + kColumnShift, 88, 40);
+    Label4 = NewLabel(QStringLiteral("Postscript font name"), this, 332 + kColumnShift, 88, 150);
 
     LabeledEdit3Label = NewLabel(QStringLiteral("Plot line width"), this, 16, 238, 130);
     LabeledEdit3 = NewEdit(this, 150, 236, 60, false);
@@ -112,10 +119,10 @@ TForm19::TForm19(QWidget* owner, TKorvaHost& host)
     Button3->setGeometry(16, 342, 120, 27);
     Button3->setAutoDefault(false);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(300, 342, 80, 27);
+    Button1->setGeometry(300 + kColumnShift, 342, 80, 27);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(392, 342, 80, 27);
+    Button2->setGeometry(392 + kColumnShift, 342, 80, 27);
     Button2->setAutoDefault(false);
 
     connect(RadioButton1, &QRadioButton::toggled, this, &TForm19::RadioButton1Click);
@@ -167,23 +174,22 @@ void TForm19::FormShow()
         const SFontEntry& font = tables.PlotFont[k];
         const int y = 110 + 27 * k;
         FontLabel[k] = new QLabel(this);
-        FontLabel[k]->setGeometry(16, y, 140, 17);
+        FontLabel[k]->setGeometry(16, y, 140 + kSampleRoom, 17);
         FontCombo[k] = new QComboBox(this);
-        // Wide enough to show a face name of the bundled fonts whole.
-        FontCombo[k]->setGeometry(158, y - 3, 104, 21);
+        FontCombo[k]->setGeometry(158 + kSampleRoom, y - 3, 104 + kFaceRoom, 21);
         FontCombo[k]->setEditable(true);
         FontCombo[k]->setInsertPolicy(QComboBox::NoInsert);
         FontCombo[k]->addItems(families);
         FontCombo[k]->setEditText(font.faceName);
         FontCombo[k]->lineEdit()->setCursorPosition(0);
         BoldCheck[k] = new QCheckBox(this);
-        BoldCheck[k]->setGeometry(267, y - 1, 25, 17);
+        BoldCheck[k]->setGeometry(267 + kColumnShift, y - 1, 25, 17);
         BoldCheck[k]->setChecked(font.weight > 500);
         ItalicCheck[k] = new QCheckBox(this);
-        ItalicCheck[k]->setGeometry(295, y - 1, 25, 17);
+        ItalicCheck[k]->setGeometry(295 + kColumnShift, y - 1, 25, 17);
         ItalicCheck[k]->setChecked(font.italic);
         PSFontEdit[k] = new QLineEdit(font.psFont, this);
-        PSFontEdit[k]->setGeometry(332, y - 2, 97, 21);
+        PSFontEdit[k]->setGeometry(332 + kColumnShift, y - 2, 97, 21);
         for (QWidget* w : {static_cast<QWidget*>(FontLabel[k]), static_cast<QWidget*>(FontCombo[k]),
                  static_cast<QWidget*>(BoldCheck[k]), static_cast<QWidget*>(ItalicCheck[k]),
                  static_cast<QWidget*>(PSFontEdit[k])}) {

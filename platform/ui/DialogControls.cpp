@@ -5,7 +5,9 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -90,10 +92,72 @@ TListBox::TListBox(QWidget* parent)
     : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!quiet_)
-            emit Click();
+}
+
+std::vector<int> TListBox::SelectionState() const
+{
+    std::vector<int> state {currentRow()};
+    for (int i = 0; i < count(); ++i)
+        if (item(i)->isSelected())
+            state.push_back(i);
+    return state;
+}
+
+bool TListBox::MovesSelection(const std::function<void()>& handle)
+{
+    const std::vector<int> before = SelectionState();
+    handle();
+    return SelectionState() != before;
+}
+
+// Click is raised on the release, once per click: a press on a line already selected in a
+// multiple-selection list changes the selection only on the release.
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    QListWidgetItem* line = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
+    pressedOnLine_ = line != nullptr;
+    // Below the last line a single-selection list keeps its line selected.
+    if (!line && selectionMode() == QAbstractItemView::SingleSelection) {
+        movedSincePress_ = false;
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    movedSincePress_ = MovesSelection([&] {
+        QListWidget::mousePressEvent(event);
+        // The view keeps a press on a check mark to itself; the mark's line becomes current all
+        // the same, as a click anywhere else on the line makes it.
+        if (line && selectionMode() == QAbstractItemView::SingleSelection && currentItem() != line)
+            setCurrentItem(line);
     });
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    pressedOnLine_ = event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr;
+    movedSincePress_ = MovesSelection([&] { QListWidget::mouseDoubleClickEvent(event); }) || movedSincePress_;
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (MovesSelection([&] { QListWidget::mouseMoveEvent(event); }))
+        movedSincePress_ = true;
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool moved = MovesSelection([&] { QListWidget::mouseReleaseEvent(event); });
+    const bool click = pressedOnLine_ || movedSincePress_ || moved;
+    pressedOnLine_ = false;
+    movedSincePress_ = false;
+    if (click && !quiet_)
+        emit Click();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (MovesSelection([&] { QListWidget::keyPressEvent(event); }) && !quiet_)
+        emit Click();
 }
 
 void TListBox::Quietly(const std::function<void()>& change)

@@ -71,7 +71,8 @@ private:
     bool setting_ = false;
 };
 
-// A single-selection list whose Click comes from the user only.
+// A list whose Click comes from the user only: every click on a line (the current one too) and
+// every keyboard move of the selection. Single selection unless the dialog sets another mode.
 class TListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -88,13 +89,27 @@ public:
     QString LineText(int index) const;
 
 signals:
-    // The user selected another line (mouse or keyboard).
+    // The user clicked a line, or moved the selection with the mouse or the keyboard.
     void Click();
 
 protected:
-    // Runs a change of the list with Click suppressed.
+    // Runs a change of the list from code: no handler runs.
     void Quietly(const std::function<void()>& change);
     bool quiet_ = false;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The current line and the selected lines, to tell whether a gesture moved the selection.
+    std::vector<int> SelectionState() const;
+    // Runs the view's own handling of an event; true when it moved the selection.
+    bool MovesSelection(const std::function<void()>& handle);
+    bool pressedOnLine_ = false;
+    bool movedSincePress_ = false;
 };
 
 // A list whose lines carry check marks.
@@ -108,7 +123,8 @@ public:
     void SetChecked(int index, bool checked);
 
 signals:
-    // The user ticked or cleared a mark.
+    // The user ticked or cleared a mark (mouse or space bar). A click on a mark also makes its
+    // line current: Click follows ClickCheck.
     void ClickCheck(int index);
 };
 

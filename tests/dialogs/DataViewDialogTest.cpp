@@ -4,6 +4,7 @@
 
 #include "dialogs/DialogTestSupport.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 #include "support/StoreDamage.h"
 
@@ -26,11 +27,8 @@ protected:
         form = std::make_unique<TForm6>(nullptr, host);
         form->show();
     }
-    void Choose(int line)
-    {
-        form->ListBox1->SetItemIndex(line);
-        form->ListBox1Click();
-    }
+    // A click on the variable's line.
+    void Choose(int line) { testing::ClickLine(form->ListBox1, line); }
     // Top-level texts of the tree and, for each, its first few child texts.
     QStringList Top() const
     {

@@ -8,6 +8,7 @@
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QDir>
@@ -83,8 +84,8 @@ public:
         s += form.BitBtn4->isEnabled() ? 'd' : '-';
         return s;
     }
-    // Selects a line as a user's click does.
-    void ClickLine(int line) { form.CheckListBox1->setCurrentRow(line); }
+    void ClickLine(int line) { testing::ClickLine(form.CheckListBox1, line); }
+    void ClickMark(int line) { testing::ClickCheckMark(form.CheckListBox1, line); }
     void TypeTitle(const QString& title)
     {
         form.LabeledEdit1->clear();
@@ -145,7 +146,7 @@ TEST(FrameSettingsDialog, NewCopyMoveAndDeleteKeepListAndFramesInStep)
 
     dialog.TypeTitle(QStringLiteral("Second"));
     EXPECT_EQ(form.CheckListBox1->LineText(1), QStringLiteral("Frame2 : Second"));
-    form.CheckListBox1->item(1)->setCheckState(Qt::Unchecked); // the user clears the mark
+    dialog.ClickMark(1); // the user clears the mark
 
     form.BitBtn9->click(); // Copy
     EXPECT_EQ(dialog.Lines(),
@@ -267,6 +268,37 @@ TEST(FrameSettingsDialog, OkHandsBackMarksModifiedAndAsksForARebuild)
     EXPECT_FALSE(example.host.frames.SharesWith(example.document.FrameSetting));
     EXPECT_EQ(example.host.frames[0].title, QStringLiteral("Normal plot: three variables over x"));
     EXPECT_EQ(example.host.frames[0].graph.verticals.Length(), 3);
+}
+
+// Every line's mark reaches its frame's plot flag, whichever line is current when it is clicked.
+TEST(FrameSettingsDialog, EveryLinesMarkReachesItsFrameOnOk)
+{
+    Example example("normal.Korva");
+    {
+        FrameSettingsDialog dialog(example.host);
+        TForm2& form = dialog.form;
+        form.BitBtn1->click();
+        form.BitBtn1->click();
+        dialog.TypeTitle(QStringLiteral("third"));
+        ASSERT_EQ(form.CurrentFrame, 2);
+        dialog.ClickMark(0); // not the current line
+        dialog.ClickMark(1);
+        dialog.ClickMark(1); // ticked again
+        EXPECT_EQ(dialog.Lines(),
+            QStringList({"Frame1 : Normal plot: three variables over x [ ]", "Frame2 :  [x]", "Frame3 : third [x]"}));
+        // The frame left keeps its edits; the clicked line is the current one.
+        EXPECT_EQ(form.WorkingFrameSetting[2].title, QStringLiteral("third"));
+        EXPECT_EQ(form.CurrentFrame, form.CheckListBox1->ItemIndex());
+        form.CheckListBox1->setFocus();
+        QTest::keyClick(form.CheckListBox1, Qt::Key_Down);
+        QTest::keyClick(form.CheckListBox1, Qt::Key_Space); // the keyboard's way: clears frame 3
+        form.Button1->click();
+    }
+    ASSERT_EQ(example.host.frames.Length(), 3);
+    EXPECT_FALSE(example.host.frames[0].plot);
+    EXPECT_TRUE(example.host.frames[1].plot);
+    EXPECT_FALSE(example.host.frames[2].plot);
+    EXPECT_EQ(example.host.frames[2].title, QStringLiteral("third"));
 }
 
 TEST(FrameSettingsDialog, CancelLeavesTheDocumentAsItWas)

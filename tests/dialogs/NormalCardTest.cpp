@@ -11,6 +11,7 @@
 #include "platform/ui/DialogControls.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
+#include "support/ListClicks.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/dialogs/DialogTestStores.h"
@@ -320,7 +321,7 @@ TEST(NormalCard, OkAfterAnEditChangesTheBuiltPage)
     {
         Dialog d(ex.host);
         TNormalCard& c = *d.card;
-        c.ListBox1->setCurrentRow(2);
+        testing::ClickLine(c.ListBox1, 2);
         EXPECT_EQ(d.form.CurrentScalar, 2);
         c.LabeledEdit4->SetText("3");
         d.form.Button1Click();

@@ -52,7 +52,9 @@ TEST(VariablePicker, OkAnswersWithTheHighlightedRowsAndCancelWithNothing)
         EXPECT_FALSE(host.selectedOK);
         ASSERT_EQ(form.ListBox1->count(), 3);
         EXPECT_EQ(form.ListBox1->item(2)->text(), QStringLiteral("Level"));
-        EXPECT_EQ(form.size(), QSize(196, 317));
+        // The resource's height; wider than its 196 pixels so that the title fits.
+        EXPECT_EQ(form.height(), 317);
+        EXPECT_GE(form.width(), 196);
         form.ListBox1->item(2)->setSelected(true);
         form.ListBox1->item(0)->setSelected(true);
         form.Button1->click();

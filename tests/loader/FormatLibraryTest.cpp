@@ -1,6 +1,8 @@
 #include "loader/FormatLibrary.h"
 #include "loader/ui/FormatLibraryDialogs.h"
+#include "platform/ui/DialogControls.h"
 
+#include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 
 #include <QDir>
@@ -273,8 +275,14 @@ TEST_F(FormatLibraryTest, MaintenanceRenamesDeletesAndReorders)
     EXPECT_TRUE(form.BitBtn1->isEnabled());
     EXPECT_EQ(form.ListBox1->item(0)->text(), "b");
 
+    // A description typed and not confirmed goes when its row is clicked again.
+    testing::ClickLine(form.ListBox1, 0);
+    form.LabeledEdit1->setText("typed");
+    testing::ClickLine(form.ListBox1, 0);
+    EXPECT_EQ(form.LabeledEdit1->text(), "b");
+    EXPECT_FALSE(form.SpeedButton4->isEnabled());
+
     // Mark "b" deleted: its description is locked until the mark is taken back.
-    form.ListBox1->setCurrentRow(0);
     QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
     EXPECT_EQ(form.ListBox1->item(0)->text(), "~DELETED~b");
     EXPECT_FALSE(form.LabeledEdit1->isEnabled());

@@ -79,7 +79,10 @@ TEST_F(PreferenceDialogTest, ShowsTheMainWindowsValuesAndOkStoresThem)
         SCOPED_TRACE(k);
         ASSERT_NE(form->FontLabel[k], nullptr);
         EXPECT_EQ(form->FontLabel[k]->text(), captions[k]);
-        EXPECT_EQ(form->FontLabel[k]->geometry(), QRect(16, 110 + 27 * k, 140, 17));
+        // Wider than the old 140 pixels, for captions drawn in a wide face.
+        EXPECT_EQ(form->FontLabel[k]->geometry().topLeft(), QPoint(16, 110 + 27 * k));
+        EXPECT_EQ(form->FontLabel[k]->height(), 17);
+        EXPECT_GE(form->FontLabel[k]->width(), 140);
         EXPECT_EQ(form->FontCombo[k]->currentText(), "DejaVu Sans");
         EXPECT_EQ(form->PSFontEdit[k]->text(), QStringLiteral("Helvetica%1").arg(k));
         EXPECT_EQ(form->ItalicCheck[k]->isChecked(), k == 1);

@@ -1,0 +1,12 @@
+#pragma once
+#include <Qt>
+
+class QWidget;
+
+namespace korva {
+
+// The settings dialogs' common look: a dialog window with the given title-bar buttons, in the
+// dialogs' own font (Tahoma, 11 pixels, mapped to an installed family at start-up).
+void ApplyDialogLook(QWidget* form, Qt::WindowFlags titleBar);
+
+} // namespace korva
