@@ -94,6 +94,10 @@ void TDocumentCommands::Open()
     // The old document's data belongs to it alone.
     host_.DropData();
     host_.Document() = std::move(read);
+    // With no data store the build only empties the page list: no page of the old document may
+    // stay on screen, or be exported or printed under the new name, whatever the import or the
+    // data loader does next.
+    host_.CreateAllPages();
     host_.SetDocumentFile(path);
     host_.SetCaption(CaptionOf(path));
     host_.SetDocumentModified(false);

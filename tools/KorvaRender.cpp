@@ -15,7 +15,8 @@
 //
 // Export options write through the export dialog's writers instead of the images above:
 //   --export bmp|jpeg|gif|gif-animation|ps|avi   the format
-//   --range FROM-TO[/STEP]   pages FROM to TO (from 1), every STEP-th; default all pages
+//   --range FROM-TO[/STEP]   pages FROM to TO (from 1), every STEP-th; default what the export
+//                            dialog offers: the page itself for a one-page document, else all pages
 //   --quality N              JPEG quality (0 to 100, default 70; also Motion JPEG's)
 //   --width N --height N --fps N   video frame size and rate (default 640, 480, 30)
 //   --compressor dib|mjpg    video frames: full 32-bit frames (default) or Motion JPEG
@@ -183,13 +184,15 @@ int WriteExport(
     TExportRun run;
     run.folder = outDir + QLatin1Char('/');
     run.base = base;
+    // A one-page document leaves the dialog only "Current page", which names its files without
+    // a page number and writes a GIF as one frame of an animation.
+    const TRangeMode mode = e.rangeGiven ? TRangeMode::From : count == 1 ? TRangeMode::Current : TRangeMode::All;
     run.range = e.rangeGiven ? TPageRange {e.from - 1, e.to, e.step} : TPageRange {0, count, 1};
     run.options = e.options;
     run.options.resolution = static_cast<int>(dpi);
     run.options.title = base;
     if (!e.qualityGiven)
         run.options.quality = 70;
-    const TRangeMode mode = e.rangeGiven ? TRangeMode::From : TRangeMode::All;
     if (e.format == "bmp")
         run.format = TExportFormat::Bmp;
     else if (e.format == "jpeg")

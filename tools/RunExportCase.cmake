@@ -2,7 +2,8 @@
 # the export dialog gives them, the GIF frame count through giflib, Ghostscript reading the
 # PostScript (one page each) and the RIFF header of the video.
 # PAGES: the document's page count; RANGE (optional): "FROM-TO/STEP"; NUMBERS: the page
-# numbers written (default 1 to PAGES); NAME: the document's base name.
+# numbers written (default 1 to PAGES); NAME: the document's base name; SINGLE: 1 when BMP and
+# JPEG go to one file without a page number and GIF to a one-frame NAME.GIF.
 if(NOT NUMBERS)
   set(NUMBERS "")
   foreach(n RANGE 1 ${PAGES})
@@ -29,7 +30,14 @@ foreach(format bmp jpeg gif gif-animation ps avi)
   file(GLOB written RELATIVE ${out} ${out}/*)
   list(SORT written)
   set(expected "")
-  if(format STREQUAL "bmp" OR format STREQUAL "jpeg" OR format STREQUAL "gif")
+  if(SINGLE AND (format STREQUAL "bmp" OR format STREQUAL "jpeg"))
+    set(expected ${NAME}.bmp)
+    if(format STREQUAL "jpeg")
+      set(expected ${NAME}.jpg)
+    endif()
+  elseif(SINGLE AND format STREQUAL "gif")
+    set(expected ${NAME}.GIF)
+  elseif(format STREQUAL "bmp" OR format STREQUAL "jpeg" OR format STREQUAL "gif")
     set(ext ${format})
     if(format STREQUAL "jpeg")
       set(ext jpg)
@@ -48,7 +56,7 @@ foreach(format bmp jpeg gif gif-animation ps avi)
   if(NOT written STREQUAL expected)
     message(FATAL_ERROR "${format}: wrote ${written}, expected ${expected}")
   endif()
-  if(format STREQUAL "gif-animation")
+  if(format STREQUAL "gif-animation" OR expected STREQUAL "${NAME}.GIF")
     execute_process(COMMAND ${GIF_FRAMES} ${out}/${NAME}.GIF RESULT_VARIABLE gif_status OUTPUT_VARIABLE frames)
     if(NOT gif_status EQUAL 0 OR NOT frames MATCHES "^frames ${count} ")
       message(FATAL_ERROR "animated GIF: giflib read '${frames}', expected ${count} frames")

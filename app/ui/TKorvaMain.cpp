@@ -312,8 +312,11 @@ void TKorvaMain::CreateAllPages()
     BusyState = 1;
     SetToolButtonsEnabled(false);
     pl_DeleteAllPage();
-    if (Document.FrameSetting.Empty() || !DataLoader)
+    if (Document.FrameSetting.Empty() || !DataLoader) {
+        // The commands that need a page are off at once, not only when a menu opens next.
+        RefreshMenuStates();
         return;
+    }
     PageBuild.PageQueue = DynamicArray<ROrvaneQueue>();
     if (!QueueFramePages(
             Document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, PageBuild.PageQueue))

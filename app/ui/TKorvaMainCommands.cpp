@@ -251,6 +251,9 @@ void TMainWindowHosts::CreateAllPages() { main_.CreateAllPages(); }
 void TMainWindowHosts::StartDocumentImport()
 {
     const KorvaDocument& doc = main_.Document;
+    // Cancel reaches the import from its start, not only once its thread has shown the panel:
+    // opening a document has just emptied the pages through the page-building command.
+    main_.BusyState = 0;
     main_.RunningImport = NewThread<TKVDLExecuteSilent>(
         false, doc.DataFile, doc.DataFileEncoding, doc.ImportFormat, main_.importProgress_.get(), *this);
     main_.RefreshMenuStates();

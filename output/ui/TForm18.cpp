@@ -7,6 +7,7 @@
 #include "plots/KorvaHost.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,27 @@ namespace {
 constexpr int kScrollBoxHeight = 221;
 
 bool PageComplete(const ROrvanePage* page) { return page != nullptr && page->IsComplete(); }
+
+// The page is replayed unscaled from the corner of the sheet, so the sheet that the printer
+// set-up chose is the whole canvas, its margins included.
+void UseWholeSheet(QPrinter& printer) { printer.setFullPage(true); }
+
+// Why a job on printer cannot start, or empty when it may.
+QString NoDestination(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        return QStringLiteral("Print error: no printer is chosen. Choose a printer, or a file to print to, in "
+                              "File > Page Setup ...");
+    return QString();
+}
+
+QString StartFailure(const QPrinter& printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return QStringLiteral("Print error: cannot write the file \"%1\".")
+            .arg(QDir::toNativeSeparators(printer.outputFileName()));
+    return QStringLiteral("Print error: cannot print on \"%1\".").arg(printer.printerName());
+}
 
 } // namespace
 
@@ -184,6 +206,7 @@ void TForm18::FormShow()
     for (ROrvanePage* page : pages_)
         completeAtOpen_.push_back(PageComplete(page));
 
+    UseWholeSheet(printer_);
     side_ = kScrollBoxHeight - 21;
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("ThumbnailRow"));
@@ -318,10 +341,17 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
     // Nothing to print sends no job at all.
     if (ready.empty())
         return 0;
+    // Checked before the job starts: a printer whose job cannot start stays in use and would
+    // refuse every later change of its settings.
+    if (const QString problem = NoDestination(printer); !problem.isEmpty()) {
+        UiServices::Instance().ShowMessage(problem);
+        return 0;
+    }
     printer.setDocName(QStringLiteral("Orvane"));
+    UseWholeSheet(printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
+        UiServices::Instance().ShowMessage(StartFailure(printer));
         return 0;
     }
     const double d = printer.logicalDpiX();

@@ -101,8 +101,10 @@ private:
 extern TForm18* Form18;
 
 // Replays the pages (indexes into pages) on the printer as one job titled "Orvane", one sheet
-// each, skipping pages that are not complete. Returns the number of sheets printed; a page
-// whose replay fails shows "Print error" and the job goes on.
+// each from the sheet's corner, skipping pages that are not complete. Returns the number of
+// sheets printed; a page whose replay fails shows "Print error" and the job goes on. A job that
+// cannot start (no printer or file chosen, a file that cannot be written) says why, prints
+// nothing and leaves the printer's settings free to change.
 int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
 
 // File > "Print ...": the dialog, modal, with owner as its owner.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -216,7 +217,14 @@ bool QtUiServices::PrinterSetup()
 {
     QPrintDialog dialog(&PlatformPrinter(), DialogParent());
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    // Printing to a PDF file stays among the printers (the only one, and so the default, on a
+    // machine without printers); "Properties" holds the paper size and the orientation. Pages
+    // and copies are chosen when printing, not here.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // The dialog only sets the printer up: its button does not print.
+    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -114,7 +114,8 @@ TEST_F(DocumentCommandsTest, OpenTakesTheLockReadsAndImports)
     EXPECT_EQ(ui.Shown()[0].buttons, TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel);
     EXPECT_EQ(ui.Shown()[1].file.defaultExt, QStringLiteral("Korva"));
     EXPECT_EQ(ui.Shown()[1].text, QStringLiteral("Korva document file (*.Korva)|*.Korva"));
-    EXPECT_EQ(window.calls, QStringList({"drop data", "import " + dataFile}));
+    // The old document's pages go once the new one is read: the build with no data empties them.
+    EXPECT_EQ(window.calls, QStringList({"drop data", "pages", "import " + dataFile}));
     EXPECT_EQ(window.caption, QStringLiteral("Run"));
     EXPECT_EQ(window.documentFile, path);
     EXPECT_FALSE(window.modified);
@@ -211,7 +212,7 @@ TEST_F(DocumentCommandsTest, MissingDataFileOpensTheDataLoader)
         window.loaderAsksForPages = asksForPages;
         OpenThroughMenu(path);
         EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
-        QStringList expected = {"drop data", "data loader"};
+        QStringList expected = {"drop data", "pages", "data loader"};
         if (asksForPages)
             expected << "pages";
         EXPECT_EQ(window.calls, expected);

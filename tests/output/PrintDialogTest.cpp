@@ -3,19 +3,30 @@
 #include "output/PrintChoice.h"
 #include "output/ui/TForm18.h"
 #include "pages/PagesTestSupport.h"
+#include "platform/ui/QtUiServices.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ScriptedUiServices.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace korva {
 namespace {
@@ -85,6 +96,17 @@ protected:
         host.activePage = 1;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("job.pdf"));
+    }
+
+    // A complete page whose drawing is a frame along its four edges.
+    ROrvanePage* FramedPage()
+    {
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        plotEx(page, 0, 0, 3);
+        for (auto [x, y] : {std::pair {297.0, 0.0}, {297.0, 210.0}, {0.0, 210.0}, {0.0, 0.0}})
+            plotEx(page, x, y, 2);
+        plexitEx(page);
+        return page;
     }
 
     int PdfPages()
@@ -210,6 +232,205 @@ TEST_F(PrintDialog, IncompletePagesAreNotPrintedAndNothingSendsNoJob)
     QFile::remove(dir.filePath("job.pdf"));
     EXPECT_EQ(PrintPages(printer, host.pages, {4}), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("job.pdf")));
+}
+
+// A job that cannot start says why, prints nothing, and leaves the printer's settings free to
+// change, so that the next job prints.
+TEST_F(PrintDialog, JobThatCannotStartSaysWhyAndLeavesThePrinterUsable)
+{
+    const struct {
+        const char* what;
+        QString file; // empty: none chosen
+        QString message;
+    } cases[] = {
+        {"no printer and no file chosen", QString(),
+            "Print error: no printer is chosen. Choose a printer, or a file to print to, in File > Page Setup ..."},
+        {"file in a folder that does not exist", dir.filePath("none/job.pdf"),
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(dir.filePath("none/job.pdf")) + "\"."},
+        {"file that is a folder", dir.path(),
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(dir.path()) + "\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.ClearShown();
+        QPrinter job(QPrinter::HighResolution);
+        job.setOutputFormat(QPrinter::PdfFormat);
+        if (!c.file.isEmpty())
+            job.setOutputFileName(c.file);
+        EXPECT_EQ(PrintPages(job, host.pages, {0}), 0);
+        EXPECT_EQ(ui.Texts(), QStringList {c.message});
+
+        const QString good = dir.filePath("again.pdf");
+        QFile::remove(good);
+        job.setOutputFileName(good);
+        EXPECT_EQ(job.outputFileName(), good);
+        ui.ClearShown();
+        EXPECT_EQ(PrintPages(job, host.pages, {0, 1}), 2);
+        EXPECT_TRUE(ui.Texts().isEmpty());
+        EXPECT_TRUE(QFile::exists(good));
+    }
+}
+
+// The sheets of a PDF: each page's /MediaBox in points, in order.
+std::vector<QSizeF> PdfSheets(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = file.readAll();
+    std::vector<QSizeF> sheets;
+    const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)"));
+    for (auto m = box.globalMatch(QString::fromLatin1(pdf)); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        sheets.emplace_back(hit.captured(3).toDouble() - hit.captured(1).toDouble(),
+            hit.captured(4).toDouble() - hit.captured(2).toDouble());
+    }
+    return sheets;
+}
+
+// What Ghostscript finds drawn on each sheet, in points from the sheet's lower left corner;
+// nothing when Ghostscript is not installed.
+std::vector<QRectF> DrawnOnSheets(const QString& path)
+{
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty())
+        return {};
+    QProcess process;
+    process.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", path});
+    process.waitForFinished(60000);
+    std::vector<QRectF> boxes;
+    const QRegularExpression line(QStringLiteral("%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)"));
+    for (auto m = line.globalMatch(QString::fromLatin1(process.readAllStandardError())); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        boxes.push_back(QRectF(QPointF(hit.captured(1).toDouble(), hit.captured(2).toDouble()),
+            QPointF(hit.captured(3).toDouble(), hit.captured(4).toDouble())));
+    }
+    return boxes;
+}
+
+// The sheet is the one the printer set-up chose, and the page is replayed unscaled from its top
+// left corner: an A4 landscape page fills an A4 landscape sheet to its edges.
+TEST_F(PrintDialog, SheetIsThePrinterSetUpsAndThePageStartsAtItsCorner)
+{
+    const QString path = dir.filePath("job.pdf");
+    const struct {
+        const char* what;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        QSizeF sheet; // points
+        QRectF drawn; // points, from the sheet's lower left corner
+    } cases[] = {
+        {"A4 landscape", QPageSize::A4, QPageLayout::Landscape, {842, 595}, {0, 0, 842, 595}},
+        {"A4 portrait", QPageSize::A4, QPageLayout::Portrait, {595, 842}, {0, 842 - 595, 595, 595}},
+        {"A3 landscape", QPageSize::A3, QPageLayout::Landscape, {1191, 842}, {0, 842 - 595, 842, 595}},
+    };
+    const std::vector<ROrvanePage*> pages {FramedPage(), FramedPage()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        printer.setPageSize(QPageSize(c.size));
+        printer.setPageOrientation(c.orientation);
+        ASSERT_EQ(PrintPages(printer, pages, {0, 1}), 2);
+        EXPECT_TRUE(ui.Texts().isEmpty());
+        const std::vector<QSizeF> sheets = PdfSheets(path);
+        ASSERT_EQ(sheets.size(), 2u);
+        for (const QSizeF& sheet : sheets) {
+            EXPECT_NEAR(sheet.width(), c.sheet.width(), 1.0);
+            EXPECT_NEAR(sheet.height(), c.sheet.height(), 1.0);
+        }
+        const std::vector<QRectF> drawn = DrawnOnSheets(path);
+        if (drawn.empty())
+            continue; // no Ghostscript: the sheets alone
+        ASSERT_EQ(drawn.size(), 2u);
+        for (const QRectF& box : drawn) {
+            EXPECT_NEAR(box.left(), c.drawn.left(), 1.5);
+            EXPECT_NEAR(box.top(), c.drawn.top(), 1.5); // the lower edge, in PDF's upward y
+            EXPECT_NEAR(box.right(), c.drawn.right(), 1.5);
+            EXPECT_NEAR(box.bottom(), c.drawn.bottom(), 1.5);
+        }
+    }
+}
+
+// Runs act on the modal dialog that opens once `open` runs, as soon as it shows.
+void WhenModalShows(const std::function<void(QWidget&)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            WhenModalShows(act);
+            return;
+        }
+        act(*modal);
+    });
+}
+
+// File > "Page Setup ..." on a machine without printers: printing to a PDF file is there and
+// chosen, "Properties" offers the paper size and orientation, and what is chosen there is the
+// sheet that "Print" prints on.
+TEST_F(PrintDialog, PageSetupOffersAPdfFileAndTheSheet)
+{
+    const QString path = dir.filePath("setup.pdf");
+    QPrinter& platform = PlatformPrinter();
+    platform.setPageSize(QPageSize(QPageSize::Letter));
+    platform.setPageOrientation(QPageLayout::Portrait);
+    bool seen = false;
+    WhenModalShows([&](QWidget& dialog) {
+        seen = true;
+        EXPECT_EQ(dialog.windowTitle(), "Printer Setup");
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        ASSERT_NE(printers, nullptr);
+        EXPECT_GE(printers->findText("Print to File (PDF)"), 0);
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            EXPECT_EQ(printers->currentText(), "Print to File (PDF)");
+        }
+        printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        file->selectAll();
+        QTest::keyClicks(file, path);
+        // The file name's completion list would take the next click.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text(), "OK");
+
+        WhenModalShows([&](QWidget& properties) {
+            auto* size = properties.findChild<QComboBox*>("pageSizeCombo");
+            auto* landscape = properties.findChild<QRadioButton*>("landscape");
+            auto* propertiesBox = properties.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(size != nullptr && landscape != nullptr && propertiesBox != nullptr);
+            size->setCurrentIndex(size->findText("A4"));
+            // On its mark: the button is wider than its mark and caption.
+            QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(8, landscape->height() / 2));
+            EXPECT_TRUE(landscape->isChecked());
+            QTest::mouseClick(propertiesBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        auto* propertiesButton = dialog.findChild<QPushButton*>("properties");
+        ASSERT_NE(propertiesButton, nullptr);
+        ASSERT_TRUE(propertiesButton->isEnabled());
+        QTest::mouseClick(propertiesButton, Qt::LeftButton);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QtUiServices services;
+    EXPECT_TRUE(services.PrinterSetup());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(platform.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(platform.outputFileName(), path);
+
+    {
+        TForm18 dialog(nullptr, host, platform);
+        dialog.show();
+        dialog.RadioButton2->click();
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(ui.Texts().isEmpty());
+    const std::vector<QSizeF> sheets = PdfSheets(path);
+    ASSERT_EQ(sheets.size(), 4u); // the complete pages
+    for (const QSizeF& sheet : sheets) {
+        EXPECT_NEAR(sheet.width(), 842, 1.0);
+        EXPECT_NEAR(sheet.height(), 595, 1.0);
+    }
 }
 
 } // namespace
