@@ -436,9 +436,9 @@ TEST(Replay, EveryReplayStartsAfresh)
     auto calls = [&] {
         RecordingCanvas canvas(4000, 4000);
         EXPECT_EQ(page->DrawCanvas(&canvas, 0, 0, 0, 96, 100), 0);
-        return canvas.Dump();
+        return canvas.Dump().join(QLatin1Char('\n')).toStdString();
     };
-    const QStringList first = calls();
+    const std::string first = calls();
     EXPECT_EQ(calls(), first);
     FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
