@@ -1,5 +1,6 @@
 #include "app/SelectionCopy.h"
 
+#include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
 
 #include <cstdlib>
@@ -44,15 +45,8 @@ TCopyResult CopySelection(ROrvanePage& page, int scrollX, int scrollY, QImage& i
     int drawn = 1;
     {
         PainterCanvas canvas(&bitmap);
-        canvas.SetBrushColor(clWhite);
-        canvas.SetBrushStyle(TBrushStyle::Solid);
-        canvas.FillRect(QRect(0, 0, w, h));
-        canvas.SetPenWidth(1);
-        canvas.SetPenStyle(TPenStyle::Solid);
-        canvas.SetPenMode(TPenMode::Copy);
-        canvas.MoveTo(0, h);
-        canvas.SetBrushStyle(TBrushStyle::Clear);
-        drawn = page.DrawCanvas(&canvas, 0, left + scrollX, top + scrollY, 96, page.zoom);
+        drawn = ReplayPage(page, canvas,
+            TPageTarget(96, h, page.zoom).Scrolled(left + scrollX, top + scrollY).OnBackground(QRect(0, 0, w, h)));
     }
     if (drawn != 0)
         return TCopyResult::NothingToCopy;

@@ -1,7 +1,7 @@
 #include "output/AviWriter.h"
 
 #include "output/PageImage.h"
-#include "pages/ROrvanePage.h"
+#include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
 
 #include <algorithm>
@@ -224,7 +224,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     const int dpi = VideoDpi(W, firstPage->pageWidth, firstPage->unitPixels);
     QImage frame = NewWhiteImage(W, H);
     if (frame.isNull()) {
-        user.Tell(QStringLiteral("lack of memory"));
+        user.Tell(LackOfMemoryMessage());
         return 3;
     }
     const QString tooBig = QStringLiteral("The video would be larger than the 1 GB an AVI file can hold");
@@ -251,18 +251,11 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
             int drawn = 0;
             {
                 PainterCanvas canvas(&frame);
-                canvas.SetPenWidth(1);
-                canvas.SetPenStyle(TPenStyle::Solid);
-                canvas.SetPenMode(TPenMode::Copy);
-                canvas.MoveTo(0, H);
-                canvas.SetBrushStyle(TBrushStyle::Solid);
-                canvas.SetBrushColor(clWhite);
-                canvas.FillRect(QRect(0, 0, W, H));
-                drawn = page->DrawCanvas(&canvas, 0, 0, 0, dpi, 100);
+                drawn = ReplayPage(*page, canvas, TPageTarget(dpi, H).OnBackground(QRect(0, 0, W, H)));
             }
             if (drawn != 0) {
                 file.Cancel();
-                user.Tell(QStringLiteral("Error occurred (Drawing)"));
+                user.Tell(DrawingErrorMessage());
                 return 3;
             }
             const QByteArray data = compressor->kind == TAviCompressor::MotionJpeg
@@ -270,7 +263,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
                 : BottomUpRows(frame);
             if (data.isEmpty()) {
                 file.Cancel();
-                user.Tell(QStringLiteral("lack of memory"));
+                user.Tell(LackOfMemoryMessage());
                 return 3;
             }
             if (!avi.FrameFits(data.size())) {

@@ -15,6 +15,10 @@ namespace korva {
 
 class ROrvanePage;
 
+// The messages of the page writers (and of the clipboard copy of a page).
+inline QString LackOfMemoryMessage() { return QStringLiteral("lack of memory"); }
+inline QString DrawingErrorMessage() { return QStringLiteral("Error occurred (Drawing)"); }
+
 // The export dialog's format list, in its order.
 enum class TExportFormat { Bmp = 0, Jpeg = 1, PostScript = 2, Gif = 3, Avi = 4 };
 

@@ -14,7 +14,7 @@ namespace korva {
 namespace {
 
 const QString kInvalidResolution = QStringLiteral("Invalid resolution");
-const QString kLackOfMemory = QStringLiteral("lack of memory");
+const QString kLackOfMemory = LackOfMemoryMessage();
 
 QString UnableToWrite(const QString& path) { return QStringLiteral("Unable to write ") + path; }
 

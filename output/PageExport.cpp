@@ -8,74 +8,69 @@
 
 namespace korva {
 
+namespace {
+
+using TPageWriter = int (*)(const std::vector<ROrvanePage*>&, const QString&, int, const TExportOptions&, TExportUser&);
+using TRangeWriter
+    = int (*)(const std::vector<ROrvanePage*>&, const QString&, const TPageRange&, const TExportOptions&, TExportUser&);
+
+// One export format: the suffix of numbered files and of the dialog's page text, the suffix of
+// the one file of a page or a range, and its writers. A format with a page writer writes one
+// numbered file per page when the range holds several pages, unless it has a range writer and
+// the animation is chosen; a format with a range writer only writes the range into one file.
+struct SExportFormat {
+    TExportFormat format;
+    const char* suffix;
+    const char* singleSuffix;
+    TPageWriter pageWriter;
+    TRangeWriter rangeWriter;
+};
+
+constexpr SExportFormat kExportFormats[] = {
+    {TExportFormat::Bmp, ".bmp", ".bmp", &SavePageBMP, nullptr},
+    {TExportFormat::Jpeg, ".jpg", ".jpg", &SavePageJPG, nullptr},
+    {TExportFormat::PostScript, ".ps", ".PS", nullptr, &SavePostScript},
+    {TExportFormat::Gif, ".gif", ".GIF", &SavePageGIF, &SaveGIFAnimation},
+    {TExportFormat::Avi, ".avi", ".AVI", nullptr, &SaveAVI},
+};
+
+const SExportFormat& FormatOf(TExportFormat format)
+{
+    for (const SExportFormat& entry : kExportFormats)
+        if (entry.format == format)
+            return entry;
+    return kExportFormats[0];
+}
+
+} // namespace
+
 QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* numbered)
 {
-    const bool several = mode != TRangeMode::Current;
-    bool perPage = false;
-    QString suffix;
-    switch (format) {
-    case TExportFormat::Bmp:
-        perPage = several;
-        suffix = QStringLiteral(".bmp");
-        break;
-    case TExportFormat::Jpeg:
-        perPage = several;
-        suffix = QStringLiteral(".jpg");
-        break;
-    case TExportFormat::PostScript:
-        suffix = QStringLiteral(".ps");
-        break;
-    case TExportFormat::Gif:
-        perPage = several && !animation;
-        suffix = QStringLiteral(".gif");
-        break;
-    case TExportFormat::Avi:
-        suffix = QStringLiteral(".avi");
-        break;
-    }
+    const SExportFormat& entry = FormatOf(format);
+    const bool perPage
+        = entry.pageWriter != nullptr && mode != TRangeMode::Current && !(entry.rangeWriter != nullptr && animation);
     if (numbered != nullptr)
         *numbered = perPage;
+    const QString suffix = QLatin1String(entry.suffix);
     return perPage ? QStringLiteral("_#") + suffix : suffix;
 }
 
 QString ExportFileName(const QString& folder, const QString& base, TExportFormat format, bool numbered, int pageIndex)
 {
+    const SExportFormat& entry = FormatOf(format);
     const QString stem = folder + base;
-    const QString number = QStringLiteral("_%1").arg(pageIndex + 1);
-    switch (format) {
-    case TExportFormat::Bmp:
-        return stem + (numbered ? number : QString()) + QStringLiteral(".bmp");
-    case TExportFormat::Jpeg:
-        return stem + (numbered ? number : QString()) + QStringLiteral(".jpg");
-    case TExportFormat::Gif:
-        return numbered ? stem + number + QStringLiteral(".gif") : stem + QStringLiteral(".GIF");
-    case TExportFormat::PostScript:
-        return stem + QStringLiteral(".PS");
-    case TExportFormat::Avi:
-        return stem + QStringLiteral(".AVI");
-    }
-    return stem;
+    if (numbered && entry.pageWriter != nullptr)
+        return stem + QStringLiteral("_%1").arg(pageIndex + 1) + QLatin1String(entry.suffix);
+    return stem + QLatin1String(entry.singleSuffix);
 }
 
 int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user)
 {
-    const QString single = ExportFileName(run.folder, run.base, run.format, false);
-    switch (run.format) {
-    case TExportFormat::PostScript:
-        return SavePostScript(pages, single, run.range, run.options, user);
-    case TExportFormat::Avi:
-        return SaveAVI(pages, single, run.range, run.options, user);
-    case TExportFormat::Gif:
-        if (!run.numbered)
-            return SaveGIFAnimation(pages, single, run.range, run.options, user);
-        break;
-    case TExportFormat::Bmp:
-    case TExportFormat::Jpeg:
-        break;
-    }
-    auto writer = run.format == TExportFormat::Bmp ? &SavePageBMP
-        : run.format == TExportFormat::Jpeg        ? &SavePageJPG
-                                                   : &SavePageGIF;
+    const SExportFormat& entry = FormatOf(run.format);
+    if (entry.rangeWriter != nullptr && (entry.pageWriter == nullptr || !run.numbered))
+        return entry.rangeWriter(
+            pages, ExportFileName(run.folder, run.base, run.format, false), run.range, run.options, user);
+    const TPageWriter writer = entry.pageWriter;
     bool answerForAll = false;
     TModalResult remembered = TModalResult::None;
     const int count = run.range.Count();

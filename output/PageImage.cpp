@@ -1,6 +1,6 @@
 #include "output/PageImage.h"
 
-#include "pages/ROrvanePage.h"
+#include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
 
 #include <QBuffer>
@@ -45,7 +45,7 @@ int CreateBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi,
 {
     ROrvanePage* page = CompletePage(pages, pageIndex);
     if (page == nullptr) {
-        user.Tell(QStringLiteral("Error occurred (Drawing)"));
+        user.Tell(DrawingErrorMessage());
         return 3;
     }
     int width = 0;
@@ -55,22 +55,17 @@ int CreateBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi,
     else
         image = QImage();
     if (image.isNull()) {
-        user.Tell(QStringLiteral("lack of memory"));
+        user.Tell(LackOfMemoryMessage());
         return 1;
     }
     int result = 0;
     {
         PainterCanvas canvas(&image);
-        canvas.SetPenWidth(1);
-        canvas.SetPenStyle(TPenStyle::Solid);
-        canvas.SetPenMode(TPenMode::Copy);
-        canvas.MoveTo(0, height);
-        canvas.SetBrushStyle(TBrushStyle::Clear);
-        result = page->DrawCanvas(&canvas, 0, 0, 0, dpi, 100);
+        result = ReplayPage(*page, canvas, TPageTarget(dpi, height));
     }
     if (result != 0) {
         image = QImage();
-        user.Tell(QStringLiteral("Error occurred (Drawing)"));
+        user.Tell(DrawingErrorMessage());
         return 3;
     }
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 // One drawing page: its display list, the flag that says the list is finished, the pen and font
-// tables it draws with, and the replay of the list onto a canvas or into PostScript. The page's
+// tables it draws with, and the entries of its replays onto a canvas or into PostScript (each
+// replay keeps its own state). The page's
 // view (tab, scroll bars, zoom, pan, selection) lives in the same class; its widget parts are
 // added by the main window's side.
 #include "pages/DisplayList.h"
@@ -108,16 +109,17 @@ public:
     ROrvanePage(const ROrvanePage&) = delete;
     ROrvanePage& operator=(const ROrvanePage&) = delete;
 
-    // Replays the whole display list; 0 when the end record was reached, 1 when no further
-    // record could be read.
+    // Replays the whole display list (TCanvasReplay); 0 when the end record was reached, 1 when
+    // no further record could be read. Targets replay through ReplayPage, which sets the canvas up.
     int DrawCanvas(TCanvas* canvas, int reserved, int scrollX, int scrollY, double dpi, double zoom);
-    // Appends the PostScript text of the page to the file; 0 after the end record, 1 when no
-    // further record could be read.
+    // Appends the PostScript text of the page to the file (TPostScriptReplay); 0 after the end
+    // record, 1 when no further record could be read.
     int PSDraw(int reserved, FILE* file, int pageNumber);
 
-    void ClearRegion(TRegionBuffer* buffer);
-    void getBezierControlPoint(double cx, double cy, double r0, double r1, double a, double da, double* xs, double* ys);
-    double AngleDiff(double a, double b, double direction);
+    void ClearRegion(TRegionBuffer* buffer) const;
+    void getBezierControlPoint(
+        double cx, double cy, double r0, double r1, double a, double da, double* xs, double* ys) const;
+    double AngleDiff(double a, double b, double direction) const;
 
     // The complete flag is set by the writer after the end record (release) and read by every
     // replay (acquire), so a reader that sees it sees the whole list.
@@ -128,12 +130,8 @@ public:
     int* toolMode;
     bool dragging = false;
     int savedPenColor = 0;
-    TLogFont logFont;
-    double freePenWidth = 1.0;
-    int freePenColor = clBlack;
     const SPenEntry* pens = nullptr; // the main window's pen table, kPlotTableSize entries
     const SFontEntry* fonts = nullptr; // the main window's font table, kPlotTableSize entries
-    int currentPen = 0;
     double unitPixels = 96.0 / 25.4;
     QString unit;
     double zoom;

@@ -2,6 +2,7 @@
 // Pages without a window, for the developer tools and benchmarks: a page list standing in for
 // the main window, and the replay of a page into an image.
 #include "output/PageImage.h"
+#include "pages/CanvasReplay.h"
 #include "pages/ROrvane.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/PainterCanvas.h"
@@ -65,9 +66,7 @@ inline QImage RenderPage(ROrvanePage* page, double dpi)
         return image;
     {
         PainterCanvas canvas(&image);
-        // As the page view replays: texts go on the page without a box behind them.
-        canvas.SetBrushStyle(TBrushStyle::Clear);
-        page->DrawCanvas(&canvas, 0, 0, 0, dpi, 100);
+        ReplayPage(*page, canvas, TPageTarget(dpi, height));
     }
     return image;
 }

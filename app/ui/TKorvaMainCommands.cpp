@@ -7,6 +7,7 @@
 #include "dialogs/ui/TForm2.h"
 #include "dialogs/ui/TForm6.h"
 #include "loader/RKorvaDataLoader.h"
+#include "output/ExportTypes.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "platform/UiServices.h"
 
@@ -196,7 +197,7 @@ void TKorvaMain::Copy1Click()
         QApplication::clipboard()->setImage(image);
         break;
     case TCopyResult::LackOfMemory:
-        UiServices::Instance().ShowMessage(QStringLiteral("lack of memory"));
+        UiServices::Instance().ShowMessage(LackOfMemoryMessage());
         break;
     case TCopyResult::NothingToCopy:
         break;

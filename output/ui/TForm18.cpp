@@ -1,6 +1,6 @@
 #include "output/ui/TForm18.h"
 
-#include "pages/ROrvanePage.h"
+#include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
 #include "platform/ui/ScopedDialog.h"
@@ -258,14 +258,10 @@ bool TForm18::MakeThumbnail(int i, QImage& picture)
     canvas.SetBrushColor(TColor(0xFFFFFF));
     canvas.SetBrushStyle(TBrushStyle::Solid);
     canvas.FillRect(QRect(0, 0, static_cast<int>(W / d * r), static_cast<int>(H / d * r)));
-    canvas.SetPenWidth(1);
-    canvas.SetPenStyle(TPenStyle::Solid);
-    canvas.SetPenMode(TPenMode::Copy);
+    // The page's outline first, in the colour the replay starts with.
     canvas.SetPenColor(TColor(152 | (152 << 16)));
-    canvas.SetBrushStyle(TBrushStyle::Clear);
     canvas.Polyline({{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}});
-    canvas.MoveTo(0, h);
-    return page->DrawCanvas(&canvas, 0, 0, 0, r, 100.0) == 0;
+    return ReplayPage(*page, canvas, TPageTarget(r, h)) == 0;
 }
 
 void TForm18::RadioButton1Click(int tag)
@@ -360,12 +356,7 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
         if (printed > 0)
             printer.newPage();
         PainterCanvas canvas(&painter);
-        canvas.SetPenWidth(1);
-        canvas.SetPenStyle(TPenStyle::Solid);
-        canvas.SetPenMode(TPenMode::Copy);
-        canvas.SetBrushStyle(TBrushStyle::Clear);
-        canvas.MoveTo(0, printer.height());
-        if (page->DrawCanvas(&canvas, 0, 0, 0, d, 100.0) != 0)
+        if (ReplayPage(*page, canvas, TPageTarget(d, printer.height())) != 0)
             UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
         ++printed;
     }

@@ -1,6 +1,6 @@
 #include "pages/ui/ROrvanePageView.h"
 
-#include "pages/ROrvanePage.h"
+#include "pages/CanvasReplay.h"
 #include "pages/ui/ScreenCursors.h"
 #include "platform/NumberText.h"
 #include "platform/PainterCanvas.h"
@@ -280,15 +280,11 @@ void ROrvanePageView::PBPaint(QPainter& painter)
         canvas.SetBrushStyle(TBrushStyle::Solid);
         canvas.SetBrushColor(kSilver);
         canvas.FillRect(QRect(0, 0, boxW, boxH));
-        canvas.SetBrushColor(clWhite);
-        canvas.FillRect(QRect(0, 0, std::max(farX, 0), std::max(farY, 0)));
-        canvas.SetPenWidth(1);
-        canvas.SetPenStyle(TPenStyle::Solid);
-        canvas.SetPenMode(TPenMode::Copy);
         canvas.SetPenColor(kFirstPenColor);
-        canvas.MoveTo(0, v_.max);
-        canvas.SetBrushStyle(TBrushStyle::Clear);
-        page_->DrawCanvas(&canvas, 0, h_.position, v_.position, 96.0, page_->zoom);
+        ReplayPage(*page_, canvas,
+            TPageTarget(96.0, v_.max, page_->zoom)
+                .Scrolled(h_.position, v_.position)
+                .OnBackground(QRect(0, 0, std::max(farX, 0), std::max(farY, 0))));
         cacheZoom_ = page_->zoom;
         cacheX_ = h_.position;
         cacheY_ = v_.position;

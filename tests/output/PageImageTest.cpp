@@ -58,6 +58,28 @@ TEST(PageImage, RenderedPagesHaveThePageImageSize)
     }
 }
 
+// The headless renderer used to start its replay without the exports' current position, so a
+// page that draws a line before it first moves came out otherwise in the rendered pages.
+TEST(PageImage, RenderedPagesStartWhereTheExportsStart)
+{
+    ExportPages fixture(0);
+    ROrvanePage* page = plsizeEx(297, 210, QStringLiteral("mm"));
+    newpenEx(page, 1);
+    plotEx(page, 100, 100, 2);
+    plexitEx(page);
+    const QImage image = RenderPage(page, 96);
+    ScriptedExportUser user;
+    QImage bitmap;
+    ASSERT_EQ(CreateBitmap(fixture.pages(), 0, 96, bitmap, user), 0);
+    EXPECT_EQ(bitmap, image);
+    // The line runs from the bottom left corner.
+    bool drawnNearCorner = false;
+    for (int x = 0; x < 6; ++x)
+        for (int y = 786; y < 793; ++y)
+            drawnNearCorner = drawnNearCorner || image.pixel(x, y) != QColor(Qt::white).rgb();
+    EXPECT_TRUE(drawnNearCorner);
+}
+
 TEST(PageImage, BitmapFailuresAreReportedNotReplayed)
 {
     ExportPages fixture(1);

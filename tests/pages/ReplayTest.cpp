@@ -1,4 +1,5 @@
 #include "PagesTestSupport.h"
+#include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
 #include "platform/RecordingCanvas.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 using namespace korva;
@@ -400,7 +402,7 @@ TEST(Replay, BrokenListsEndCleanly)
     }
 }
 
-TEST(Replay, KeepsStateInThePage)
+TEST(Replay, KeepsStateInTheReplay)
 {
     TestHost host;
     ROrvanePage* page = plsizeEx(297, 210, "mm");
@@ -410,11 +412,39 @@ TEST(Replay, KeepsStateInThePage)
     plfontEx(page, 2);
     plexitEx(page);
     RecordingCanvas canvas;
-    page->DrawCanvas(&canvas, 0, 0, 0, 96, 100);
-    EXPECT_EQ(page->freePenColor, 0xFF0000);
-    EXPECT_EQ(page->freePenWidth, 2);
-    EXPECT_EQ(page->currentPen, 0);
-    EXPECT_EQ(page->logFont.faceName, host.tables.PlotFont[1].faceName);
+    TCanvasReplay replay(*page, canvas, 0, 0, 96, 100);
+    EXPECT_EQ(replay.Run(), 0);
+    EXPECT_EQ(replay.FreePenColorNow(), 0xFF0000);
+    EXPECT_EQ(replay.FreePenWidthNow(), 2);
+    EXPECT_EQ(replay.CurrentPen(), 0);
+    EXPECT_EQ(replay.LogFont().faceName, host.tables.PlotFont[1].faceName);
+}
+
+// The free pen set at the end of one replay used to carry over into the next replay of the
+// page (and from a PostScript replay into a canvas one): a repaint drew in another colour.
+TEST(Replay, EveryReplayStartsAfresh)
+{
+    TestHost host;
+    ROrvanePage* page = plsizeEx(297, 210, "mm");
+    newpenEx(page, 0);
+    plotEx(page, 10, 10, 3);
+    plotEx(page, 20, 20, 2);
+    pl_SetRGBEx(page, 1, 0, 0);
+    pl_SetWidthEx(page, 5);
+    plfontEx(page, 2);
+    plexitEx(page);
+    auto calls = [&] {
+        RecordingCanvas canvas(4000, 4000);
+        EXPECT_EQ(page->DrawCanvas(&canvas, 0, 0, 0, 96, 100), 0);
+        return canvas.Dump().join(QLatin1Char('\n')).toStdString();
+    };
+    const std::string first = calls();
+    EXPECT_EQ(calls(), first);
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(page->PSDraw(0, file, 1), 0);
+    std::fclose(file);
+    EXPECT_EQ(calls(), first);
 }
 
 TEST(Replay, BezierPiecesAndAngleDiff)
