@@ -251,7 +251,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
             int drawn = 0;
             {
                 PainterCanvas canvas(&frame);
-                drawn = ReplayPage(*page, canvas, TPageTarget(dpi, H).OnBackground(QRect(0, 0, W, H)));
+                drawn = ReplayPage(*page, canvas, TPageTarget(dpi, H).OnBackground(QRect(0, 0, W, H)).WithSolidBrush());
             }
             if (drawn != 0) {
                 file.Cancel();

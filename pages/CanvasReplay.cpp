@@ -256,7 +256,12 @@ int ReplayPage(const ROrvanePage& page, TCanvas& canvas, const TPageTarget& targ
     canvas.SetPenStyle(TPenStyle::Solid);
     canvas.SetPenMode(TPenMode::Copy);
     canvas.MoveTo(0, target.bottom);
-    canvas.SetBrushStyle(TBrushStyle::Clear);
+    if (target.solidBrush) {
+        canvas.SetBrushStyle(TBrushStyle::Solid);
+        canvas.SetBrushColor(target.backgroundColor);
+    } else {
+        canvas.SetBrushStyle(TBrushStyle::Clear);
+    }
     return TCanvasReplay(page, canvas, target.scrollX, target.scrollY, target.dpi, target.zoom).Run();
 }
 

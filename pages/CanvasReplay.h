@@ -55,8 +55,9 @@ private:
 };
 
 // Where a page is replayed: the resolution, zoom and scroll offsets of the replay, the row of
-// the canvas' starting current position (its bottom), and the rectangle painted in the
-// background colour first (none when empty).
+// the canvas' starting current position (its bottom), the rectangle painted in the
+// background colour first (none when empty), and whether texts keep a box of the background
+// colour behind them (video frames do; every other target draws texts on a clear brush).
 struct TPageTarget {
     TPageTarget(double dpi, int bottom, double zoom = 100)
         : dpi(dpi)
@@ -76,6 +77,11 @@ struct TPageTarget {
         backgroundColor = color;
         return *this;
     }
+    TPageTarget& WithSolidBrush()
+    {
+        solidBrush = true;
+        return *this;
+    }
 
     double dpi;
     double zoom;
@@ -84,11 +90,12 @@ struct TPageTarget {
     int scrollY = 0;
     QRect background;
     TColor backgroundColor = clWhite;
+    bool solidBrush = false;
 };
 
 // Paints the background, sets the canvas up as every target does (pen 1, solid, copy, current
-// position (0, bottom), clear brush, so texts go on the page without a box behind them) and
-// replays the page. 0 when the whole page was drawn, 1 when its list ended early.
+// position (0, bottom), clear brush unless the target asks for a solid one) and replays the
+// page. 0 when the whole page was drawn, 1 when its list ended early.
 int ReplayPage(const ROrvanePage& page, TCanvas& canvas, const TPageTarget& target);
 
 } // namespace korva

@@ -470,3 +470,23 @@ TEST(Replay, BezierPiecesAndAngleDiff)
     EXPECT_DOUBLE_EQ(page.AngleDiff(0.5, 1, 1), 0.5);
     EXPECT_DOUBLE_EQ(page.AngleDiff(0.5, 1, -1), 0.5 - 2 * M_PI);
 }
+
+// Video frames keep the background brush under their texts; every other target draws texts on
+// a clear brush.
+TEST(Replay, TextsMeetTheTargetsBrush)
+{
+    TestHost host;
+    ROrvanePage* page = plsizeEx(297, 210, "mm");
+    plfontEx(page, 1);
+    plotEx(page, 10, 10, 3);
+    plexitEx(page);
+    for (const bool solid : {false, true}) {
+        RecordingCanvas canvas(2000, 2000);
+        TPageTarget target(96, 800);
+        if (solid)
+            target.WithSolidBrush();
+        EXPECT_EQ(ReplayPage(*page, canvas, target), 0);
+        EXPECT_EQ(canvas.BrushStyle(), solid ? TBrushStyle::Solid : TBrushStyle::Clear) << solid;
+        EXPECT_EQ(canvas.Dump(TCanvasOp::MoveTo).value(0), QStringLiteral("MoveTo 0 800"));
+    }
+}
