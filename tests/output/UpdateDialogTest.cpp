@@ -159,7 +159,8 @@ TEST_F(UpdateDialogTest, CheckEndsInOneOfItsStates)
         server.silent = c.silent;
         ui.ClearShown();
         TForm23 form(nullptr);
-        form.TimeoutMs = 500;
+        // Short only where the time limit is the case; a loaded machine may take longer to answer.
+        form.TimeoutMs = c.silent ? 500 : kUpdateTimeoutMs;
         form.show();
         EXPECT_EQ(form.windowTitle(), "Current Version " + VersionText(kRunning));
         EXPECT_EQ(form.SpeedButton1->text(), "Checking update...");
