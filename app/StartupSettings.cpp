@@ -20,6 +20,19 @@ constexpr double kPixelsPerMm = 96.0 / 25.4;
 constexpr double kFrameWidth = 41.5;
 constexpr double kFrameHeight = 152.5;
 
+// A stored font name, empty when missing, cut to the longest name taken without splitting a
+// surrogate pair.
+QString FontName(const Registry& registry, const QString& valueName)
+{
+    QString text = registry.ReadString(valueName).value_or(QString());
+    if (text.size() > kMaxFontNameLength) {
+        text.truncate(kMaxFontNameLength);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
+}
+
 } // namespace
 
 bool OpenPreferenceKey(Registry& registry)
@@ -50,8 +63,8 @@ QString ReadPenFont(PlotTables& tables, double& plotLineWidth)
             return weightName;
         font.weight = *weight;
         // A missing face or PostScript name reads as empty text.
-        font.faceName = registry.ReadString(name(k, "FaceName")).value_or(QString());
-        font.psFont = registry.ReadString(name(k, "PSFont")).value_or(QString());
+        font.faceName = FontName(registry, name(k, "FaceName"));
+        font.psFont = FontName(registry, name(k, "PSFont"));
     }
     for (int k = 3; k <= 4; ++k) {
         SPenEntry& pen = tables.PlotPen[k - 1];

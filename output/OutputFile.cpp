@@ -1,26 +1,46 @@
 #include "output/OutputFile.h"
 
-#include <QFileInfo>
+#include "platform/OutputTarget.h"
+
+#include <unistd.h>
 
 namespace korva {
 
 TOutputFile::TOutputFile(const QString& path)
     : path_(path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        direct_ = std::make_unique<QFile>(path);
-        device_ = direct_.get();
-    } else {
-        save_ = std::make_unique<QSaveFile>(path);
-        save_->setDirectWriteFallback(true);
-        device_ = save_.get();
-    }
+    // Until Open decides what the target is, a file that never opens.
+    direct_ = std::make_unique<QFile>();
+    device_ = direct_.get();
 }
 
 bool TOutputFile::Open()
 {
-    ok_ = device_->open(QIODevice::WriteOnly);
+    ok_ = false;
+    if (device_->isOpen())
+        return false;
+    const OutputTarget target = ExamineOutputTarget(path_);
+    switch (target.kind) {
+    case OutputTarget::NewFile:
+    case OutputTarget::RegularFile:
+        direct_.reset();
+        save_ = std::make_unique<QSaveFile>(target.path);
+        save_->setDirectWriteFallback(true);
+        device_ = save_.get();
+        ok_ = save_->open(QIODevice::WriteOnly);
+        break;
+    case OutputTarget::CharDevice: {
+        const int fd = OpenCharDeviceForWriting(target.path);
+        if (fd < 0)
+            break;
+        ok_ = direct_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        if (!ok_)
+            ::close(fd);
+        break;
+    }
+    case OutputTarget::Refused:
+        break;
+    }
     return ok_;
 }
 

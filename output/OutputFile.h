@@ -1,8 +1,9 @@
 #pragma once
 // An output file that replaces an old regular file only when everything was written: the text
-// goes to a temporary file beside it, renamed over the old file by Commit. Where that cannot
-// be (a device or other special file, which must never be replaced, or a folder where no
-// temporary file can be made) it writes to the file directly.
+// goes to a temporary file beside it, renamed over the old file by Commit. A character device
+// named directly is written in place, never replaced; a folder where no temporary file can be
+// made is written directly. FIFOs, sockets, folders, block devices and symlinks to anything but
+// the user's own regular file are refused, without ever blocking.
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -14,7 +15,7 @@ namespace korva {
 class TOutputFile {
 public:
     explicit TOutputFile(const QString& path);
-    // False when the file cannot be created.
+    // False when the file cannot be created or the target is refused.
     bool Open();
     // False when not everything was written; later writes are ignored then.
     bool Write(const char* data, qint64 size);

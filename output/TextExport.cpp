@@ -471,9 +471,10 @@ int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const
         return kTextCannotWrite;
     const TPageStore* store = source.graphStore;
     const int p = plot.parameter;
+    // Nothing of this run reaches path before Commit, so dropping the temporary file is all;
+    // a file already there is the user's earlier export and stays.
     auto fail = [&] {
         writer.Discard();
-        QFile::remove(path);
         return kTextFrameFailed;
     };
     if (p != 0 && p != 1)

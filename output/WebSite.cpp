@@ -7,6 +7,23 @@ namespace korva {
 
 namespace {
 
+QString StoredSite()
+{
+    Registry registry(true);
+    for (const char* level : kPreferenceKeyLevels) {
+        if (!registry.OpenKey(QLatin1String(level), false))
+            return {};
+    }
+    // No web address is this long; a longer value is not an address to try.
+    constexpr qsizetype kLongestAddress = 2048;
+    const QString text = registry.ReadString(QLatin1String(kUpdateSiteValue)).value_or(QString());
+    return text.size() > kLongestAddress ? QString() : text.trimmed();
+}
+
+QUrl SitePage(const QString& relative) { return UpdateSiteAddress().resolved(QUrl(relative)); }
+
+} // namespace
+
 // An https address, or a plain http one that never leaves this machine.
 bool AcceptableSite(const QUrl& url)
 {
@@ -18,20 +35,6 @@ bool AcceptableSite(const QUrl& url)
     const QString host = url.host().toLower();
     return scheme == u"http" && (host == u"127.0.0.1" || host == u"localhost" || host == u"::1");
 }
-
-QString StoredSite()
-{
-    Registry registry(true);
-    for (const char* level : kPreferenceKeyLevels) {
-        if (!registry.OpenKey(QLatin1String(level), false))
-            return {};
-    }
-    return registry.ReadString(QLatin1String(kUpdateSiteValue)).value_or(QString()).trimmed();
-}
-
-QUrl SitePage(const QString& relative) { return UpdateSiteAddress().resolved(QUrl(relative)); }
-
-} // namespace
 
 QUrl UpdateSiteAddress()
 {

@@ -13,6 +13,10 @@ inline constexpr char kWebSiteAddress[] = "https://www.tamir-soft.example/korva/
 // tests). Only an https address, or an http address on this machine, is taken.
 inline constexpr char kUpdateSiteValue[] = "Update Site";
 
+// An address the update check may read: https, or http on this machine's own names (127.0.0.1,
+// localhost, ::1), never with a user name or password. Also the rule for every redirect.
+bool AcceptableSite(const QUrl& url);
+
 // The site of the update check: the stored address when it is acceptable, else the maker's
 // site; always ending with '/'.
 QUrl UpdateSiteAddress();

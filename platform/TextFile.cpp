@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/OutputTarget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -366,6 +367,14 @@ TextFileWriter::~TextFileWriter() { Discard(); }
 bool TextFileWriter::Open()
 {
     failed_ = false;
+    // Renaming over a device or a FIFO would turn it into a file; through a symlink only the
+    // user's own regular file is replaced.
+    const OutputTarget target = ExamineOutputTarget(file_.fileName());
+    if (target.kind != OutputTarget::NewFile && target.kind != OutputTarget::RegularFile) {
+        failed_ = true;
+        return false;
+    }
+    file_.setFileName(target.path);
     if (!file_.open(QIODevice::WriteOnly)) {
         failed_ = true;
         return false;

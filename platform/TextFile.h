@@ -81,7 +81,9 @@ private:
 
 // Writes a UTF-8 file with a byte-order mark and CR LF line ends into a temporary file in the
 // target's folder; Commit renames it over the target. A write that fails, or a writer that is
-// destroyed without Commit, leaves the old file untouched.
+// destroyed without Commit, leaves the old file untouched. Only a new or a regular file is
+// written (through a symlink only when it leads to the user's own regular file); a device, a
+// FIFO or a folder is refused by Open.
 class TextFileWriter {
 public:
     explicit TextFileWriter(const QString& path);
@@ -89,7 +91,8 @@ public:
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-    // Creates the temporary file and writes the byte-order mark; false when it cannot.
+    // Creates the temporary file and writes the byte-order mark; false when it cannot or the
+    // target is refused.
     bool Open();
     // Writes text followed by CR LF. Failures are remembered and reported by Commit.
     void WriteLine(const QString& text);

@@ -13,6 +13,10 @@ inline constexpr double kDefaultStartupRatio = 100.0;
 inline constexpr int64_t kDefaultMaxValueCount = 10000000;
 inline constexpr double kDefaultPlotLineWidth = 0.5;
 
+// The longest font face or PostScript name taken from the stored preferences; a longer one is
+// cut there (a megabyte of face name would slow every page it is drawn on).
+inline constexpr int kMaxFontNameLength = 255;
+
 // The key's levels below the root, opened one inside the other.
 inline constexpr const char* kPreferenceKeyLevels[] = {"Software", "Tamir", "Korva"};
 

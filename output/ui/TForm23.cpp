@@ -2,6 +2,7 @@
 
 #include "output/UpdateCheck.h"
 #include "output/WebSite.h"
+#include "output/ui/PageDownload.h"
 #include "pages/VersionInfo.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -9,13 +10,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBrowser>
-#include <QTimer>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace korva {
@@ -27,33 +25,15 @@ namespace {
 
 int RunningVersionNumber() { return VersionInfo(QCoreApplication::applicationFilePath()); }
 
-// A fresh copy of the page, never one from a cache.
-QNetworkReply* GetPage(QNetworkAccessManager& network, const QUrl& address)
-{
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setRawHeader("Cache-Control", "no-cache");
-    return network.get(request);
-}
+// The release notes' document: every resource the page names (an image, a style sheet) is
+// empty, so the page can make the program open no file and reach no address.
+class TSealedDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
 
-// The page's text when it came complete with a success status and is not empty.
-std::optional<QString> PageText(QNetworkReply& reply)
-{
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply.error() != QNetworkReply::NoError || status < 200 || status > 299)
-        return std::nullopt;
-    const QByteArray body = reply.readAll();
-    if (body.isEmpty())
-        return std::nullopt;
-    return QString::fromUtf8(body);
-}
-
-QTimer* NewTimeout(QObject* owner)
-{
-    auto* timer = new QTimer(owner);
-    timer->setSingleShot(true);
-    return timer;
-}
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
 
 } // namespace
 
@@ -74,22 +54,19 @@ TForm23::TForm23(QWidget* owner)
     SpeedButton3 = new QPushButton(QStringLiteral("Close"), this);
     SpeedButton3->setGeometry(38, 132, 160, 28);
     SpeedButton3->setAutoDefault(false);
-    network_ = new QNetworkAccessManager(this);
-    timeout_ = NewTimeout(this);
+    download_ = new TPageDownload(this);
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm23::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TForm23::SpeedButton2Click);
     connect(SpeedButton3, &QPushButton::clicked, this, &TForm23::SpeedButton3Click);
-    connect(timeout_, &QTimer::timeout, this, [this] {
-        if (reply_ != nullptr)
-            reply_->abort(); // finishes with an error
-    });
 }
 
 TForm23::~TForm23()
 {
-    StopLoading();
+    download_->Stop();
     EndHourglass();
 }
+
+bool TForm23::Checking() const { return download_->Busy(); }
 
 void TForm23::showEvent(QShowEvent* e)
 {
@@ -112,21 +89,7 @@ void TForm23::FormShow()
     Label1->clear();
     SpeedButton1->setEnabled(false);
     SpeedButton1->setText(QStringLiteral("Checking update..."));
-    reply_ = GetPage(*network_, DownloadPageAddress());
-    connect(reply_, &QNetworkReply::finished, this, &TForm23::PageFinished);
-    timeout_->start(TimeoutMs);
-}
-
-void TForm23::StopLoading()
-{
-    timeout_->stop();
-    if (reply_ == nullptr)
-        return;
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    download_->Start(DownloadPageAddress(), TimeoutMs, [this](const std::optional<QString>& text) { PageFinished(text); });
 }
 
 void TForm23::EndHourglass()
@@ -137,15 +100,8 @@ void TForm23::EndHourglass()
     }
 }
 
-void TForm23::PageFinished()
+void TForm23::PageFinished(const std::optional<QString>& text)
 {
-    QNetworkReply* reply = reply_;
-    if (reply == nullptr)
-        return;
-    reply_ = nullptr;
-    timeout_->stop();
-    const std::optional<QString> text = PageText(*reply);
-    reply->deleteLater();
     PageSource = text.value_or(QString());
     WebBrowser1DocumentComplete(text.has_value());
 }
@@ -201,29 +157,18 @@ TForm24::TForm24(QWidget* owner)
         | Qt::WindowCloseButtonHint);
     resize(527, 337);
     WebBrowser1 = new QTextBrowser(this);
+    WebBrowser1->setDocument(new TSealedDocument(WebBrowser1));
     WebBrowser1->setOpenLinks(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
-    network_ = new QNetworkAccessManager(this);
-    timeout_ = NewTimeout(this);
+    download_ = new TPageDownload(this);
     connect(WebBrowser1, &QTextBrowser::anchorClicked, this, &TForm24::LinkClicked);
-    connect(timeout_, &QTimer::timeout, this, [this] {
-        if (reply_ != nullptr)
-            reply_->abort();
-    });
 }
 
-TForm24::~TForm24()
-{
-    timeout_->stop();
-    if (reply_ != nullptr) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
-    }
-}
+TForm24::~TForm24() { download_->Stop(); }
+
+bool TForm24::Loaded() const { return !download_->Busy() && shown_; }
 
 void TForm24::showEvent(QShowEvent* e)
 {
@@ -234,29 +179,22 @@ void TForm24::showEvent(QShowEvent* e)
 
 void TForm24::FormShow()
 {
-    if (reply_ != nullptr)
+    if (download_->Busy())
         return;
     shown_ = false;
     const QUrl address = ReleaseNoteAddress();
     WebBrowser1->document()->setBaseUrl(address);
-    reply_ = GetPage(*network_, address);
-    connect(reply_, &QNetworkReply::finished, this, &TForm24::PageFinished);
-    timeout_->start(TimeoutMs);
+    download_->Start(address, TimeoutMs, [this](const std::optional<QString>& text) { PageFinished(text); });
 }
 
-void TForm24::PageFinished()
+void TForm24::PageFinished(const std::optional<QString>& text)
 {
-    QNetworkReply* reply = reply_;
-    if (reply == nullptr)
-        return;
-    reply_ = nullptr;
-    timeout_->stop();
-    const std::optional<QString> text = PageText(*reply);
-    reply->deleteLater();
-    if (text)
-        WebBrowser1->setHtml(*text);
-    else
+    if (!text)
         WebBrowser1->setPlainText(QStringLiteral("Network trouble"));
+    else if (HtmlTooDeep(*text))
+        WebBrowser1->setPlainText(HtmlText(*text));
+    else
+        WebBrowser1->setHtml(*text);
     shown_ = true;
 }
 

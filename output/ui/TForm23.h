@@ -6,14 +6,15 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 class QTextBrowser;
-class QTimer;
 
 namespace korva {
+
+class TPageDownload;
 
 // How long the download page and the release notes may take before the check gives up.
 inline constexpr int kUpdateTimeoutMs = 10000;
@@ -33,7 +34,7 @@ public:
     void SpeedButton3Click() { reject(); }
 
     // The check is waiting for the download page.
-    bool Checking() const { return reply_ != nullptr; }
+    bool Checking() const;
 
     QString PageSource;
     bool CheckDone = false;
@@ -51,18 +52,16 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void PageFinished();
-    void StopLoading();
+    void PageFinished(const std::optional<QString>& text);
     void EndHourglass();
 
-    QNetworkAccessManager* network_ = nullptr;
-    QNetworkReply* reply_ = nullptr;
-    QTimer* timeout_ = nullptr;
+    TPageDownload* download_ = nullptr;
     bool hourglass_ = false;
 };
 
 // The release notes: the site's release-note page, shown as HTML. Its links open in the web
-// browser.
+// browser. The page is outside input: nothing it names (pictures, style sheets) is loaded from
+// files or the network, and a page nested too deeply for the layout is shown as plain text.
 class TForm24 : public QDialog {
     Q_OBJECT
 public:
@@ -71,7 +70,7 @@ public:
 
     void FormShow();
     // Done loading: the page is shown, or "Network trouble" when it could not be had.
-    bool Loaded() const { return reply_ == nullptr && shown_; }
+    bool Loaded() const;
 
     int TimeoutMs = kUpdateTimeoutMs;
     QTextBrowser* WebBrowser1 = nullptr;
@@ -80,12 +79,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void PageFinished();
+    void PageFinished(const std::optional<QString>& text);
     void LinkClicked(const QUrl& link);
 
-    QNetworkAccessManager* network_ = nullptr;
-    QNetworkReply* reply_ = nullptr;
-    QTimer* timeout_ = nullptr;
+    TPageDownload* download_ = nullptr;
     bool shown_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <limits>
@@ -515,6 +516,27 @@ TEST(DocumentFile, FileErrors)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(loadfile(fifo, doc), kLoadCannotOpen);
     EXPECT_EQ(loadfile(QStringLiteral("/dev/zero"), doc), kLoadCannotOpen);
+}
+
+// Saving "as" a FIFO or a device must never turn it into a file: it is refused like a file
+// that cannot be made, directly or through a symlink.
+TEST(DocumentFile, SaveRefusesSpecialFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    KorvaDocument doc;
+    const QString fifo = dir.filePath("fifo.Korva");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("link.Korva");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString& path : {fifo, link}) {
+        EXPECT_EQ(savefile(doc, path), kSaveCannotCreate) << path.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
 }
 
 // A line beyond the reader's limit makes the document invalid, first line or later.

@@ -4,6 +4,7 @@
 #include "platform/TextFile.h"
 #include "support/FakeContourStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -134,18 +135,22 @@ TEST_F(TextExportWriters, ParametricCurvesPairTheShorterList)
     EXPECT_EQ(ReadText(Path("b.TXT")), "<!-- Parametric -->\n<curve 1>\n  100,0\n  101,1\n</curve>\n");
 }
 
-TEST_F(TextExportWriters, ParametricFramesThatCannotBeWrittenLeaveNoFile)
+TEST_F(TextExportWriters, ParametricFramesThatCannotBeWrittenLeaveNoNewFile)
 {
     pageStore.pointCount = {{0, 3}, {2, 3}};
-    // Different running grids; an older file of the frame goes too.
+    // Different running grids: no file is made, and an earlier export of the frame stays as
+    // it was.
     const QString path = Path("grids.TXT");
+    EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), source), kTextFrameFailed);
+    EXPECT_FALSE(QFile::exists(path));
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
     EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), source), kTextFrameFailed);
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
     // A running parameter that is neither t nor x.
     SParamPlotSetting unset = Curve(0, 1);
     unset.parameter = -1;
