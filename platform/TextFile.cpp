@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +54,30 @@ public:
     bool HasPendingInput() const { return state.remainingChars != 0; }
 };
 
+// Kernel file systems whose files show size 0 whatever they hold; reading some of them waits
+// for events (/proc/kmsg), so such a file is no data file.
+bool IsKernelFileSystem(int fd)
+{
+    struct statfs fs { };
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0: // proc
+    case 0x62656572: // sysfs
+    case 0x64626720: // debugfs
+    case 0x74726163: // tracefs
+    case 0x73636673: // securityfs
+    case 0x62656570: // configfs
+    case 0x27e0eb: // cgroup
+    case 0x63677270: // cgroup2
+    case 0xcafe4a11: // bpf
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool OpenRegularFile(QFile& file, const QString& path)
@@ -67,8 +92,11 @@ bool OpenRegularFile(QFile& file, const QString& path)
         return false;
     struct stat status { };
     const int flags = ::fcntl(fd, F_GETFL);
+    // A file of size 0 keeps O_NONBLOCK: an ordinary one reads nothing either way, and no other
+    // can make a read wait.
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || (status.st_size == 0 && IsKernelFileSystem(fd))
+        || (status.st_size != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;

@@ -185,12 +185,14 @@ TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
     EXPECT_EQ(notCompiled.LoadData(WriteFile("1 2\n")), 1);
 }
 
-// A FIFO or an endless device as data file fails to open at once, in any encoding.
+// A FIFO, an endless device or a kernel file that waits for events (/proc/kmsg, readable by
+// root) as data file fails to open at once, in any encoding.
 TEST_F(Import, SpecialFilesFailToOpen)
 {
     const QString fifo = dir_.filePath("fifo");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/status"),
+             QStringLiteral("/proc/kmsg")}) {
         for (int encoding : {EncodingAuto, EncodingUtf8}) {
             SCOPED_TRACE(path.toStdString() + " in encoding " + std::to_string(encoding));
             RKorvaDataLoader loader(kXVariables, encoding, 10, nullptr);
@@ -212,7 +214,23 @@ TEST_F(Import, OverlongLineEndsTheImport)
     auto loader = RunImport(kXVariables, data, result);
     EXPECT_EQ(result, kImportLineTooLong);
     EXPECT_EQ(loader->Loaded, 0);
-    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7'));
+    EXPECT_EQ(Message(*loader),
+        "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7') + QChar(0x2026));
+}
+
+// A failing line of 30 MB is quoted by its start: the message box would lay it out for minutes.
+TEST_F(Import, MessageQuotesALongLineByItsStart)
+{
+    const QByteArray line = QByteArray(30 * 1024 * 1024, 'q');
+    for (const int length : {kOverlongLineShown, kOverlongLineShown + 1, static_cast<int>(line.size())}) {
+        SCOPED_TRACE(length);
+        int result = 0;
+        auto loader = RunImport({"$1D", "repeat(grid(x)){x}:count(1)"}, line.left(length) + "\n", result);
+        EXPECT_EQ(result, 2);
+        const QString shown = length > kOverlongLineShown ? QString(kOverlongLineShown, u'q') + QChar(0x2026)
+                                                          : QString(length, u'q');
+        EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1002);\n" + shown);
+    }
 }
 
 TEST_F(Import, CapacityBelowOneIsRefused)

@@ -236,7 +236,9 @@ TEST_F(TextFileTest, SpecialFilesAreRefusedWithoutBlocking)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString link = dir_.filePath("zero-link");
     ASSERT_TRUE(QFile::link("/dev/zero", link));
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), link, dir_.path()}) {
+    // Kernel files of size 0 pass as regular files; /proc/kmsg (root only) waits for messages.
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), link, dir_.path(),
+             QStringLiteral("/proc/self/status"), QStringLiteral("/proc/kmsg")}) {
         SCOPED_TRACE(path.toStdString());
         TextFileReader reader;
         EXPECT_FALSE(reader.Open(path, CodePageUtf8));
@@ -250,6 +252,13 @@ TEST_F(TextFileTest, SpecialFilesAreRefusedWithoutBlocking)
     QFile file;
     ASSERT_TRUE(OpenRegularFile(file, regular));
     EXPECT_EQ(file.readAll(), "a\n") << "the file reads blocking as usual";
+    const QString empty = Write("");
+    QFile emptyFile;
+    ASSERT_TRUE(OpenRegularFile(emptyFile, empty));
+    EXPECT_EQ(emptyFile.readAll(), "");
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(empty, CodePageUtf8));
+    EXPECT_TRUE(reader.EndOfStream());
 }
 
 // A line longer than the limit ends the reading with its start kept for the message; lines up
