@@ -3,7 +3,8 @@
 // and numpy.loadtxt in one go.
 //
 //   korva_import_bench generate FILE [ROWS]   640,000 rows of 5 doubles (about 50 MB)
-//   korva_import_bench korva FILE             imports FILE as one grid and four variables
+//   korva_import_bench korva FILE [ENCODING]  imports FILE as one grid and four variables, read in
+//                                             a data-file encoding number (5, UTF-8, unless given)
 //   korva_import_bench fromchars FILE         reads FILE into memory and parses every number
 //
 // Each measuring mode prints "seconds S", "values N", "sum S", "peak_kb K" (the process's
@@ -53,11 +54,11 @@ int Generate(const char* path, long rows)
     return 0;
 }
 
-int ImportWithKorva(const char* path)
+int ImportWithKorva(const char* path, int encoding)
 {
     const QStringList script = {"$1D", "repeat(grid(x)){x, v1, v2, v3, v4}:end=eof"};
     const auto start = std::chrono::steady_clock::now();
-    RKorvaDataLoader loader(script, 5, 10000000, nullptr);
+    RKorvaDataLoader loader(script, encoding, 10000000, nullptr);
     if (loader.AssembleCode() != 0)
         return 2;
     const int result = loader.LoadData(QString::fromLocal8Bit(path));
@@ -122,10 +123,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "generate") == 0)
         return Generate(argv[2], argc >= 4 ? std::atol(argv[3]) : 640000);
-    if (argc == 3 && std::strcmp(argv[1], "korva") == 0)
-        return ImportWithKorva(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "korva") == 0)
+        return ImportWithKorva(argv[2], argc == 4 ? std::atoi(argv[3]) : 5);
     if (argc == 3 && std::strcmp(argv[1], "fromchars") == 0)
         return ParseWithFromChars(argv[2]);
-    std::fputs("usage: korva_import_bench generate FILE [ROWS] | korva FILE | fromchars FILE\n", stderr);
+    std::fputs("usage: korva_import_bench generate FILE [ROWS] | korva FILE [ENCODING] | fromchars FILE\n", stderr);
     return 2;
 }

@@ -4,7 +4,8 @@
 # every peak memory figure is that of one reader.
 #   bench/run_import_bench.sh [BUILD_DIR] [DATA_FILE] [ROWS]
 # ROWS sizes a file that does not exist yet (640,000 rows, about 50 MB, by default; 131,000 rows
-# make about 10 MB and 2,400,000 about 185 MB).
+# make about 10 MB and 2,400,000 about 185 MB). ENCODING=n imports in data-file encoding n (5,
+# UTF-8, by default; 0 is "Auto", which reads an ASCII file in the ANSI code page).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/bench}"
@@ -38,7 +39,7 @@ declare -A best all
 for ((round = 0; round < rounds; ++round)); do
   for name in korva fromchars numpy; do
     case $name in
-      korva) out=$("$tool" korva "$data") ;;
+      korva) out=$("$tool" korva "$data" "${ENCODING:-5}") ;;
       fromchars) out=$("$tool" fromchars "$data") ;;
       numpy) out=$(run_numpy) ;;
     esac

@@ -9,10 +9,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <string>
@@ -54,6 +56,46 @@ public:
     bool HasPendingInput() const { return state.remainingChars != 0; }
 };
 
+// Kernel file systems whose files show size 0 whatever they hold; reading some of them waits
+// for events (/proc/kmsg), so such a file is no data file.
+bool IsKernelFileSystem(int fd)
+{
+    struct statfs fs { };
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0: // proc
+    case 0x62656572: // sysfs
+    case 0x64626720: // debugfs
+    case 0x74726163: // tracefs
+    case 0x73636673: // securityfs
+    case 0x62656570: // configfs
+    case 0x27e0eb: // cgroup
+    case 0x63677270: // cgroup2
+    case 0xcafe4a11: // bpf
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number of bytes below 0x80 at the start of the block.
+std::size_t AsciiPrefix(const char* in, std::size_t length)
+{
+    std::size_t i = 0;
+    // Eight bytes at a time: a word with no high bit set holds eight ASCII bytes.
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < length && static_cast<unsigned char>(in[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 bool OpenRegularFile(QFile& file, const QString& path)
@@ -68,8 +110,11 @@ bool OpenRegularFile(QFile& file, const QString& path)
         return false;
     struct stat status { };
     const int flags = ::fcntl(fd, F_GETFL);
+    // A file of size 0 keeps O_NONBLOCK: an ordinary one reads nothing either way, and no other
+    // can make a read wait.
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+        || (status.st_size == 0 && IsKernelFileSystem(fd))
+        || (status.st_size != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
@@ -88,6 +133,9 @@ struct TextFileReader::Impl {
     int64_t maxLineLength = kDefaultMaxLineLength;
     bool lineTooLong = false;
     Kind kind = Kind::Qt;
+    // Bytes below 0x80 stand for themselves in this encoding whatever came before them, so a
+    // run of them needs no decoder.
+    bool asciiCompatible = false;
     std::unique_ptr<StreamDecoder> qtDecoder;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     std::vector<char> raw; // bytes read, with an incomplete sequence carried over at the front
@@ -110,6 +158,7 @@ struct TextFileReader::Impl {
         switch (codePage) {
         case CodePageUtf8:
             kind = Kind::Qt;
+            asciiCompatible = true;
             qtDecoder
                 = std::make_unique<StreamDecoder>(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
             return true;
@@ -130,9 +179,37 @@ struct TextFileReader::Impl {
             const char* target = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
             cd = iconv_open(target, name.constData());
             kind = Kind::Iconv;
-            return cd != reinterpret_cast<iconv_t>(-1);
+            if (cd == reinterpret_cast<iconv_t>(-1))
+                return false;
+            asciiCompatible = IconvIsAsciiCompatible(name);
+            return true;
         }
         }
+    }
+
+    // Whether the iconv decoder maps every byte below 0x80 to itself and keeps no state, so that
+    // a run of such bytes decodes alike with or without it. Shift encodings (ISO-2022, UTF-7,
+    // HZ) change state on such bytes; some code pages put other characters there (a yen sign
+    // for the backslash).
+    bool IconvIsAsciiCompatible(const QByteArray& name)
+    {
+        const QByteArray upper = name.toUpper();
+        if (upper.contains("2022") || upper.contains("UTF-7") || upper.contains("UTF7") || upper.startsWith("HZ"))
+            return false;
+        bool same = true;
+        for (int b = 0; b < 0x80 && same; ++b) {
+            char in = static_cast<char>(b);
+            char16_t out[4] = {};
+            char* src = &in;
+            std::size_t srcLeft = 1;
+            char* dst = reinterpret_cast<char*>(out);
+            std::size_t dstLeft = sizeof(out);
+            const std::size_t result = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+            same = result != static_cast<std::size_t>(-1) && srcLeft == 0 && dstLeft == sizeof(out) - sizeof(char16_t)
+                && out[0] == static_cast<char16_t>(b);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        return same;
     }
 
     // The byte-order mark of the chosen encoding, when it has one.
@@ -238,15 +315,27 @@ struct TextFileReader::Impl {
         if (got > 0)
             position += got;
         carry = 0;
+        const char* in = raw.data();
+        std::size_t rest = length;
+        if (asciiCompatible && kind != Kind::Ascii && (kind != Kind::Qt || !qtDecoder->HasPendingInput())) {
+            // The block's ASCII start (for most data files the whole block) is widened as it
+            // stands; from its first other byte on the decoder takes over, since trail bytes of
+            // multi-byte characters may lie below 0x80.
+            const std::size_t plain = AsciiPrefix(in, rest);
+            DecodeAscii(in, plain);
+            in += plain;
+            rest -= plain;
+        }
         switch (kind) {
         case Kind::Qt:
-            DecodeQt(raw.data(), length, final);
+            if (rest > 0 || final)
+                DecodeQt(in, rest, final);
             break;
         case Kind::Ascii:
-            DecodeAscii(raw.data(), length);
+            DecodeAscii(in, rest);
             break;
         case Kind::Iconv:
-            DecodeIconv(raw.data(), length, final);
+            DecodeIconv(in, rest, final);
             break;
         }
         if (final)

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -128,6 +129,7 @@ TEST_F(Import, EveryImportErrorCode)
         {"NEXT iteration reading nothing", {"$1D", "repeat(grid(x)){}:next=('z')"}, "1\n", kImportNoProgress, "1"},
         {"END text iteration reading nothing", {"$1D", "{}:end=('z')"}, "1\n", kImportNoProgress, "1"},
     };
+    std::set<int> raised;
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         int result = 0;
@@ -139,7 +141,21 @@ TEST_F(Import, EveryImportErrorCode)
         EXPECT_EQ(Message(*loader),
             QStringLiteral("Error during importing data (CODE:%1);\n").arg(c.code + 1000)
                 + QString::fromUtf8(c.dataLine));
+        raised.insert(c.code);
     }
+    // The published list holds every code raised here, and each import error it lists is raised
+    // here (not compiled, open failures, overlong lines and cancelling have their own tests).
+    std::set<int> listed;
+    for (const auto& entry : kAllImportErrors) {
+        EXPECT_TRUE(listed.insert(ErrorNumber(entry.error)).second) << ErrorNumber(entry.error);
+        EXPECT_NE(std::string(entry.meaning), "");
+    }
+    for (const int code : raised)
+        EXPECT_TRUE(listed.count(code)) << code;
+    for (const ImportError own : {ImportError::NotCompiled, ImportError::OpenFailed, ImportError::LineTooLong,
+             ImportError::Cancelled})
+        listed.erase(ErrorNumber(own));
+    EXPECT_EQ(listed, raised);
 }
 
 TEST_F(Import, AcceptedOrders)
@@ -169,12 +185,14 @@ TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
     EXPECT_EQ(notCompiled.LoadData(WriteFile("1 2\n")), 1);
 }
 
-// A FIFO or an endless device as data file fails to open at once, in any encoding.
+// A FIFO, an endless device or a kernel file that waits for events (/proc/kmsg, readable by
+// root) as data file fails to open at once, in any encoding.
 TEST_F(Import, SpecialFilesFailToOpen)
 {
     const QString fifo = dir_.filePath("fifo");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/status"),
+             QStringLiteral("/proc/kmsg")}) {
         for (int encoding : {EncodingAuto, EncodingUtf8}) {
             SCOPED_TRACE(path.toStdString() + " in encoding " + std::to_string(encoding));
             RKorvaDataLoader loader(kXVariables, encoding, 10, nullptr);
@@ -196,7 +214,23 @@ TEST_F(Import, OverlongLineEndsTheImport)
     auto loader = RunImport(kXVariables, data, result);
     EXPECT_EQ(result, kImportLineTooLong);
     EXPECT_EQ(loader->Loaded, 0);
-    EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7'));
+    EXPECT_EQ(Message(*loader),
+        "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7') + QChar(0x2026));
+}
+
+// A failing line of 30 MB is quoted by its start: the message box would lay it out for minutes.
+TEST_F(Import, MessageQuotesALongLineByItsStart)
+{
+    const QByteArray line = QByteArray(30 * 1024 * 1024, 'q');
+    for (const int length : {kOverlongLineShown, kOverlongLineShown + 1, static_cast<int>(line.size())}) {
+        SCOPED_TRACE(length);
+        int result = 0;
+        auto loader = RunImport({"$1D", "repeat(grid(x)){x}:count(1)"}, line.left(length) + "\n", result);
+        EXPECT_EQ(result, 2);
+        const QString shown = length > kOverlongLineShown ? QString(kOverlongLineShown, u'q') + QChar(0x2026)
+                                                          : QString(length, u'q');
+        EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1002);\n" + shown);
+    }
 }
 
 TEST_F(Import, CapacityBelowOneIsRefused)

@@ -94,6 +94,40 @@ TEST_F(TextFileTest, ReadsEveryEncodingWithMixedLineEnds)
     }
 }
 
+// Long ASCII runs, across read blocks, before, between and after other characters decode as
+// the whole text does, in every kind of encoding: ASCII-compatible ones (single- and multi-byte,
+// with trail bytes below 0x80) and shift encodings whose ASCII bytes change meaning after an
+// escape.
+TEST_F(TextFileTest, AsciiRunsDecodeAsTheWholeText)
+{
+    QByteArray ascii;
+    while (ascii.size() < 600 * 1024)
+        ascii += "0.125 -3e+07 \\ ~ab 42\n";
+    const struct {
+        int codePage;
+        const char* iconvName;
+        const char* text;
+    } cases[] = {
+        {CodePageUtf8, "UTF-8", "温度 ソ表 Äß"},
+        {CodePageUtf7, "UTF-7", "温度 +- Äß"},
+        {932, "CP932", "ソ表能 温度"},
+        {20932, "EUC-JP", "温度 テスト"},
+        {50220, "ISO-2022-JP", "温度 テスト"},
+        {936, "CP936", "温度 压力"},
+        {950, "CP950", "溫度 壓力"},
+        {949, "CP949", "온도 압력"},
+        {1252, "CP1252", "Äß €"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iconvName);
+        const QByteArray utf8 = ascii + c.text + "\n" + ascii.left(5000) + c.text + ascii + c.text;
+        QStringList expected = QString::fromUtf8(utf8).split(u'\n');
+        TextFileReader reader;
+        ASSERT_TRUE(reader.Open(Write(EncodeFromUtf8(utf8, c.iconvName)), c.codePage));
+        EXPECT_EQ(ReadLines(reader), expected);
+    }
+}
+
 TEST_F(TextFileTest, Cp932NecSpecialCharacters)
 {
     const QByteArray bytes("\x87\x40\x87\x54\x87\x8A\x87\x8D,\x82\xA0", 11);
@@ -236,7 +270,9 @@ TEST_F(TextFileTest, SpecialFilesAreRefusedWithoutBlocking)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString link = dir_.filePath("zero-link");
     ASSERT_TRUE(QFile::link("/dev/zero", link));
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), link, dir_.path()}) {
+    // Kernel files of size 0 pass as regular files; /proc/kmsg (root only) waits for messages.
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), link, dir_.path(),
+             QStringLiteral("/proc/self/status"), QStringLiteral("/proc/kmsg")}) {
         SCOPED_TRACE(path.toStdString());
         TextFileReader reader;
         EXPECT_FALSE(reader.Open(path, CodePageUtf8));
@@ -250,6 +286,13 @@ TEST_F(TextFileTest, SpecialFilesAreRefusedWithoutBlocking)
     QFile file;
     ASSERT_TRUE(OpenRegularFile(file, regular));
     EXPECT_EQ(file.readAll(), "a\n") << "the file reads blocking as usual";
+    const QString empty = Write("");
+    QFile emptyFile;
+    ASSERT_TRUE(OpenRegularFile(emptyFile, empty));
+    EXPECT_EQ(emptyFile.readAll(), "");
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(empty, CodePageUtf8));
+    EXPECT_TRUE(reader.EndOfStream());
 }
 
 // A line longer than the limit ends the reading with its start kept for the message; lines up
