@@ -1,9 +1,10 @@
 // Graph page speed: build and render a page of one curve of a million points to a PNG at 150
 // dots per inch, once smooth and once noisy, and draw the same curve with matplotlib to a PNG of
-// the same size. Prints the best of a few runs of each, with the default allocator and again
+// the same size. Prints the median of a few runs of each, with the default allocator and again
 // with huge pages advised for large blocks on both sides.
 //
 //   graph_bench [OUTDIR]   (the PNGs are kept in OUTDIR when given)
+//   KORVA_BENCH_GRAPH_LIST=1 graph_bench   (the curve gathered through the whole result list)
 #include "HeadlessPages.h"
 #include "plots/GraphPages.h"
 
@@ -14,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -25,7 +27,7 @@ namespace {
 
 constexpr int kPoints = 1000000;
 constexpr double kDpi = 150;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 
 // One variable over x.
 class CurveStore : public TPageStore {
@@ -53,6 +55,27 @@ public:
         }
         return 0;
     }
+    // The entries in blocks, as the data loader gathers a curve; with KORVA_BENCH_GRAPH_LIST set,
+    // through the whole list, as the builder once took them.
+    void VisitSelectionScalar(int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const override
+    {
+        if (qEnvironmentVariableIsSet("KORVA_BENCH_GRAPH_LIST")) {
+            TPageStore::VisitSelectionScalar(variable, mode, selection, visit);
+            return;
+        }
+        constexpr int kBlock = 256;
+        RParam block[kBlock];
+        const int n = static_cast<int>(x.size());
+        for (int first = 0; first < n; first += kBlock) {
+            const int count = std::min(kBlock, n - first);
+            for (int k = 0; k < count; ++k) {
+                block[k] = RParam();
+                block[k].value[mode] = x[static_cast<size_t>(first + k)];
+                block[k].index = first + k;
+            }
+            visit(block, count, n);
+        }
+    }
     int CollectSelectionScalarOnElement(int, const RParam*, DynamicArray<RParam>& out) const override
     {
         out = DynamicArray<RParam>();
@@ -77,7 +100,10 @@ double KorvaSeconds(const CurveStore& store, const QString& png, QSize& size, do
     u.format.marker = -1;
     u.format.markerInterval = 1;
     u.format.labelMode = 0;
-    double best = INFINITY;
+    struct Run {
+        double total, parts[4];
+    };
+    std::vector<Run> runs;
     for (int r = 0; r < kRepeats; ++r) {
         QElapsedTimer timer;
         timer.start();
@@ -89,16 +115,13 @@ double KorvaSeconds(const CurveStore& store, const QString& png, QSize& size, do
         const double drawn = timer.nsecsElapsed() * 1e-9;
         image.save(png, "PNG");
         const double total = timer.nsecsElapsed() * 1e-9;
-        if (total < best) {
-            best = total;
-            parts[0] = built;
-            parts[1] = drawn - built;
-            parts[2] = total - drawn;
-            parts[3] = static_cast<double>(page->stream.Size());
-        }
+        runs.push_back({total, {built, drawn - built, total - drawn, static_cast<double>(page->stream.Size())}});
         size = image.size();
     }
-    return best;
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.total < b.total; });
+    const Run& median = runs[runs.size() / 2];
+    std::copy(std::begin(median.parts), std::end(median.parts), parts);
+    return median.total;
 }
 
 double MatplotlibSeconds(const CurveStore& store, const QString& dir, const QString& png, QSize size)
@@ -156,7 +179,7 @@ int main(int argc, char** argv)
     const QString out = !args.isEmpty() ? args[0] : dir.path();
     QDir().mkpath(out);
     std::printf(
-        "graph page, %d points, %.0f dpi, best of %d, %s\n", kPoints, kDpi, kRepeats, pass.toLocal8Bit().constData());
+        "graph page, %d points, %.0f dpi, median of %d, %s\n", kPoints, kDpi, kRepeats, pass.toLocal8Bit().constData());
     std::printf("%-8s %12s %14s %8s\n", "curve", "korva (s)", "matplotlib (s)", "ratio");
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);

@@ -1,5 +1,6 @@
-"""Draws the benchmark's curve with matplotlib to a PNG of the page's size; prints the best time in seconds."""
+"""Draws the benchmark's curve with matplotlib to a PNG of the page's size; prints the median time in seconds."""
 import sys
+import statistics
 import time
 
 import matplotlib
@@ -13,7 +14,7 @@ def main():
     data_path, width, height, dpi, out, repeats = sys.argv[1:7]
     width, height, dpi, repeats = int(width), int(height), float(dpi), int(repeats)
     data = np.fromfile(data_path, dtype="<f8").reshape(-1, 2)
-    best = float("inf")
+    times = []
     for _ in range(repeats):
         start = time.perf_counter()
         fig = plt.figure(figsize=(width / dpi, height / dpi), dpi=dpi)
@@ -23,8 +24,8 @@ def main():
         ax.grid(True)
         fig.savefig(out, dpi=dpi)
         plt.close(fig)
-        best = min(best, time.perf_counter() - start)
-    print(f"{best:.6f}")
+        times.append(time.perf_counter() - start)
+    print(f"{statistics.median(times):.6f}")
 
 
 if __name__ == "__main__":

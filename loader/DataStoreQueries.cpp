@@ -507,15 +507,17 @@ int RKorvaDataLoader::GetXYIndex(
     return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? kQueryOk : kQueryNotFound;
 }
 
-int RKorvaDataLoader::CollectSelectionScalar(
-    int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const
+void RKorvaDataLoader::VisitSelectionScalar(
+    int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const
 {
-    out = DynamicArray<RParam>();
     if (variable < 0 || variable >= StoredVariableCount())
-        return kQueryOk;
+        return;
     constexpr double kTolerance = 1e-12;
+    constexpr int kBlock = 256;
     const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
-    std::vector<RParam> items;
+    const int bound = static_cast<int>(vi.count);
+    RParam block[kBlock];
+    int filled = 0;
     size_t hint = 0;
     ForEachValue(vi, [&](int64_t i) {
         const auto index = static_cast<int32_t>(i);
@@ -540,7 +542,26 @@ int RKorvaDataLoader::CollectSelectionScalar(
             for (int p = 0; p < 3; ++p)
                 entry.value[p] = coordinate(p);
         }
-        items.push_back(entry);
+        block[filled++] = entry;
+        if (filled == kBlock) {
+            visit(block, filled, bound);
+            filled = 0;
+        }
+    });
+    if (filled > 0)
+        visit(block, filled, bound);
+}
+
+int RKorvaDataLoader::CollectSelectionScalar(
+    int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const
+{
+    out = DynamicArray<RParam>();
+    std::vector<RParam> items;
+    VisitSelectionScalar(variable, mode, selection, [&](const RParam* entries, int count, int bound) {
+        // Without a selection every value is an entry.
+        if (!selection && items.empty())
+            items.reserve(static_cast<size_t>(bound));
+        items.insert(items.end(), entries, entries + count);
     });
     out = DynamicArray<RParam>(static_cast<int>(items.size()));
     std::copy(items.begin(), items.end(), out.begin());

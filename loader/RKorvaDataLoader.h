@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -162,6 +163,11 @@ public:
     int GetXYIndex(int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid,
         SGridIndex* parameterIndex) const;
     int CollectSelectionScalar(int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const;
+    // The entries CollectSelectionScalar gives, handed to visit in order a block at a time, so
+    // that a curve of millions of points needs no list of them all. bound is the variable's
+    // number of values, which no result exceeds.
+    using ParamBlockVisitor = std::function<void(const RParam* entries, int count, int bound)>;
+    void VisitSelectionScalar(int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const;
     int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const;
     // 0.0 for an index outside the stored values.
     double GetScalar(int index) const;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace korva {
@@ -25,6 +26,12 @@ public:
     // bits the selection fixes.
     virtual int CollectSelectionScalar(
         int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const = 0;
+    // The same entries handed to visit in order, a block at a time, with the variable's number
+    // of values as a bound on them all; a store that can gather them without building the list
+    // saves a curve of millions of points that list. By default the list is built.
+    using ParamBlockVisitor = std::function<void(const RParam* entries, int count, int bound)>;
+    virtual void VisitSelectionScalar(
+        int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const;
     // The values of a variable on elements whose element's centre is the selection's x and y.
     virtual int CollectSelectionScalarOnElement(
         int variable, const RParam* selection, DynamicArray<RParam>& out) const = 0;

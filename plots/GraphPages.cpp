@@ -37,15 +37,14 @@ int AddYAxis(RGraph& graph, int id, const SAxisSetting& a)
     return graph.AddYAxis(id, a.label, a.logScale, a.autoScale, a.flags, a.scale);
 }
 
-// Appends a curve whose points `fill` appends in place (up to `capacity` of them); a curve left
-// without points is taken out again. Returns the number of points.
+// Appends a curve whose points `fill` appends in place; a curve left without points is taken
+// out again. Returns the number of points.
 template <typename Fill>
-size_t AddCurve(RGraph& graph, const QString& name, int axisId, const SCurveCodes& codes, size_t capacity, Fill fill)
+size_t AddCurve(RGraph& graph, const QString& name, int axisId, const SCurveCodes& codes, Fill fill)
 {
     const int set
         = graph.AddDataSet(name, axisId, codes.mark, codes.markerInterval, codes.style, codes.labelPosition, 0) - 1;
     std::vector<RVector>& points = graph.dataSets.back().points;
-    points.reserve(capacity);
     fill(points);
     const size_t count = points.size();
     graph.dataSets.back().count = static_cast<int>(count);
@@ -133,25 +132,34 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             AddYAxis(graph, i, u.axis);
         const int owner = owns(u.axisOwner) ? u.axisOwner : firstOwner;
 
-        // One curve from the collected list over horizontal parameter h.
-        auto addCurve = [&](const QString& name, const SCurveCodes& codes, int h) {
-            total += static_cast<long long>(AddCurve(
-                graph, name, owner, codes, static_cast<size_t>(list.Length()), [&](std::vector<RVector>& points) {
-                    for (const RParam& q : list) {
-                        const double x0 = q.value[h];
-                        if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
-                            continue;
-                        points.push_back({x0 * G.factor + G.offset, store->GetScalar(q.index) * u.factor + u.offset});
-                    }
-                }));
+        // Appends the points of the store's entries over horizontal parameter h.
+        auto append = [&](std::vector<RVector>& points, const RParam* entries, int count, int h) {
+            for (const RParam* q = entries; q != entries + count; ++q) {
+                const double x0 = q->value[h];
+                if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
+                    continue;
+                points.push_back({x0 * G.factor + G.offset, store->GetScalar(q->index) * u.factor + u.offset});
+            }
+        };
+        // One curve over horizontal parameter h from the store's entries for the selection (or
+        // none), gathered without a list of them all. Without a selection every value of the
+        // variable is an entry, so the bound is the curve's size before the range.
+        auto addCurve = [&](const QString& name, const SCurveCodes& codes, int h, int mode, const RParam* selection) {
+            total += static_cast<long long>(AddCurve(graph, name, owner, codes, [&](std::vector<RVector>& points) {
+                store->VisitSelectionScalar(
+                    u.variable, mode, selection, [&](const RParam* entries, int count, int bound) {
+                        if (!selection && points.empty())
+                            points.reserve(static_cast<size_t>(bound));
+                        append(points, entries, count, h);
+                    });
+            }));
         };
 
         if (u.selectionCount == 0) {
             if (!known || owner < 0)
                 continue;
             const int h = (info.parameters & kParameterT) != 0 ? 0 : (info.parameters & kParameterX) != 0 ? 1 : 2;
-            store->CollectSelectionScalar(u.variable, h, nullptr, list);
-            addCurve(GetScalarName(context, u.variable), CurveCodes(u.format), h);
+            addCurve(GetScalarName(context, u.variable), CurveCodes(u.format), h, h, nullptr);
             continue;
         }
         const int selections = std::min(u.selectionCount, u.selections.Length());
@@ -173,11 +181,16 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
                 continue;
             const int d = info.parameters - u.selectionParameters;
             const int h = d == 1 ? 0 : d == 2 ? 1 : 2;
-            if (u.selectionParameters == kParameterElement)
-                store->CollectSelectionScalarOnElement(u.variable, &r.param, list);
-            else
-                store->CollectSelectionScalar(u.variable, u.selectionParameters, &r.param, list);
-            addCurve(r.format.label, CurveCodes(F), h);
+            if (u.selectionParameters != kParameterElement) {
+                addCurve(r.format.label, CurveCodes(F), h, u.selectionParameters, &r.param);
+                continue;
+            }
+            store->CollectSelectionScalarOnElement(u.variable, &r.param, list);
+            total += static_cast<long long>(AddCurve(graph, r.format.label, owner, CurveCodes(F),
+                [&](std::vector<RVector>& points) {
+                    points.reserve(static_cast<size_t>(list.Length()));
+                    append(points, list.begin(), list.Length(), h);
+                }));
         }
     }
 
@@ -248,7 +261,8 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
         collect(c.verticalVariable, v, c.verticalSelection, listV);
         // Paired by position; a shorter vertical list ends the curve.
         const int n = std::min(listH.Length(), listV.Length());
-        AddCurve(graph, c.label, 0, CurveCodes(c.format), static_cast<size_t>(n), [&](std::vector<RVector>& points) {
+        AddCurve(graph, c.label, 0, CurveCodes(c.format), [&](std::vector<RVector>& points) {
+            points.reserve(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
                 if (!InRange(B.rangeEnabled, listH[i].value[p], B.rangeMin, B.rangeMax))
                     continue;

@@ -18,6 +18,11 @@ public:
     {
         return loader_.CollectSelectionScalar(variable, mode, selection, out);
     }
+    void VisitSelectionScalar(
+        int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const override
+    {
+        loader_.VisitSelectionScalar(variable, mode, selection, visit);
+    }
     int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const override
     {
         return loader_.CollectSelectionScalarOnElement(variable, selection, out);

@@ -224,6 +224,36 @@ TEST_F(StoreLookups, IndexedGettersMatchThePlainScans)
     EXPECT_EQ(loader->GetScalarByParameterIndex(1, {-1, -1}, {0, 2}, {1, 0}), 21.0);
 }
 
+// A long curve comes in several blocks, the last one partial, every value once and in order.
+TEST_F(StoreLookups, VisitedBlocksHoldEveryValueInStorageOrder)
+{
+    QByteArray data;
+    for (int i = 0; i < 600; ++i)
+        data += QByteArray::number(i) + " " + QByteArray::number(2 * i) + " " + QByteArray::number(3 * i) + "\n";
+    auto loader = ImportOk({"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"}, data);
+    std::vector<RParam> visited;
+    int blocks = 0;
+    loader->VisitSelectionScalar(1, 1, nullptr, [&](const RParam* entries, int count, int bound) {
+        EXPECT_EQ(bound, 600);
+        ++blocks;
+        visited.insert(visited.end(), entries, entries + count);
+    });
+    EXPECT_GT(blocks, 1);
+    ASSERT_EQ(visited.size(), 600u);
+    for (size_t i = 0; i < visited.size(); ++i) {
+        EXPECT_EQ(visited[i].value[1], static_cast<double>(i));
+        EXPECT_EQ(loader->GetScalar(visited[i].index), 3.0 * static_cast<double>(i));
+    }
+    RParam selection;
+    selection.value[1] = 7;
+    visited.clear();
+    loader->VisitSelectionScalar(1, 2, &selection, [&](const RParam* entries, int count, int) {
+        visited.insert(visited.end(), entries, entries + count);
+    });
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(loader->GetScalar(visited[0].index), 21.0);
+}
+
 TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
 {
     auto loader = ImportBuiltin(9); // t over a coupled grid of three points

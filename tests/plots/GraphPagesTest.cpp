@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using namespace korva;
 using korva::test::Decode;
@@ -334,6 +335,75 @@ TEST_F(PagesFixture, RangeFilterAppliesBeforeFactorAndOffset)
     EXPECT_TRUE(Near(lines[0].xa, 80 + 140.0 / 30 * 1) && Near(lines[0].ya, Y));
     EXPECT_TRUE(Near(lines[0].xb, 80 + 140.0 / 30 * 11) && Near(lines[0].yb, Y + 13));
     EXPECT_TRUE(Near(lines[1].xb, 80 + 140.0 / 30 * 21) && Near(lines[1].yb, Y));
+}
+
+// The store hands the builder its entries in small blocks, as the data loader does, or (block
+// 0) as the whole list.
+class BlockStore : public FakeStore {
+public:
+    int block = 0;
+
+    void VisitSelectionScalar(
+        int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const override
+    {
+        if (block == 0) {
+            TPageStore::VisitSelectionScalar(variable, mode, selection, visit);
+            return;
+        }
+        DynamicArray<RParam> list;
+        CollectSelectionScalar(variable, mode, selection, list);
+        const int bound = static_cast<int>(
+            std::count_if(values.begin(), values.end(), [&](const Value& v) { return v.variable == variable; }));
+        for (int first = 0; first < list.Length(); first += block)
+            visit(list.begin() + first, std::min(block, list.Length() - first), bound);
+    }
+};
+
+TEST(GraphPages, BlocksAndTheWholeListDrawTheSamePage)
+{
+    TestHost host;
+    BlockStore store;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> u01(0, 1);
+    const int overX = store.AddVariable(2, -1, 0, 1);
+    const int overTX = store.AddVariable(3, 0, 1, 2);
+    for (int i = 0; i < 1000; ++i) {
+        store.Add(overX, -1, 12 * u01(random) - 1, -1, std::sin(i * 0.01) + 0.1 * u01(random));
+        store.Add(overTX, i % 3, 10 * u01(random), -1, 5 * u01(random));
+    }
+    TPageBuildContext context;
+    context.DataLoader = &store;
+    context.FrameSetting.SetLength(1);
+    SGraphSetting& G = context.FrameSetting[0].graph;
+    G.horizontalAxis.autoScale = 1;
+    G.rangeEnabled = 1;
+    G.rangeMin = 0.5;
+    G.rangeMax = 9.5;
+    G.factor = 1.5;
+    SVaxisScalar plain = Vertical(overX, 0, Format(2, 1, 3, 1));
+    plain.format.labelPosition = 0.4;
+    plain.axis.autoScale = 1;
+    SVaxisScalar selected = Vertical(overTX, 1, Format(4, 0, -1, 2));
+    selected.axis.autoScale = 1;
+    selected.selectionParameters = 1;
+    selected.selectionCount = 3;
+    selected.selections = Array<RSelection>({Selection(0, -1, -1, Format(-999, -999, 1, 2, "[undef]")),
+        Selection(2, -1, -1, Format(5, 2, -999, 2, "[undef]")), Selection(7, -1, -1, Format(-999, -999, -999, 2, "none"))});
+    G.verticals = Array<SVaxisScalar>({plain, selected});
+
+    auto build = [&](int block) {
+        store.block = block;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateNormalGraph(context, 0, page), 0);
+        return page;
+    };
+    auto bytes = [](const ROrvanePage* page) {
+        return std::vector<uint8_t>(page->stream.Data(), page->stream.Data() + page->stream.Size());
+    };
+    const ROrvanePage* whole = build(0);
+    EXPECT_GT(CurveLines(PageItems(Decode(whole->stream))).size(), 500u);
+    for (int block : {1, 7, 256})
+        EXPECT_EQ(bytes(build(block)), bytes(whole)) << "blocks of " << block;
 }
 
 TEST_F(PagesFixture, NoSelection)
