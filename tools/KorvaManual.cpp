@@ -57,16 +57,15 @@ void StyleDocument(QTextDocument& doc)
             chars.setFontPointSize(sizes[std::min(level, 6)]);
             chars.setFontWeight(QFont::Bold);
             cursor.mergeCharFormat(chars);
-            format.setTopMargin(level == 1 ? 0 : 14);
-            format.setBottomMargin(level == 1 ? 16 : 6);
+            format.setTopMargin(level == 1 ? 0 : 40);
+            format.setBottomMargin(level == 1 ? 48 : 16);
             if (level == 1 && !first)
                 format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             first = false;
             cursor.setBlockFormat(format);
-        } else if (format.hasProperty(QTextFormat::BlockCodeFence)
-            || block.charFormat().fontFixedPitch() || format.nonBreakableLines()) {
+        } else if (format.hasProperty(QTextFormat::BlockCodeFence) || format.nonBreakableLines()) {
             format.setBackground(QColor(240, 240, 240));
-            format.setLeftMargin(format.leftMargin() + 6);
+            format.setLeftMargin(format.leftMargin() + 20);
             cursor.setBlockFormat(format);
             QTextCharFormat chars;
             chars.setFontFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
@@ -79,13 +78,14 @@ void StyleDocument(QTextDocument& doc)
         if (!table)
             continue;
         QTextTableFormat format = table->format();
-        format.setBorder(0.5);
+        format.setBorder(2);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         format.setBorderBrush(QColor(120, 120, 120));
         format.setBorderCollapse(true);
-        format.setCellPadding(3);
+        format.setCellPadding(10);
         format.setCellSpacing(0);
-        format.setTopMargin(4);
-        format.setBottomMargin(8);
+        format.setTopMargin(12);
+        format.setBottomMargin(24);
         table->setFormat(format);
         for (int c = 0; c < table->columns(); ++c) {
             QTextTableCell cell = table->cellAt(0, c);

@@ -19,7 +19,7 @@ namespace {
 
 // Compiles and imports as korva-dump does: the script's lines, automatic encoding, the
 // program's default capacity.
-QString Run(const ManualExample& example, const QString& folder)
+QString CompileAndImport(const ManualExample& example, const QString& folder)
 {
     RKorvaDataLoader loader(SplitScriptLines(example.script), 0, 10000000, nullptr);
     int result = loader.AssembleCode();
@@ -46,7 +46,7 @@ TEST(Manual, EveryScriptGivesTheStoreItShows)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         withData += example.dataName.isEmpty() ? 0 : 1;
-        EXPECT_EQ(Run(example, dir.path()).toStdString(), example.store.toStdString()) << example.where.toStdString();
+        EXPECT_EQ(CompileAndImport(example, dir.path()).toStdString(), example.store.toStdString()) << example.where.toStdString();
     }
     EXPECT_GE(withData, 15);
 }

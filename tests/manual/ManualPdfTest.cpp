@@ -101,8 +101,9 @@ TEST(ManualPdf, HelpUsersManualOpensTheManualBesideTheProgram)
     UrlRecorder shell({QStringLiteral("file")});
     TKorvaMain main;
     main.FormShow(QSize(1280, 800));
-    QMenuBar* bar = main.menuBar();
+    main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QMenuBar* bar = main.menuBar();
 
     // Through the menu, as a user opens it: Help, then "User's Manual".
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(main.Help1->menuAction()).center());
