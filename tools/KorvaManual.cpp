@@ -353,6 +353,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString output = QString::fromLocal8Bit(argv[1]);
+    // Written beside the target and renamed at the end, so that a failed or interrupted run
+    // never leaves a broken manual where the program looks for it.
+    const QString partial = output + QStringLiteral(".part");
 
     QString markdown;
     for (int i = 2; i < argc; ++i) {
@@ -364,7 +367,7 @@ int main(int argc, char** argv)
         markdown += QString::fromUtf8(chapter.readAll()) + QStringLiteral("\n\n");
     }
 
-    QPdfWriter writer(output);
+    QPdfWriter writer(partial);
     writer.setResolution(kDpi);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
@@ -412,15 +415,22 @@ int main(int argc, char** argv)
     footer.setPointSizeF(9);
     int pageNumber = 0;
     bool firstPage = true;
-    painter.translate(0, 0);
     DrawPages(painter, writer, contents, pageNumber, body, footer, firstPage);
     DrawPages(painter, writer, manual, pageNumber, body, footer, firstPage);
     if (!painter.end()) {
         std::fprintf(stderr, "korva-manual: cannot write %s\n", argv[1]);
+        QFile::remove(partial);
         return 1;
     }
-    if (!AddOutline(output, headings, pageHeightPoints)) {
+    if (!AddOutline(partial, headings, pageHeightPoints)) {
         std::fprintf(stderr, "korva-manual: cannot add the outline to %s\n", argv[1]);
+        QFile::remove(partial);
+        return 1;
+    }
+    QFile::remove(output);
+    if (!QFile::rename(partial, output)) {
+        std::fprintf(stderr, "korva-manual: cannot write %s\n", argv[1]);
+        QFile::remove(partial);
         return 1;
     }
     std::printf("%d pages\n", pageNumber);
