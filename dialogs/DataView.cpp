@@ -17,7 +17,7 @@ QString ScalarLineText(int index, const SScalarTable& info)
         names << QStringLiteral("x");
     if (info.parameters & 4)
         names << QStringLiteral("y");
-    if (info.parameters & 16)
+    if (info.parameters & kParameterElement)
         names << QStringLiteral("element");
     return QFormatC("No.%4d : V%d(", index + 1, info.number) + names.join(u',') + QStringLiteral(") ");
 }
@@ -87,7 +87,7 @@ void TDataViewTree::AddGrid(const TGridSource& source, int parentNode, int grid,
         ++nodes_;
     }
     // An element grid holds no points of its own: its elements are its table's polygons.
-    if (mask == 16) {
+    if (mask == kParameterElement) {
         int vertexGrid = -1;
         int polygons = 0;
         if (source.GetElementInfo(table, vertexGrid, polygons) == 0) {
@@ -107,7 +107,7 @@ void TDataViewTree::AddGrid(const TGridSource& source, int parentNode, int grid,
         GridRecord& record = grids_[static_cast<size_t>(node)];
         record.values.reserve(static_cast<size_t>(mask == 6 ? 2 * count : count));
         for (const RParam& p : points) {
-            if (mask == 6) {
+            if (mask == kParameterXY) {
                 record.values.push_back(p.value[1]);
                 record.values.push_back(p.value[2]);
             } else {
@@ -151,7 +151,7 @@ TDataViewTree::Node TDataViewTree::Child(int gridNode, int row) const
 QString TDataViewTree::ValueText(int gridNode, int value) const
 {
     const GridRecord& record = grid(gridNode);
-    if (record.mask == 6) {
+    if (record.mask == kParameterXY) {
         const size_t at = 2 * static_cast<size_t>(value);
         return QFormatC("%12.5E,%12.5E", record.values[at], record.values[at + 1]);
     }

@@ -38,8 +38,8 @@ struct TGrid {
     std::vector<RParam> values;
 };
 
-constexpr int kElementGridMask = 16;
-constexpr int kCoupledGridMask = 6;
+constexpr int kElementGridMask = kParameterElement;
+constexpr int kCoupledGridMask = kParameterXY;
 
 // The grid's description; false on a failed answer.
 bool ReadGridInfo(const TSelectionGridStore& store, int grid, TGrid& out, int& count)

@@ -1,6 +1,7 @@
 #pragma once
 // The frame settings dialog's rules that need no window: the frame list's line texts, the
 // defaults of a frame's block by kind, and the kind a new frame gets.
+#include "loader/DataStoreRecords.h"
 #include "plots/RFrameSetting.h"
 
 #include <QString>
@@ -8,12 +9,6 @@
 #include <vector>
 
 namespace korva {
-
-// Parameter bits of the store's variables.
-inline constexpr int kParameterT = 1;
-inline constexpr int kParameterX = 2;
-inline constexpr int kParameterY = 4;
-inline constexpr int kParameterElement = 16;
 
 // "Frame" + (index + 1) + " : " + title, no blank between the word and the number.
 QString FrameListLine(int index, const QString& title);

@@ -10,11 +10,16 @@ namespace korva {
 
 namespace {
 constexpr int64_t kSampleSize = 1024;
+// EUC-JP as the guesser names it, and as the program reads it.
+constexpr int kCodePageEucJpGuessed = 51932;
+constexpr int kCodePageEucJp = 20932;
+// DetectEncoding's answer for a file it cannot read.
+constexpr int kNoCodePage = 0;
 }
 
 CDetectCodepage::CDetectCodepage()
     : ansiCodePage(AnsiCodePage())
-    , preferred {932, 51932, 20932, 50220, CodePageUtf16LE, CodePageUtf16BE, CodePageUtf7, CodePageUtf8, CodePageAscii}
+    , preferred {932, kCodePageEucJpGuessed, kCodePageEucJp, 50220, CodePageUtf16LE, CodePageUtf16BE, CodePageUtf7, CodePageUtf8, CodePageAscii}
 {
 }
 
@@ -27,8 +32,8 @@ int CDetectCodepage::DetectCodepage(const char* bytes, int64_t length) const
     const int candidate = GuessCodePage(bytes, static_cast<std::size_t>(std::min(length, kSampleSize)));
     if (candidate == 0 || preferred.count(candidate) == 0)
         return ansiCodePage;
-    if (candidate == 51932)
-        return 20932;
+    if (candidate == kCodePageEucJpGuessed)
+        return kCodePageEucJp;
     if (candidate == CodePageAscii)
         return ansiCodePage;
     return candidate;
@@ -39,11 +44,11 @@ int CDetectCodepage::DetectEncoding(const QString& path)
     encoding = 0;
     QFile file;
     if (!OpenRegularFile(file, path))
-        return 0;
+        return kNoCodePage;
     // Only the sample is read: data files can be large.
     const QByteArray head = file.read(kSampleSize);
     if (head.isEmpty())
-        return 0;
+        return kNoCodePage;
     encoding = DetectCodepage(head.constData(), head.size());
     return encoding;
 }

@@ -146,22 +146,22 @@ int RKorvaDataLoader::ElementSuffixToIndex(int number, SGridIndex parent) const
 {
     for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
         const StoreGrid& grid = Grid(g);
-        if (grid.mask == 16 && grid.number == number && (grid.parent.grid == -1 || grid.parent == parent))
+        if (grid.mask == kParameterElement && grid.number == number && (grid.parent.grid == -1 || grid.parent == parent))
             return g;
     }
     return -1;
 }
 
-int RKorvaDataLoader::GetScalarCount() const { return Loaded == 1 ? scalarTable_.Length() : -2; }
+int RKorvaDataLoader::GetScalarCount() const { return Loaded == 1 ? scalarTable_.Length() : kQueryNoData; }
 
-int RKorvaDataLoader::GetTotalDataCount() const { return Loaded == 1 ? static_cast<int>(valueCount_) : -2; }
+int RKorvaDataLoader::GetTotalDataCount() const { return Loaded == 1 ? static_cast<int>(valueCount_) : kQueryNoData; }
 
 int RKorvaDataLoader::GetScalarInfo(int variable, SScalarTable* out) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length() || !out)
-        return -1;
+        return kQueryBadIndex;
     const SScalarTable& d = scalarTable_[variable];
     out->number = d.number;
     out->parameters = d.parameters;
@@ -176,33 +176,33 @@ int RKorvaDataLoader::GetScalarInfo(int variable, SScalarTable* out) const
     out->elementTable = d.elementTable;
     out->selectionKind = d.selectionKind;
     out->selectionMask = d.selectionMask;
-    return 0;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (grid < 0 || grid >= static_cast<int>(grids_.size()))
-        return -1;
+        return kQueryBadIndex;
     const StoreGrid& g = Grid(grid);
     mask = g.mask;
     pointCount = g.points.Length();
     elementTable = g.elementTable;
     if (parent)
         *parent = g.parent;
-    return 0;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::GetGridValues(int grid, RParam* out) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (grid < 0 || grid >= static_cast<int>(grids_.size()))
-        return -1;
+        return kQueryBadIndex;
     const StoreGrid& g = Grid(grid);
     if (g.mask < 1 || g.mask > 7)
-        return 1;
+        return kQueryNotFound;
     for (int i = 0; i < g.points.Length(); ++i) {
         const RParam& p = g.points[i];
         std::copy(p.value, p.value + 3, out[i].value);
@@ -210,26 +210,26 @@ int RKorvaDataLoader::GetGridValues(int grid, RParam* out) const
         out[i].childGrids[0] = p.childGrids[0];
         out[i].childGrids[1] = p.childGrids[1];
     }
-    return 0;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::GetElementInfo(int table, int& vertexGrid, int& polygonCount) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (table < 0 || table >= elementTables_.Length())
-        return -1;
+        return kQueryBadIndex;
     vertexGrid = elementTables_[table].vertexGrid;
     polygonCount = elementTables_[table].polygons.Length();
-    return 0;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::GetElementValues(int table, SPolygon* out) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (table < 0 || table >= elementTables_.Length())
-        return -1;
+        return kQueryBadIndex;
     const DynamicArray<SPolygon>& polygons = elementTables_[table].polygons;
     for (int i = 0; i < polygons.Length(); ++i) {
         const SPolygon& p = polygons[i];
@@ -237,7 +237,7 @@ int RKorvaDataLoader::GetElementValues(int table, SPolygon* out) const
         for (int v = 0; v < p.vertexCount && v < 4; ++v)
             out[i].vertices[v] = p.vertices[v];
     }
-    return 0;
+    return kQueryOk;
 }
 
 bool RKorvaDataLoader::HasElement(int grid, int& table) const
@@ -255,12 +255,12 @@ bool RKorvaDataLoader::HasElement(int grid, int& table) const
 int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
-        return -1;
+        return kQueryBadIndex;
     const SScalarTable& d = scalarTable_[variable];
     if ((d.independentParameters & horizontal) == 0)
-        return 1;
+        return kQueryNotFound;
     grid1 = grid2 = -1;
     switch (d.selectionKind) {
     case 3:
@@ -276,7 +276,7 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
         }
         break;
     case 1:
-        grid1 = (d.parameters & 16) ? d.elementTable : d.xGrid;
+        grid1 = (d.parameters & kParameterElement) ? d.elementTable : d.xGrid;
         break;
     case 2: {
         int found = -1;
@@ -310,7 +310,7 @@ int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& g
     default:
         break;
     }
-    return grid1 == -1 ? 2 : 0;
+    return grid1 == -1 ? kQueryNoSelectionGrid : kQueryOk;
 }
 
 namespace {
@@ -341,9 +341,9 @@ int RKorvaDataLoader::GetElementIndex(
     int variable, const RParam* selection, double tolerance, int& table, SGridIndex* parameterIndex) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
-        return -1;
+        return kQueryBadIndex;
     SGridIndex local = {-1, -1};
     SGridIndex& pi = parameterIndex ? *parameterIndex : local;
     const SScalarTable& d = scalarTable_[variable];
@@ -354,7 +354,7 @@ int RKorvaDataLoader::GetElementIndex(
         if (g.mask != 1)
             continue;
         if (!selection) {
-            if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == 16)
+            if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == kParameterElement)
                 table = Grid(g.points[0].childGrids[0]).elementTable;
             continue;
         }
@@ -363,7 +363,7 @@ int RKorvaDataLoader::GetElementIndex(
             if (!Matches(point.value[0], selection->value[0], tolerance))
                 continue;
             for (int c = 0; c < point.childCount && c < 2; ++c) {
-                if (Grid(point.childGrids[c]).mask == 16) {
+                if (Grid(point.childGrids[c]).mask == kParameterElement) {
                     pi = {d.grids[i], p};
                     table = Grid(point.childGrids[c]).elementTable;
                     break;
@@ -382,22 +382,22 @@ int RKorvaDataLoader::GetElementIndex(
             }
         }
         if (table == -1)
-            return 1;
+            return kQueryNotFound;
     }
     if (!selection)
-        return 0;
+        return kQueryOk;
     if (pi.grid == -1 && !FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi))
-        return 1;
-    return 0;
+        return kQueryNotFound;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
     SGridIndex* parameterIndex, int& tableCount, std::vector<int>& tables) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
-        return -1;
+        return kQueryBadIndex;
     SGridIndex local = {-1, -1};
     SGridIndex& pi = parameterIndex ? *parameterIndex : local;
     const SScalarTable& d = scalarTable_[variable];
@@ -405,11 +405,11 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
     pi.grid = -1;
     for (int i = 0; i < d.gridCount && i < 3 && xyGrid == -1; ++i) {
         const StoreGrid& g = Grid(d.grids[i]);
-        if (g.mask == 6) {
+        if (g.mask == kParameterXY) {
             xyGrid = d.grids[i];
         } else if (g.mask == 1) {
             if (!selection) {
-                if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == 6)
+                if (!g.points.Empty() && g.points[0].childCount > 0 && Grid(g.points[0].childGrids[0]).mask == kParameterXY)
                     xyGrid = g.points[0].childGrids[0];
                 continue;
             }
@@ -418,7 +418,7 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
                 if (!Matches(point.value[0], selection->value[0], tolerance))
                     continue;
                 for (int c = 0; c < point.childCount && c < 2; ++c) {
-                    if (Grid(point.childGrids[c]).mask == 6) {
+                    if (Grid(point.childGrids[c]).mask == kParameterXY) {
                         pi = {d.grids[i], p};
                         xyGrid = point.childGrids[c];
                         break;
@@ -428,25 +428,25 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
         }
     }
     if (xyGrid == -1)
-        return 1;
+        return kQueryNotFound;
     if (selection && pi.grid == -1 && !FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi))
-        return 1;
+        return kQueryNotFound;
     tables.clear();
     for (int e = 0; e < elementTables_.Length(); ++e) {
         if (elementTables_[e].vertexGrid == xyGrid)
             tables.push_back(e);
     }
     tableCount = static_cast<int>(tables.size());
-    return 0;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::GetXYIndex(
     int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid, SGridIndex* parameterIndex) const
 {
     if (Loaded != 1)
-        return -2;
+        return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
-        return -1;
+        return kQueryBadIndex;
     SGridIndex local = {-1, -1};
     SGridIndex& pi = parameterIndex ? *parameterIndex : local;
     const SScalarTable& d = scalarTable_[variable];
@@ -501,10 +501,10 @@ int RKorvaDataLoader::GetXYIndex(
         }
     }
     if (xGrid == -1 && yGrid == -1)
-        return 1;
+        return kQueryNotFound;
     if (!selection || pi.grid >= 0)
-        return 0;
-    return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? 0 : 1;
+        return kQueryOk;
+    return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? kQueryOk : kQueryNotFound;
 }
 
 int RKorvaDataLoader::CollectSelectionScalar(
@@ -512,7 +512,7 @@ int RKorvaDataLoader::CollectSelectionScalar(
 {
     out = DynamicArray<RParam>();
     if (variable < 0 || variable >= StoredVariableCount())
-        return 0;
+        return kQueryOk;
     constexpr double kTolerance = 1e-12;
     const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
     std::vector<RParam> items;
@@ -544,7 +544,7 @@ int RKorvaDataLoader::CollectSelectionScalar(
     });
     out = DynamicArray<RParam>(static_cast<int>(items.size()));
     std::copy(items.begin(), items.end(), out.begin());
-    return 0;
+    return kQueryOk;
 }
 
 int RKorvaDataLoader::CollectSelectionScalarOnElement(
@@ -552,17 +552,17 @@ int RKorvaDataLoader::CollectSelectionScalarOnElement(
 {
     out = DynamicArray<RParam>();
     if (variable < 0 || variable >= StoredVariableCount() || !selection)
-        return 1;
+        return kQueryNotFound;
     constexpr double kTolerance = 1e-12;
     const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
     std::vector<RParam> items;
-    int result = 0;
+    int result = kQueryOk;
     size_t hint = 0;
     for (int64_t k = 0; k < vi.count; ++k) {
         const int64_t index = StorageIndexAt(vi, k);
         const SDataValue v = AddressOf(index, hint);
         if (v.element.grid < 0) {
-            result = 1;
+            result = kQueryNotFound;
             break;
         }
         const SElementTable& table = elementTables_[v.element.grid];

@@ -10,6 +10,17 @@
 
 namespace korva {
 
+// Parameter bits of a variable's description (parameters, independentParameters,
+// selectionMask) and of a grid's mask: t, x and y, x and y together (a coupled grid), and
+// the element bit of a variable on elements (the mask of an element grid).
+enum ParameterBit : int {
+    kParameterT = 1,
+    kParameterX = 2,
+    kParameterY = 4,
+    kParameterXY = kParameterX | kParameterY,
+    kParameterElement = 16,
+};
+
 // Address of one grid point (or, in SDataValue::element, of one element). Kept without
 // initialisers so that value records stay trivially constructible.
 struct SGridIndex {

@@ -246,30 +246,30 @@ bool ExtractPlainNumber(QStringView text, double& value)
 int RKorvaDataLoader::ExtractValue(QStringView text, double& value)
 {
     if (ExtractPlainNumber(text, value))
-        return 0;
+        return kValueFound;
     const qsizetype n = text.size();
     qsizetype p = 0;
     while (p < n) {
         const char16_t c = text[p].unicode();
         if (IsLetter(c))
-            return 1;
+            return kValueNone;
         if (c == u'-' || c == u'+') {
             if (p + 1 == n)
-                return 1;
+                return kValueNone;
             const qsizetype e = ScanNumber(text, p + 1);
             if (e > p + 1)
-                return ConvertNumber(text.sliced(p + 1, e - p - 1), c == u'-', value) ? 0 : 1;
+                return ConvertNumber(text.sliced(p + 1, e - p - 1), c == u'-', value) ? kValueFound : kValueNone;
             ++p;
             continue;
         }
         const qsizetype e = ScanNumber(text, p);
         if (IsDigit(c))
-            return e > p && ConvertNumber(text.sliced(p, e - p), false, value) ? 0 : 1;
+            return e > p && ConvertNumber(text.sliced(p, e - p), false, value) ? kValueFound : kValueNone;
         if (e > p)
-            return ConvertNumber(text.sliced(p, e - p), false, value) ? 0 : 1;
+            return ConvertNumber(text.sliced(p, e - p), false, value) ? kValueFound : kValueNone;
         ++p;
     }
-    return 1;
+    return kValueNone;
 }
 
 void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
@@ -298,20 +298,20 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
     for (;;) {
         while (ValueIndex >= static_cast<int>(ValueTexts.size())) {
             if (reader.EndOfStream())
-                return 1;
+                return kValueNone;
             ReadNextLine(reader);
         }
         const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
         text = QStringView(DataLine).sliced(span.start, span.length);
         const int entries = runRepeats_ ? static_cast<int>(runRepeats_->size()) : RepeatInfo.Length();
         if (entry < 0 || entry >= entries)
-            return 0;
+            return kValueFound;
         const SRepeatInfo& repeat = runRepeats_ ? (*runRepeats_)[static_cast<size_t>(entry)] : RepeatInfo[entry];
         if (repeat.occurrence < 0 || repeat.occurrence >= repeat.ignoreTexts.Length())
-            return 0;
+            return kValueFound;
         const DynamicArray<SText>& ignore = repeat.ignoreTexts[repeat.occurrence];
         if (ignore.Empty())
-            return 0;
+            return kValueFound;
         editedText_ = text.toString();
         for (const SText& s : ignore) {
             const Qt::CaseSensitivity cs = s.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -326,7 +326,7 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
         if (!editedText_.isEmpty()) {
             text = QStringView(editedText_);
             edited_ = true;
-            return 0;
+            return kValueFound;
         }
         ++ValueIndex;
     }
@@ -335,21 +335,21 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
 int RKorvaDataLoader::GetValue(DataLineSource& reader, int entry, double& value)
 {
     QStringView text;
-    if (PeekNextValue(reader, entry, text) != 0)
-        return 1;
+    if (PeekNextValue(reader, entry, text) != kValueFound)
+        return kValueNone;
     const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex++)];
     int status = span.numberStatus;
     if (edited_ || status < 0)
         status = ExtractValue(text, value);
-    else if (status == 0)
+    else if (status == kValueFound)
         value = span.number;
-    return status == 0 ? 0 : 2;
+    return status == kValueFound ? kValueFound : kValueNotNumber;
 }
 
 void RKorvaDataLoader::DoLineFeed(DataLineSource& reader)
 {
     QStringView text;
-    if (PeekNextValue(reader, -1, text) != 0)
+    if (PeekNextValue(reader, -1, text) != kValueFound)
         return;
     ValueIndex = static_cast<int>(ValueTexts.size());
     PeekNextValue(reader, -1, text);

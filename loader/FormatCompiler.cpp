@@ -61,7 +61,7 @@ int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
     return it == repeatIndex_.end() ? length : it->second;
 }
 
-int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
+CompileError RKorvaDataLoader::PutRepeatMarker(int kind, int number)
 {
     const int r = GetRepeatInfoIndex(kind, number);
     if (r == static_cast<int>(repeats_.size())) {
@@ -78,12 +78,12 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
     } else {
         // Each block over an entry keeps its own IGNORE list; there is room for a fixed number.
         if (repeats_[static_cast<size_t>(r)].occurrence + 1 >= kMaxOccurrences)
-            return 2;
+            return CompileError::TooManyBlocks;
         ++repeats_[static_cast<size_t>(r)].occurrence;
     }
     ++Depth;
     if (Depth > kMaxBlockDepth)
-        return 2;
+        return CompileError::TooManyBlocks;
     if (kind == kRepeatPolygon) {
         AppendCode(OpCode(Op::BeginPolygon));
         AppendCode(0);
@@ -95,10 +95,10 @@ int RKorvaDataLoader::PutRepeatMarker(int kind, int number)
     BlockStack[Depth] = static_cast<int>(code_.size());
     AppendCode(OpCode(Op::LoopHead));
     AppendCode(0);
-    return 0;
+    return CompileError::None;
 }
 
-int RKorvaDataLoader::ReadTextList(std::vector<SText>& texts, int errorCode)
+CompileError RKorvaDataLoader::ReadTextList(std::vector<SText>& texts, CompileError errorCode)
 {
     int token = kTokenComma;
     while (token == kTokenComma) {
@@ -108,11 +108,11 @@ int RKorvaDataLoader::ReadTextList(std::vector<SText>& texts, int errorCode)
         texts.push_back(std::move(item));
         token = GetWord();
     }
-    return token == kTokenCloseParen ? 0 : errorCode;
+    return token == kTokenCloseParen ? CompileError::None : errorCode;
 }
 
 // Reads "(" already seen, then Nk and ")".
-int RKorvaDataLoader::ReadCountVariable(int& variable, int errorCode)
+CompileError RKorvaDataLoader::ReadCountVariable(int& variable, CompileError errorCode)
 {
     int number = -1;
     if (GetWord() != kTokenWord || AnalizeWord(number) != kKeyN)
@@ -120,10 +120,10 @@ int RKorvaDataLoader::ReadCountVariable(int& variable, int errorCode)
     if (GetWord() != kTokenCloseParen)
         return errorCode;
     variable = number;
-    return 0;
+    return CompileError::None;
 }
 
-int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
+CompileError RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
 {
     SRepeatInfo& entry = repeats_.at(static_cast<size_t>(repeat));
     token = GetWord();
@@ -143,44 +143,44 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
     std::vector<SText> texts;
     while (token == kTokenColon) {
         if (GetWord() != kTokenWord)
-            return 3;
+            return CompileError::BadCondition;
         int number = -1;
         switch (AnalizeWord(number)) {
         case kKeyCount: {
             if (o != 0 || entry.endKind != 0)
-                return 5;
+                return CompileError::ConditionTwice;
             if (GetWord() != kTokenOpenParen)
-                return 4;
+                return CompileError::BadCount;
             const int t = GetWord();
             if (t == kTokenInteger) {
                 int value = 0;
                 if (!TryStrToInt(Word, value))
-                    return 4;
+                    return CompileError::BadCount;
                 entry.count = value;
                 entry.countVariable = -1;
             } else if (t == kTokenWord && AnalizeWord(number) == kKeyN) {
                 entry.countVariable = number;
             } else {
-                return 4;
+                return CompileError::BadCount;
             }
             if (GetWord() != kTokenCloseParen)
-                return 4;
+                return CompileError::BadCount;
             entry.endKind = 1;
             break;
         }
         case kKeyEnd: {
             if (o != 0 || entry.endKind != 0)
-                return 5;
+                return CompileError::ConditionTwice;
             int k = -1;
             int t = GetWord();
             if (t == kTokenOpenParen) {
-                if (ReadCountVariable(k, 6) != 0)
-                    return 6;
+                if (ReadCountVariable(k, CompileError::BadEnd) != CompileError::None)
+                    return CompileError::BadEnd;
                 t = GetWord();
             }
             entry.countVariable = k;
             if (t != kTokenEquals)
-                return 6;
+                return CompileError::BadEnd;
             t = GetWord();
             if (t == kTokenWord && Word == u"EOF") {
                 entry.endKind = 0;
@@ -191,61 +191,61 @@ int RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
                 entry.endTexts[0] = SText {QStringLiteral("_FEED_"), 0};
             } else if (t == kTokenOpenParen) {
                 entry.endKind = 2;
-                const int result = ReadTextList(texts, 6);
+                const CompileError result = ReadTextList(texts, CompileError::BadEnd);
                 entry.endTexts = ToDynamicArray(texts);
-                if (result != 0)
-                    return 6;
+                if (result != CompileError::None)
+                    return CompileError::BadEnd;
             } else {
-                return 6;
+                return CompileError::BadEnd;
             }
             break;
         }
         case kKeyNext: {
             if (o != 0 || entry.endKind != 0)
-                return 5;
+                return CompileError::ConditionTwice;
             int k = -1;
             int t = GetWord();
             if (t == kTokenOpenParen) {
-                if (ReadCountVariable(k, 7) != 0)
-                    return 7;
+                if (ReadCountVariable(k, CompileError::BadNext) != CompileError::None)
+                    return CompileError::BadNext;
                 t = GetWord();
             }
             entry.countVariable = k;
             if (t != kTokenEquals || GetWord() != kTokenOpenParen)
-                return 7;
+                return CompileError::BadNext;
             entry.endKind = 3;
-            const int result = ReadTextList(texts, 7);
+            const CompileError result = ReadTextList(texts, CompileError::BadNext);
             entry.endTexts = ToDynamicArray(texts);
-            if (result != 0)
-                return 7;
+            if (result != CompileError::None)
+                return CompileError::BadNext;
             break;
         }
         case kKeyIgnore:
             if (GetWord() != kTokenEquals || GetWord() != kTokenOpenParen)
-                return 8;
-            if (ReadTextList(ignore, 8) != 0)
-                return 8;
+                return CompileError::BadIgnore;
+            if (ReadTextList(ignore, CompileError::BadIgnore) != CompileError::None)
+                return CompileError::BadIgnore;
             break;
         case kKeyBase: {
             if (entry.kind != kRepeatPolygon)
-                return 9;
+                return CompileError::BadBase;
             int value = 0;
             if (GetWord() != kTokenOpenParen || GetWord() != kTokenInteger || !TryStrToInt(Word, value))
-                return 9;
+                return CompileError::BadBase;
             if (GetWord() != kTokenCloseParen)
-                return 9;
+                return CompileError::BadBase;
             entry.base = value;
             break;
         }
         default:
-            return 3;
+            return CompileError::BadCondition;
         }
         token = GetWord();
     }
-    return 0;
+    return CompileError::None;
 }
 
-int RKorvaDataLoader::CloseBlock(int& token)
+CompileError RKorvaDataLoader::CloseBlock(int& token)
 {
     const int h = BlockStack[Depth];
     AppendCode(OpCode(Op::EndIteration));
@@ -253,19 +253,19 @@ int RKorvaDataLoader::CloseBlock(int& token)
     code_.at(static_cast<size_t>(h) + 1) = static_cast<int>(code_.size());
     const int r = code_.at(static_cast<size_t>(h) - 2);
     --Depth;
-    const int result = PutRepeatCondition(r, token);
-    if (result != 0)
+    const CompileError result = PutRepeatCondition(r, token);
+    if (result != CompileError::None)
         return result;
     if (repeats_.at(static_cast<size_t>(r)).kind == kRepeatVariable)
         variableFlag_ = false;
-    return 0;
+    return CompileError::None;
 }
 
 // Compiles REPEAT(...) up to and including its "{"; token receives the token after "{".
-int RKorvaDataLoader::CompileRepeat(int& token)
+CompileError RKorvaDataLoader::CompileRepeat(int& token)
 {
     if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord)
-        return 19;
+        return CompileError::BadRepeat;
     int n = -1;
     int kind = 0;
     int number = 0;
@@ -275,13 +275,13 @@ int RKorvaDataLoader::CompileRepeat(int& token)
         number = 0;
         variableFlag_ = true;
         if (GetWord() != kTokenCloseParen)
-            return 19;
+            return CompileError::BadRepeat;
         break;
     case kKeyElement:
         if (Dimension == 0)
-            return 16;
+            return CompileError::ElementInOneDimension;
         if (GetWord() != kTokenCloseParen)
-            return 19;
+            return CompileError::BadRepeat;
         kind = kRepeatElement;
         number = n;
         break;
@@ -295,51 +295,51 @@ int RKorvaDataLoader::CompileRepeat(int& token)
                 const int code = AnalizeWord(unused);
                 const int bit = code == kKeyT ? 1 : code == kKeyX ? 2 : code == kKeyY ? 4 : 0;
                 if (bit == 0 || (mask & bit) != 0)
-                    return 20;
+                    return CompileError::BadGridList;
                 mask |= bit;
                 p = GetWord();
                 if (p == kTokenComma)
                     p = GetWord();
             }
             if (p != kTokenCloseParen)
-                return 20;
+                return CompileError::BadGridList;
             if (GetWord() != kTokenCloseParen)
-                return 19;
+                return CompileError::BadRepeat;
             if (mask == 3 || mask == 5)
-                return 22;
+                return CompileError::TWithOneOfXY;
             if (GetGridTableIndex(n) != static_cast<int>(gridTable_.size()))
-                return 21;
+                return CompileError::GridDeclaredTwice;
             gridIndex_.emplace(n, static_cast<int>(gridTable_.size()));
             gridTable_.push_back(SGridTable {n, mask});
             kind = mask;
         } else if (t == kTokenCloseParen) {
             const int index = GetGridTableIndex(n);
             if (index == static_cast<int>(gridTable_.size()))
-                return 20;
+                return CompileError::BadGridList;
             kind = gridTable_[static_cast<size_t>(index)].mask;
         } else {
-            return 19;
+            return CompileError::BadRepeat;
         }
         number = n;
         break;
     }
     default:
-        return 19;
+        return CompileError::BadRepeat;
     }
     if (GetWord() != kTokenOpenBrace)
-        return 19;
-    const int result = PutRepeatMarker(kind, number);
-    if (result != 0)
+        return CompileError::BadRepeat;
+    const CompileError result = PutRepeatMarker(kind, number);
+    if (result != CompileError::None)
         return result;
     token = GetWord();
-    return 0;
+    return CompileError::None;
 }
 
-int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
+CompileError RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
 {
     if (Word == u"REPEAT") {
-        const int result = CompileRepeat(token);
-        if (result == 0)
+        const CompileError result = CompileRepeat(token);
+        if (result == CompileError::None)
             separator = Separator::Open;
         return result;
     }
@@ -349,7 +349,7 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
     case kKeyV:
         if (variableFlag_) {
             if (n > 0)
-                return 11;
+                return CompileError::NumberedValueInVariableRepeat;
             AppendCode(OpCode(Op::StoreRepeatValue));
         } else {
             AppendCode(OpCode(Op::StoreValue));
@@ -358,26 +358,26 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
         break;
     case kKeyPolygon: {
         if (Dimension == 0)
-            return 16;
+            return CompileError::ElementInOneDimension;
         int g = -1;
         if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord || AnalizeWord(g) != kKeyGrid)
-            return 15;
-        const int marker = PutRepeatMarker(kRepeatPolygon, -1);
-        if (marker != 0)
+            return CompileError::BadPolygon;
+        const CompileError marker = PutRepeatMarker(kRepeatPolygon, -1);
+        if (marker != CompileError::None)
             return marker;
         if (GetWord() != kTokenCloseParen)
-            return 15;
+            return CompileError::BadPolygon;
         AppendCode(OpCode(Op::PolygonVertex));
         const size_t head = static_cast<size_t>(BlockStack[Depth]);
         code_.at(head - 3) = g;
         const size_t r = static_cast<size_t>(code_.at(head - 2));
-        const int result = CloseBlock(token);
-        if (result != 0)
+        const CompileError result = CloseBlock(token);
+        if (result != CompileError::None)
             return result;
         if (repeats_.at(r).endKind == 0 && repeats_.at(r).countVariable == -1)
-            return 15;
+            return CompileError::BadPolygon;
         separator = Separator::Item;
-        return 0;
+        return CompileError::None;
     }
     case kKeyT:
     case kKeyX:
@@ -385,7 +385,7 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
     case kKeyN:
     case kKeySkip:
         if (code == kKeyY && Dimension == 0)
-            return 13;
+            return CompileError::YInOneDimension;
         switch (code) {
         case kKeyT:
             AppendCode(OpCode(Op::ReadT));
@@ -406,11 +406,11 @@ int RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
         }
         break;
     default:
-        return 17;
+        return CompileError::UnknownStatement;
     }
     separator = Separator::Item;
     token = GetWord();
-    return 0;
+    return CompileError::None;
 }
 
 int RKorvaDataLoader::AssembleCode()
@@ -420,7 +420,7 @@ int RKorvaDataLoader::AssembleCode()
     gridTable_.clear();
     gridIndex_.clear();
     repeatIndex_.clear();
-    const int result = CompileScript();
+    const int result = ErrorNumber(CompileScript());
     // A failed compile leaves what was compiled so far.
     Code = ToDynamicArray(code_);
     RepeatInfo = ToDynamicArray(repeats_);
@@ -433,7 +433,7 @@ int RKorvaDataLoader::AssembleCode()
     return result;
 }
 
-int RKorvaDataLoader::CompileScript()
+CompileError RKorvaDataLoader::CompileScript()
 {
     ErrorCode = 0;
     Compiled = 0;
@@ -447,29 +447,29 @@ int RKorvaDataLoader::CompileScript()
     variableFlag_ = false;
     Separator separator = Separator::Open;
 
-    auto fail = [this](int code) {
-        ErrorCode = code;
-        return code;
+    auto fail = [this](CompileError error) {
+        ErrorCode = ErrorNumber(error);
+        return error;
     };
 
     if (GetWord() != kTokenDollar)
-        return fail(1);
+        return fail(CompileError::NoHeader);
     if (Word == u"$1D")
         Dimension = 0;
     else if (Word == u"$2D")
         Dimension = 1;
     else
-        return fail(1);
+        return fail(CompileError::NoHeader);
 
     int token = GetWord();
     if (token == kTokenEnd)
-        return fail(-2);
+        return fail(CompileError::NothingAfterHeader);
 
     while (token != kTokenEnd) {
         switch (token) {
         case kTokenOpenBrace: {
-            const int result = PutRepeatMarker(kRepeatPlain, -1);
-            if (result != 0)
+            const CompileError result = PutRepeatMarker(kRepeatPlain, -1);
+            if (result != CompileError::None)
                 return fail(result);
             separator = Separator::Open;
             token = GetWord();
@@ -477,48 +477,48 @@ int RKorvaDataLoader::CompileScript()
         }
         case kTokenCloseBrace: {
             if (Depth == 0)
-                return fail(10);
+                return fail(CompileError::UnbalancedBlocks);
             if (separator == Separator::Comma)
-                return fail(12);
-            const int result = CloseBlock(token);
-            if (result != 0)
+                return fail(CompileError::MisplacedSeparator);
+            const CompileError result = CloseBlock(token);
+            if (result != CompileError::None)
                 return fail(result);
             separator = Separator::Item;
             break;
         }
         case kTokenSlash:
             if (separator == Separator::Comma)
-                return fail(12);
+                return fail(CompileError::MisplacedSeparator);
             AppendCode(OpCode(Op::LineFeed));
             separator = Separator::Open;
             token = GetWord();
             break;
         case kTokenComma:
             if (separator != Separator::Item)
-                return fail(12);
+                return fail(CompileError::MisplacedSeparator);
             separator = Separator::Comma;
             token = GetWord();
             break;
         case kTokenWord: {
-            const int result = CompileStatement(token, separator);
-            if (result != 0)
+            const CompileError result = CompileStatement(token, separator);
+            if (result != CompileError::None)
                 return fail(result);
             break;
         }
         default:
-            return fail(17);
+            return fail(CompileError::UnknownStatement);
         }
     }
 
     if (separator == Separator::Comma)
-        return fail(12);
+        return fail(CompileError::MisplacedSeparator);
     if (Depth != 0)
-        return fail(10);
+        return fail(CompileError::UnbalancedBlocks);
     if (code_.empty())
-        return fail(-2);
+        return fail(CompileError::NothingAfterHeader);
     Compiled = 1;
     Loaded = 0;
-    return 0;
+    return CompileError::None;
 }
 
 } // namespace korva

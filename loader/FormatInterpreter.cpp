@@ -128,27 +128,27 @@ struct RKorvaDataLoader::ImportRun {
     // Table index of the variables with small numbers, the usual case, without hashing.
     std::vector<int> smallVariables = std::vector<int>(256, -1);
 
-    // Runs the program from pc to its end; 0 or the import error.
-    int Run();
+    // Runs the program from pc to its end; None or the import error.
+    ImportError Run();
 
     // Instruction families.
-    int ReadParameter(int k);
-    int StoreValue(int number);
+    ImportError ReadParameter(int k);
+    ImportError StoreValue(int number);
     void RecordAddress(int64_t index);
-    int ReadCount(int number);
+    ImportError ReadCount(int number);
     void SkipValue();
-    int BeginBlock(int r, int occurrence);
-    int BeginGrid(SRepeatInfo& ri);
-    int BeginElements(SRepeatInfo& ri);
-    int BeginPolygon(int gridNumber, int r);
-    int LoopHead(int exit);
+    ImportError BeginBlock(int r, int occurrence);
+    ImportError BeginGrid(SRepeatInfo& ri);
+    ImportError BeginElements(SRepeatInfo& ri);
+    ImportError BeginPolygon(int gridNumber, int r);
+    ImportError LoopHead(int exit);
     void EndIteration(int head);
-    int PolygonVertex();
+    ImportError PolygonVertex();
 
     // Helpers of the instructions.
     bool LoopFinished(SRepeatInfo& ri, int r, bool& finished);
-    int FinishIteration(bool finished, int r, int exit);
-    int CountFromVariable(SRepeatInfo& ri);
+    ImportError FinishIteration(bool finished, int r, int exit);
+    ImportError CountFromVariable(SRepeatInfo& ri);
     int AddCount(int number);
     int ParentGridRepeat();
     void RefreshRegistered(int r);
@@ -160,14 +160,14 @@ struct RKorvaDataLoader::ImportRun {
             && (current < 0 || static_cast<size_t>(current) >= mayIgnore.size()
                 || !mayIgnore[static_cast<size_t>(current)])) {
             const SValueText& text = L.ValueTexts[at];
-            if (text.numberStatus == 0) {
+            if (text.numberStatus == kValueFound) {
                 L.edited_ = false;
                 ++L.ValueIndex;
                 v = text.number;
                 return true;
             }
         }
-        return L.GetValue(*lines, current, v) == 0;
+        return L.GetValue(*lines, current, v) == kValueFound;
     }
     std::pair<int64_t, int> Position() const { return {L.linesRead_, L.ValueIndex}; }
     void ShowProgress();
@@ -219,9 +219,9 @@ bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previ
 {
     if (independent == previousIndependent)
         return true;
-    if ((parameters & 16) != 0 && (previousParameters ^ previousIndependent) == 6)
+    if ((parameters & kParameterElement) != 0 && (previousParameters ^ previousIndependent) == kParameterXY)
         return true;
-    return (parameters ^ independent) == 6 && (previousParameters & 16) != 0;
+    return (parameters ^ independent) == kParameterXY && (previousParameters & kParameterElement) != 0;
 }
 
 int RKorvaDataLoader::FindVariable(int number) const
@@ -239,7 +239,7 @@ int RKorvaDataLoader::FindN(int number) const
 int RKorvaDataLoader::LoadData(const QString& path)
 {
     if (Compiled == 0)
-        return 1;
+        return ErrorNumber(ImportError::NotCompiled);
     Loaded = 0;
     auto run = std::make_unique<ImportRun>(*this);
     int codePage = 0;
@@ -310,7 +310,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
         values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
         runRepeats_ = &run->repeats;
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
-        ErrorCode = run->Run();
+        ErrorCode = ErrorNumber(run->Run());
         // The program saw the end of the data at the overlong line, whatever it made of that.
         if (lineTooLong_ && ErrorCode != kImportCancelled)
             ErrorCode = kImportLineTooLong;
@@ -320,7 +320,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     run->lines.reset();
     ValueTexts = {};
     if (ErrorCode == 0)
-        ErrorCode = RunEndChecks(*run);
+        ErrorCode = ErrorNumber(RunEndChecks(*run));
     PublishStore(*run);
 
     editedText_.clear();
@@ -331,7 +331,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     return ErrorCode;
 }
 
-int RKorvaDataLoader::ImportRun::Run()
+ImportError RKorvaDataLoader::ImportRun::Run()
 {
     const DynamicArray<int> program = L.Code;
     const int* code = program.Empty() ? nullptr : &program[0];
@@ -344,8 +344,8 @@ int RKorvaDataLoader::ImportRun::Run()
     };
     while (pc >= 0 && pc < length) {
         if (L.CancelFlag.load(std::memory_order_relaxed))
-            return kImportCancelled;
-        int error = 0;
+            return ImportError::Cancelled;
+        ImportError error = ImportError::None;
         switch (static_cast<Op>(code[pc])) {
         case Op::ReadT:
         case Op::ReadX:
@@ -359,7 +359,7 @@ int RKorvaDataLoader::ImportRun::Run()
             break;
         case Op::StoreRepeatValue:
             if (variableRepeat < 0)
-                return 8;
+                return ImportError::ValueOutsideBlock;
             error = StoreValue(Repeat(variableRepeat).iterations);
             ++pc;
             break;
@@ -393,11 +393,11 @@ int RKorvaDataLoader::ImportRun::Run()
         default:
             DynamicArrayIndexFault(pc, length);
         }
-        if (error != 0)
+        if (error != ImportError::None)
             return error;
         ShowProgress();
     }
-    return 0;
+    return ImportError::None;
 }
 
 void RKorvaDataLoader::ImportRun::ShowProgress()
@@ -412,15 +412,15 @@ void RKorvaDataLoader::ImportRun::ShowProgress()
 }
 
 // COUNT(Nk) of a repeat about to run.
-int RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
+ImportError RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
 {
     if (ri.endKind != 1 || ri.countVariable < 0)
-        return 0;
+        return ImportError::None;
     const int k = L.FindN(ri.countVariable);
     if (k < 0)
-        return 25;
+        return ImportError::CountNotRead;
     ri.count = counts[static_cast<size_t>(k)].value;
-    return 0;
+    return ImportError::None;
 }
 
 int RKorvaDataLoader::ImportRun::AddCount(int number)
@@ -466,36 +466,36 @@ void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
     }
 }
 
-int RKorvaDataLoader::ImportRun::ReadParameter(int k)
+ImportError RKorvaDataLoader::ImportRun::ReadParameter(int k)
 {
     double v = 0.0;
     if (!ReadNumber(v))
-        return 2;
+        return ImportError::NoNumber;
     SGridIndex& at = k == 0 ? T : k == 1 ? X : Y;
     if (at.grid < 0)
-        return 13;
+        return ImportError::NoPosition;
     PointTable& points = grids[static_cast<size_t>(at.grid)].points;
     if (at.point < 0 || at.point >= points.Length())
-        return 13;
+        return ImportError::NoPosition;
     const bool coupled = k > 0 && current >= 0 && Repeat(current).kind == kRepeatCoupled;
     if (!coupled && at.point > 0 && points.Coordinate(k, at.point - 1) > v)
-        return 24;
+        return ImportError::Decreasing;
     points.SetCoordinate(k, at.point, v);
     grids[static_cast<size_t>(at.grid)].assigned |= 1 << k;
-    return 0;
+    return ImportError::None;
 }
 
-int RKorvaDataLoader::ImportRun::StoreValue(int number)
+ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
 {
     if (L.PlainDepth > 0)
-        return 9;
+        return ImportError::ValueInPlainBlock;
     double v = 0.0;
     if (!ReadNumber(v))
-        return 2;
+        return ImportError::NoNumber;
     if (current < 0)
-        return 8;
+        return ImportError::ValueOutsideBlock;
     if (L.valueCount_ >= valueLimit)
-        return 15;
+        return ImportError::CapacityExceeded;
     const bool small = number >= 0 && number < static_cast<int>(smallVariables.size());
     int s = small ? smallVariables[static_cast<size_t>(number)] : L.FindVariable(number);
     if (s < 0) {
@@ -513,19 +513,21 @@ int RKorvaDataLoader::ImportRun::StoreValue(int number)
     // The description follows the last value of its variable; it depends on the grids only,
     // which change seldom.
     if (T.grid != frame[0] || X.grid != frame[1] || Y.grid != frame[2] || (E.grid >= 0) != (frame[3] >= 0)) {
-        const int bits = (T.grid >= 0 ? 1 : 0) | (X.grid >= 0 ? 2 : 0) | (Y.grid >= 0 ? 4 : 0);
+        const int bits = (T.grid >= 0 ? kParameterT : 0) | (X.grid >= 0 ? kParameterX : 0)
+            | (Y.grid >= 0 ? kParameterY : 0);
         const bool onElement = E.grid >= 0;
         if (bits == 0 && !onElement)
-            return 20;
+            return ImportError::NoAddress;
         const int t = T.grid, x = X.grid, y = Y.grid;
         frame[0] = t;
         frame[1] = x;
         frame[2] = y;
         frame[3] = E.grid;
-        frameParameters = bits | (onElement ? 16 : 0);
+        frameParameters = bits | (onElement ? kParameterElement : 0);
         frameCount = std::popcount(static_cast<unsigned>(bits)) + (onElement ? 1 : 0);
-        frameIndependent = (t >= 0 && t != x && t != y ? 1 : 0) | (x >= 0 && x != t && x != y ? 2 : 0)
-            | (y >= 0 && y != x && y != t ? 4 : 0) | (onElement ? 16 : 0);
+        frameIndependent = (t >= 0 && t != x && t != y ? kParameterT : 0)
+            | (x >= 0 && x != t && x != y ? kParameterX : 0) | (y >= 0 && y != x && y != t ? kParameterY : 0)
+            | (onElement ? kParameterElement : 0);
     }
     SScalarTable& d = scalars[static_cast<size_t>(s)];
     d.parameters = frameParameters;
@@ -545,7 +547,7 @@ int RKorvaDataLoader::ImportRun::StoreValue(int number)
         segments.push_back(IndexSegment {i, 0, 1});
     }
     ++L.valueCount_;
-    return 0;
+    return ImportError::None;
 }
 
 namespace {
@@ -562,8 +564,10 @@ int StepBetween(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
     for (int f = 0; f < 4; ++f) {
         if (a[f] == b[f])
             continue;
-        if (a[f].grid < 0 || a[f].grid != b[f].grid || b[f].point != a[f].point + 1)
-            return 0;
+        if (a[f].grid < 0 || a[f].grid != b[f].grid || b[f].point != a[f].point + 1) {
+            step = 0;
+            break;
+        }
         step |= 1 << f;
     }
     return step;
@@ -600,24 +604,24 @@ void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
     onPoint = 1;
 }
 
-int RKorvaDataLoader::ImportRun::ReadCount(int number)
+ImportError RKorvaDataLoader::ImportRun::ReadCount(int number)
 {
     double v = 0.0;
     int rounded = 0;
     if (!ReadNumber(v) || !RoundToInt(v, rounded))
-        return 2;
+        return ImportError::NoNumber;
     counts[static_cast<size_t>(AddCount(number))].value = rounded;
-    return 0;
+    return ImportError::None;
 }
 
 void RKorvaDataLoader::ImportRun::SkipValue()
 {
     QStringView text;
-    if (L.PeekNextValue(*lines, current, text) == 0)
+    if (L.PeekNextValue(*lines, current, text) == kValueFound)
         ++L.ValueIndex;
 }
 
-int RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
+ImportError RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
 {
     SRepeatInfo& ri = Repeat(r);
     current = r;
@@ -634,53 +638,53 @@ int RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
             children[static_cast<size_t>(p)].push_back(r);
         }
     }
-    int error = 0;
+    ImportError error = ImportError::None;
     if (IsGridKind(ri.kind)) {
         error = BeginGrid(ri);
     } else if (ri.kind == kRepeatElement) {
         error = BeginElements(ri);
     } else if (ri.kind == kRepeatPlain) {
         error = CountFromVariable(ri);
-        if (error == 0)
+        if (error == ImportError::None)
             ++L.PlainDepth;
     } else if (ri.kind == kRepeatVariable) {
         error = CountFromVariable(ri);
-        if (error == 0 && variableRepeat >= 0)
-            error = 14;
-        if (error == 0)
+        if (error == ImportError::None && variableRepeat >= 0)
+            error = ImportError::NestedVariableRepeat;
+        if (error == ImportError::None)
             variableRepeat = r;
     }
-    if (error == 0)
+    if (error == ImportError::None)
         pc += 3;
     return error;
 }
 
-int RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
+ImportError RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
 {
     if (E.grid >= 0)
-        return 18;
+        return ImportError::GridInElement;
     if (ri.fresh) {
-        if (const int error = CountFromVariable(ri))
+        if (const ImportError error = CountFromVariable(ri); error != ImportError::None)
             return error;
     }
     const int inner = InnerMask();
     SGridIndex parent = {-1, -1};
     if (T.grid >= 0) {
-        if (ri.kind & 1)
-            return 4;
-        if (inner & 1)
+        if (ri.kind & kParameterT)
+            return ImportError::NestedT;
+        if (inner & kParameterT)
             parent = T;
     }
     if (X.grid >= 0) {
-        if (ri.kind & 2)
-            return 5;
-        if (inner & 2)
+        if (ri.kind & kParameterX)
+            return ImportError::NestedX;
+        if (inner & kParameterX)
             parent = X;
     }
     if (Y.grid >= 0) {
-        if (ri.kind & 4)
-            return 6;
-        if (inner == 4)
+        if (ri.kind & kParameterY)
+            return ImportError::NestedY;
+        if (inner == kParameterY)
             parent = Y;
     }
     pendingParent = parent;
@@ -688,42 +692,42 @@ int RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
     if (ri.fresh) {
         g = AddGrid(ri.number, ri.kind, parent);
         if (!HangUnder(g, parent))
-            return 22;
+            return ImportError::ThirdChildGrid;
     } else {
         // A later block over a grid that does not exist under this point.
         g = FindGrid(ri.number, parent, false);
         if (g < 0)
-            return 17;
+            return ImportError::ElementGridMisplaced;
         ri.count = grids[static_cast<size_t>(g)].points.Length();
     }
-    if (ri.kind & 1)
+    if (ri.kind & kParameterT)
         T = {g, 0};
-    if (ri.kind & 2)
+    if (ri.kind & kParameterX)
         X = {g, 0};
-    if (ri.kind & 4)
+    if (ri.kind & kParameterY)
         Y = {g, 0};
     // Grid repeats of one parameter cannot nest, so at most three run at once.
     L.GridMasks[static_cast<size_t>(L.GridDepth)] = ri.kind;
     ++L.GridDepth;
-    return 0;
+    return ImportError::None;
 }
 
-int RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
+ImportError RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
 {
     // An element repeat inside another would leave the outer one without a table.
     if (E.grid >= 0)
-        return 18;
+        return ImportError::GridInElement;
     if (X.grid >= 0 || Y.grid >= 0)
-        return 17;
+        return ImportError::ElementGridMisplaced;
     int e;
     if (ri.fresh) {
-        if (const int error = CountFromVariable(ri))
+        if (const ImportError error = CountFromVariable(ri); error != ImportError::None)
             return error;
-        const SGridIndex parent = T.grid >= 0 && (InnerMask() & 1) ? T : SGridIndex {-1, -1};
+        const SGridIndex parent = T.grid >= 0 && (InnerMask() & kParameterT) ? T : SGridIndex {-1, -1};
         pendingParent = parent;
         const int g = AddGrid(ri.number, kRepeatElement, parent);
         if (!HangUnder(g, parent))
-            return 22;
+            return ImportError::ThirdChildGrid;
         e = static_cast<int>(tables.size());
         WorkElementTable table;
         table.number = ri.number;
@@ -733,15 +737,15 @@ int RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
     } else {
         const int g = FindGrid(ri.number, T, true);
         if (g < 0)
-            return 17;
+            return ImportError::ElementGridMisplaced;
         e = grids[static_cast<size_t>(g)].elementTable;
         ri.count = static_cast<int>(tables[static_cast<size_t>(e)].polygons.size());
     }
     E = {e, 0};
-    return 0;
+    return ImportError::None;
 }
 
-int RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
+ImportError RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
 {
     SRepeatInfo& ri = Repeat(r);
     const int v = FindGrid(gridNumber, pendingParent, false);
@@ -752,10 +756,10 @@ int RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
         DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
     ++L.Depth;
     L.BlockStack[static_cast<size_t>(L.Depth)] = r;
-    if (const int error = CountFromVariable(ri))
+    if (const ImportError error = CountFromVariable(ri); error != ImportError::None)
         return error;
     pc += 4;
-    return 0;
+    return ImportError::None;
 }
 
 // Whether a fresh repeat's end condition holds before its next iteration; false and an error
@@ -767,7 +771,7 @@ bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& fin
     finished = false;
     switch (ri.endKind) {
     case 0:
-        finished = L.PeekNextValue(reader, r, text) != 0;
+        finished = L.PeekNextValue(reader, r, text) != kValueFound;
         break;
     case 1:
         finished = ri.iterations >= ri.count;
@@ -782,7 +786,7 @@ bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& fin
                 }
                 continue;
             }
-            if (L.PeekNextValue(reader, r, text) != 0)
+            if (L.PeekNextValue(reader, r, text) != kValueFound)
                 return false;
             if (text.contains(end.text, end.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
                 L.DoLineFeed(reader);
@@ -793,7 +797,7 @@ bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& fin
         break;
     case 3:
         for (const SText& next : ri.endTexts) {
-            if (L.PeekNextValue(reader, r, text) != 0) {
+            if (L.PeekNextValue(reader, r, text) != kValueFound) {
                 finished = true;
                 break;
             }
@@ -809,7 +813,7 @@ bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& fin
     return true;
 }
 
-int RKorvaDataLoader::ImportRun::LoopHead(int exit)
+ImportError RKorvaDataLoader::ImportRun::LoopHead(int exit)
 {
     const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
     SRepeatInfo& ri = Repeat(r);
@@ -820,28 +824,28 @@ int RKorvaDataLoader::ImportRun::LoopHead(int exit)
         finished = ri.iterations >= ri.count;
     } else {
         if (!LoopFinished(ri, r, finished))
-            return 7;
+            return ImportError::EndTextAtEnd;
         // A repeat that ends on data must read some in each iteration, or it never ends.
         const auto& mark = iterationMarks[static_cast<size_t>(r)];
         if (!finished && ri.endKind != 1 && ri.iterations > 0 && mark == Position())
-            return kImportNoProgress;
+            return ImportError::NoProgress;
     }
-    if (FinishIteration(finished, r, exit) != 0)
-        return 23;
+    if (const ImportError error = FinishIteration(finished, r, exit); error != ImportError::None)
+        return error;
     if (!finished)
         iterationMarks[static_cast<size_t>(r)] = Position();
-    return 0;
+    return ImportError::None;
 }
 
 // Before an iteration: a fresh grid or element repeat gets its new point or polygon. After the
 // last: the block is left and what it set is undone.
-int RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
+ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
 {
     SRepeatInfo& ri = Repeat(r);
     if (!finished) {
         if (ri.fresh) {
             if (IsGridKind(ri.kind)) {
-                const SGridIndex& at = (ri.kind & 4) ? Y : (ri.kind & 2) ? X : T;
+                const SGridIndex& at = (ri.kind & kParameterY) ? Y : (ri.kind & kParameterX) ? X : T;
                 grids[static_cast<size_t>(at.grid)].points.Add();
             } else if (ri.kind == kRepeatElement) {
                 tables[static_cast<size_t>(E.grid)].polygons.emplace_back();
@@ -849,7 +853,7 @@ int RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
         }
         ++ri.iterations;
         RefreshRegistered(r);
-        return 0;
+        return ImportError::None;
     }
     pc = exit;
     --L.Depth;
@@ -859,7 +863,7 @@ int RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
             const SRepeatInfo& q = Repeat(L.BlockStack[static_cast<size_t>(L.Depth)]);
             if (q.iterations >= 2) {
                 if (ri.iterations != ri.firstRunIterations)
-                    return 1;
+                    return ImportError::VariableCountChanged;
             } else {
                 ri.firstRunIterations = ri.iterations;
             }
@@ -873,17 +877,17 @@ int RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
         --L.PlainDepth;
     ri.count = ri.iterations;
     if (IsGridKind(ri.kind)) {
-        if (ri.kind & 1)
+        if (ri.kind & kParameterT)
             T.grid = -1;
-        if (ri.kind & 2)
+        if (ri.kind & kParameterX)
             X.grid = -1;
-        if (ri.kind & 4)
+        if (ri.kind & kParameterY)
             Y.grid = -1;
         --L.GridDepth;
     }
     ri.fresh = 0;
     RefreshRegistered(r);
-    return 0;
+    return ImportError::None;
 }
 
 // The end of a block's body: back to its loop head, on the next point or element.
@@ -894,52 +898,52 @@ void RKorvaDataLoader::ImportRun::EndIteration(int head)
     current = r;
     const SRepeatInfo& ri = Repeat(r);
     if (IsGridKind(ri.kind)) {
-        if (ri.kind & 1)
+        if (ri.kind & kParameterT)
             ++T.point;
-        if (ri.kind & 2)
+        if (ri.kind & kParameterX)
             ++X.point;
-        if (ri.kind & 4)
+        if (ri.kind & kParameterY)
             ++Y.point;
     } else if (ri.kind == kRepeatElement) {
         ++E.point;
     }
 }
 
-int RKorvaDataLoader::ImportRun::PolygonVertex()
+ImportError RKorvaDataLoader::ImportRun::PolygonVertex()
 {
     const int r = current;
     if (r < 0 || Repeat(r).kind != kRepeatPolygon || E.grid < 0)
-        return 16;
+        return ImportError::VertexOutsidePolygon;
     const int e = E.grid;
     WorkElementTable& table = tables[static_cast<size_t>(e)];
     const int g = table.elementGrid;
     if (grids[static_cast<size_t>(g)].elementTable != e)
-        return 16;
+        return ImportError::VertexOutsidePolygon;
     double v = 0.0;
     if (!ReadNumber(v))
-        return 2;
+        return ImportError::NoNumber;
     if (E.point < 0 || E.point >= static_cast<int>(table.polygons.size()))
-        return 16;
+        return ImportError::VertexOutsidePolygon;
     SPolygon& polygon = table.polygons[static_cast<size_t>(E.point)];
     const int c = polygon.vertexCount;
     if (c >= 3)
-        return 11;
+        return ImportError::FourthVertex;
     int vertex = 0;
     const SRepeatInfo& ri = Repeat(r);
     if (!RoundToInt(v + 1.0 - ri.base, vertex))
-        return 2;
+        return ImportError::NoNumber;
     polygon.vertexCount = c + 1;
     polygon.vertices[c] = vertex;
     table.vertexGrid = ri.number;
-    const SGridIndex parent = T.grid >= 0 && (InnerMask() & 1) ? T : SGridIndex {-1, -1};
+    const SGridIndex parent = T.grid >= 0 && (InnerMask() & kParameterT) ? T : SGridIndex {-1, -1};
     pendingParent = parent;
     table.parent = parent;
     grids[static_cast<size_t>(g)].assigned = kRepeatElement;
     ++pc;
-    return 0;
+    return ImportError::None;
 }
 
-int RKorvaDataLoader::RunEndChecks(ImportRun& run)
+ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
 {
     // Element tables: resolve vertex grids named before they were read, and keep every vertex
     // inside its grid so that no reader of the polygons leaves the points.
@@ -947,18 +951,18 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
         if (table.vertexGrid < 0)
             table.vertexGrid = run.FindGrid(~table.vertexGrid, table.parent, false);
         if (table.vertexGrid < 0)
-            return 17;
+            return ImportError::ElementGridMisplaced;
         const int points = run.grids[static_cast<size_t>(table.vertexGrid)].points.Length();
         for (const SPolygon& polygon : table.polygons) {
             for (int i = 0; i < polygon.vertexCount; ++i) {
                 if (polygon.vertices[i] < 1 || polygon.vertices[i] > points)
-                    return 17;
+                    return ImportError::ElementGridMisplaced;
             }
         }
     }
     for (const StoreGrid& grid : run.grids) {
         if (grid.assigned != grid.mask)
-            return 12;
+            return ImportError::GridNotAssigned;
     }
 
     // The grids each variable uses, per parameter (t, x, y, element), found in one pass over
@@ -1052,23 +1056,23 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
             const SScalarTable& previous = run.scalars[s - 1];
             if (!IsAllowedPtype(
                     d.parameters, d.independentParameters, previous.parameters, previous.independentParameters))
-                return 21;
+                return ImportError::ParameterStructure;
         }
         int* fields[4] = {&d.tGrid, &d.xGrid, &d.yGrid, &d.elementTable};
         for (int k = 0; k < 4; ++k) {
-            if ((rest & (k < 3 ? 1 << k : 16)) == 0)
+            if ((rest & (k < 3 ? 1 << k : kParameterElement)) == 0)
                 continue;
             const Scan& scan = scans[s][static_cast<size_t>(k)];
             if (scan.topLevel >= 0) {
                 if (d.gridCount >= 3)
-                    return 19;
+                    return ImportError::TwoGridsForParameter;
                 d.grids[d.gridCount++] = scan.topLevel;
                 if (k < 3)
                     rest &= ~run.grids[static_cast<size_t>(scan.topLevel)].mask;
             }
             *fields[k] = scan.field;
             if (scan.conflict)
-                return 19;
+                return ImportError::TwoGridsForParameter;
         }
         if (d.parameterCount < 2) {
             d.selectionKind = 0;
@@ -1076,19 +1080,19 @@ int RKorvaDataLoader::RunEndChecks(ImportRun& run)
         } else if (d.parameterCount == 3) {
             const bool all = d.parameters == d.independentParameters;
             d.selectionKind = all ? 3 : 1;
-            d.selectionMask = all ? 7 : 6;
+            d.selectionMask = all ? kParameterT | kParameterXY : kParameterXY;
         } else if (d.independentParameters == 0) {
             d.selectionKind = 0;
             d.selectionMask = 0;
-        } else if (d.independentParameters == 17) {
+        } else if (d.independentParameters == (kParameterT | kParameterElement)) {
             d.selectionKind = 1;
-            d.selectionMask = 16;
+            d.selectionMask = kParameterElement;
         } else {
             d.selectionKind = 2;
             d.selectionMask = d.independentParameters;
         }
     }
-    return 0;
+    return ImportError::None;
 }
 
 void RKorvaDataLoader::PublishStore(ImportRun& run)

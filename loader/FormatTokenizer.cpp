@@ -5,21 +5,24 @@
 
 namespace korva {
 
+// AnalizeWord's answer for a word that is no keyword.
+constexpr int kNotKeyword = 0;
+
 int RKorvaDataLoader::PeekLetterWithCase(QChar& ch) const
 {
     if (Line >= Script.size())
-        return 2;
+        return kScanScriptEnd;
     const QString& text = Script[Line];
     if (Column >= text.size())
-        return 1;
+        return kScanLineEnd;
     ch = text[Column];
-    return 0;
+    return kScanLetter;
 }
 
 int RKorvaDataLoader::PeekLetter(QChar& ch) const
 {
     const int result = PeekLetterWithCase(ch);
-    if (result == 0)
+    if (result == kScanLetter)
         ch = ch.toUpper();
     return result;
 }
@@ -28,16 +31,16 @@ int RKorvaDataLoader::SkipWhiteSpace(QChar& ch)
 {
     for (;;) {
         const int peek = PeekLetter(ch);
-        if (peek == 2)
-            return 2;
-        if (peek == 0 && !ch.isSpace()) {
+        if (peek == kScanScriptEnd)
+            return kScanScriptEnd;
+        if (peek == kScanLetter && !ch.isSpace()) {
             if (ch != u'#')
-                return 0;
+                return kScanLetter;
             // A comment runs to the end of its line.
             ++Line;
             Column = 0;
             if (Line >= Script.size())
-                return 2;
+                return kScanScriptEnd;
             continue;
         }
         ++Column;
@@ -46,21 +49,21 @@ int RKorvaDataLoader::SkipWhiteSpace(QChar& ch)
         Column = 0;
         ++Line;
         if (Line >= Script.size())
-            return 2;
+            return kScanScriptEnd;
     }
 }
 
 int RKorvaDataLoader::GetWord()
 {
     QChar c;
-    if (SkipWhiteSpace(c) == 2)
+    if (SkipWhiteSpace(c) == kScanScriptEnd)
         return kTokenEnd;
     Word = QString(c);
     ++Column;
     // Appends the following characters while they pass the test.
     auto appendWhile = [this](auto belongs) {
         QChar next;
-        while (PeekLetter(next) == 0 && belongs(next)) {
+        while (PeekLetter(next) == kScanLetter && belongs(next)) {
             Word += next;
             ++Column;
         }
@@ -92,7 +95,7 @@ int RKorvaDataLoader::GetWord()
     case u'+':
     case u'-': {
         QChar next;
-        if (PeekLetter(next) != 0 || !next.isDigit())
+        if (PeekLetter(next) != kScanLetter || !next.isDigit())
             return kTokenOther;
         appendWhile([](QChar n) { return n.isDigit(); });
         return kTokenInteger;
@@ -168,34 +171,34 @@ int RKorvaDataLoader::AnalizeWord(int& number) const
         const QString prefix = QString::fromUtf16(p.prefix);
         if (Word.startsWith(prefix)) {
             number = GetSuffixNumber(Word, prefix);
-            return number >= 0 ? p.code : 0;
+            return number >= 0 ? p.code : kNotKeyword;
         }
     }
-    return 0;
+    return kNotKeyword;
 }
 
 int RKorvaDataLoader::GetQuotedText(QString& text, int& quote)
 {
     QChar c;
-    if (SkipWhiteSpace(c) == 2)
-        return 2;
+    if (SkipWhiteSpace(c) == kScanScriptEnd)
+        return kScanScriptEnd;
     if (c != u'"' && c != u'\'')
-        return 3;
+        return kScanBadText;
     const QChar mark = c;
     quote = mark == u'"' ? 1 : 0;
     ++Column;
     text.clear();
     for (;;) {
-        if (PeekLetterWithCase(c) != 0)
-            return 3;
+        if (PeekLetterWithCase(c) != kScanLetter)
+            return kScanBadText;
         if (c == mark) {
             ++Column;
-            return 0;
+            return kScanLetter;
         }
         if (c == u'\\') {
             ++Column;
-            if (PeekLetterWithCase(c) != 0)
-                return 3;
+            if (PeekLetterWithCase(c) != kScanLetter)
+                return kScanBadText;
         }
         text += c;
         ++Column;

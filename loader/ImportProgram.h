@@ -1,6 +1,8 @@
 #pragma once
 // The compiled program's vocabulary: the instruction codes of the code array and the kinds of
 // repeat, shared by the compiler that writes them and the interpreter that runs them.
+#include "loader/DataStoreRecords.h"
+
 namespace korva {
 
 // One code word each; the operands follow the code in the array.
@@ -25,8 +27,8 @@ constexpr int OpCode(Op op) { return static_cast<int>(op); }
 // Repeat kinds (SRepeatInfo::kind). A grid repeat's kind is the mask of the parameters it
 // walks: 1 t, 2 x, 4 y, 6 a coupled x-y grid; other masks up to 7 walk several grids at once.
 constexpr int kRepeatPlain = 0;
-constexpr int kRepeatCoupled = 6;
-constexpr int kRepeatElement = 16;
+constexpr int kRepeatCoupled = kParameterXY;
+constexpr int kRepeatElement = kParameterElement;
 constexpr int kRepeatVariable = 32;
 constexpr int kRepeatPolygon = 64;
 

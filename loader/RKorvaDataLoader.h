@@ -2,6 +2,7 @@
 // The data loader: format-script compiler, interpreter and data store in one object. A loader
 // is made for one import: compiled once, run once over a data file, queried, then deleted.
 #include "loader/DataStoreRecords.h"
+#include "loader/LoaderErrors.h"
 #include "loader/LoaderProgress.h"
 #include "platform/DynamicArray.h"
 
@@ -83,16 +84,14 @@ struct SValueText {
 
 class DataLineSource;
 
-// Import error codes besides the numbered conditions of the interpreter's table.
-constexpr int kImportOpenFailed = 3;
-constexpr int kImportCancelled = 99;
-// A repeat that ends on data (END=EOF, FEED, NEXT, END texts) went through a whole iteration
-// without reading anything, so it would never end.
-constexpr int kImportNoProgress = 26;
+// LoadData's int results for its callers.
+constexpr int kImportOpenFailed = ErrorNumber(ImportError::OpenFailed);
+constexpr int kImportCancelled = ErrorNumber(ImportError::Cancelled);
+constexpr int kImportNoProgress = ErrorNumber(ImportError::NoProgress);
+// A data line longer than the reader takes (kDefaultMaxLineLength characters).
+constexpr int kImportLineTooLong = ErrorNumber(ImportError::LineTooLong);
 // Data files from this size on are read and converted on threads beside the interpreter.
 constexpr int64_t kThreadedImportBytes = 1 << 20;
-// A data line longer than the reader takes (kDefaultMaxLineLength characters).
-constexpr int kImportLineTooLong = 27;
 
 class RKorvaDataLoader {
 public:
@@ -115,8 +114,8 @@ public:
     // Compiler. The helpers after AssembleCode work on the program being built and are only
     // meaningful while it runs; Code and RepeatInfo receive the result when it ends.
     int AssembleCode();
-    int PutRepeatMarker(int kind, int number);
-    int PutRepeatCondition(int repeat, int& token);
+    CompileError PutRepeatMarker(int kind, int number);
+    CompileError PutRepeatCondition(int repeat, int& token);
     int GetRepeatInfoIndex(int kind, int number) const;
     int GetGridTableIndex(int number) const;
 
@@ -276,7 +275,7 @@ private:
         std::vector<int32_t> byAddress;
     };
 
-    int RunEndChecks(ImportRun& run);
+    ImportError RunEndChecks(ImportRun& run);
     void PublishStore(ImportRun& run);
     int StoredVariableCount() const;
     const StoreGrid& Grid(int g) const { return Grids()[g]; }
@@ -310,12 +309,12 @@ private:
     }
     void ReadNextLine(DataLineSource& reader);
 
-    int CompileScript();
-    int CompileStatement(int& token, Separator& separator);
-    int CompileRepeat(int& token);
-    int CloseBlock(int& token);
-    int ReadTextList(std::vector<SText>& texts, int errorCode);
-    int ReadCountVariable(int& variable, int errorCode);
+    CompileError CompileScript();
+    CompileError CompileStatement(int& token, Separator& separator);
+    CompileError CompileRepeat(int& token);
+    CompileError CloseBlock(int& token);
+    CompileError ReadTextList(std::vector<SText>& texts, CompileError errorCode);
+    CompileError ReadCountVariable(int& variable, CompileError errorCode);
     void AppendCode(int word);
 
     // On inside the body of a variable repeat while compiling.

@@ -1,5 +1,6 @@
 #include "plots/ContourPages.h"
 
+#include "loader/DataStoreRecords.h"
 #include "pages/ROrvane.h"
 #include "platform/NumberText.h"
 #include "plots/PageWorkers.h"
@@ -14,10 +15,10 @@ namespace korva {
 
 namespace {
 
-constexpr int kBitT = 1;
-constexpr int kBitX = 2;
-constexpr int kBitY = 4;
-constexpr int kBitElement = 16;
+constexpr int kBitT = kParameterT;
+constexpr int kBitX = kParameterX;
+constexpr int kBitY = kParameterY;
+constexpr int kBitElement = kParameterElement;
 
 // Gathering stops at the first store answer that cannot be used; the page then shows
 // "Invalid data".

@@ -1,5 +1,6 @@
 #include "plots/GraphPages.h"
 
+#include "loader/DataStoreRecords.h"
 #include "pages/ROrvane.h"
 #include "platform/NumberText.h"
 #include "plots/RGraph.h"
@@ -81,14 +82,13 @@ SCurveCodes CurveCodes(const SLineFormat& format)
     return codes;
 }
 
-// The bits of a parameter set: 1 t, 2 x, 4 y, 16 element.
-constexpr int kParameterBits = 1 | 2 | 4 | 16;
+constexpr int kParameterBits = kParameterT | kParameterX | kParameterY | kParameterElement;
 
 QString AutomaticCurveName(int selectionParameters, const RParam& param)
 {
     static const char* const letters[3] = {"t", "x", "y"};
     std::vector<int> fixed;
-    if ((selectionParameters & 16) != 0) {
+    if ((selectionParameters & kParameterElement) != 0) {
         fixed = {1, 2};
     } else {
         for (int k = 0; k < 3; ++k)
@@ -149,7 +149,7 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
         if (u.selectionCount == 0) {
             if (!known || owner < 0)
                 continue;
-            const int h = (info.parameters & 1) != 0 ? 0 : (info.parameters & 2) != 0 ? 1 : 2;
+            const int h = (info.parameters & kParameterT) != 0 ? 0 : (info.parameters & kParameterX) != 0 ? 1 : 2;
             store->CollectSelectionScalar(u.variable, h, nullptr, list);
             addCurve(GetScalarName(context, u.variable), CurveCodes(u.format), h);
             continue;
@@ -173,7 +173,7 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
                 continue;
             const int d = info.parameters - u.selectionParameters;
             const int h = d == 1 ? 0 : d == 2 ? 1 : 2;
-            if (u.selectionParameters == 16)
+            if (u.selectionParameters == kParameterElement)
                 store->CollectSelectionScalarOnElement(u.variable, &r.param, list);
             else
                 store->CollectSelectionScalar(u.variable, u.selectionParameters, &r.param, list);

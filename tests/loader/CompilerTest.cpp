@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace korva {
@@ -96,6 +98,7 @@ TEST(Compiler, EveryFormatErrorWithItsMessage)
         {22, {"$1D", "repeat(grid(t,x)){x}"}, "repeat(grid(t,x)){x}"},
         {22, {"$2D", "repeat(grid(y t)){y}"}, "repeat(grid(y t)){y}"},
     };
+    std::set<int> raised;
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.script.join(u'|').toStdString());
         RKorvaDataLoader loader(c.script, 0, 1, nullptr);
@@ -103,7 +106,17 @@ TEST(Compiler, EveryFormatErrorWithItsMessage)
         EXPECT_EQ(loader.ErrorCode, c.code);
         EXPECT_EQ(loader.Compiled, 0);
         EXPECT_EQ(MessageOf(loader), QStringLiteral("Error in format (CODE:%1);\n").arg(c.code) + c.line);
+        raised.insert(c.code);
     }
+    // The published list of format errors is exactly what the compiler raises (the block limits
+    // have their own tests).
+    std::set<int> listed;
+    for (const auto& entry : kAllCompileErrors) {
+        EXPECT_TRUE(listed.insert(ErrorNumber(entry.error)).second) << ErrorNumber(entry.error);
+        EXPECT_NE(std::string(entry.meaning), "");
+    }
+    raised.insert(ErrorNumber(CompileError::TooManyBlocks));
+    EXPECT_EQ(listed, raised);
 }
 
 TEST(Compiler, EmptyScriptMessageHasNoLine)

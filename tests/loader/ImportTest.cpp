@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -128,6 +129,7 @@ TEST_F(Import, EveryImportErrorCode)
         {"NEXT iteration reading nothing", {"$1D", "repeat(grid(x)){}:next=('z')"}, "1\n", kImportNoProgress, "1"},
         {"END text iteration reading nothing", {"$1D", "{}:end=('z')"}, "1\n", kImportNoProgress, "1"},
     };
+    std::set<int> raised;
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         int result = 0;
@@ -139,7 +141,21 @@ TEST_F(Import, EveryImportErrorCode)
         EXPECT_EQ(Message(*loader),
             QStringLiteral("Error during importing data (CODE:%1);\n").arg(c.code + 1000)
                 + QString::fromUtf8(c.dataLine));
+        raised.insert(c.code);
     }
+    // The published list holds every code raised here, and each import error it lists is raised
+    // here (not compiled, open failures, overlong lines and cancelling have their own tests).
+    std::set<int> listed;
+    for (const auto& entry : kAllImportErrors) {
+        EXPECT_TRUE(listed.insert(ErrorNumber(entry.error)).second) << ErrorNumber(entry.error);
+        EXPECT_NE(std::string(entry.meaning), "");
+    }
+    for (const int code : raised)
+        EXPECT_TRUE(listed.count(code)) << code;
+    for (const ImportError own : {ImportError::NotCompiled, ImportError::OpenFailed, ImportError::LineTooLong,
+             ImportError::Cancelled})
+        listed.erase(ErrorNumber(own));
+    EXPECT_EQ(listed, raised);
 }
 
 TEST_F(Import, AcceptedOrders)
