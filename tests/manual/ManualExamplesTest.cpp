@@ -3,6 +3,7 @@
 #include "manual/ManualSource.h"
 
 #include "loader/FormatBlocks.h"
+#include "loader/LoaderErrors.h"
 #include "loader/RKorvaDataLoader.h"
 
 #include <QDir>
@@ -66,21 +67,27 @@ QSet<int> EntriesCalled(const QString& heading)
 
 TEST(Manual, EveryErrorCodeHasItsEntry)
 {
-    // What the compiler returns, and what the importer returns as shown (its code + 1000).
-    const QList<int> compile = {-2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 20, 21, 22};
-    const QList<int> import = {2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-        kImportNoProgress, kImportLineTooLong, kImportCancelled};
+    // Every code the compiler returns, and every code the importer returns as the user sees it
+    // (its number + 1000); a loader that was never compiled is no user's matter.
+    QSet<int> compile;
+    for (const auto& entry : kAllCompileErrors)
+        compile.insert(ErrorNumber(entry.error));
+    QSet<int> import;
+    for (const auto& entry : kAllImportErrors) {
+        if (entry.error != ImportError::NotCompiled)
+            import.insert(ShownNumber(entry.error));
+    }
     const QSet<int> formatEntries = EntriesCalled(QStringLiteral("Format error"));
     const QSet<int> importEntries = EntriesCalled(QStringLiteral("Import error"));
     for (int code : compile)
         EXPECT_TRUE(formatEntries.contains(code)) << "no entry \"Format error " << code << "\"";
     for (int code : import)
-        EXPECT_TRUE(importEntries.contains(code + 1000)) << "no entry \"Import error " << code + 1000 << "\"";
+        EXPECT_TRUE(importEntries.contains(code)) << "no entry \"Import error " << code << "\"";
     // And no entry for a code that cannot happen.
     for (int code : formatEntries)
         EXPECT_TRUE(compile.contains(code)) << "entry for format error " << code;
     for (int code : importEntries)
-        EXPECT_TRUE(import.contains(code - 1000)) << "entry for import error " << code;
+        EXPECT_TRUE(import.contains(code)) << "entry for import error " << code;
 }
 
 } // namespace
