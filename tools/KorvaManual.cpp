@@ -45,6 +45,8 @@ struct Heading {
 void StyleDocument(QTextDocument& doc)
 {
     QTextCursor cursor(&doc);
+    // One edit for the whole restyling: the layout follows once, not after every change.
+    cursor.beginEditBlock();
     bool first = true;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
@@ -96,6 +98,7 @@ void StyleDocument(QTextDocument& doc)
             head.mergeCharFormat(bold);
         }
     }
+    cursor.endEditBlock();
 }
 
 // Lays the document out on pages of the given size (in dots) and returns its headings with

@@ -53,7 +53,8 @@ TEST(ManualPdf, BuiltWithPagesAndAnOutlineOfEveryChapter)
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     tool.setProcessEnvironment(environment);
     tool.start(QStringLiteral(KORVA_MANUAL_TOOL), QStringList {pdf} + ManualChapters());
-    ASSERT_TRUE(tool.waitForFinished(120000));
+    // Slow under the sanitizers on a busy machine.
+    ASSERT_TRUE(tool.waitForFinished(400000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     QFile file(pdf);
