@@ -1,0 +1,93 @@
+// Every script of the manual that reads a data file gives the store the manual shows; every
+// error the compiler and the importer can give has its entry.
+#include "manual/ManualSource.h"
+
+#include "loader/FormatBlocks.h"
+#include "loader/LoaderErrors.h"
+#include "loader/RKorvaDataLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace korva;
+
+namespace {
+
+// Compiles and imports as korva-dump does: the script's lines, automatic encoding, the
+// program's default capacity.
+QString CompileAndImport(const ManualExample& example, const QString& folder)
+{
+    RKorvaDataLoader loader(SplitScriptLines(example.script), 0, 10000000, nullptr);
+    int result = loader.AssembleCode();
+    if (result == 0 && !example.dataName.isEmpty()) {
+        const QString path = QDir(folder).filePath(example.dataName);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write ") + path;
+        file.write(example.data.toUtf8() + '\n');
+        file.close();
+        result = loader.LoadData(path);
+    }
+    return StoreText(loader, result);
+}
+
+TEST(Manual, EveryScriptGivesTheStoreItShows)
+{
+    QStringList errors;
+    const std::vector<ManualExample> examples = ManualExamples(errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_GE(examples.size(), 15u);
+    int withData = 0;
+    for (const ManualExample& example : examples) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        withData += example.dataName.isEmpty() ? 0 : 1;
+        EXPECT_EQ(CompileAndImport(example, dir.path()).toStdString(), example.store.toStdString()) << example.where.toStdString();
+    }
+    EXPECT_GE(withData, 15);
+}
+
+// The error codes shown to the user, as the entries of the manual name them.
+QSet<int> EntriesCalled(const QString& heading)
+{
+    QSet<int> codes;
+    const QRegularExpression entry(QStringLiteral("^#{2,4} ") + heading + QStringLiteral(" (-?\\d+)\\b"));
+    for (const QString& line : ManualLines()) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (m.hasMatch())
+            codes.insert(m.captured(1).toInt());
+    }
+    return codes;
+}
+
+TEST(Manual, EveryErrorCodeHasItsEntry)
+{
+    // Every code the compiler returns, and every code the importer returns as the user sees it
+    // (its number + 1000); a loader that was never compiled is no user's matter.
+    QSet<int> compile;
+    for (const auto& entry : kAllCompileErrors)
+        compile.insert(ErrorNumber(entry.error));
+    QSet<int> import;
+    for (const auto& entry : kAllImportErrors) {
+        if (entry.error != ImportError::NotCompiled)
+            import.insert(ShownNumber(entry.error));
+    }
+    const QSet<int> formatEntries = EntriesCalled(QStringLiteral("Format error"));
+    const QSet<int> importEntries = EntriesCalled(QStringLiteral("Import error"));
+    for (int code : compile)
+        EXPECT_TRUE(formatEntries.contains(code)) << "no entry \"Format error " << code << "\"";
+    for (int code : import)
+        EXPECT_TRUE(importEntries.contains(code)) << "no entry \"Import error " << code << "\"";
+    // And no entry for a code that cannot happen.
+    for (int code : formatEntries)
+        EXPECT_TRUE(compile.contains(code)) << "entry for format error " << code;
+    for (int code : importEntries)
+        EXPECT_TRUE(import.contains(code)) << "entry for import error " << code;
+}
+
+} // namespace
