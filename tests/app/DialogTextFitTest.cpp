@@ -15,6 +15,10 @@
 #include "output/ui/TForm19.h"
 #include "output/ui/TForm20.h"
 #include "output/ui/TForm22.h"
+#include "output/ui/TForm18.h"
+#include "output/ui/TForm23.h"
+#include "output/WebSite.h"
+#include "platform/Registry.h"
 #include "platform/ui/DialogControls.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ScopedEnvironment.h"
@@ -25,6 +29,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QNetworkProxy>
+#include <QPrinter>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionComboBox>
@@ -41,8 +47,18 @@
 namespace korva {
 namespace {
 
-// Room a window title needs beside its text: the window's icon, its close button and margins.
+// Room a window title needs beside its text: the window's icon, its close button and margins;
+// a title bar without buttons needs the margins only.
 constexpr int kTitleBarRoom = 96;
+constexpr int kBareTitleBarRoom = 16;
+
+int TitleBarRoom(const QWidget* window)
+{
+    const Qt::WindowFlags flags = window->windowFlags();
+    const bool bare = flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::WindowSystemMenuHint)
+        && !flags.testFlag(Qt::WindowCloseButtonHint);
+    return bare ? kBareTitleBarRoom : kTitleBarRoom;
+}
 
 int TextWidth(const QWidget* w, const QString& text)
 {
@@ -108,7 +124,7 @@ int NeededWidth(QWidget* w)
 QStringList Misfits(QWidget* window)
 {
     QStringList found;
-    const int title = QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + kTitleBarRoom;
+    const int title = QFontMetrics(QApplication::font()).horizontalAdvance(window->windowTitle()) + TitleBarRoom(window);
     if (!window->windowTitle().isEmpty() && window->width() < title)
         found << QStringLiteral("title \"%1\": %2 < %3").arg(window->windowTitle()).arg(window->width()).arg(title);
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -209,6 +225,12 @@ TEST_F(DialogTextFit, EveryDialogAndCardShowsItsTextsWhole)
     Example contour("contour-grid.Korva");
     Example parametric("parametric.Korva");
     normal.host.selected = {SSelectedScalar {QStringLiteral("Temperature"), 0}, SSelectedScalar {QStringLiteral("Growth"), 1}};
+    // The update check asks a closed port on this machine, so it ends at once without a network.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    Registry registry(false);
+    ASSERT_TRUE(registry.OpenKey("Software\\Tamir\\Korva", true));
+    ASSERT_TRUE(registry.WriteString(kUpdateSiteValue, QStringLiteral("http://127.0.0.1:9/")));
+    QPrinter printer;
     LoaderHost loaderHost;
     loaderHost.folder = dir.path() + QStringLiteral("/Korva/");
     const auto modal = [](std::function<void()> open) {
@@ -256,6 +278,10 @@ TEST_F(DialogTextFit, EveryDialogAndCardShowsItsTextsWhole)
              ShowPreferenceDialog(nullptr, normal.host);
          })},
         {"About", modal([] { ShowAboutBox(nullptr); })},
+        {"Print", modal([&] { ShowPrintDialog(nullptr, normal.host, printer); })},
+        {"Check update", modal([] { ShowCheckUpdate(nullptr); })},
+        {"Release note", nested([] { ShowCheckUpdate(nullptr); },
+                             [](QWidget* w) { qobject_cast<TForm23*>(w)->SpeedButton2Click(); })},
         {"Compressor", modal([] {
              TCompressorDialog dialog(nullptr);
              dialog.exec();
