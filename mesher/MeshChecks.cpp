@@ -1,5 +1,6 @@
 // Checks that keep the edited geometry valid (no coincident points, no point on a foreign
 // segment, no crossings) and the joining of point groups.
+#include "mesher/MeshPredicates.h"
 #include "mesher/RMeshEditor.h"
 #include "platform/UiServices.h"
 
@@ -9,7 +10,8 @@ namespace korva {
 
 namespace {
 
-inline double Cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+using meshpredicates::DotSign;
+using meshpredicates::Orient;
 
 bool MovesWithSelection(const RPoint& p) { return p.selected && p.mark == -2; }
 
@@ -30,10 +32,19 @@ void RMeshEditor::deselect(int mask)
 
 bool RMeshEditor::crossCheck(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double ex = x4 - x3, ey = y4 - y3;
-    return ((x4 - x1) * dy - (y4 - y1) * dx) * ((x3 - x1) * dy - (y3 - y1) * dx) < 0.0
-        && ((x2 - x3) * ey - (y2 - y3) * ex) * ((x1 - x3) * ey - (y1 - y3) * ex) < 0.0;
+    return Orient(x1, y1, x2, y2, x4, y4) * Orient(x1, y1, x2, y2, x3, y3) < 0
+        && Orient(x3, y3, x4, y4, x2, y2) * Orient(x3, y3, x4, y4, x1, y1) < 0;
+}
+
+bool RMeshEditor::RadiusFits(const RSegment& s) const
+{
+    if (s.radius == 0.0)
+        return true;
+    const RPoint& a = points[static_cast<size_t>(s.start)];
+    const RPoint& b = points[static_cast<size_t>(s.end)];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // The arc's centre would stand nowhere: the segment's shape would not be the arc drawn.
+    return !(0.5 * std::sqrt(dx * dx + dy * dy) > std::fabs(s.radius));
 }
 
 int RMeshEditor::isConnect(int p1, int p2) const
@@ -110,19 +121,17 @@ bool RMeshEditor::isCrossingSegment(const RSegment* a, const RSegment* b) const
                 continue;
             const auto [rx, ry] = pb[static_cast<size_t>(j)];
             const auto [sx, sy] = pb[static_cast<size_t>(j) + 1];
-            const double side1 = Cross(qx - px, qy - py, sx - px, sy - py) * Cross(qx - px, qy - py, rx - px, ry - py);
-            const double side2 = Cross(sx - rx, sy - ry, qx - rx, qy - ry) * Cross(sx - rx, sy - ry, px - rx, py - ry);
+            const int side1 = Orient(px, py, qx, qy, sx, sy) * Orient(px, py, qx, qy, rx, ry);
+            const int side2 = Orient(rx, ry, sx, sy, qx, qy) * Orient(rx, ry, sx, sy, px, py);
             // Ends strictly on both sides of each other cross even when every span test is 0
             // (equal pieces crossing at right angles at their common midpoint).
-            if (side1 < 0.0 && side2 < 0.0)
+            if (side1 < 0 && side2 < 0)
                 return true;
-            const bool sides1 = side1 <= 0.0;
-            const bool sides2 = side2 <= 0.0;
-            const bool inside = (rx - px) * (sx - px) + (ry - py) * (sy - py) < 0.0
-                || (sx - qx) * (rx - qx) + (sy - qy) * (ry - qy) < 0.0
-                || (px - rx) * (qx - rx) + (py - ry) * (qy - ry) < 0.0
-                || (qx - sx) * (px - sx) + (qy - sy) * (py - sy) < 0.0;
-            if (sides1 && sides2 && inside)
+            if (side1 > 0 || side2 > 0)
+                continue;
+            const bool inside = DotSign(px, py, rx, ry, sx, sy) < 0 || DotSign(qx, qy, sx, sy, rx, ry) < 0
+                || DotSign(rx, ry, px, py, qx, qy) < 0 || DotSign(sx, sy, qx, qy, px, py) < 0;
+            if (inside)
                 return true;
         }
     }
@@ -141,6 +150,10 @@ void RMeshEditor::countConnection(int point, int& total, int& kindOne) const
 
 bool RMeshEditor::SegmentTotalCheck(const RSegment* s, int exclude)
 {
+    if (!RadiusFits(*s)) {
+        UiServices::Instance().ShowMessage(QStringLiteral("The Radius is too small for the Segment."));
+        return false;
+    }
     for (size_t i = 0; i < points.size(); ++i) {
         const int n = static_cast<int>(i);
         if (n == s->start || n == s->end || MovesWithSelection(points[i]))

@@ -104,6 +104,8 @@ public:
     bool isOnline(double x, double y, double tol) const;
     bool isOnSegment(const RSegment* s, double x, double y, double tol) const;
     bool isCrossingSegment(const RSegment* a, const RSegment* b) const;
+    // Whether an arc's radius reaches half its chord (a straight segment always fits).
+    bool RadiusFits(const RSegment& s) const;
     void countConnection(int point, int& total, int& kindOne) const;
     bool SegmentTotalCheck(const RSegment* s, int exclude);
     bool PointTotalCheck(double x, double y, int point, int flip);
