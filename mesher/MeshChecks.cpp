@@ -1,9 +1,11 @@
 // Checks that keep the edited geometry valid (no coincident points, no point on a foreign
 // segment, no crossings) and the joining of point groups.
+#include "mesher/MeshGrid.h"
 #include "mesher/MeshPredicates.h"
 #include "mesher/RMeshEditor.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -14,6 +16,29 @@ using meshpredicates::DotSign;
 using meshpredicates::Orient;
 
 bool MovesWithSelection(const RPoint& p) { return p.selected && p.mark == -2; }
+
+// How far beyond a box the grid is asked to look: the tolerance, and room for the rounding of
+// the distances the checks compute.
+double GridMargin(double tol, double a, double b, double c, double d)
+{
+    return 2.0 * tol + 1e-12 * std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+}
+
+// Calls test(i) for every number below count, or, with a grid, for the candidates it gave, in
+// number order; stops at the first true.
+template <typename Test> bool AnyOf(const std::vector<int>* candidates, size_t count, Test test)
+{
+    if (candidates) {
+        for (const int i : *candidates)
+            if (test(static_cast<size_t>(i)))
+                return true;
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (test(i))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -57,24 +82,25 @@ int RMeshEditor::isConnect(int p1, int p2) const
 
 bool RMeshEditor::existingPt(double x, double y, int exclude) const
 {
-    for (size_t i = 0; i < points.size(); ++i) {
+    std::vector<int> near;
+    if (grid)
+        grid->pointsNear(x, y, x, y, GridMargin(mesh.tolerance, x, y, 0.0, 0.0), near);
+    return AnyOf(grid ? &near : nullptr, points.size(), [&](size_t i) {
         if (static_cast<int>(i) == exclude)
-            continue;
+            return false;
         const double dx = points[i].x - x, dy = points[i].y - y;
-        if (std::sqrt(dx * dx + dy * dy) < mesh.tolerance)
-            return true;
-    }
-    return false;
+        return std::sqrt(dx * dx + dy * dy) < mesh.tolerance;
+    });
 }
 
 bool RMeshEditor::isOnline(double x, double y) const { return isOnline(x, y, mesh.tolerance); }
 
 bool RMeshEditor::isOnline(double x, double y, double tol) const
 {
-    for (const RSegment& s : segments)
-        if (isOnSegment(&s, x, y, tol))
-            return true;
-    return false;
+    std::vector<int> near;
+    if (grid)
+        grid->segmentsNear(x, y, x, y, GridMargin(tol, x, y, 0.0, 0.0), near);
+    return AnyOf(grid ? &near : nullptr, segments.size(), [&](size_t i) { return isOnSegment(&segments[i], x, y, tol); });
 }
 
 bool RMeshEditor::isOnlineBySeg(int segment, double x, double y) const
@@ -154,26 +180,41 @@ bool RMeshEditor::SegmentTotalCheck(const RSegment* s, int exclude)
         UiServices::Instance().ShowMessage(QStringLiteral("The Radius is too small for the Segment."));
         return false;
     }
-    for (size_t i = 0; i < points.size(); ++i) {
-        const int n = static_cast<int>(i);
-        if (n == s->start || n == s->end || MovesWithSelection(points[i]))
-            continue;
-        if (isOnSegment(s, points[i].x, points[i].y)) {
-            UiServices::Instance().ShowMessage(QStringLiteral("There is a POINT on the Segment."));
-            return false;
+    std::vector<int> nearPoints, nearSegments;
+    if (grid) {
+        const auto pieces = segmentPieces(*s);
+        if (!pieces.empty()) {
+            double x0 = pieces[0].first, y0 = pieces[0].second, x1 = x0, y1 = y0;
+            for (const auto& [x, y] : pieces) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            const double margin = GridMargin(mesh.tolerance, x0, y0, x1, y1);
+            grid->pointsNear(x0, y0, x1, y1, margin, nearPoints);
+            grid->segmentsNear(x0, y0, x1, y1, margin, nearSegments);
         }
     }
-    for (size_t j = 0; j < segments.size(); ++j) {
+    const bool pointOn = AnyOf(grid ? &nearPoints : nullptr, points.size(), [&](size_t i) {
+        const int n = static_cast<int>(i);
+        return n != s->start && n != s->end && !MovesWithSelection(points[i])
+            && isOnSegment(s, points[i].x, points[i].y);
+    });
+    if (pointOn) {
+        UiServices::Instance().ShowMessage(QStringLiteral("There is a POINT on the Segment."));
+        return false;
+    }
+    const bool crossing = AnyOf(grid ? &nearSegments : nullptr, segments.size(), [&](size_t j) {
         if (static_cast<int>(j) == exclude)
-            continue;
-        const RSegment& other = segments[j];
-        if (MovesWithSelection(points[static_cast<size_t>(other.start)])
-            || MovesWithSelection(points[static_cast<size_t>(other.end)]))
-            continue;
-        if (isCrossingSegment(s, &other)) {
-            UiServices::Instance().ShowMessage(QStringLiteral("Crossing!"));
             return false;
-        }
+        const RSegment& other = segments[j];
+        return !MovesWithSelection(points[static_cast<size_t>(other.start)])
+            && !MovesWithSelection(points[static_cast<size_t>(other.end)]) && isCrossingSegment(s, &other);
+    });
+    if (crossing) {
+        UiServices::Instance().ShowMessage(QStringLiteral("Crossing!"));
+        return false;
     }
     return true;
 }
@@ -225,11 +266,30 @@ void RMeshEditor::NewConnection(int p1, int p2, int attribute)
         createOutline(static_cast<int>(segments.size()) - 1, attribute);
         return;
     }
+    const int last = groupCount - 1;
+    if (grid && static_cast<int>(grid->groupMembers().size()) == groupCount) {
+        // The same moves as the scans below, over the members only.
+        std::vector<std::vector<int>>& members = grid->groupMembers();
+        std::vector<int> moved = std::move(members[static_cast<size_t>(g2)]);
+        members[static_cast<size_t>(g2)].clear();
+        for (const int p : moved)
+            points[static_cast<size_t>(p)].group = g1;
+        std::vector<int>& into = members[static_cast<size_t>(g1)];
+        into.insert(into.end(), moved.begin(), moved.end());
+        std::vector<int> lastMembers = std::move(members[static_cast<size_t>(last)]);
+        members[static_cast<size_t>(last)].clear();
+        for (const int p : lastMembers)
+            points[static_cast<size_t>(p)].group = g2;
+        members[static_cast<size_t>(g2)] = std::move(lastMembers);
+        members.pop_back();
+        --groupCount;
+        return;
+    }
     for (RPoint& p : points)
         if (p.group == g2)
             p.group = g1;
     for (RPoint& p : points)
-        if (p.group == groupCount - 1)
+        if (p.group == last)
             p.group = g2;
     --groupCount;
 }

@@ -11,6 +11,8 @@
 
 namespace korva {
 
+class RMeshGrid;
+
 // Geometry of the outline mesher and its editor. Every reference between items is an index into
 // its table; lists are plain vectors so that copying a record (as the undo ring does) copies its
 // lists too.
@@ -155,6 +157,11 @@ public:
 
     RTriangleMesh& mesh;
     int undoDepth = 0;
+    // Optional: while set, existingPt, isOnline and SegmentTotalCheck look only at what the grid
+    // files near the place in question (same answers, same first refusal), and NewConnection
+    // merges groups through its member lists. The one who sets it keeps it current with every
+    // other change of the tables.
+    RMeshGrid* grid = nullptr;
 };
 
 } // namespace korva

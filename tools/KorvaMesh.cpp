@@ -194,7 +194,10 @@ int main(int argc, char** argv)
 
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
-    const TMeshScriptResult result = RunMeshScript(editor, script);
+    // Nothing undoes after the script: only its own undo lines need snapshots.
+    TMeshScriptLimits limits;
+    limits.keepUndo = false;
+    const TMeshScriptResult result = RunMeshScript(editor, script, limits);
     for (const QString& line : result.log)
         Print(stdout,
             line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
