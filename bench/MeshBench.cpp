@@ -4,6 +4,9 @@
 // a faster mesher can show it makes the same mesh).
 //
 //   mesh_bench [N ...]     (square divisions; default 50 200)
+//   mesh_bench --drawing [N ...]   (a polygon of N segments built through the editor's checks,
+//                                   as korva-mesh does, then path-checked and coarse-meshed;
+//                                   default 1000 10000 100000)
 #include "mesher/MeshScript.h"
 #include "mesher/ROutlineMesher.h"
 
@@ -106,10 +109,65 @@ void Run(const char* name, const QString& script)
     std::fflush(stdout);
 }
 
+// A polygon of n points on a wavy circle joined by n lines, as a script.
+QString Polygon(int n)
+{
+    QString script;
+    script.reserve(n * 48);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const double r = 1.0 + 0.05 * std::sin(17.0 * a);
+        script += QStringLiteral("point %1 %2\n").arg(r * std::cos(a), 0, 'g', 17).arg(r * std::sin(a), 0, 'g', 17);
+    }
+    for (int i = 0; i < n; ++i)
+        script += QStringLiteral("line %1 %2\n").arg(i).arg((i + 1) % n);
+    return script;
+}
+
+void RunDrawing(int n)
+{
+    const QString script = Polygon(n);
+    RTriangleMesh mesh;
+    RMeshEditor editor(mesh, 100);
+    TMeshScriptLimits limits;
+    limits.keepUndo = false;
+    QElapsedTimer timer;
+    timer.start();
+    const TMeshScriptResult result = RunMeshScript(editor, script, limits);
+    const double build = timer.nsecsElapsed() / 1e9;
+    RDelaunay triangulation(&mesh);
+    ROutlineMesher delaunay(editor, triangulation);
+    timer.restart();
+    const int problems = delaunay.CheckPath();
+    const double check = timer.nsecsElapsed() / 1e9;
+    // The coarse mesh tells inside from outside by walking every path for every cell: quadratic,
+    // so the largest drawings are only checked.
+    double rough = -1.0;
+    if (n <= 20000) {
+        timer.restart();
+        delaunay.roughMesh();
+        rough = timer.nsecsElapsed() / 1e9;
+    }
+    std::printf("polygon %6d segments  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, "
+                "problems %d, mesh problems %d, cells %zu)\n",
+        n, build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems, mesh.cell.size());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--drawing") == 0) {
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i)
+            counts.push_back(std::atoi(argv[i]));
+        if (counts.empty())
+            counts = {1000, 10000, 100000};
+        for (const int n : counts)
+            RunDrawing(n);
+        return 0;
+    }
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));

@@ -1,17 +1,44 @@
 // Checks that keep the edited geometry valid (no coincident points, no point on a foreign
 // segment, no crossings) and the joining of point groups.
+#include "mesher/MeshGrid.h"
+#include "mesher/MeshPredicates.h"
 #include "mesher/RMeshEditor.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
 
 namespace {
 
-inline double Cross(double ux, double uy, double vx, double vy) { return ux * vy - uy * vx; }
+using meshpredicates::DotSign;
+using meshpredicates::Orient;
 
 bool MovesWithSelection(const RPoint& p) { return p.selected && p.mark == -2; }
+
+// How far beyond a box the grid is asked to look: the tolerance, and room for the rounding of
+// the distances the checks compute.
+double GridMargin(double tol, double a, double b, double c, double d)
+{
+    return 2.0 * tol + 1e-12 * std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+}
+
+// Calls test(i) for every number below count, or, with a grid, for the candidates it gave, in
+// number order; stops at the first true.
+template <typename Test> bool AnyOf(const std::vector<int>* candidates, size_t count, Test test)
+{
+    if (candidates) {
+        for (const int i : *candidates)
+            if (test(static_cast<size_t>(i)))
+                return true;
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (test(i))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -30,10 +57,19 @@ void RMeshEditor::deselect(int mask)
 
 bool RMeshEditor::crossCheck(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double ex = x4 - x3, ey = y4 - y3;
-    return ((x4 - x1) * dy - (y4 - y1) * dx) * ((x3 - x1) * dy - (y3 - y1) * dx) < 0.0
-        && ((x2 - x3) * ey - (y2 - y3) * ex) * ((x1 - x3) * ey - (y1 - y3) * ex) < 0.0;
+    return Orient(x1, y1, x2, y2, x4, y4) * Orient(x1, y1, x2, y2, x3, y3) < 0
+        && Orient(x3, y3, x4, y4, x2, y2) * Orient(x3, y3, x4, y4, x1, y1) < 0;
+}
+
+bool RMeshEditor::RadiusFits(const RSegment& s) const
+{
+    if (s.radius == 0.0)
+        return true;
+    const RPoint& a = points[static_cast<size_t>(s.start)];
+    const RPoint& b = points[static_cast<size_t>(s.end)];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // The arc's centre would stand nowhere: the segment's shape would not be the arc drawn.
+    return !(0.5 * std::sqrt(dx * dx + dy * dy) > std::fabs(s.radius));
 }
 
 int RMeshEditor::isConnect(int p1, int p2) const
@@ -46,24 +82,25 @@ int RMeshEditor::isConnect(int p1, int p2) const
 
 bool RMeshEditor::existingPt(double x, double y, int exclude) const
 {
-    for (size_t i = 0; i < points.size(); ++i) {
+    std::vector<int> near;
+    if (grid)
+        grid->pointsNear(x, y, x, y, GridMargin(mesh.tolerance, x, y, 0.0, 0.0), near);
+    return AnyOf(grid ? &near : nullptr, points.size(), [&](size_t i) {
         if (static_cast<int>(i) == exclude)
-            continue;
+            return false;
         const double dx = points[i].x - x, dy = points[i].y - y;
-        if (std::sqrt(dx * dx + dy * dy) < mesh.tolerance)
-            return true;
-    }
-    return false;
+        return std::sqrt(dx * dx + dy * dy) < mesh.tolerance;
+    });
 }
 
 bool RMeshEditor::isOnline(double x, double y) const { return isOnline(x, y, mesh.tolerance); }
 
 bool RMeshEditor::isOnline(double x, double y, double tol) const
 {
-    for (const RSegment& s : segments)
-        if (isOnSegment(&s, x, y, tol))
-            return true;
-    return false;
+    std::vector<int> near;
+    if (grid)
+        grid->segmentsNear(x, y, x, y, GridMargin(tol, x, y, 0.0, 0.0), near);
+    return AnyOf(grid ? &near : nullptr, segments.size(), [&](size_t i) { return isOnSegment(&segments[i], x, y, tol); });
 }
 
 bool RMeshEditor::isOnlineBySeg(int segment, double x, double y) const
@@ -110,19 +147,17 @@ bool RMeshEditor::isCrossingSegment(const RSegment* a, const RSegment* b) const
                 continue;
             const auto [rx, ry] = pb[static_cast<size_t>(j)];
             const auto [sx, sy] = pb[static_cast<size_t>(j) + 1];
-            const double side1 = Cross(qx - px, qy - py, sx - px, sy - py) * Cross(qx - px, qy - py, rx - px, ry - py);
-            const double side2 = Cross(sx - rx, sy - ry, qx - rx, qy - ry) * Cross(sx - rx, sy - ry, px - rx, py - ry);
+            const int side1 = Orient(px, py, qx, qy, sx, sy) * Orient(px, py, qx, qy, rx, ry);
+            const int side2 = Orient(rx, ry, sx, sy, qx, qy) * Orient(rx, ry, sx, sy, px, py);
             // Ends strictly on both sides of each other cross even when every span test is 0
             // (equal pieces crossing at right angles at their common midpoint).
-            if (side1 < 0.0 && side2 < 0.0)
+            if (side1 < 0 && side2 < 0)
                 return true;
-            const bool sides1 = side1 <= 0.0;
-            const bool sides2 = side2 <= 0.0;
-            const bool inside = (rx - px) * (sx - px) + (ry - py) * (sy - py) < 0.0
-                || (sx - qx) * (rx - qx) + (sy - qy) * (ry - qy) < 0.0
-                || (px - rx) * (qx - rx) + (py - ry) * (qy - ry) < 0.0
-                || (qx - sx) * (px - sx) + (qy - sy) * (py - sy) < 0.0;
-            if (sides1 && sides2 && inside)
+            if (side1 > 0 || side2 > 0)
+                continue;
+            const bool inside = DotSign(px, py, rx, ry, sx, sy) < 0 || DotSign(qx, qy, sx, sy, rx, ry) < 0
+                || DotSign(rx, ry, px, py, qx, qy) < 0 || DotSign(sx, sy, qx, qy, px, py) < 0;
+            if (inside)
                 return true;
         }
     }
@@ -141,26 +176,45 @@ void RMeshEditor::countConnection(int point, int& total, int& kindOne) const
 
 bool RMeshEditor::SegmentTotalCheck(const RSegment* s, int exclude)
 {
-    for (size_t i = 0; i < points.size(); ++i) {
-        const int n = static_cast<int>(i);
-        if (n == s->start || n == s->end || MovesWithSelection(points[i]))
-            continue;
-        if (isOnSegment(s, points[i].x, points[i].y)) {
-            UiServices::Instance().ShowMessage(QStringLiteral("There is a POINT on the Segment."));
-            return false;
+    if (!RadiusFits(*s)) {
+        UiServices::Instance().ShowMessage(QStringLiteral("The Radius is too small for the Segment."));
+        return false;
+    }
+    std::vector<int> nearPoints, nearSegments;
+    if (grid) {
+        const auto pieces = segmentPieces(*s);
+        if (!pieces.empty()) {
+            double x0 = pieces[0].first, y0 = pieces[0].second, x1 = x0, y1 = y0;
+            for (const auto& [x, y] : pieces) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+            const double margin = GridMargin(mesh.tolerance, x0, y0, x1, y1);
+            grid->pointsNear(x0, y0, x1, y1, margin, nearPoints);
+            grid->segmentsNear(x0, y0, x1, y1, margin, nearSegments);
         }
     }
-    for (size_t j = 0; j < segments.size(); ++j) {
+    const bool pointOn = AnyOf(grid ? &nearPoints : nullptr, points.size(), [&](size_t i) {
+        const int n = static_cast<int>(i);
+        return n != s->start && n != s->end && !MovesWithSelection(points[i])
+            && isOnSegment(s, points[i].x, points[i].y);
+    });
+    if (pointOn) {
+        UiServices::Instance().ShowMessage(QStringLiteral("There is a POINT on the Segment."));
+        return false;
+    }
+    const bool crossing = AnyOf(grid ? &nearSegments : nullptr, segments.size(), [&](size_t j) {
         if (static_cast<int>(j) == exclude)
-            continue;
-        const RSegment& other = segments[j];
-        if (MovesWithSelection(points[static_cast<size_t>(other.start)])
-            || MovesWithSelection(points[static_cast<size_t>(other.end)]))
-            continue;
-        if (isCrossingSegment(s, &other)) {
-            UiServices::Instance().ShowMessage(QStringLiteral("Crossing!"));
             return false;
-        }
+        const RSegment& other = segments[j];
+        return !MovesWithSelection(points[static_cast<size_t>(other.start)])
+            && !MovesWithSelection(points[static_cast<size_t>(other.end)]) && isCrossingSegment(s, &other);
+    });
+    if (crossing) {
+        UiServices::Instance().ShowMessage(QStringLiteral("Crossing!"));
+        return false;
     }
     return true;
 }
@@ -212,11 +266,30 @@ void RMeshEditor::NewConnection(int p1, int p2, int attribute)
         createOutline(static_cast<int>(segments.size()) - 1, attribute);
         return;
     }
+    const int last = groupCount - 1;
+    if (grid && static_cast<int>(grid->groupMembers().size()) == groupCount) {
+        // The same moves as the scans below, over the members only.
+        std::vector<std::vector<int>>& members = grid->groupMembers();
+        std::vector<int> moved = std::move(members[static_cast<size_t>(g2)]);
+        members[static_cast<size_t>(g2)].clear();
+        for (const int p : moved)
+            points[static_cast<size_t>(p)].group = g1;
+        std::vector<int>& into = members[static_cast<size_t>(g1)];
+        into.insert(into.end(), moved.begin(), moved.end());
+        std::vector<int> lastMembers = std::move(members[static_cast<size_t>(last)]);
+        members[static_cast<size_t>(last)].clear();
+        for (const int p : lastMembers)
+            points[static_cast<size_t>(p)].group = g2;
+        members[static_cast<size_t>(g2)] = std::move(lastMembers);
+        members.pop_back();
+        --groupCount;
+        return;
+    }
     for (RPoint& p : points)
         if (p.group == g2)
             p.group = g1;
     for (RPoint& p : points)
-        if (p.group == groupCount - 1)
+        if (p.group == last)
             p.group = g2;
     --groupCount;
 }

@@ -1,5 +1,6 @@
 #include "mesher/MeshScript.h"
 
+#include "mesher/MeshGrid.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -81,8 +82,17 @@ public:
         : mesh_(mesh)
         , limits_(limits)
         , result_(result)
+        , grid_(mesh)
+        , previousGrid_(mesh.grid)
     {
+        mesh_.grid = &grid_;
     }
+    ~Runner() { mesh_.grid = previousGrid_; }
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Whether an undo line comes later: only then can a snapshot taken now be asked for.
+    bool undoFollows = true;
 
     void Line(int number, const QString& line)
     {
@@ -157,7 +167,7 @@ private:
 
     void Push()
     {
-        if (mesh_.undoDepth >= 1)
+        if (mesh_.undoDepth >= 1 && (limits_.keepUndo || undoFollows))
             mesh_.PushFU();
     }
 
@@ -190,6 +200,7 @@ private:
         p.attribute = o.attribute;
         p.group = mesh_.groupCount++;
         mesh_.points.push_back(std::move(p));
+        grid_.addPoint(static_cast<int>(mesh_.points.size()) - 1);
     }
 
     void Segment(const QStringList& words, bool arc)
@@ -251,6 +262,7 @@ private:
         mesh_.segments.push_back(std::move(s));
         mesh_.points[static_cast<size_t>(p1)].segments.push_back(number);
         mesh_.points[static_cast<size_t>(p2)].segments.push_back(number);
+        grid_.addSegment(number);
         mesh_.NewConnection(p1, p2, o.region);
     }
 
@@ -265,6 +277,7 @@ private:
             return;
         Push();
         mesh_.deleteSegment(s);
+        grid_.rebuild();
     }
 
     void DeletePoint(const QStringList& words)
@@ -282,6 +295,7 @@ private:
         }
         Push();
         mesh_.deletePoint(p);
+        grid_.rebuild();
     }
 
     void Undo()
@@ -290,6 +304,7 @@ private:
             Error(QStringLiteral("nothing to undo"));
         else
             mesh_.UndoFU();
+        grid_.rebuild();
     }
 
     void Redo()
@@ -298,11 +313,14 @@ private:
             Error(QStringLiteral("nothing to redo"));
         else
             mesh_.RedoFU();
+        grid_.rebuild();
     }
 
     RMeshEditor& mesh_;
     const TMeshScriptLimits& limits_;
     TMeshScriptResult& result_;
+    RMeshGrid grid_;
+    RMeshGrid* previousGrid_;
     int line_ = 0;
 };
 
@@ -319,7 +337,9 @@ QString List(const std::vector<int>& v)
 bool RepeatsSegment(const RMeshEditor& mesh, const RSegment& s)
 {
     const auto pieces = mesh.segmentPieces(s);
-    for (const RSegment& other : mesh.segments) {
+    // A segment joining the same two points is in the start point's list.
+    for (const int number : mesh.points[static_cast<size_t>(s.start)].segments) {
+        const RSegment& other = mesh.segments[static_cast<size_t>(number)];
         const bool same = other.start == s.start && other.end == s.end;
         if (!same && !(other.start == s.end && other.end == s.start))
             continue;
@@ -360,11 +380,17 @@ TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const 
     TMeshScriptResult result;
     LogUiServices ui(result.log);
     Runner runner(mesh, limits, result);
-    const QStringList lines = script.split('\n');
+    QStringList lines = script.split('\n');
+    qsizetype lastUndo = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        line.replace('\t', ' ').remove('\r');
-        runner.Line(static_cast<int>(i) + 1, line);
+        lines[i].replace('\t', ' ').remove('\r');
+        const qsizetype hash = lines[i].indexOf('#');
+        if (lines[i].left(hash < 0 ? lines[i].size() : hash).split(' ', Qt::SkipEmptyParts).value(0) == "undo")
+            lastUndo = i;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        runner.undoFollows = i < lastUndo;
+        runner.Line(static_cast<int>(i) + 1, lines[i]);
     }
     return result;
 }

@@ -11,6 +11,9 @@ namespace korva {
 struct TMeshScriptLimits {
     int maxItems = 100000; // points and segments each
     int maxDivisions = 1000;
+    // Snapshot every change for the caller's undo after the script; when false, only changes
+    // that an undo line of the script itself may reach are snapshotted.
+    bool keepUndo = true;
 };
 
 struct TMeshScriptResult {
@@ -29,7 +32,7 @@ struct TMeshScriptResult {
 QString MeshScriptFormat();
 
 // Runs the script on the mesh (which should have an undo depth of 2 or more for undo and redo).
-// Every change pushes an undo snapshot first. Messages of the checks go to the log; the
+// Every change pushes an undo snapshot first (see keepUndo). Messages of the checks go to the log; the
 // installed UI services are replaced while the script runs.
 TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const TMeshScriptLimits& limits = {});
 

@@ -11,6 +11,8 @@
 
 namespace korva {
 
+class RMeshGrid;
+
 // Geometry of the outline mesher and its editor. Every reference between items is an index into
 // its table; lists are plain vectors so that copying a record (as the undo ring does) copies its
 // lists too.
@@ -104,6 +106,8 @@ public:
     bool isOnline(double x, double y, double tol) const;
     bool isOnSegment(const RSegment* s, double x, double y, double tol) const;
     bool isCrossingSegment(const RSegment* a, const RSegment* b) const;
+    // Whether an arc's radius reaches half its chord (a straight segment always fits).
+    bool RadiusFits(const RSegment& s) const;
     void countConnection(int point, int& total, int& kindOne) const;
     bool SegmentTotalCheck(const RSegment* s, int exclude);
     bool PointTotalCheck(double x, double y, int point, int flip);
@@ -153,6 +157,11 @@ public:
 
     RTriangleMesh& mesh;
     int undoDepth = 0;
+    // Optional: while set, existingPt, isOnline and SegmentTotalCheck look only at what the grid
+    // files near the place in question (same answers, same first refusal), and NewConnection
+    // merges groups through its member lists. The one who sets it keeps it current with every
+    // other change of the tables.
+    RMeshGrid* grid = nullptr;
 };
 
 } // namespace korva

@@ -72,6 +72,9 @@ public:
     void IndexNodes(bool on);
     // The closing phase of the refinements.
     void removeThreeCellNodes();
+    // Counts the cells whose nodes run clockwise as problems, says so, and answers how many;
+    // the coarse mesh and every refinement end with it, so no turned-over mesh passes as made.
+    int ReportTurnedOverCells();
 
     std::vector<RPoly> leftPolygon;
     std::vector<RPoly> rightPolygon;

@@ -314,6 +314,7 @@ void ROutlineMesher::removeThreeCellNodes()
         if (stopRequest)
             return;
     }
+    ReportTurnedOverCells();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The coarse boundary-fitted mesh: every segment cut into boundary nodes, inserted into a
 // Delaunay triangulation, its pieces made constrained edges, the cells outside the domain removed.
+#include "mesher/MeshPredicates.h"
 #include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
@@ -195,8 +196,26 @@ void ROutlineMesher::roughMesh()
     removeOuterTriangle();
     if (stopRequest)
         return;
+    ReportTurnedOverCells();
     if (progressSink)
         progressSink(4);
+}
+
+int ROutlineMesher::ReportTurnedOverCells()
+{
+    int turned = 0;
+    for (const RCellTriangle& c : mesh.cell) {
+        const RGridPoint& a = mesh.gridPoint[static_cast<size_t>(c.node[0])];
+        const RGridPoint& b = mesh.gridPoint[static_cast<size_t>(c.node[1])];
+        const RGridPoint& q = mesh.gridPoint[static_cast<size_t>(c.node[2])];
+        if (meshpredicates::Orient(a.x, a.y, b.x, b.y, q.x, q.y) < 0)
+            ++turned;
+    }
+    if (turned > 0) {
+        meshProblems += turned;
+        Message(QStringLiteral("%1 cells are turned over.").arg(turned));
+    }
+    return turned;
 }
 
 } // namespace korva

@@ -15,6 +15,7 @@
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. Exit status 0 when
 // every line ran (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
 // unreadable file.
+#include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/ROutlineMesher.h"
 
@@ -194,11 +195,18 @@ int main(int argc, char** argv)
 
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
-    const TMeshScriptResult result = RunMeshScript(editor, script);
+    // Nothing undoes after the script: only its own undo lines need snapshots.
+    TMeshScriptLimits limits;
+    limits.keepUndo = false;
+    const TMeshScriptResult result = RunMeshScript(editor, script, limits);
     for (const QString& line : result.log)
         Print(stdout,
             line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
                                                     : QStringLiteral("message: ") + line);
+    // The drawing stays as it is while it is meshed: the refinement's point-on-segment tests can
+    // look segments up in a grid.
+    RMeshGrid grid(editor);
+    editor.grid = &grid;
     if (check) {
         RDelaunay triangulation(&mesh);
         ROutlineMesher delaunay(editor, triangulation);

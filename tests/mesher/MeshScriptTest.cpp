@@ -78,4 +78,23 @@ TEST(MeshScript, UndoAndRedoStepThroughChanges)
     EXPECT_TRUE(m.points.empty());
 }
 
+// A script run for its result alone snapshots only what its own undo lines can reach: none
+// without one, and with one the undo goes where it goes with every change snapshotted.
+TEST(MeshScript, SnapshotsOnlyWhereTheScriptUndoes)
+{
+    TMeshScriptLimits limits;
+    limits.keepUndo = false;
+    TestEditor none(10);
+    EXPECT_EQ(RunMeshScript(none, QString(kTriangle) + "line 2 0\n", limits).errors, 0);
+    EXPECT_FALSE(none.canUndo());
+    EXPECT_EQ(none.outlines.size(), 1u);
+
+    const QString script = QString(kTriangle) + "line 2 0\ndelete-segment 1\nundo\nundo\nredo\npoint 9 9\nundo\n";
+    TestEditor some(10), every(10);
+    const TMeshScriptResult a = RunMeshScript(some, script, limits);
+    const TMeshScriptResult b = RunMeshScript(every, script);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(DescribeMesh(some), DescribeMesh(every));
+}
+
 } // namespace

@@ -71,9 +71,18 @@ TEST(SegmentGeometry, GradedDivisionParameter)
 TEST(SegmentGeometry, SubIntervalLengthsAddUpToTheArc)
 {
     TestEditor m(0);
-    Build(m,
-        "point -1 0\npoint 1 0\npoint -1 -5\npoint 2 -5\n"
-        "arc 0 1 1 div=200 ratio=0.3\narc 2 3 0.5 div=100\nline 2 0 div=4 ratio=0.5\n");
+    Build(m, "point -1 0\npoint 1 0\npoint -1 -5\npoint 2 -5\narc 0 1 1 div=200 ratio=0.3\n");
+    // An arc whose radius is below half its chord: the editor's checks refuse it, so it is
+    // entered directly.
+    RSegment clampedArc;
+    clampedArc.radius = 0.5;
+    clampedArc.start = 2;
+    clampedArc.end = 3;
+    clampedArc.divisions = 100;
+    m.segments.push_back(clampedArc);
+    m.points[2].segments.push_back(1);
+    m.points[3].segments.push_back(1);
+    Build(m, "line 2 0 div=4 ratio=0.5\n");
     double half = 0.0, clamped = 0.0, straight = 0.0;
     for (int k = 1; k <= 200; ++k)
         half += m.calcDeltaLength(k, 0);
