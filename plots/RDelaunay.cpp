@@ -1,5 +1,7 @@
 #include "plots/RDelaunay.h"
 
+#include "plots/ExactPredicates.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -304,8 +306,9 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
     for (long long step = 0; step < limit && home < 0; ++step) {
         const RCellTriangle& t = cells[static_cast<size_t>(c)];
         const RGridPoint &p0 = P(t.node[0]), &p1 = P(t.node[1]), &p2 = P(t.node[2]);
-        // The walk needs counter-clockwise cells; any other sends the query to the scan.
-        if (!(Cross(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) > 0.0))
+        // The walk needs counter-clockwise cells; any other sends the query to the scan. Thin
+        // cells are told exactly, as doubles would call many of them flat or turned.
+        if (!(Orient2d(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0))
             return kNoMatch;
         random_ ^= random_ << 13;
         random_ ^= random_ >> 17;
@@ -316,7 +319,7 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
             const int e = (first + k) % 3;
             const RGridPoint& a = P(t.node[(e + 1) % 3]);
             const RGridPoint& b = P(t.node[(e + 2) % 3]);
-            if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
+            if (Orient2d(a.x, a.y, b.x, b.y, x, y) < 0.0) {
                 next = t.neighbor[e];
                 break;
             }
@@ -374,7 +377,7 @@ int RDelaunay::Walk(int start, double x, double y)
             const int e = (first + k) % 3;
             const XY& a = g[t.node[(e + 1) % 3]];
             const XY& b = g[t.node[(e + 2) % 3]];
-            if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
+            if (Orient2d(a.x, a.y, b.x, b.y, x, y) < 0.0) {
                 next = t.neighbor[e];
                 break;
             }

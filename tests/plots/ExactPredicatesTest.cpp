@@ -1,4 +1,4 @@
-#include "ExactPredicates.h"
+#include "ExpansionArithmetic.h"
 #include "plots/ExactPredicates.h"
 
 #include <gtest/gtest.h>
