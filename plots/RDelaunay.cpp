@@ -205,6 +205,8 @@ int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int&
         if (r != kNoMatch)
             return r;
     }
+    if (!scanLocate)
+        ++fullScans;
     return WhereIsThisPtScan(x, y, cell, otherCell, node, otherNode);
 }
 
