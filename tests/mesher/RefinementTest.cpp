@@ -474,6 +474,11 @@ TEST(Refinement, LocalLocationMakesTheScansMesh)
             Refined local(drawing), scan(drawing, true);
             local.Run(variant);
             scan.Run(variant);
+            // The edge splits offer points on the edge of a known cell: the walk finds them
+            // however thin the cells get, without the scan.
+            if (variant == 3) {
+                EXPECT_EQ(local.d.delaunay.fullScans, 0);
+            }
             ASSERT_EQ(local.m.mesh.gridPoint.size(), scan.m.mesh.gridPoint.size()) << variant;
             ASSERT_EQ(local.m.mesh.cell.size(), scan.m.mesh.cell.size()) << variant;
             for (size_t n = 0; n < local.m.mesh.gridPoint.size(); ++n) {
