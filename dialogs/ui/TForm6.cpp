@@ -14,7 +14,6 @@
 
 namespace korva {
 
-TForm6* Form6 = nullptr;
 
 namespace {
 
@@ -244,7 +243,7 @@ void TForm6::FormClose()
 
 bool ShowDataDialog(QWidget* owner, TKorvaHost& host)
 {
-    TScopedDialog<TForm6>(Form6, owner, host).Exec();
+    TScopedDialog<TForm6>(std::in_place, owner, host).Exec();
     return host.RedrawRequest();
 }
 

@@ -30,7 +30,6 @@
 
 namespace korva {
 
-TForm18* Form18 = nullptr;
 
 namespace {
 
@@ -366,7 +365,7 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
 
 void ShowPrintDialog(QWidget* owner, TKorvaHost& host, QPrinter& printer)
 {
-    TScopedDialog<TForm18>(Form18, owner, host, printer).Exec();
+    TScopedDialog<TForm18>(std::in_place, owner, host, printer).Exec();
 }
 
 } // namespace korva

@@ -25,7 +25,6 @@
 
 namespace korva {
 
-TForm19* Form19 = nullptr;
 
 namespace {
 
@@ -376,7 +375,7 @@ bool ShowPreferenceDialog(QWidget* owner, TKorvaHost& host)
     if (host.Busy())
         return false;
     host.SetRedrawRequest(false);
-    TScopedDialog<TForm19>(Form19, owner, host).Exec();
+    TScopedDialog<TForm19>(std::in_place, owner, host).Exec();
     return host.RedrawRequest();
 }
 
