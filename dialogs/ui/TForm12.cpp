@@ -15,7 +15,6 @@
 
 namespace korva {
 
-
 TForm12::TForm12(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)

@@ -14,7 +14,6 @@
 
 namespace korva {
 
-
 namespace {
 
 bool AnySelected(const QListWidget* list) { return !list->selectedItems().isEmpty(); }

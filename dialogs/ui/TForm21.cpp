@@ -15,7 +15,6 @@
 
 namespace korva {
 
-
 TForm21::TForm21(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::vector<int> elementScalars)
     : QDialog(owner)
     , host_(host)

@@ -54,7 +54,6 @@ private:
     bool shown_ = false;
 };
 
-
 // The "Area" button: the dialog for the frame, modal, then released.
 void ShowContourAreaDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::vector<int> elementScalars);
 

@@ -11,7 +11,6 @@
 
 namespace korva {
 
-
 TForm3::TForm3(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)

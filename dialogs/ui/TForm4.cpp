@@ -1145,7 +1145,6 @@ void TForm4::OverrideMouseUp(int field, Qt::MouseButton button, Qt::KeyboardModi
     }
 }
 
-
 void ShowSelectionEditor(QWidget* owner, RKorvaDataLoader* store, DynamicArray<RFrameSetting>& working,
     int currentFrame, int currentScalar, int horizontalBit)
 {

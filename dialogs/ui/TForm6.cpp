@@ -14,7 +14,6 @@
 
 namespace korva {
 
-
 namespace {
 
 // Model ids: a grid node is its number + 1; a line below grid node g carries g | kLeafTag.

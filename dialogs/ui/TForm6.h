@@ -84,7 +84,6 @@ private:
     bool closed_ = false;
 };
 
-
 // Plot > "Data ...": creates the dialog, shows it modally and releases it. True when
 // the pages are to be rebuilt.
 bool ShowDataDialog(QWidget* owner, TKorvaHost& host);

@@ -15,7 +15,6 @@
 
 namespace korva {
 
-
 namespace {
 
 // Fixed-size dialog with only a system menu.

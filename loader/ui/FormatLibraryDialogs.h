@@ -106,5 +106,4 @@ private:
     FormatLibrary& library_;
 };
 
-
 } // namespace korva

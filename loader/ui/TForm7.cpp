@@ -31,7 +31,6 @@
 
 namespace korva {
 
-
 namespace {
 
 const QString EditorFace = QStringLiteral("ＭＳ ゴシック");

@@ -181,7 +181,6 @@ private:
     TForm7* owner_;
 };
 
-
 // File > "Import Data ...": creates the dialog, shows it modally and releases it.
 // True when the pages are to be rebuilt (the dialog raised the redraw request).
 bool ShowDataLoaderDialog(QWidget* owner, TDataLoaderHost& host);

@@ -27,7 +27,6 @@
 
 namespace korva {
 
-
 namespace {
 
 QLineEdit* DigitsEdit(const QString& text, int width)

@@ -30,7 +30,6 @@
 
 namespace korva {
 
-
 namespace {
 
 // The scroll box's height: thumbnails are squares 21 pixels smaller, which leaves room for

@@ -25,7 +25,6 @@
 
 namespace korva {
 
-
 namespace {
 
 // Beyond the old form's columns: the font labels, drawn in their own fonts at 11 points, and

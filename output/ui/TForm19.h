@@ -94,7 +94,6 @@ private:
     TKorvaHost& host_;
 };
 
-
 // File > "Preference ...": creates the dialog, shows it modally and releases it.
 // True when the pages are to be rebuilt. Refused (false) while a page build or an import runs,
 // whose threads read what the dialog changes.

@@ -17,7 +17,6 @@ static void InitAboutResources() { Q_INIT_RESOURCE(about); }
 
 namespace korva {
 
-
 TForm20::TForm20(QWidget* owner)
     : QDialog(owner)
 {

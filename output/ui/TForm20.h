@@ -28,7 +28,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 };
 
-
 // Help > "Version": creates the about box, shows it modally and releases it.
 void ShowAboutBox(QWidget* owner);
 

@@ -20,7 +20,6 @@
 
 namespace korva {
 
-
 TForm22::TForm22(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , OpenEditor(OpenInTextEditor)

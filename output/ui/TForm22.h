@@ -41,7 +41,6 @@ private:
     TKorvaHost& host_;
 };
 
-
 // File > "Export" > "Text ...": the dialog, modal, with owner as its owner.
 void ShowTextExportDialog(QWidget* owner, TKorvaHost& host);
 

@@ -18,7 +18,6 @@
 
 namespace korva {
 
-
 namespace {
 
 int RunningVersionNumber() { return VersionInfo(QCoreApplication::applicationFilePath()); }

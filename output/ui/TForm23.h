@@ -86,7 +86,6 @@ private:
     bool shown_ = false;
 };
 
-
 // Help > "Check Update ...": creates the dialog, shows it modally and releases it.
 void ShowCheckUpdate(QWidget* owner);
 
