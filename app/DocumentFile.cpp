@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <concepts>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include <climits>
 #include <cmath>
@@ -242,6 +244,20 @@ template <typename Io, typename Contour> void ContourFields(Io& io, Contour& c)
     io.End();
 }
 
+// The fields of a frame's block, chosen by the block's type (const for the writer).
+template <typename Block, typename Record>
+concept BlockOf = std::same_as<std::remove_const_t<Block>, Record>;
+
+template <typename Io, BlockOf<SGraphSetting> Block> void BlockFields(Io& io, Block& block) { GraphFields(io, block); }
+template <typename Io, BlockOf<SParamPlotSetting> Block> void BlockFields(Io& io, Block& block)
+{
+    ParametricFields(io, block);
+}
+template <typename Io, BlockOf<SContourSetting> Block> void BlockFields(Io& io, Block& block)
+{
+    ContourFields(io, block);
+}
+
 template <typename Io, typename Frame> void FrameFields(Io& io, Frame& frame)
 {
     io.Begin();
@@ -249,19 +265,9 @@ template <typename Io, typename Frame> void FrameFields(Io& io, Frame& frame)
     io.Text("title", frame.title);
     io.Bool("drawn", frame.plot);
     io.End();
-    switch (frame.plotType) {
-    case 0:
-        GraphFields(io, frame.graph);
-        break;
-    case 1:
-        ParametricFields(io, frame.parametric);
-        break;
-    case 2:
-        ContourFields(io, frame.contour);
-        break;
-    default:
-        break; // a kind from a newer program: its frame line alone is stored
-    }
+    // A kind from a newer program: its frame line alone is stored.
+    if (const std::optional<PlotKind> kind = frame.Kind())
+        VisitBlock(frame, *kind, [&io](auto& block) { BlockFields(io, block); });
 }
 
 // --- Writing ------------------------------------------------------------------------------

@@ -176,7 +176,7 @@ int main(int argc, char** argv)
 
     // (b) Contour page built and rendered to PNG.
     RFrameSetting frame;
-    frame.plotType = 2;
+    frame.SetKind(PlotKind::ContourVector);
     frame.title = "Benchmark";
     SContourSetting& c = frame.contour;
     c.variable = 0;

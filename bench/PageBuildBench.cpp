@@ -78,7 +78,7 @@ public:
     BenchHost()
     {
         pl_Initialize(this);
-        builders[2] = DrawContourPage;
+        builders[PlotKind::ContourVector] = DrawContourPage;
     }
     ~BenchHost() override
     {

@@ -26,62 +26,69 @@ QString FrameListLine(int index, const QString& title)
     return QStringLiteral("Frame%1 : %2").arg(index + 1).arg(title);
 }
 
-int NewFramePlotType(int parameterBits) { return (parameterBits & (kParameterY | kParameterElement)) != 0 ? 2 : 0; }
+PlotKind NewFramePlotKind(int parameterBits)
+{
+    return (parameterBits & (kParameterY | kParameterElement)) != 0 ? PlotKind::ContourVector : PlotKind::Normal;
+}
+
+namespace {
+
+void DefaultBlock(SGraphSetting& graph, int independentBits)
+{
+    graph.horizontalParameter = (independentBits & kParameterT) ? 0 : (independentBits & kParameterX) ? 1 : 2;
+    static const char* const labels[] = {"t", "x", "y"};
+    graph.horizontalAxis = DefaultAxis(QString::fromLatin1(labels[graph.horizontalParameter]));
+    graph.factor = 1.0;
+    graph.offset = 0.0;
+    graph.rangeEnabled = 0;
+    graph.rangeMin = kOpenRangeMin;
+    graph.rangeMax = kOpenRangeMax;
+    graph.verticals = DynamicArray<SVaxisScalar>();
+}
+
+void DefaultBlock(SParamPlotSetting& parametric, int independentBits)
+{
+    parametric.parameter = (independentBits & kParameterT) ? 0 : 1;
+    parametric.rangeEnabled = 0;
+    parametric.rangeMin = kOpenRangeMin;
+    parametric.rangeMax = kOpenRangeMax;
+    parametric.curves = DynamicArray<SParamCurve>();
+    parametric.horizontalAxis = DefaultAxis(QString());
+    parametric.verticalAxis = DefaultAxis(QString());
+}
+
+// aspectRatio and xyScale keep their values.
+void DefaultBlock(SContourSetting& contour, int)
+{
+    contour.drawContour = 1;
+    contour.variable = -1;
+    contour.factor = 1.0;
+    contour.offset = 0.0;
+    contour.paint = 1;
+    contour.paintMode = 0;
+    contour.line = 1;
+    contour.valueLabels = 0;
+    contour.autoLevels = 1;
+    contour.levels = DynamicArray<double>();
+    contour.legend = 1;
+    contour.areaVariable = -1;
+    contour.areaMin = kOpenRangeMin;
+    contour.areaMax = kOpenRangeMax;
+    contour.areaScaleOnly = 0;
+    contour.selectionCount = 0;
+    contour.selections = DynamicArray<RSelection>();
+    contour.vector = 0;
+    contour.vectorHorizontal = -1;
+    contour.vectorVertical = -1;
+    contour.vectorRatio = 1.0;
+    contour.vectorMax = 0.0;
+}
+
+} // namespace
 
 void DefaultFrameBlock(RFrameSetting& frame, int independentBits)
 {
-    switch (frame.plotType) {
-    case 0: {
-        SGraphSetting& graph = frame.graph;
-        graph.horizontalParameter = (independentBits & kParameterT) ? 0 : (independentBits & kParameterX) ? 1 : 2;
-        static const char* const labels[] = {"t", "x", "y"};
-        graph.horizontalAxis = DefaultAxis(QString::fromLatin1(labels[graph.horizontalParameter]));
-        graph.factor = 1.0;
-        graph.offset = 0.0;
-        graph.rangeEnabled = 0;
-        graph.rangeMin = kOpenRangeMin;
-        graph.rangeMax = kOpenRangeMax;
-        graph.verticals = DynamicArray<SVaxisScalar>();
-        break;
-    }
-    case 1: {
-        SParamPlotSetting& parametric = frame.parametric;
-        parametric.parameter = (independentBits & kParameterT) ? 0 : 1;
-        parametric.rangeEnabled = 0;
-        parametric.rangeMin = kOpenRangeMin;
-        parametric.rangeMax = kOpenRangeMax;
-        parametric.curves = DynamicArray<SParamCurve>();
-        parametric.horizontalAxis = DefaultAxis(QString());
-        parametric.verticalAxis = DefaultAxis(QString());
-        break;
-    }
-    default: {
-        SContourSetting& contour = frame.contour;
-        contour.drawContour = 1;
-        contour.variable = -1;
-        contour.factor = 1.0;
-        contour.offset = 0.0;
-        contour.paint = 1;
-        contour.paintMode = 0;
-        contour.line = 1;
-        contour.valueLabels = 0;
-        contour.autoLevels = 1;
-        contour.levels = DynamicArray<double>();
-        contour.legend = 1;
-        contour.areaVariable = -1;
-        contour.areaMin = kOpenRangeMin;
-        contour.areaMax = kOpenRangeMax;
-        contour.areaScaleOnly = 0;
-        contour.selectionCount = 0;
-        contour.selections = DynamicArray<RSelection>();
-        contour.vector = 0;
-        contour.vectorHorizontal = -1;
-        contour.vectorVertical = -1;
-        contour.vectorRatio = 1.0;
-        contour.vectorMax = 0.0;
-        break; // aspectRatio and xyScale keep their values
-    }
-    }
+    VisitBlock(frame, frame.BlockKind(), [independentBits](auto& block) { DefaultBlock(block, independentBits); });
 }
 
 std::vector<int> GraphLineColors()

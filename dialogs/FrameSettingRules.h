@@ -15,9 +15,9 @@ QString FrameListLine(int index, const QString& title);
 
 // The kind a new frame gets: contour and vector when a variable depends on y or on elements,
 // else a normal plot.
-int NewFramePlotType(int parameterBits);
+PlotKind NewFramePlotKind(int parameterBits);
 
-// Resets the block of the frame's kind (plotType) to its defaults; the other blocks, the
+// Resets the block of the frame's kind (BlockKind) to its defaults; the other blocks, the
 // title and the plot flag stay.
 void DefaultFrameBlock(RFrameSetting& frame, int independentBits);
 

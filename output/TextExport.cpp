@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -620,18 +621,35 @@ int TextContourFrame(const QString& path, const SContourSetting& contour, const 
     return result;
 }
 
+namespace {
+
+using TTextFrameWriter = int (*)(const QString& path, const RFrameSetting& frame, const TTextExportSource& source);
+
+// The text export of each plot kind.
+PlotKindTable<TTextFrameWriter> MakeTextFrameWriters()
+{
+    PlotKindTable<TTextFrameWriter> writers;
+    writers[PlotKind::Normal] = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source) {
+        return TextNormalGraph(path, frame.graph, source);
+    };
+    writers[PlotKind::Parametric]
+        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source) {
+              return TextParametricPlot(path, frame.parametric, source);
+          };
+    writers[PlotKind::ContourVector]
+        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source) {
+              return TextContourFrame(path, frame.contour, source);
+          };
+    return writers;
+}
+
+} // namespace
+
 int TextExportFrame(const QString& path, const RFrameSetting& frame, const TTextExportSource& source)
 {
-    switch (frame.plotType) {
-    case 0:
-        return TextNormalGraph(path, frame.graph, source);
-    case 1:
-        return TextParametricPlot(path, frame.parametric, source);
-    case 2:
-        return TextContourFrame(path, frame.contour, source);
-    default:
-        return kTextFrameFailed;
-    }
+    static const PlotKindTable<TTextFrameWriter> writers = MakeTextFrameWriters();
+    const std::optional<PlotKind> kind = frame.Kind();
+    return kind ? writers[*kind](path, frame, source) : kTextFrameFailed;
 }
 
 QList<QStringList> TextEditorCommands(

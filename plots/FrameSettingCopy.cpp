@@ -1,5 +1,7 @@
 #include "plots/FrameSettingCopy.h"
 
+#include "plots/PlotKindDescriptor.h"
+
 #include <algorithm>
 
 namespace korva {
@@ -139,17 +141,7 @@ void FrameSettingCopy(const RFrameSetting* source, RFrameSetting* destination)
     destination->plotType = from.plotType;
     destination->plot = from.plot;
     destination->title = from.title;
-    switch (from.plotType) {
-    case 1:
-        ParamPlotSettingCopy(&from.parametric, &destination->parametric);
-        break;
-    case 0:
-        GraphSettingCopy(&from.graph, &destination->graph);
-        break;
-    default:
-        ContourSettingCopy(&from.contour, &destination->contour);
-        break;
-    }
+    DescriptorOf(from.BlockKind()).CopyBlock(from, *destination);
 }
 
 } // namespace korva

@@ -281,9 +281,9 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
 
 void SetGraphPageBuilders(TPageBuilderTable& table, const TPageBuildContext& context)
 {
-    table[0]
+    table[PlotKind::Normal]
         = [&context](TOrvanePageCreate& worker) { return CreateNormalGraph(context, worker.FrameIndex, worker.Page); };
-    table[1] = [&context](
+    table[PlotKind::Parametric] = [&context](
                    TOrvanePageCreate& worker) { return CreateParametricPlot(context, worker.FrameIndex, worker.Page); };
 }
 

@@ -1,8 +1,11 @@
 #include "plots/PageWorkers.h"
 
+#include "plots/PlotKindDescriptor.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 
 namespace korva {
@@ -39,11 +42,8 @@ bool QueueFramePages(const DynamicArray<RFrameSetting>& frames, const std::funct
         const RFrameSetting& frame = frames[f];
         if (!frame.plot)
             continue;
-        int pages = 0;
-        if (frame.plotType == 0 || frame.plotType == 1)
-            pages = 1;
-        else if (frame.plotType == 2)
-            pages = std::max(1, frame.contour.selectionCount);
+        const std::optional<PlotKind> kind = frame.Kind();
+        const int pages = kind ? DescriptorOf(*kind).PageCount(frame) : 0;
         for (int s = 0; s < pages; ++s) {
             ROrvanePage* page = newPage();
             if (!page) {
@@ -91,12 +91,12 @@ void TOrvanePageCreate::BuildPage()
     try {
         if (const size_t hint = build_.ListSizeHint(FrameIndex, SubIndex); hint > 0)
             host.ReserveRecording(Page, hint);
-        const int plotType = host.FramePlotType(FrameIndex);
+        const std::optional<PlotKind> kind = PlotKindOf(host.FramePlotType(FrameIndex));
         const TPageBuilderTable& builders = host.PageBuilders();
-        if (plotType < 0 || plotType >= kPlotTypeCount || !builders[static_cast<size_t>(plotType)])
+        if (!kind || !builders[*kind])
             failure = QStringLiteral("This kind of plot cannot be drawn.");
         else
-            builders[static_cast<size_t>(plotType)](*this);
+            builders[*kind](*this);
     } catch (const std::exception& e) {
         failure = QStringLiteral("Page could not be drawn: ") + QString::fromLocal8Bit(e.what());
     } catch (...) {

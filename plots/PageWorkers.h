@@ -5,10 +5,11 @@
 //
 // The two sides talk through a start and a done event per worker and nothing else. The workers
 // reach the document only through the build's host, and draw through the page builders of a
-// table keyed by plot type, so the main window supplies the real ones and tests plug in fakes.
+// table keyed by plot kind, so the main window supplies the real ones and tests plug in fakes.
 #include "platform/DynamicArray.h"
 #include "platform/NamedEvent.h"
 #include "platform/Thread.h"
+#include "plots/PlotKind.h"
 #include "plots/RFrameSetting.h"
 
 #include <QString>
@@ -52,9 +53,8 @@ int ClampThreadCount(int count);
 
 // Draws the worker's current job (Page, FrameIndex, SubIndex) and ends the page.
 using TPageBuilder = std::function<int(TOrvanePageCreate& worker)>;
-// Plot types 0 normal graph, 1 parametric plot, 2 contour and vector.
-inline constexpr int kPlotTypeCount = 3;
-using TPageBuilderTable = std::array<TPageBuilder, kPlotTypeCount>;
+// The builder of each plot kind; a kind without one draws the page's failure message.
+using TPageBuilderTable = PlotKindTable<TPageBuilder>;
 
 // What a build needs of the main window. The worker-side calls run on worker threads at the
 // same time and must only read what the build keeps unchanged; the others run on the

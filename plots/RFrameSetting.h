@@ -7,8 +7,11 @@
 // copies in plots/FrameSettingCopy.h and by the document reader.
 #include "loader/DataStoreRecords.h"
 #include "platform/DynamicArray.h"
+#include "plots/PlotKind.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace korva {
 
@@ -133,12 +136,35 @@ struct SContourSetting {
 
 // One frame setting. Only the block named by plotType is used, copied or saved.
 struct RFrameSetting {
-    int plotType = 0; // 0 normal, 1 parametric, 2 contour and vector
+    int plotType = 0; // the stored number of a PlotKind
     QString title;
     bool plot = true;
     SGraphSetting graph;
     SParamPlotSetting parametric;
     SContourSetting contour;
+
+    // The frame's kind; none for a stored number no kind has, which draws and saves no block.
+    std::optional<PlotKind> Kind() const { return PlotKindOf(plotType); }
+    // The block the frame edits and copies: its kind's, and the contour block for a number no
+    // kind has.
+    PlotKind BlockKind() const { return Kind().value_or(PlotKind::ContourVector); }
+    void SetKind(PlotKind kind) { plotType = PlotTypeOf(kind); }
 };
+
+// Calls fn with the frame's block of the kind (graph, parametric or contour).
+template <typename Frame, typename Fn> void VisitBlock(Frame& frame, PlotKind kind, Fn&& fn)
+{
+    switch (kind) {
+    case PlotKind::Normal:
+        fn(frame.graph);
+        return;
+    case PlotKind::Parametric:
+        fn(frame.parametric);
+        return;
+    case PlotKind::ContourVector:
+        fn(frame.contour);
+        return;
+    }
+}
 
 } // namespace korva

@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace korva;
 
@@ -290,12 +291,12 @@ int main(int argc, char** argv)
     QueueFramePages(
         document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
     for (const ROrvaneQueue& job : jobs) {
-        const int kind = document.FrameSetting[job.frameIndex].plotType;
-        if (kind == 0)
+        const std::optional<PlotKind> kind = document.FrameSetting[job.frameIndex].Kind();
+        if (kind == PlotKind::Normal)
             CreateNormalGraph(context, job.frameIndex, job.page);
-        else if (kind == 1)
+        else if (kind == PlotKind::Parametric)
             CreateParametricPlot(context, job.frameIndex, job.page);
-        else if (kind == 2)
+        else if (kind == PlotKind::ContourVector)
             CreateContourVector(contourStore, document.FrameSetting[job.frameIndex], job.subIndex, job.page);
         else
             plexitEx(job.page);

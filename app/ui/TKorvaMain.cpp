@@ -75,7 +75,7 @@ TKorvaMain::TKorvaMain(QWidget* owner)
     pl_Initialize(this);
     SetGraphPageBuilders(Builders, BuildContext);
     // A build runs only while data is loaded and reads the store and the frame settings only.
-    Builders[2] = [this](TOrvanePageCreate& worker) {
+    Builders[PlotKind::ContourVector] = [this](TOrvanePageCreate& worker) {
         const TLoaderContourStore<RKorvaDataLoader> store(*DataLoader);
         return CreateContourVector(store, Document.FrameSetting, worker);
     };

@@ -187,7 +187,7 @@ void TContourCard::Display(RFrameSetting& frame)
 void TContourCard::Store(RFrameSetting& frame)
 {
     SContourSetting& c = frame.contour;
-    frame.plotType = 2;
+    frame.SetKind(PlotKind::ContourVector);
     c.drawContour = 1;
     c.variable = SelectedVariable(ComboBox4);
     c.factor = StrToFloatDef(LabeledEdit7->Text(), 1.0);

@@ -185,7 +185,7 @@ void TParametricCard::Display(RFrameSetting& frame)
 void TParametricCard::Store(RFrameSetting& frame)
 {
     SParamPlotSetting& p = frame.parametric;
-    frame.plotType = 1;
+    frame.SetKind(PlotKind::Parametric);
     p.parameter = RunningParameter();
     p.rangeEnabled = CheckBox12->Checked() ? 1 : 0;
     p.rangeMin = StrToFloatDef(Edit5->text(), kOpenRangeMin);

@@ -15,8 +15,6 @@
 
 namespace korva {
 
-TForm12* Form12 = nullptr;
-
 TForm12::TForm12(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)
@@ -74,8 +72,6 @@ TForm12::TForm12(QWidget* owner, TKorvaHost& host)
 
 TForm12::~TForm12()
 {
-    if (Form12 == this)
-        Form12 = nullptr;
 }
 
 void TForm12::showEvent(QShowEvent* event)
@@ -248,7 +244,7 @@ void TForm12::Button2Click() { reject(); }
 
 bool ShowAxisScale(QWidget* owner, TKorvaHost& host, int mode, SGraphSetting* graph, SAxisSetting* axis)
 {
-    TScopedDialog<TForm12> dialog(Form12, owner, host);
+    TScopedDialog<TForm12> dialog(std::in_place, owner, host);
     dialog->AxisMode = mode;
     dialog->GraphSetting = graph;
     dialog->AxisSetting = axis;

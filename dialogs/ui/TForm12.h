@@ -81,8 +81,6 @@ private:
     bool shown_ = false;
 };
 
-extern TForm12* Form12;
-
 // Opens the dialog on an axis of the frame being edited; true when "OK" stored it. The graph
 // block is needed for the normal plot's modes (-1 and n >= 0), the axis block for -2 and -3.
 bool ShowAxisScale(QWidget* owner, TKorvaHost& host, int mode, SGraphSetting* graph, SAxisSetting* axis);

@@ -14,8 +14,6 @@
 
 namespace korva {
 
-TForm13* Form13 = nullptr;
-
 namespace {
 
 bool AnySelected(const QListWidget* list) { return !list->selectedItems().isEmpty(); }
@@ -185,7 +183,7 @@ void TForm13::FormClose()
 
 void ShowContourValuesDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, int contourScalar)
 {
-    TScopedDialog<TForm13> dialog(Form13, owner, host, frame);
+    TScopedDialog<TForm13> dialog(std::in_place, owner, host, frame);
     dialog->ContourScalar = contourScalar;
     dialog.Exec();
 }

@@ -61,8 +61,6 @@ private:
     bool shown_ = false;
 };
 
-extern TForm13* Form13;
-
 // The "Selection" button: the dialog for the frame's contour variable, modal, then released.
 void ShowContourValuesDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, int contourScalar);
 

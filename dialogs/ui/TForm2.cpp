@@ -111,6 +111,9 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     CardPanel1->AddCard(Card1);
     CardPanel1->AddCard(Card2);
     CardPanel1->AddCard(Card3);
+    KindControls[PlotKind::Normal] = {RadioButton1, Card3};
+    KindControls[PlotKind::Parametric] = {RadioButton2, Card2};
+    KindControls[PlotKind::ContourVector] = {RadioButton3, Card1};
 
     Button1 = button(QStringLiteral("OK"), 496, 416, 75);
     Button1->setDefault(true);
@@ -231,16 +234,13 @@ SScalarTable TForm2::ScalarInfo(int variable) const
     return ScalarTables[static_cast<size_t>(variable)];
 }
 
-TFrameCard* TForm2::CardOfKind(int plotType) const
+PlotKind TForm2::CheckedKind() const
 {
-    switch (plotType) {
-    case 0:
-        return Card3;
-    case 1:
-        return Card2;
-    default:
-        return Card1;
+    for (const PlotKind kind : {PlotKind::Normal, PlotKind::Parametric}) {
+        if (KindControls[kind].radio->Checked())
+            return kind;
     }
+    return PlotKind::ContourVector;
 }
 
 void TForm2::EnableListButtons()
@@ -286,21 +286,10 @@ void TForm2::DisplayFrameSetting()
     for (QWidget* control : editing)
         control->setVisible(true);
     LabeledEdit1->SetText(frame->title);
-    switch (frame->plotType) {
-    case 0:
-        RadioButton1->SetChecked(true);
-        CardPanel1->SetActiveCardIndex(2);
-        break;
-    case 1:
-        RadioButton2->SetChecked(true);
-        CardPanel1->SetActiveCardIndex(1);
-        break;
-    default:
-        RadioButton3->SetChecked(true);
-        CardPanel1->SetActiveCardIndex(0);
-        break;
-    }
-    CardOfKind(frame->plotType)->Display(*frame);
+    const SKindControls& controls = KindControls[frame->BlockKind()];
+    controls.radio->SetChecked(true);
+    CardPanel1->setCurrentWidget(controls.card);
+    controls.card->Display(*frame);
 }
 
 void TForm2::StoreFrameSetting()
@@ -310,13 +299,8 @@ void TForm2::StoreFrameSetting()
         return;
     frame->plot = CheckListBox1->Checked(CurrentFrame);
     frame->title = LabeledEdit1->Text();
-    if (RadioButton1->Checked())
-        frame->plotType = 0;
-    else if (RadioButton2->Checked())
-        frame->plotType = 1;
-    else
-        frame->plotType = 2;
-    CardOfKind(frame->plotType)->Store(*frame);
+    frame->SetKind(CheckedKind());
+    KindControls[frame->BlockKind()].card->Store(*frame);
 }
 
 void TForm2::RadioButton1Click()
@@ -324,10 +308,10 @@ void TForm2::RadioButton1Click()
     RFrameSetting* frame = Current();
     if (frame == nullptr)
         return;
-    const int kind = RadioButton1->Checked() ? 0 : RadioButton2->Checked() ? 1 : 2;
-    if (kind == frame->plotType)
+    const PlotKind kind = CheckedKind();
+    if (frame->Kind() == kind)
         return;
-    frame->plotType = kind;
+    frame->SetKind(kind);
     if (!Updating)
         DefaultFrameSetting();
 }
@@ -358,7 +342,7 @@ void TForm2::BitBtn1Click()
     CurrentFrame = index;
     CheckListBox1->AddLine(FrameListLine(index, QString()), true);
     CheckListBox1->SetItemIndex(index);
-    frame.plotType = NewFramePlotType(ParameterBits);
+    frame.SetKind(NewFramePlotKind(ParameterBits));
     DefaultFrameSetting();
     CheckListBox1Click();
 }

@@ -143,7 +143,15 @@ protected:
 private:
     // Enables the list buttons for the selected line.
     void EnableListButtons();
-    TFrameCard* CardOfKind(int plotType) const;
+    // The kind the radios select: "Normal plot", else "Parametric plot", else contour and vector.
+    PlotKind CheckedKind() const;
+
+    // Each kind's radio and card.
+    struct SKindControls {
+        TRadioButton* radio = nullptr;
+        TFrameCard* card = nullptr;
+    };
+    PlotKindTable<SKindControls> KindControls;
 
     TKorvaHost& host_;
     bool shown_ = false;

@@ -15,8 +15,6 @@
 
 namespace korva {
 
-TForm21* Form21 = nullptr;
-
 TForm21::TForm21(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::vector<int> elementScalars)
     : QDialog(owner)
     , host_(host)
@@ -108,7 +106,7 @@ void TForm21::Button2Click() { reject(); }
 
 void ShowContourAreaDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::vector<int> elementScalars)
 {
-    TScopedDialog<TForm21>(Form21, owner, host, frame, std::move(elementScalars)).Exec();
+    TScopedDialog<TForm21>(std::in_place, owner, host, frame, std::move(elementScalars)).Exec();
 }
 
 } // namespace korva

@@ -54,8 +54,6 @@ private:
     bool shown_ = false;
 };
 
-extern TForm21* Form21;
-
 // The "Area" button: the dialog for the frame, modal, then released.
 void ShowContourAreaDialog(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::vector<int> elementScalars);
 

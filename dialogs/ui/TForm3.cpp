@@ -11,8 +11,6 @@
 
 namespace korva {
 
-TForm3* Form3 = nullptr;
-
 TForm3::TForm3(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , host_(host)
@@ -36,8 +34,6 @@ TForm3::TForm3(QWidget* owner, TKorvaHost& host)
 
 TForm3::~TForm3()
 {
-    if (Form3 == this)
-        Form3 = nullptr;
 }
 
 void TForm3::showEvent(QShowEvent* event)
@@ -72,7 +68,7 @@ void TForm3::Button2Click() { reject(); }
 
 void ShowVariablePicker(QWidget* owner, TKorvaHost& host)
 {
-    TScopedDialog<TForm3> dialog(Form3, owner, host);
+    TScopedDialog<TForm3> dialog(std::in_place, owner, host);
     dialog->setWindowTitle(QStringLiteral("Select variable(s)"));
     dialog.Exec();
 }

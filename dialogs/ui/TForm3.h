@@ -32,8 +32,6 @@ private:
     bool shown_ = false;
 };
 
-extern TForm3* Form3;
-
 // Opens the picker on the host's hand-over list, captioned "Select variable(s)"; the opener
 // reads the answer from SelectedScalarsOK and SelectedScalars.
 void ShowVariablePicker(QWidget* owner, TKorvaHost& host);

@@ -1145,12 +1145,10 @@ void TForm4::OverrideMouseUp(int field, Qt::MouseButton button, Qt::KeyboardModi
     }
 }
 
-TForm4* Form4 = nullptr;
-
 void ShowSelectionEditor(QWidget* owner, RKorvaDataLoader* store, DynamicArray<RFrameSetting>& working,
     int currentFrame, int currentScalar, int horizontalBit)
 {
-    TScopedDialog<TForm4> dialog(Form4, owner, store, working, currentFrame, currentScalar);
+    TScopedDialog<TForm4> dialog(std::in_place, owner, store, working, currentFrame, currentScalar);
     dialog->HorizontalBit = horizontalBit;
     if (dialog->FormShow())
         dialog.Exec();

@@ -210,7 +210,6 @@ private:
 };
 
 // The editor while it is open.
-extern TForm4* Form4;
 
 // "Selection": opens the editor on entry currentScalar of frame currentFrame of the working
 // copy, for the horizontal parameter given as a bit (1 t, 2 x, 4 y).

@@ -14,8 +14,6 @@
 
 namespace korva {
 
-TForm6* Form6 = nullptr;
-
 namespace {
 
 // Model ids: a grid node is its number + 1; a line below grid node g carries g | kLeafTag.
@@ -244,7 +242,7 @@ void TForm6::FormClose()
 
 bool ShowDataDialog(QWidget* owner, TKorvaHost& host)
 {
-    TScopedDialog<TForm6>(Form6, owner, host).Exec();
+    TScopedDialog<TForm6>(std::in_place, owner, host).Exec();
     return host.RedrawRequest();
 }
 

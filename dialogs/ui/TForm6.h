@@ -84,9 +84,7 @@ private:
     bool closed_ = false;
 };
 
-extern TForm6* Form6;
-
-// Plot > "Data ...": creates the dialog in Form6, shows it modally and releases it. True when
+// Plot > "Data ...": creates the dialog, shows it modally and releases it. True when
 // the pages are to be rebuilt.
 bool ShowDataDialog(QWidget* owner, TKorvaHost& host);
 

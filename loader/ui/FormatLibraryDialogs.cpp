@@ -15,10 +15,6 @@
 
 namespace korva {
 
-TForm8* Form8 = nullptr;
-TForm9* Form9 = nullptr;
-TForm10* Form10 = nullptr;
-
 namespace {
 
 // Fixed-size dialog with only a system menu.

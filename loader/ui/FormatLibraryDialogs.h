@@ -106,8 +106,4 @@ private:
     FormatLibrary& library_;
 };
 
-extern TForm8* Form8;
-extern TForm9* Form9;
-extern TForm10* Form10;
-
 } // namespace korva

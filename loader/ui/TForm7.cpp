@@ -31,9 +31,6 @@
 
 namespace korva {
 
-TForm7* Form7 = nullptr;
-TForm11* Form11 = nullptr;
-
 namespace {
 
 const QString EditorFace = QStringLiteral("ＭＳ ゴシック");
@@ -424,7 +421,7 @@ void TForm7::EMChange()
 
 void TForm7::Button3Click()
 {
-    TScopedDialog<TForm8>(Form8, this, *this).Exec();
+    TScopedDialog<TForm8>(std::in_place, this, *this).Exec();
     if (FormatIndex < 0 || FormatIndex >= static_cast<int>(FormatList.size()))
         return;
     const SFormatText& entry = FormatList[static_cast<size_t>(FormatIndex)];
@@ -433,9 +430,9 @@ void TForm7::Button3Click()
     FormatDescription = entry.description;
 }
 
-void TForm7::Button4Click() { TScopedDialog<TForm9>(Form9, this, *this, FormatEditor->Lines()).Exec(); }
+void TForm7::Button4Click() { TScopedDialog<TForm9>(std::in_place, this, *this, FormatEditor->Lines()).Exec(); }
 
-void TForm7::Button6Click() { TScopedDialog<TForm10>(Form10, this, *this).Exec(); }
+void TForm7::Button6Click() { TScopedDialog<TForm10>(std::in_place, this, *this).Exec(); }
 
 void TForm7::Button2Click() { close(); }
 
@@ -491,7 +488,7 @@ bool TForm7::FormCloseQuery()
         return true;
     if (VariablesMatch(count))
         return true;
-    TScopedDialog<TForm11>(Form11, this).Exec();
+    TScopedDialog<TForm11>(std::in_place, this).Exec();
     switch (ConflictChoice) {
     case 1:
         // The data file stays the one whose data is loaded: a file chosen afterwards without
@@ -587,7 +584,7 @@ void TForm11::Button2Click() { reject(); }
 
 bool ShowDataLoaderDialog(QWidget* owner, TDataLoaderHost& host)
 {
-    TScopedDialog<TForm7>(Form7, owner, host).Exec();
+    TScopedDialog<TForm7>(std::in_place, owner, host).Exec();
     return host.RedrawRequest();
 }
 

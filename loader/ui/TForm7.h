@@ -181,10 +181,7 @@ private:
     TForm7* owner_;
 };
 
-extern TForm7* Form7;
-extern TForm11* Form11;
-
-// File > "Import Data ...": creates the dialog in Form7, shows it modally and releases it.
+// File > "Import Data ...": creates the dialog, shows it modally and releases it.
 // True when the pages are to be rebuilt (the dialog raised the redraw request).
 bool ShowDataLoaderDialog(QWidget* owner, TDataLoaderHost& host);
 

@@ -27,8 +27,6 @@
 
 namespace korva {
 
-TForm17* Form17 = nullptr;
-
 namespace {
 
 QLineEdit* DigitsEdit(const QString& text, int width)
@@ -482,6 +480,6 @@ void TForm17::Button1Click()
 
 void TForm17::Button2Click() { reject(); }
 
-void ShowExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm17>(Form17, owner, host).Exec(); }
+void ShowExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm17>(std::in_place, owner, host).Exec(); }
 
 } // namespace korva

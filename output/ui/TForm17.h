@@ -116,7 +116,6 @@ private:
 };
 
 // The program's export dialog while it is open.
-extern TForm17* Form17;
 
 // File > Export > "Image ...": the dialog, shown modally over the owner.
 void ShowExportDialog(QWidget* owner, TKorvaHost& host);

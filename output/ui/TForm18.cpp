@@ -30,8 +30,6 @@
 
 namespace korva {
 
-TForm18* Form18 = nullptr;
-
 namespace {
 
 // The scroll box's height: thumbnails are squares 21 pixels smaller, which leaves room for
@@ -366,7 +364,7 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
 
 void ShowPrintDialog(QWidget* owner, TKorvaHost& host, QPrinter& printer)
 {
-    TScopedDialog<TForm18>(Form18, owner, host, printer).Exec();
+    TScopedDialog<TForm18>(std::in_place, owner, host, printer).Exec();
 }
 
 } // namespace korva

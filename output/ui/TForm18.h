@@ -98,8 +98,6 @@ private:
     bool shown_ = false;
 };
 
-extern TForm18* Form18;
-
 // Replays the pages (indexes into pages) on the printer as one job titled "Orvane", one sheet
 // each from the sheet's corner, skipping pages that are not complete. Returns the number of
 // sheets printed; a page whose replay fails shows "Print error" and the job goes on. A job that

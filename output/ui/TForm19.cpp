@@ -25,8 +25,6 @@
 
 namespace korva {
 
-TForm19* Form19 = nullptr;
-
 namespace {
 
 // Beyond the old form's columns: the font labels, drawn in their own fonts at 11 points, and
@@ -376,7 +374,7 @@ bool ShowPreferenceDialog(QWidget* owner, TKorvaHost& host)
     if (host.Busy())
         return false;
     host.SetRedrawRequest(false);
-    TScopedDialog<TForm19>(Form19, owner, host).Exec();
+    TScopedDialog<TForm19>(std::in_place, owner, host).Exec();
     return host.RedrawRequest();
 }
 

@@ -94,9 +94,7 @@ private:
     TKorvaHost& host_;
 };
 
-extern TForm19* Form19;
-
-// File > "Preference ...": creates the dialog in Form19, shows it modally and releases it.
+// File > "Preference ...": creates the dialog, shows it modally and releases it.
 // True when the pages are to be rebuilt. Refused (false) while a page build or an import runs,
 // whose threads read what the dialog changes.
 bool ShowPreferenceDialog(QWidget* owner, TKorvaHost& host);

@@ -17,8 +17,6 @@ static void InitAboutResources() { Q_INIT_RESOURCE(about); }
 
 namespace korva {
 
-TForm20* Form20 = nullptr;
-
 TForm20::TForm20(QWidget* owner)
     : QDialog(owner)
 {
@@ -64,6 +62,6 @@ void TForm20::FormShow() { Label3->setText(AboutVersionText(VersionInfo(QCoreApp
 
 void TForm20::LinkLabel1LinkClick(const QString& link) { ShellOpenUrl(link); }
 
-void ShowAboutBox(QWidget* owner) { TScopedDialog<TForm20>(Form20, owner).Exec(); }
+void ShowAboutBox(QWidget* owner) { TScopedDialog<TForm20>(std::in_place, owner).Exec(); }
 
 } // namespace korva

@@ -28,9 +28,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 };
 
-extern TForm20* Form20;
-
-// Help > "Version": creates the about box in Form20, shows it modally and releases it.
+// Help > "Version": creates the about box, shows it modally and releases it.
 void ShowAboutBox(QWidget* owner);
 
 } // namespace korva

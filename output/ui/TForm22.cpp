@@ -20,8 +20,6 @@
 
 namespace korva {
 
-TForm22* Form22 = nullptr;
-
 TForm22::TForm22(QWidget* owner, TKorvaHost& host)
     : QDialog(owner)
     , OpenEditor(OpenInTextEditor)
@@ -151,6 +149,6 @@ void TForm22::Button1Click()
     accept();
 }
 
-void ShowTextExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm22>(Form22, owner, host).Exec(); }
+void ShowTextExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm22>(std::in_place, owner, host).Exec(); }
 
 } // namespace korva

@@ -41,8 +41,6 @@ private:
     TKorvaHost& host_;
 };
 
-extern TForm22* Form22;
-
 // File > "Export" > "Text ...": the dialog, modal, with owner as its owner.
 void ShowTextExportDialog(QWidget* owner, TKorvaHost& host);
 

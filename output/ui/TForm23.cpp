@@ -18,9 +18,6 @@
 
 namespace korva {
 
-TForm23* Form23 = nullptr;
-TForm24* Form24 = nullptr;
-
 namespace {
 
 int RunningVersionNumber() { return VersionInfo(QCoreApplication::applicationFilePath()); }
@@ -147,7 +144,7 @@ void TForm23::SpeedButton1Click()
         UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error"));
 }
 
-void TForm23::SpeedButton2Click() { TScopedDialog<TForm24>(Form24, this).Exec(); }
+void TForm23::SpeedButton2Click() { TScopedDialog<TForm24>(std::in_place, this).Exec(); }
 
 TForm24::TForm24(QWidget* owner)
     : QDialog(owner)
@@ -204,6 +201,6 @@ void TForm24::LinkClicked(const QUrl& link)
     ShellOpenUrl(WebBrowser1->document()->baseUrl().resolved(link).toString());
 }
 
-void ShowCheckUpdate(QWidget* owner) { TScopedDialog<TForm23>(Form23, owner).Exec(); }
+void ShowCheckUpdate(QWidget* owner) { TScopedDialog<TForm23>(std::in_place, owner).Exec(); }
 
 } // namespace korva

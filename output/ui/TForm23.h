@@ -86,10 +86,7 @@ private:
     bool shown_ = false;
 };
 
-extern TForm23* Form23;
-extern TForm24* Form24;
-
-// Help > "Check Update ...": creates the dialog in Form23, shows it modally and releases it.
+// Help > "Check Update ...": creates the dialog, shows it modally and releases it.
 void ShowCheckUpdate(QWidget* owner);
 
 } // namespace korva

@@ -1,7 +1,7 @@
 #pragma once
-// A modal dialog that lives for one scope and meanwhile is reachable through its global
-// instance pointer (Form7, Form19, ...). However the scope ends, an exception included, the
-// dialog is destroyed and then the pointer cleared, in that order, as the dialogs always went.
+// A modal dialog that lives for one scope, and meanwhile, when a sub-dialog needs it, is
+// reachable through its global instance pointer (Form2). However the scope ends, an exception
+// included, the dialog is destroyed and then the pointer cleared, in that order.
 #include <memory>
 #include <utility>
 
@@ -12,17 +12,23 @@ public:
     // Constructs the dialog from args, then points instance at it.
     template <class... Args>
     explicit TScopedDialog(Dialog*& instance, Args&&... args)
-        : instance_(instance)
+        : instance_(&instance)
         , dialog_(std::make_unique<Dialog>(std::forward<Args>(args)...))
     {
-        instance_ = dialog_.get();
+        *instance_ = dialog_.get();
+    }
+    // Constructs the dialog from args; no global points at it.
+    template <class... Args>
+    explicit TScopedDialog(std::in_place_t, Args&&... args)
+        : dialog_(std::make_unique<Dialog>(std::forward<Args>(args)...))
+    {
     }
     ~TScopedDialog()
     {
         Dialog* const dialog = dialog_.get();
         dialog_.reset();
-        if (instance_ == dialog)
-            instance_ = nullptr;
+        if (instance_ && *instance_ == dialog)
+            *instance_ = nullptr;
     }
     TScopedDialog(const TScopedDialog&) = delete;
     TScopedDialog& operator=(const TScopedDialog&) = delete;
@@ -34,7 +40,7 @@ public:
     int Exec() { return dialog_->exec(); }
 
 private:
-    Dialog*& instance_;
+    Dialog** instance_ = nullptr;
     std::unique_ptr<Dialog> dialog_;
 };
 

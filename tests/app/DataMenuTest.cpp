@@ -7,6 +7,7 @@
 #include "platform/ui/DialogControls.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
+#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QDir>
@@ -70,12 +71,12 @@ TEST_F(DataMenuTest, DataIsDisabledWhileWorkRunsAndItsOkRebuildsThePages)
 
     // "OK" with one name typed.
     QTimer::singleShot(0, [] {
-        ASSERT_NE(Form6, nullptr);
-        Form6->LabeledEdit1->SetText(QStringLiteral("Height"));
-        Form6->Button1->click();
+        ASSERT_NE(ModalDialog<TForm6>(), nullptr);
+        ModalDialog<TForm6>()->LabeledEdit1->SetText(QStringLiteral("Height"));
+        ModalDialog<TForm6>()->Button1->click();
     });
     main.Data1->trigger();
-    EXPECT_EQ(Form6, nullptr);
+    EXPECT_FALSE(DialogExists<TForm6>());
     EXPECT_EQ(main.Document.ScalarName, (QStringList {"Height", "V2"}));
     EXPECT_TRUE(main.DocumentModified);
     // The page-building command ran: the page list is new and a build is under way or done.
@@ -88,7 +89,7 @@ TEST_F(DataMenuTest, DataIsDisabledWhileWorkRunsAndItsOkRebuildsThePages)
     if (main.Busy()) {
         EXPECT_FALSE(main.Data1->isEnabled());
         main.Data1Click();
-        EXPECT_EQ(Form6, nullptr);
+        EXPECT_FALSE(DialogExists<TForm6>());
     }
     WaitInEventLoop([&] { return !main.Busy(); });
 }

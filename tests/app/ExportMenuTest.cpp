@@ -4,6 +4,7 @@
 #include "output/ui/TForm17.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
+#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -47,13 +48,13 @@ TEST(ExportMenu, ImageExportFollowsTheActivePageAndOpensTheDialog)
         QString base;
         int formats = 0;
         QTimer::singleShot(0, [&] {
-            ASSERT_NE(Form17, nullptr);
-            base = Form17->Edit1->text();
-            formats = static_cast<int>(Form17->RadioGroup1Items.size());
-            Form17->Button2->click();
+            ASSERT_NE(ModalDialog<TForm17>(), nullptr);
+            base = ModalDialog<TForm17>()->Edit1->text();
+            formats = static_cast<int>(ModalDialog<TForm17>()->RadioGroup1Items.size());
+            ModalDialog<TForm17>()->Button2->click();
         });
         main.ExportImageClick();
-        EXPECT_EQ(Form17, nullptr);
+        EXPECT_FALSE(DialogExists<TForm17>());
         EXPECT_EQ(base, "run");
         EXPECT_EQ(formats, 5);
     }

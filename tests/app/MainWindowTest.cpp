@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, FailingOrMissingBuilderStillCompletesItsPage)
 {
     Fixture f({Frame(0), Frame(1), Frame(2)});
     f.throwFrame = 1;
-    f.main.Builders[2] = nullptr;
+    f.main.Builders[PlotKind::ContourVector] = nullptr;
     f.main.ThreadCount = 0; // clamped to one worker when the build starts
     f.main.CreateAllPages();
     f.WaitForBuild();

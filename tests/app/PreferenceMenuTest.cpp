@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
+#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,11 +56,11 @@ protected:
     {
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            if (Form19 == nullptr)
+            if (ModalDialog<TForm19>() == nullptr)
                 return;
             opened = true;
-            Form19->LabeledEdit1->setText("2");
-            (ok ? Form19->Button1 : Form19->Button2)->click();
+            ModalDialog<TForm19>()->LabeledEdit1->setText("2");
+            (ok ? ModalDialog<TForm19>()->Button1 : ModalDialog<TForm19>()->Button2)->click();
         });
         main->Preference1Click();
         QApplication::processEvents(); // the answer must not outlive the command
@@ -115,24 +116,24 @@ TEST_F(PreferenceMenuTest, HelpOpensTheAboutBoxAndTheUpdateCheck)
     EXPECT_EQ(main->CheckUpdate1->text(), "Check Update ...");
     QString shown;
     QTimer::singleShot(0, [&] {
-        if (Form20 != nullptr) {
-            shown = Form20->windowTitle();
-            Form20->Button1->click();
+        if (ModalDialog<TForm20>() != nullptr) {
+            shown = ModalDialog<TForm20>()->windowTitle();
+            ModalDialog<TForm20>()->Button1->click();
         }
     });
     main->Version1->trigger();
     EXPECT_EQ(shown, "About Korva");
-    EXPECT_EQ(Form20, nullptr);
+    EXPECT_FALSE(DialogExists<TForm20>());
 
     QTimer::singleShot(0, [&] {
-        if (Form23 != nullptr) {
-            shown = Form23->SpeedButton1->text();
-            Form23->SpeedButton3->click();
+        if (ModalDialog<TForm23>() != nullptr) {
+            shown = ModalDialog<TForm23>()->SpeedButton1->text();
+            ModalDialog<TForm23>()->SpeedButton3->click();
         }
     });
     main->CheckUpdate1->trigger();
     EXPECT_EQ(shown, "Checking update...");
-    EXPECT_EQ(Form23, nullptr);
+    EXPECT_FALSE(DialogExists<TForm23>());
     EXPECT_EQ(ui.HourglassDepth(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "dialogs/DialogTestSupport.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ScriptedUiServices.h"
+#include "support/ModalDialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -295,14 +296,14 @@ TEST_F(ContourCardTest, OkRebuildsThePagesWithTheChange)
 
     // Choose the values of two t points in the parameter-values dialog, and grey bands.
     QTimer::singleShot(0, [] {
-        ASSERT_NE(Form13, nullptr);
-        Form13->ListBox1->item(0)->setSelected(true);
-        Form13->ListBox1->item(1)->setSelected(true);
-        Form13->SpeedButton1->click();
-        Form13->Button1->click();
+        ASSERT_NE(ModalDialog<TForm13>(), nullptr);
+        ModalDialog<TForm13>()->ListBox1->item(0)->setSelected(true);
+        ModalDialog<TForm13>()->ListBox1->item(1)->setSelected(true);
+        ModalDialog<TForm13>()->SpeedButton1->click();
+        ModalDialog<TForm13>()->Button1->click();
     });
     card->SpeedButton3->click();
-    EXPECT_EQ(Form13, nullptr);
+    EXPECT_FALSE(DialogExists<TForm13>());
     card->ComboBox7->setCurrentIndex(1);
     form->Button1->click();
     EXPECT_TRUE(host.modified);

@@ -15,6 +15,7 @@
 #include "support/FakeKorvaHost.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/dialogs/DialogTestStores.h"
+#include "support/ModalDialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,10 +43,10 @@ struct Dialog {
     static void PickOnOpen(std::vector<int> rows)
     {
         QTimer::singleShot(0, [rows] {
-            ASSERT_NE(Form3, nullptr);
+            ASSERT_NE(ModalDialog<TForm3>(), nullptr);
             for (int r : rows)
-                Form3->ListBox1->item(r)->setSelected(true);
-            Form3->Button1Click();
+                ModalDialog<TForm3>()->ListBox1->item(r)->setSelected(true);
+            ModalDialog<TForm3>()->Button1Click();
         });
     }
     TForm2 form;
@@ -300,13 +301,13 @@ TEST(NormalCard, SelectionOpensTheEditorOnTheCurrentVariable)
     const int before = d.Graph().verticals[0].selectionCount;
     ASSERT_GT(before, 1);
     QTimer::singleShot(0, [] {
-        ASSERT_NE(Form4, nullptr);
-        EXPECT_EQ(Form4->Mode, 1);
-        EXPECT_EQ(Form4->HorizontalBit, 2);
-        EXPECT_EQ(Form4->windowTitle(), "selection of (t)");
-        Form4->ListBox3->item(0)->setSelected(true);
-        Form4->SpeedButton1Click();
-        Form4->Button1Click();
+        ASSERT_NE(ModalDialog<TForm4>(), nullptr);
+        EXPECT_EQ(ModalDialog<TForm4>()->Mode, 1);
+        EXPECT_EQ(ModalDialog<TForm4>()->HorizontalBit, 2);
+        EXPECT_EQ(ModalDialog<TForm4>()->windowTitle(), "selection of (t)");
+        ModalDialog<TForm4>()->ListBox3->item(0)->setSelected(true);
+        ModalDialog<TForm4>()->SpeedButton1Click();
+        ModalDialog<TForm4>()->Button1Click();
     });
     c.BitBtn10Click();
     EXPECT_EQ(d.Graph().verticals[0].selectionCount, before - 1);

@@ -5,6 +5,7 @@
 #include "loader/ui/TForm7.h"
 
 #include "support/ScriptedUiServices.h"
+#include "support/ModalDialogs.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -403,27 +404,28 @@ TEST_F(DataLoaderDialogTest, CloseCheckTable)
         const QString file = host.document.DataFile;
         if (c.answer != Caution::None) {
             WhenModal([answer = c.answer] {
-                ASSERT_NE(Form11, nullptr);
-                EXPECT_EQ(Form11->windowTitle(), "Caution");
-                EXPECT_TRUE(Form11->RadioButton1->isChecked());
+                TForm11* const caution = ModalDialog<TForm11>();
+                ASSERT_NE(caution, nullptr);
+                EXPECT_EQ(caution->windowTitle(), "Caution");
+                EXPECT_TRUE(caution->RadioButton1->isChecked());
                 // The question is shown whole in the user's font.
-                for (QWidget* w : std::initializer_list<QWidget*> {Form11->Label1, Form11->Label2, Form11->RadioButton1,
-                         Form11->RadioButton2, Form11->Button1, Form11->Button2}) {
+                for (QWidget* w : std::initializer_list<QWidget*> {caution->Label1, caution->Label2,
+                         caution->RadioButton1, caution->RadioButton2, caution->Button1, caution->Button2}) {
                     EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
-                    EXPECT_TRUE(Form11->rect().contains(w->geometry()));
+                    EXPECT_TRUE(caution->rect().contains(w->geometry()));
                 }
                 switch (answer) {
                 case Caution::Cancel:
-                    QTest::mouseClick(Form11->Button2, Qt::LeftButton);
+                    QTest::mouseClick(caution->Button2, Qt::LeftButton);
                     break;
                 case Caution::CloseBox:
-                    Form11->close();
+                    caution->close();
                     break;
                 case Caution::Plot:
-                    Form11->RadioButton2->setChecked(true);
+                    caution->RadioButton2->setChecked(true);
                     [[fallthrough]];
                 default:
-                    QTest::mouseClick(Form11->Button1, Qt::LeftButton);
+                    QTest::mouseClick(caution->Button1, Qt::LeftButton);
                     break;
                 }
             });
@@ -440,7 +442,7 @@ TEST_F(DataLoaderDialogTest, CloseCheckTable)
         EXPECT_EQ(host.drops, c.answer == Caution::Plot ? 1 : 0);
         if (!c.closes) {
             // Closing again asks again.
-            WhenModal([] { QTest::mouseClick(Form11->Button1, Qt::LeftButton); });
+            WhenModal([] { QTest::mouseClick(ModalDialog<TForm11>()->Button1, Qt::LeftButton); });
             form->Button2Click();
             EXPECT_FALSE(form->isVisible());
             EXPECT_EQ(host.document.FrameSetting.Length(), 0);
@@ -454,9 +456,9 @@ TEST_F(DataLoaderDialogTest, GetAndSaveFormatThroughTheDialog)
 {
     Open();
     WhenModal([] {
-        ASSERT_NE(Form8, nullptr);
-        Form8->ListBox1->setCurrentRow(1);
-        QTest::mouseClick(Form8->Button1, Qt::LeftButton);
+        ASSERT_NE(ModalDialog<TForm8>(), nullptr);
+        ModalDialog<TForm8>()->ListBox1->setCurrentRow(1);
+        QTest::mouseClick(ModalDialog<TForm8>()->Button1, Qt::LeftButton);
     });
     form->FormatEditor->Edited = 1;
     QTest::mouseClick(form->Button3, Qt::LeftButton);
@@ -466,10 +468,10 @@ TEST_F(DataLoaderDialogTest, GetAndSaveFormatThroughTheDialog)
     EXPECT_EQ(form->GroupBox2->title(), "Data format");
 
     WhenModal([] {
-        ASSERT_NE(Form9, nullptr);
-        EXPECT_EQ(Form9->LabeledEdit1->text(), "v=f(t)");
-        Form9->LabeledEdit1->setText("my t");
-        QTest::mouseClick(Form9->Button1, Qt::LeftButton);
+        ASSERT_NE(ModalDialog<TForm9>(), nullptr);
+        EXPECT_EQ(ModalDialog<TForm9>()->LabeledEdit1->text(), "v=f(t)");
+        ModalDialog<TForm9>()->LabeledEdit1->setText("my t");
+        QTest::mouseClick(ModalDialog<TForm9>()->Button1, Qt::LeftButton);
     });
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     EXPECT_TRUE(form->FormatModified);
@@ -484,9 +486,9 @@ TEST_F(DataLoaderDialogTest, GetAndSaveFormatThroughTheDialog)
     EXPECT_EQ(form->FormatList[19].description, "my t");
     EXPECT_EQ(form->FormatList[19].lines, BuiltinFormats()[1].lines);
     WhenModal([] {
-        ASSERT_NE(Form10, nullptr);
-        QTest::mouseClick(Form10->SpeedButton3, Qt::LeftButton);
-        QTest::mouseClick(Form10->Button1, Qt::LeftButton);
+        ASSERT_NE(ModalDialog<TForm10>(), nullptr);
+        QTest::mouseClick(ModalDialog<TForm10>()->SpeedButton3, Qt::LeftButton);
+        QTest::mouseClick(ModalDialog<TForm10>()->Button1, Qt::LeftButton);
     });
     QTest::mouseClick(form->Button6, Qt::LeftButton);
     form->Button2Click();

@@ -5,6 +5,7 @@
 #include "support/FakeKorvaHost.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
+#include "support/ModalDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,7 +251,7 @@ TEST_F(PreferenceDialogTest, RefusedWhileAPageBuildOrAnImportRuns)
     host.busy = true;
     host.redraw = true;
     EXPECT_FALSE(ShowPreferenceDialog(nullptr, host));
-    EXPECT_EQ(Form19, nullptr);
+    EXPECT_FALSE(DialogExists<TForm19>());
     EXPECT_TRUE(ui.Shown().empty());
 }
 

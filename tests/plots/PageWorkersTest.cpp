@@ -39,7 +39,7 @@ public:
             pages[static_cast<size_t>(i)].number = i;
             build.PageQueue[i] = ROrvaneQueue {i, 0, PageOf(i)};
         }
-        builders[0] = [this](TOrvanePageCreate& w) { return Draw(w); };
+        builders[PlotKind::Normal] = [this](TOrvanePageCreate& w) { return Draw(w); };
     }
 
     ROrvanePage* PageOf(int i) { return reinterpret_cast<ROrvanePage*>(&pages[static_cast<size_t>(i)]); }
@@ -283,7 +283,7 @@ TEST(PageWorkers, ThrowingOrMissingBuilderStillCompletesItsPageWithAMessage)
     host.blocking = false;
     host.throwOnPage = 1;
     host.badTypeFrame = 3;
-    host.builders[2] = nullptr;
+    host.builders[PlotKind::ContourVector] = nullptr;
     host.Start();
     host.WaitForEnd();
     for (int i = 0; i < 6; ++i)
