@@ -1,22 +1,17 @@
 #pragma once
-// Exact signs of the small determinants the editor's crossing tests are made of. A plain double
-// evaluation decides whenever its value stands clear of its rounding error; otherwise the value
-// is carried as an expansion (non-overlapping doubles, smallest first), which loses nothing, so
-// a drawing gives the same answers whatever its scale or position.
+// Exact signs of the small determinants the editor's crossing tests are made of (orientation is
+// the triangulation's own exact test). A plain double evaluation decides whenever its value
+// stands clear of its rounding error; otherwise the value is carried as an expansion
+// (non-overlapping doubles, smallest first), which loses nothing, so a drawing gives the same
+// answers whatever its scale or position.
+#include "plots/ExactPredicates.h"
+
 #include <cmath>
 #include <vector>
 
 namespace korva::meshpredicates {
 
 using Expansion = std::vector<double>;
-
-inline void TwoSum(double a, double b, double& sum, double& error)
-{
-    sum = a + b;
-    const double bVirtual = sum - a;
-    const double aVirtual = sum - bVirtual;
-    error = (a - aVirtual) + (b - bVirtual);
-}
 
 inline Expansion Grow(const Expansion& e, double b)
 {
@@ -25,7 +20,7 @@ inline Expansion Grow(const Expansion& e, double b)
     double q = b;
     for (const double part : e) {
         double sum, error;
-        TwoSum(q, part, sum, error);
+        exact_detail::TwoSum(q, part, sum, error);
         if (error != 0.0)
             h.push_back(error);
         q = sum;
@@ -78,7 +73,8 @@ inline int SignOfTwoProducts(double a1, double a2, double b1, double b2, double 
 // Sign of the cross product (b - a) x (c - a): +1 when a, b, c run counter-clockwise.
 inline int Orient(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    return SignOfTwoProducts(bx, ax, cy, ay, by, ay, cx, ax, -1);
+    const double det = Orient2d(ax, ay, bx, by, cx, cy);
+    return det > 0.0 ? 1 : det < 0.0 ? -1 : 0;
 }
 
 // Sign of the dot product (b - a) . (c - a).
