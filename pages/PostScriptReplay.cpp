@@ -243,7 +243,10 @@ void TPostScriptReplay::Dash(const SRecord& r)
     out_ += "stroke newpath";
     XY(r.v[0], r.v[1], " moveto");
     XY(r.v[2], r.v[3], " lineto\n");
-    out_ += "[" + PSNum(r.v[4]) + " u ] 0 setdash stroke [] 0 setdash\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on the chained string sum.
+    out_ += '[';
+    out_ += PSNum(r.v[4]);
+    out_ += " u ] 0 setdash stroke [] 0 setdash\n";
 }
 
 void TPostScriptReplay::Font(const SRecord& r)
