@@ -1,12 +1,17 @@
-// Outline mesher speed: a unit square with n divisions per side, a circle of arcs with a hole
-// and a 1000:1 strip, each checked, coarse-meshed and refined (edge splits), with the time of
-// every phase, the peak memory, the cell rate, the smallest angle and a hash of the mesh (so that
-// a faster mesher can show it makes the same mesh).
+// Outline mesher speed and quality: a unit square with n divisions per side, a circle of arcs
+// with a hole and a 1000:1 strip, each checked, coarse-meshed and refined (edge splits), with the
+// time of every phase, the peak memory, the cell rate, the smallest and largest angle, the share
+// of angles under 20 degrees, whether the refinement finished (else how many cells still wanted a
+// split), how many point locations needed the full scan, and a hash of the mesh (so that a faster
+// mesher can show it makes the same mesh).
 //
-//   mesh_bench [N ...]     (square divisions; default 50 200)
+//   mesh_bench [--lifted] [N ...]     (square divisions; default 50 100 200 400 1000)
 //   mesh_bench --drawing [N ...]   (a polygon of N segments built through the editor's checks,
 //                                   as korva-mesh does, then path-checked and coarse-meshed;
 //                                   default 1000 10000 100000)
+//
+// --lifted lets the edge splits run until no cell wants one (the bound on attempts lifted), on
+// the squares only, to show how the splitting itself grows with the size.
 #include "mesher/MeshScript.h"
 #include "mesher/ROutlineMesher.h"
 
@@ -61,18 +66,29 @@ std::uint64_t Hash(const RTriangleMesh& m)
     return h;
 }
 
-double MinAngle(const RTriangleMesh& m)
-{
+struct Angles {
     double smallest = 180.0;
+    double largest = 0.0;
+    double shareUnder20 = 0.0; // of all cell angles
+};
+
+Angles MeasureAngles(const RTriangleMesh& m)
+{
+    Angles r;
+    size_t under = 0, all = 0;
     for (const RCellTriangle& t : m.cell)
         for (int k = 0; k < 3; ++k) {
             const RGridPoint &a = m.gridPoint[static_cast<size_t>(t.node[k])],
                              &b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])],
                              &c = m.gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
-            smallest = std::min(
-                smallest, std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
+            const double angle = std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI;
+            r.smallest = std::min(r.smallest, angle);
+            r.largest = std::max(r.largest, angle);
+            under += angle < 20.0 ? 1 : 0;
+            ++all;
         }
-    return smallest;
+    r.shareUnder20 = all ? static_cast<double>(under) / static_cast<double>(all) : 0.0;
+    return r;
 }
 
 long PeakKilobytes()
@@ -82,13 +98,14 @@ long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
-void Run(const char* name, const QString& script)
+void Run(const char* name, const QString& script, bool lifted)
 {
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 0);
     RunMeshScript(editor, script);
     RDelaunay triangulation(&mesh);
     ROutlineMesher delaunay(editor, triangulation);
+    delaunay.unboundedSplits = lifted;
     QElapsedTimer timer;
     timer.start();
     const int problems = delaunay.CheckPath();
@@ -101,11 +118,17 @@ void Run(const char* name, const QString& script)
     delaunay.smallMesh_type3();
     const double refine = timer.nsecsElapsed() / 1e9;
     const double total = check + rough + refine;
-    std::printf("%-14s problems %d  check %.3f s  coarse %.3f s (%zu cells)  refine %.3f s  nodes %zu cells %zu  "
-                "%.0f cells/s  min angle %.1f  peak %ld kB  hash %016llx\n",
+    const Angles angles = MeasureAngles(mesh);
+    char finished[64];
+    if (delaunay.unfinishedCells > 0)
+        std::snprintf(finished, sizeof finished, "UNFINISHED (%d cells)", delaunay.unfinishedCells);
+    else
+        std::snprintf(finished, sizeof finished, "finished");
+    std::printf("%-16s problems %d  check %.3f s  coarse %.3f s (%zu cells)  refine %.3f s  nodes %zu cells %zu  "
+                "%.0f cells/s  angles %.2f..%.2f  under 20: %.2f %%  %s  full scans %lld  peak %ld kB  hash %016llx\n",
         name, problems, check, rough, coarseCells, refine, mesh.gridPoint.size(), mesh.cell.size(),
-        mesh.cell.size() / std::max(total, 1e-9), MinAngle(mesh), PeakKilobytes(),
-        static_cast<unsigned long long>(Hash(mesh)));
+        mesh.cell.size() / std::max(total, 1e-9), angles.smallest, angles.largest, angles.shareUnder20 * 100.0, finished,
+        triangulation.fullScans, PeakKilobytes(), static_cast<unsigned long long>(Hash(mesh)));
     std::fflush(stdout);
 }
 
@@ -165,13 +188,20 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    bool lifted = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--lifted") == 0)
+            lifted = true;
+        else
+            sizes.push_back(std::atoi(argv[i]));
+    }
     if (sizes.empty())
-        sizes = {50, 200};
+        sizes = {50, 100, 200, 400, 1000};
     for (const int n : sizes)
-        Run(QStringLiteral("square %1").arg(n).toUtf8().constData(), Square(n));
-    Run("circle+hole", CircleWithHole());
-    Run("strip 1000:1", Strip());
+        Run(QStringLiteral("square %1%2").arg(n).arg(lifted ? " lifted" : "").toUtf8().constData(), Square(n), lifted);
+    if (lifted)
+        return 0;
+    Run("circle+hole", CircleWithHole(), false);
+    Run("strip 1000:1", Strip(), false);
     return 0;
 }

@@ -8,7 +8,9 @@ namespace korva {
 
 namespace {
 constexpr size_t kBatchLines = 1024;
-constexpr size_t kMaxBatches = 16;
+// Enough batches in flight to keep every converter busy; each is fresh memory the first time
+// round, and first touches of memory cost as much as reading the text into it.
+constexpr size_t kMaxBatches = 8;
 // Reading the file is the serial part; past a few converters it is all that is left.
 constexpr unsigned kMaxWorkers = 4;
 } // namespace
@@ -49,12 +51,11 @@ bool DataLineSource::ReadBatch(Batch& batch)
     batch.text.clear();
     batch.texts.clear();
     batch.lines.clear();
-    QString line;
+    std::u16string_view line;
     while (batch.lines.size() < kBatchLines && !reader_.EndOfStream()) {
-        const bool tooLong = !reader_.ReadLine(line) && reader_.LineTooLong();
-        batch.lines.push_back(
-            LineEntry {batch.text.size(), static_cast<size_t>(line.size()), 0, 0, reader_.Position(), tooLong});
-        batch.text.append(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<size_t>(line.size()));
+        const bool tooLong = !reader_.ReadLineView(line) && reader_.LineTooLong();
+        batch.lines.push_back(LineEntry {batch.text.size(), line.size(), 0, 0, reader_.Position(), tooLong});
+        batch.text.append(line);
         if (tooLong)
             break;
     }

@@ -19,8 +19,12 @@ namespace {
 constexpr size_t kLargePage = size_t(2) << 20;
 constexpr size_t kChunkBytes = DataValueArray::kChunkSize * sizeof(double);
 static_assert(kChunkBytes % kLargePage == 0);
-// Chunks kept ready ahead of the writer: enough to ride out a slow clear, little memory.
+// Chunks kept ready ahead of the writer: enough to ride out a slow clear, little memory. Until
+// the writer has taken a few, one is enough: a file of a chunk or two would leave the others
+// cleared for nothing, which on a busy machine takes time from the import's own threads.
 constexpr size_t kChunksAhead = 2;
+constexpr size_t kChunksAheadAtFirst = 1;
+constexpr size_t kChunksTakenBeforeMore = 2;
 constexpr unsigned kMaxPreparers = 2;
 } // namespace
 
@@ -54,6 +58,7 @@ public:
             return AllocateChunk(false);
         Chunk chunk = std::move(ready_.front());
         ready_.pop_front();
+        ++taken_;
         // Only helpers wait here besides the writer; one of them may prepare the next chunk.
         changed_.notify_one();
         return chunk;
@@ -64,7 +69,10 @@ private:
     {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return stop_ || ready_.size() + busy_ < kChunksAhead; });
+            changed_.wait(lock, [this] {
+                const size_t ahead = taken_ >= kChunksTakenBeforeMore ? kChunksAhead : kChunksAheadAtFirst;
+                return stop_ || ready_.size() + busy_ < ahead;
+            });
             if (stop_)
                 return;
             ++busy_;
@@ -91,6 +99,7 @@ private:
     std::condition_variable changed_;
     std::deque<Chunk> ready_;
     size_t busy_ = 0;
+    size_t taken_ = 0;
     bool stop_ = false;
     bool failed_ = false;
     std::vector<std::thread> threads_;

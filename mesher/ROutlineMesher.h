@@ -115,6 +115,12 @@ public:
     // Pieces of segments the mesher could not make (a point it could not insert, an edge it
     // could not recover); each was also reported as a message.
     int meshProblems = 0;
+    // Cells that still wanted a split when the edge splits ran out of attempts; 0 when the last
+    // refinement finished. A mesh left so is coarser than its boundary asks and may hold slivers.
+    int unfinishedCells = 0;
+    // Lets the edge splits run until no cell wants one; for tests and benchmarks of the
+    // splitting itself, never for a user's mesh.
+    bool unboundedSplits = false;
     // Optional: the phase in words, its progress, and the messages a user should see.
     std::function<void(const QString&)> statusSink;
     std::function<void(int)> progressSink;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace korva {
@@ -370,6 +371,7 @@ static bool Offer(ROutlineMesher& d, double x, double y, int kind, double size)
 
 void ROutlineMesher::smallMesh_type1()
 {
+    unfinishedCells = 0;
     if (statusSink)
         statusSink(QStringLiteral("insert grid point"));
     const double h = maxEdgeLength;
@@ -422,6 +424,7 @@ double SmoothingPass(ROutlineMesher& d)
 
 void ROutlineMesher::smallMesh_type2()
 {
+    unfinishedCells = 0;
     RTriangleMesh& m = mesh;
     std::optional<NodeIndexScope> index(std::in_place, *this);
     if (statusSink)
@@ -528,10 +531,13 @@ void ROutlineMesher::smallMesh_type3()
 {
     RTriangleMesh& m = mesh;
     const size_t n0 = m.gridPoint.size();
+    unfinishedCells = 0;
     if (!delaunay.refineList.empty()) {
         const NodeIndexScope index(*this);
         const double k0 = m.cell[static_cast<size_t>(delaunay.refineList.front())].refineKey;
-        for (size_t attempt = 0; attempt < 20 * n0 && !delaunay.refineList.empty(); ++attempt) {
+        const size_t bound = unboundedSplits ? std::numeric_limits<size_t>::max() : 20 * n0;
+        size_t attempt = 0;
+        for (; attempt < bound && !delaunay.refineList.empty(); ++attempt) {
             const int c = delaunay.refineList.front();
             const RCellTriangle t = m.cell[static_cast<size_t>(c)];
             if (!(t.refineKey < 0.2))
@@ -560,6 +566,14 @@ void ROutlineMesher::smallMesh_type3()
                     (m.cell[static_cast<size_t>(delaunay.refineList.front())].refineKey - k0) * 85 / (0.2 - k0) + 4));
             if (stopRequest)
                 return;
+        }
+        // Running out of attempts is no finished mesh: say how many cells still want a split.
+        if (attempt == bound) {
+            for (const RCellTriangle& t : m.cell)
+                unfinishedCells += t.refineEdge >= 0 && t.refineKey < 0.2 ? 1 : 0;
+            if (unfinishedCells > 0)
+                Message(QStringLiteral("The refinement stopped at its limit with %1 cells still to split.")
+                            .arg(unfinishedCells));
         }
     }
     if (progressSink)

@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -45,6 +48,26 @@ int CodePageOfEncoding(int encoding)
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+
+// Leaves elements made by resize uninitialised.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 constexpr qint64 kBlockSize = 256 * 1024;
 constexpr qint64 kSmallBlockSize = 4096;
 
@@ -140,8 +163,11 @@ struct TextFileReader::Impl {
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     std::vector<char> raw; // bytes read, with an incomplete sequence carried over at the front
     std::size_t carry = 0; // bytes at the front of raw not yet decoded
-    std::u16string text; // decoded characters
+    // Decoded characters. Decoders write every character they add, so growing leaves the new
+    // room uninitialised rather than clearing it first.
+    std::vector<char16_t, UninitialisedAllocator<char16_t>> text;
     std::size_t next = 0; // first character of text not yet returned
+    std::u16string overlong; // the start of an overlong line, on view after the text is dropped
 
     ~Impl() { CloseDecoder(); }
 
@@ -292,7 +318,8 @@ struct TextFileReader::Impl {
     void DecodeQt(const char* in, std::size_t length, bool final)
     {
         const QString decoded = qtDecoder->decode(QByteArrayView(in, static_cast<qsizetype>(length)));
-        text.append(reinterpret_cast<const char16_t*>(decoded.utf16()), decoded.size());
+        const auto* chars = reinterpret_cast<const char16_t*>(decoded.utf16());
+        text.insert(text.end(), chars, chars + decoded.size());
         if (final && qtDecoder->HasPendingInput())
             text.push_back(kReplacement);
     }
@@ -303,7 +330,7 @@ struct TextFileReader::Impl {
         if (atEof)
             return false;
         if (next > 0) {
-            text.erase(0, next);
+            text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(next));
             next = 0;
         }
         // Small files take small blocks: a whole block for a few bytes costs more than them.
@@ -399,8 +426,16 @@ bool TextFileReader::EndOfStream()
 
 bool TextFileReader::ReadLine(QString& line)
 {
+    std::u16string_view view;
+    const bool read = ReadLineView(view);
+    line = QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
+    return read;
+}
+
+bool TextFileReader::ReadLineView(std::u16string_view& line)
+{
     if (EndOfStream()) {
-        line.clear();
+        line = {};
         return false;
     }
     std::size_t scanned = d->next;
@@ -415,7 +450,8 @@ bool TextFileReader::ReadLine(QString& line)
         if (static_cast<int64_t>(length) > d->maxLineLength) {
             // The rest of the line is not read: an endless device would never give its end.
             const std::size_t shown = std::min<std::size_t>(length, kOverlongLineShown);
-            line = QString::fromUtf16(d->text.data() + d->next, static_cast<qsizetype>(shown));
+            d->overlong.assign(d->text.data() + d->next, shown);
+            line = d->overlong;
             d->lineTooLong = true;
             d->text.clear();
             d->text.shrink_to_fit();
@@ -424,7 +460,7 @@ bool TextFileReader::ReadLine(QString& line)
         }
         // A CR at the end of the block may be the first half of CR LF.
         if (p != end && (*p == u'\n' || found + 1 < d->text.size() || d->atEof)) {
-            line = QString::fromUtf16(begin + d->next, static_cast<qsizetype>(found - d->next));
+            line = std::u16string_view(begin + d->next, found - d->next);
             d->next = found + 1;
             if (*p == u'\r' && d->next < d->text.size() && d->text[d->next] == u'\n')
                 ++d->next;
@@ -432,7 +468,7 @@ bool TextFileReader::ReadLine(QString& line)
         }
         const std::size_t resume = length;
         if (!d->Fill()) {
-            line = QString::fromUtf16(d->text.data() + d->next, static_cast<qsizetype>(d->text.size() - d->next));
+            line = std::u16string_view(d->text.data() + d->next, d->text.size() - d->next);
             d->next = d->text.size();
             return true;
         }

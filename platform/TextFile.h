@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -62,6 +64,9 @@ public:
     // longer than the limit, which ends the reading: LineTooLong() then tells so and line holds
     // the line's first kOverlongLineShown characters.
     bool ReadLine(QString& line);
+    // As ReadLine, without a copy: line stays valid until the next ReadLine, ReadLineView or
+    // EndOfStream.
+    bool ReadLineView(std::u16string_view& line);
     bool LineTooLong() const;
     // Set after Open, for the lines read after it; lines are never cut, an overlong one ends
     // the reading.

@@ -1,5 +1,7 @@
 #include "plots/RDelaunay.h"
 
+#include "plots/ExactPredicates.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -203,6 +205,8 @@ int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int&
         if (r != kNoMatch)
             return r;
     }
+    if (!scanLocate)
+        ++fullScans;
     return WhereIsThisPtScan(x, y, cell, otherCell, node, otherNode);
 }
 
@@ -298,15 +302,22 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
     const int count = static_cast<int>(cells.size());
     auto P = [&](int n) -> const RGridPoint& { return g[static_cast<size_t>(n)]; };
 
+    const double magnitude
+        = std::max({std::fabs(x), std::fabs(y), std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (!(magnitude <= 1e60))
+        return kNoMatch;
+    const double m = mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12;
+
     int c = lastCell_ >= 0 && lastCell_ < count ? lastCell_ : 0;
     const long long limit = 64 + 4 * static_cast<long long>(count);
     int home = -1;
     for (long long step = 0; step < limit && home < 0; ++step) {
         const RCellTriangle& t = cells[static_cast<size_t>(c)];
         const RGridPoint &p0 = P(t.node[0]), &p1 = P(t.node[1]), &p2 = P(t.node[2]);
-        // The walk needs counter-clockwise cells; any other sends the query to the scan.
-        if (!(Cross(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) > 0.0))
-            return kNoMatch;
+        // Orientation is decided exactly: doubles would call many thin cells flat or turned.
+        // A cell that is flat (flips may leave one) is walked through like any other; only
+        // when the point lies on its line does it need its box to tell whether it is home.
+        const bool flat = !(Orient2d(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0);
         random_ ^= random_ << 13;
         random_ ^= random_ >> 17;
         random_ ^= random_ << 5;
@@ -316,9 +327,19 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
             const int e = (first + k) % 3;
             const RGridPoint& a = P(t.node[(e + 1) % 3]);
             const RGridPoint& b = P(t.node[(e + 2) % 3]);
-            if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
+            if (Orient2d(a.x, a.y, b.x, b.y, x, y) < 0.0) {
                 next = t.neighbor[e];
                 break;
+            }
+        }
+        if (next == -2 && flat) {
+            const bool inBox = x >= std::min({p0.x, p1.x, p2.x}) - m && x <= std::max({p0.x, p1.x, p2.x}) + m
+                && y >= std::min({p0.y, p1.y, p2.y}) - m && y <= std::max({p0.y, p1.y, p2.y}) + m;
+            if (!inBox) {
+                // On the cell's line beyond it: any way on; the step bound ends a circling walk.
+                next = -1;
+                for (int k = 0; k < 3 && next < 0; ++k)
+                    next = t.neighbor[(first + k) % 3];
             }
         }
         if (next == -2)
@@ -331,11 +352,6 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
     if (home < 0)
         return kNoMatch;
 
-    const double magnitude
-        = std::max({std::fabs(x), std::fabs(y), std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
-    if (!(magnitude <= 1e60))
-        return kNoMatch;
-    const double m = mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12;
     lastCell_ = home;
     return SearchFrom(home, g.data(), m, x, y, cell, otherCell, node, otherNode);
 }
@@ -374,7 +390,7 @@ int RDelaunay::Walk(int start, double x, double y)
             const int e = (first + k) % 3;
             const XY& a = g[t.node[(e + 1) % 3]];
             const XY& b = g[t.node[(e + 2) % 3]];
-            if (Cross(b.x - a.x, b.y - a.y, x - a.x, y - a.y) < 0.0) {
+            if (Orient2d(a.x, a.y, b.x, b.y, x, y) < 0.0) {
                 next = t.neighbor[e];
                 break;
             }

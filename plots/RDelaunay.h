@@ -115,6 +115,8 @@ public:
     // Forces the plain scans in point location and in the walks around a node (tests compare
     // both); the outline mesher's near-node search follows it.
     bool scanLocate = false;
+    // Point locations the local search could not answer and the plain scan did.
+    long long fullScans = 0;
 
 private:
     // The scan's verdict on one cell: -100 when the point does not match it.

@@ -26,14 +26,15 @@ struct RGridPoint {
 
 // One triangle cell. Edge i is the edge opposite node[i], from node[(i+1)%3] to node[(i+2)%3].
 struct RCellTriangle {
+    // What a walk through the cells reads comes first, together in one stretch of memory.
+    int node[3] = {-1, -1, -1};
+    int neighbor[3] = {-1, -1, -1};
+    int opposite[3] = {-1, -1, -1};
+    int constraint[3] = {-1, -1, -1}; // < 0 free edge, >= 0 constrained (never flipped)
     double refineKey = 1e35;
     int refineEdge = -1; // listed in the refinement list exactly while >= 0
-    int node[3] = {-1, -1, -1};
     int region = -1;
     int state = 0;
-    int opposite[3] = {-1, -1, -1};
-    int neighbor[3] = {-1, -1, -1};
-    int constraint[3] = {-1, -1, -1}; // < 0 free edge, >= 0 constrained (never flipped)
     // Which corner the node is (0..2), -1 none.
     int corner(int n) const
     {

@@ -12,9 +12,10 @@
 // --png draws the mesh into IMAGE and --out writes it as text: "nodes N", then "x y type" per
 // node, "cells M", then the three node numbers of each cell (counter-clockwise). Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
-// their groups, the segments, the outlines with their areas and handles, the paths and the groups. Exit status 0 when
-// every line ran (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an
-// unreadable file.
+// their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
+// ran out of attempts prints "unfinished N" (the cells that still want a split). Exit status 0 when every line ran
+// (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an unreadable file, 3
+// when the mesh made is unfinished or invalid (a cell of zero or negative area).
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/ROutlineMesher.h"
@@ -42,10 +43,11 @@ void Print(FILE* stream, const QString& text)
 }
 
 // Angles of the cells in degrees, inverted or flat cells, and the area the cells cover.
-QString MeshStatistics(const RTriangleMesh& m)
+QString MeshStatistics(const RTriangleMesh& m, int& inverted)
 {
     double minAngle = 180.0, maxAngle = 0.0, covered = 0.0;
-    int under10 = 0, under20 = 0, inverted = 0;
+    int under10 = 0, under20 = 0;
+    inverted = 0;
     for (const RCellTriangle& t : m.cell) {
         const RGridPoint* p[3];
         for (int k = 0; k < 3; ++k)
@@ -139,6 +141,7 @@ int Usage()
             "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
             "--variant N: refine the coarse mesh with variant 1 (lattice), 2 (boundary cells and\n"
             "  midpoints) or 3 (edge splits) (implies --mesh).\n"
+            "Exit status 3: the mesh is unfinished or has a cell of zero or negative area.\n"
             "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n\n")
             + MeshScriptFormat());
     return 2;
@@ -193,6 +196,7 @@ int main(int argc, char** argv)
     }
     const QString script = QString::fromUtf8(file.readAll());
 
+    bool badMesh = false;
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
     // Nothing undoes after the script: only its own undo lines need snapshots.
@@ -230,7 +234,11 @@ int main(int argc, char** argv)
             }
             for (const QString& line : messages)
                 Print(stdout, QStringLiteral("message: ") + line);
-            Print(stdout, MeshStatistics(mesh));
+            int inverted = 0;
+            Print(stdout, MeshStatistics(mesh, inverted));
+            if (delaunay.unfinishedCells > 0)
+                Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
+            badMesh = inverted > 0 || delaunay.unfinishedCells > 0;
             if (!png.isEmpty() && !DrawMesh(mesh, png)) {
                 Print(stderr, QStringLiteral("Cannot write ") + png);
                 return 2;
@@ -243,5 +251,7 @@ int main(int argc, char** argv)
     }
     for (const QString& line : DescribeMesh(editor))
         Print(stdout, line);
-    return result.errors == 0 ? 0 : 1;
+    if (result.errors != 0)
+        return 1;
+    return badMesh ? 3 : 0;
 }

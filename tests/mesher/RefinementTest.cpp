@@ -191,6 +191,51 @@ TEST(Refinement, EdgeSplitsStayInsideTheEdge)
         }
 }
 
+// The smallest angle of any cell, in degrees.
+double SmallestAngle(const RTriangleMesh& m)
+{
+    double smallest = 180.0;
+    for (const RCellTriangle& t : m.cell)
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint& a = m.gridPoint[static_cast<size_t>(t.node[k])];
+            const RGridPoint& b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])];
+            const RGridPoint& c = m.gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
+            smallest = std::min(smallest,
+                std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
+        }
+    return smallest;
+}
+
+// A square of 100 divisions a side needs more splits than the attempts allowed: the run says
+// how many cells still want one, and only with the bound lifted does it finish, with the
+// angles the splitting is meant to give.
+TEST(Refinement, EdgeSplitsSayWhenTheyRunOutOfAttempts)
+{
+    const QString square = "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=100\nline 1 2 div=100\n"
+                           "line 2 3 div=100\nline 3 0 div=100\n";
+    Refined bounded(square);
+    bounded.d.smallMesh_type3();
+    EXPECT_GT(bounded.d.unfinishedCells, 100);
+    ASSERT_EQ(bounded.ui.Texts().size(), 1);
+    EXPECT_EQ(bounded.ui.Texts()[0],
+        QString("The refinement stopped at its limit with %1 cells still to split.").arg(bounded.d.unfinishedCells));
+
+    Refined lifted(square);
+    lifted.d.unboundedSplits = true;
+    lifted.d.smallMesh_type3();
+    EXPECT_EQ(lifted.d.unfinishedCells, 0);
+    EXPECT_TRUE(lifted.ui.Texts().isEmpty());
+    double area = 0.0;
+    EXPECT_EQ(CheckCells(lifted.m, lifted.d, area), "");
+    EXPECT_NEAR(area, 1.0, 1e-9);
+    EXPECT_GT(SmallestAngle(lifted.m.mesh), 20.0);
+    EXPECT_GT(lifted.m.mesh.cell.size(), bounded.m.mesh.cell.size());
+
+    // A later variant that finishes clears the count.
+    bounded.d.smallMesh_type1();
+    EXPECT_EQ(bounded.d.unfinishedCells, 0);
+}
+
 // A regular hexagon of fixed nodes around one refinement node, meshed by insertion.
 struct Hexagon {
     TestEditor m {0};
@@ -429,6 +474,11 @@ TEST(Refinement, LocalLocationMakesTheScansMesh)
             Refined local(drawing), scan(drawing, true);
             local.Run(variant);
             scan.Run(variant);
+            // The edge splits offer points on the edge of a known cell: the walk finds them
+            // however thin the cells get, without the scan.
+            if (variant == 3) {
+                EXPECT_EQ(local.d.delaunay.fullScans, 0);
+            }
             ASSERT_EQ(local.m.mesh.gridPoint.size(), scan.m.mesh.gridPoint.size()) << variant;
             ASSERT_EQ(local.m.mesh.cell.size(), scan.m.mesh.cell.size()) << variant;
             for (size_t n = 0; n < local.m.mesh.gridPoint.size(); ++n) {

@@ -244,6 +244,22 @@ TEST_F(TextFileTest, SequencesAcrossReadBlocks)
     }
     EXPECT_EQ(count, 100000);
     EXPECT_EQ(reader.Position(), big.size());
+
+    // The lines on view without a copy are the same lines, whichever block they started in.
+    const QStringList crossing = {QString(pad), "y", QString(pad) + u"温度"_qs, "z"};
+    const QByteArray crossingBytes = pad + "\r\ny\n" + pad + "温度\r\nz";
+    for (const QByteArray& bytes : {big, crossingBytes}) {
+        TextFileReader copied;
+        ASSERT_TRUE(copied.Open(Write(bytes), CodePageUtf8));
+        TextFileReader viewed;
+        ASSERT_TRUE(viewed.Open(Write(bytes, QStringLiteral("view.txt")), CodePageUtf8));
+        QStringList viewedLines;
+        std::u16string_view view;
+        while (viewed.ReadLineView(view))
+            viewedLines.append(QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())));
+        EXPECT_EQ(viewedLines, ReadLines(copied));
+    }
+    EXPECT_EQ(ReadLines(crossingBytes, CodePageUtf8), crossing);
 }
 
 TEST_F(TextFileTest, OpenFailures)
@@ -326,6 +342,16 @@ TEST_F(TextFileTest, OverlongLineEndsTheReading)
         EXPECT_EQ(line, c.shown);
         EXPECT_TRUE(reader.EndOfStream());
         EXPECT_FALSE(reader.ReadLine(line));
+
+        TextFileReader viewed;
+        ASSERT_TRUE(viewed.Open(Write(c.bytes, QStringLiteral("view.txt")), CodePageUtf8));
+        viewed.SetMaxLineLength(c.limit);
+        std::u16string_view view;
+        qsizetype count = 0;
+        while (viewed.ReadLineView(view))
+            ++count;
+        EXPECT_EQ(count, c.lines.size());
+        EXPECT_EQ(QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())), c.shown);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Invariants of a triangulated mesh, shared by the triangulation tests and its fuzz target.
 // Returns an empty text when the mesh is sound, else what is wrong.
-#include "ExactPredicates.h"
+#include "ExpansionArithmetic.h"
 #include "plots/RDelaunay.h"
 
 #include <algorithm>

@@ -483,3 +483,58 @@ TEST(ExactPredicates, InCircleSignsWhereRoundingMisleads)
 
 } // namespace
 } // namespace korva
+
+// A flat cell (three nodes on one line, as a flip may leave) between cells below and above: a
+// walk through it finds the points around it without the full scan, and gives the scan's
+// answers, also for points on its line.
+TEST(Triangulation, WalkCrossesAFlatCell)
+{
+    RTriangleMesh mesh;
+    RDelaunay d(&mesh);
+    const double xy[][2] = {{0, 0}, {2, 0}, {1, 0}, {1, 1}, {1, -1}}; // A B C D E
+    for (const auto& p : xy) {
+        RGridPoint g;
+        g.x = p[0];
+        g.y = p[1];
+        mesh.gridPoint.push_back(g);
+    }
+    enum { A, B, C, D, E };
+    auto cell = [&](std::array<int, 3> n, std::array<int, 3> neighbor, std::array<int, 3> opposite) {
+        RCellTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            t.node[k] = n[static_cast<size_t>(k)];
+            t.neighbor[k] = neighbor[static_cast<size_t>(k)];
+            t.opposite[k] = opposite[static_cast<size_t>(k)];
+        }
+        mesh.cell.push_back(t);
+    };
+    cell({A, E, C}, {1, 3, -1}, {B, B, -1}); // 0
+    cell({C, E, B}, {-1, 3, 0}, {-1, A, A}); // 1
+    cell({A, B, D}, {-1, -1, 3}, {-1, -1, C}); // 2
+    cell({A, C, B}, {1, 2, 0}, {E, D, E}); // 3: flat
+    d.xMin = d.yMin = -1;
+    d.xMax = d.yMax = 2;
+    const double queries[][2] = {{1, 0.5}, {0.5, 0.2}, {1.5, -0.3}, {1.5, 0}, {0.5, 0}, {1, 0}, {1.2, 0.7}};
+    for (const auto& q : queries) {
+        for (int start = 0; start < 4; ++start) {
+            SCOPED_TRACE(::testing::Message() << q[0] << ' ' << q[1] << " from " << start);
+            d.StartSearchAt(start);
+            int c = 0, oc = 0, n = 0, on = 0, sc = 0, soc = 0, sn = 0, son = 0;
+            const long long scans = d.fullScans;
+            const int r = d.WhereIsThisPt(q[0], q[1], c, oc, n, on);
+            EXPECT_EQ(d.fullScans, scans);
+            const int s = d.WhereIsThisPtScan(q[0], q[1], sc, soc, sn, son);
+            ASSERT_EQ(r, s);
+            if (r == 1) {
+                EXPECT_EQ(n, sn);
+            } else {
+                EXPECT_EQ(c, sc);
+                EXPECT_EQ(oc, soc);
+            }
+            if (r == 2 || r == -2) {
+                EXPECT_EQ(n, sn);
+                EXPECT_EQ(on, son);
+            }
+        }
+    }
+}
