@@ -163,17 +163,13 @@ void RunDrawing(int n)
     timer.restart();
     const int problems = delaunay.CheckPath();
     const double check = timer.nsecsElapsed() / 1e9;
-    // The coarse mesh tells inside from outside by walking every path for every cell: quadratic,
-    // so the largest drawings are only checked.
-    double rough = -1.0;
-    if (n <= 20000) {
-        timer.restart();
-        delaunay.roughMesh();
-        rough = timer.nsecsElapsed() / 1e9;
-    }
+    timer.restart();
+    delaunay.roughMesh();
+    const double rough = timer.nsecsElapsed() / 1e9;
     std::printf("polygon %6d segments  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, "
-                "problems %d, mesh problems %d, cells %zu)\n",
-        n, build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems, mesh.cell.size());
+                "problems %d, mesh problems %d, cells %zu, hash %016llx)\n",
+        n, build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems, mesh.cell.size(),
+        static_cast<unsigned long long>(Hash(mesh)));
     std::fflush(stdout);
 }
 

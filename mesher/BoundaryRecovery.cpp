@@ -48,10 +48,10 @@ void ROutlineMesher::linkNextTriangle(int cell)
     }
 }
 
-void ROutlineMesher::setAgainstTriangle(int a, int b)
+void ROutlineMesher::setAgainstTriangle(int a, int b, size_t from)
 {
     int c1 = -1, e1 = -1;
-    for (size_t i = 0; i < mesh.cell.size(); ++i) {
+    for (size_t i = from; i < mesh.cell.size(); ++i) {
         RCellTriangle& c = mesh.cell[i];
         const int pa = c.corner(a), pb = c.corner(b);
         if (pa < 0 || pb < 0)
@@ -106,7 +106,8 @@ void ROutlineMesher::forceBoundary(int a, int b, int side, int segment)
     };
     const size_t cellCount = m.cell.size();
 
-    int c = -1;
+    // The lowest cell at b, from its ring where the links tell it; a node on the rim is searched.
+    int c = delaunay.FirstCellOf(b);
     for (size_t i = 0; i < cellCount && c < 0; ++i)
         if (m.cell[i].corner(b) >= 0)
             c = static_cast<int>(i);
@@ -240,6 +241,8 @@ void ROutlineMesher::dividePolygon(std::vector<int> cells, int a, int b, int sid
                 cells[j] = cells[i];
     }
     delaunay.swapCount = 0;
+    // Every cell at the new edge is one added below: it was no edge while cells crossed it.
+    const size_t firstAdded = m.cell.size();
     auto P = [&](int n) -> const RGridPoint& { return m.gridPoint[static_cast<size_t>(n)]; };
     auto addCell = [&](int n0, int n1, int n2, const RPoly& d0, const RPoly& d1, const RPoly& d2) {
         RCellTriangle t;
@@ -326,7 +329,7 @@ void ROutlineMesher::dividePolygon(std::vector<int> cells, int a, int b, int sid
                 addCell(poly[1].node, poly[0].node, poly[2].node, poly[0], poly[2], poly[1]);
         }
     }
-    setAgainstTriangle(a, b);
+    setAgainstTriangle(a, b, firstAdded);
     delaunay.swapTriangle();
 }
 

@@ -2,6 +2,7 @@
 // outside by how many of them wind around a point.
 #include "mesher/ROutlineMesher.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -69,6 +70,32 @@ bool EnclosesNothing(const RMeshEditor& m, const std::vector<int>& list)
     return !(std::fabs(area) > m.mesh.tolerance * length);
 }
 
+// Whether a path winds around (x, y): the angles its pieces are seen under from the point add
+// up to a whole turn.
+bool PathWinds(const RMeshEditor& m, const std::vector<int>& list, double x, double y)
+{
+    if (list.empty())
+        return false;
+    const RPoint& p0 = m.points[static_cast<size_t>(m.segments[static_cast<size_t>(list[0])].start)];
+    double qx = p0.x, qy = p0.y, sum = 0.0;
+    const bool closed = WalkPath(m, list, [&](double nx, double ny) {
+        sum += RMeshEditor::getAngle(x, y, qx, qy, x, y, nx, ny);
+        qx = nx;
+        qy = ny;
+    });
+    return closed && std::fabs(sum) > kHalfTurn;
+}
+
+double SquaredDistanceToPiece(double x, double y, double x0, double y0, double x1, double y1)
+{
+    const double dx = x1 - x0, dy = y1 - y0, ex = x - x0, ey = y - y0;
+    const double length = dx * dx + dy * dy;
+    double t = length > 0.0 ? (ex * dx + ey * dy) / length : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double fx = ex - t * dx, fy = ey - t * dy;
+    return fx * fx + fy * fy;
+}
+
 } // namespace
 
 int ROutlineMesher::getSubScr(const int* nodes, int node)
@@ -82,19 +109,137 @@ int ROutlineMesher::getSubScr(const int* nodes, int node)
 int ROutlineMesher::enclosePath(double x, double y) const
 {
     int count = 0;
-    for (const RPath& path : editor.paths) {
-        if (path.segments.empty())
+    for (const RPath& path : editor.paths)
+        if (PathWinds(editor, path.segments, x, y))
+            ++count;
+    return count;
+}
+
+RPathIndex::RPathIndex(const RMeshEditor& editor)
+    : editor_(editor)
+{
+    const size_t paths = editor.paths.size();
+    winding_.assign(paths, 0);
+    close_.assign(paths, 0);
+    seen_.assign(paths, 0);
+    double scale = 0.0;
+    for (size_t i = 0; i < paths; ++i) {
+        const std::vector<int>& list = editor.paths[i].segments;
+        if (list.empty())
             continue;
-        const RPoint& p0
-            = editor.points[static_cast<size_t>(editor.segments[static_cast<size_t>(path.segments[0])].start)];
-        double qx = p0.x, qy = p0.y, sum = 0.0;
-        const bool closed = WalkPath(editor, path.segments, [&](double nx, double ny) {
-            sum += RMeshEditor::getAngle(x, y, qx, qy, x, y, nx, ny);
+        const size_t first = pieces_.size();
+        const RPoint& p0 = editor.points[static_cast<size_t>(editor.segments[static_cast<size_t>(list[0])].start)];
+        double qx = p0.x, qy = p0.y;
+        const bool closed = WalkPath(editor, list, [&](double nx, double ny) {
+            pieces_.push_back(Piece {qx, qy, nx, ny, static_cast<int>(i)});
             qx = nx;
             qy = ny;
         });
-        if (closed && std::fabs(sum) > kHalfTurn)
+        // An open path winds around nothing.
+        if (!closed)
+            pieces_.resize(first);
+    }
+    if (pieces_.empty())
+        return;
+    double xLow = pieces_[0].x0, xHigh = xLow;
+    yLow_ = yHigh_ = pieces_[0].y0;
+    for (const Piece& p : pieces_) {
+        xLow = std::min({xLow, p.x0, p.x1});
+        xHigh = std::max({xHigh, p.x0, p.x1});
+        yLow_ = std::min({yLow_, p.y0, p.y1});
+        yHigh_ = std::max({yHigh_, p.y0, p.y1});
+    }
+    scale = std::max({std::fabs(xLow), std::fabs(xHigh), std::fabs(yLow_), std::fabs(yHigh_), xHigh - xLow,
+        yHigh_ - yLow_});
+    // Away from the pieces by more than this, the rounding in the angle sum stays far below the
+    // half turn that decides it, so counting crossings gives the same answer; the full test
+    // is kept for the drawings where that could fail (no height, huge or broken coordinates).
+    near_ = 1e-8 * scale;
+    const int rows = static_cast<int>(std::min<size_t>(pieces_.size(), 1u << 22));
+    rowHeight_ = (yHigh_ - yLow_) / rows;
+    if (!(scale < 1e150) || !(rowHeight_ > 0.0) || pieces_.size() > (1u << 28)) {
+        plain_ = true;
+        return;
+    }
+    rowStart_.assign(static_cast<size_t>(rows) + 1, 0);
+    auto span = [&](const Piece& p, int& a, int& b) {
+        a = RowOf(std::min(p.y0, p.y1) - near_);
+        b = RowOf(std::max(p.y0, p.y1) + near_);
+    };
+    for (const Piece& p : pieces_) {
+        int a, b;
+        span(p, a, b);
+        for (int r = a; r <= b; ++r)
+            ++rowStart_[static_cast<size_t>(r) + 1];
+    }
+    for (size_t r = 1; r < rowStart_.size(); ++r)
+        rowStart_[r] += rowStart_[r - 1];
+    rowPieces_.resize(static_cast<size_t>(rowStart_.back()));
+    std::vector<int> fill(rowStart_.begin(), rowStart_.end() - 1);
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        int a, b;
+        span(pieces_[i], a, b);
+        for (int r = a; r <= b; ++r)
+            rowPieces_[static_cast<size_t>(fill[static_cast<size_t>(r)]++)] = static_cast<int>(i);
+    }
+}
+
+int RPathIndex::RowOf(double y) const
+{
+    const double r = std::floor((y - yLow_) / rowHeight_);
+    const int last = static_cast<int>(rowStart_.size()) - 2;
+    if (!(r > 0.0))
+        return 0;
+    return r >= last ? last : static_cast<int>(r);
+}
+
+int RPathIndex::enclosePath(double x, double y) const
+{
+    if (plain_) {
+        int count = 0;
+        for (const RPath& path : editor_.paths)
+            if (PathWinds(editor_, path.segments, x, y))
+                ++count;
+        return count;
+    }
+    // No piece reaches a point beyond the rows (or one that is not a number: the full test's
+    // sum is not a number either), so no path winds around it.
+    if (pieces_.empty() || !(y >= yLow_ - near_ && y <= yHigh_ + near_) || !std::isfinite(x))
+        return 0;
+    const int row = RowOf(y);
+    const double near2 = near_ * near_;
+    touched_.clear();
+    auto touch = [&](size_t path) {
+        if (!seen_[path]) {
+            seen_[path] = 1;
+            touched_.push_back(static_cast<int>(path));
+        }
+    };
+    for (int k = rowStart_[static_cast<size_t>(row)]; k < rowStart_[static_cast<size_t>(row) + 1]; ++k) {
+        const Piece& p = pieces_[static_cast<size_t>(rowPieces_[static_cast<size_t>(k)])];
+        const size_t path = static_cast<size_t>(p.path);
+        if (close_[path])
+            continue;
+        if (SquaredDistanceToPiece(x, y, p.x0, p.y0, p.x1, p.y1) <= near2) {
+            close_[path] = 1;
+            touch(path);
+            continue;
+        }
+        const bool up = p.y0 <= y && y < p.y1;
+        const bool down = p.y1 <= y && y < p.y0;
+        if ((up || down) && p.x0 + (y - p.y0) * (p.x1 - p.x0) / (p.y1 - p.y0) > x) {
+            winding_[path] += up ? 1 : -1;
+            touch(path);
+        }
+    }
+    int count = 0;
+    for (const int path : touched_) {
+        const size_t i = static_cast<size_t>(path);
+        if (close_[i] ? PathWinds(editor_, editor_.paths[i].segments, x, y) : winding_[i] != 0)
             ++count;
+        close_[i] = 0;
+        seen_[i] = 0;
+        winding_[i] = 0;
     }
     return count;
 }
@@ -160,8 +305,9 @@ int ROutlineMesher::CheckPath()
         }
     }
 
+    const RPathIndex index(editor);
     for (RSegment& s : editor.segments)
-        if (s.kind == 0 && enclosePath(s.handleX, s.handleY) % 2 == 0) {
+        if (s.kind == 0 && index.enclosePath(s.handleX, s.handleY) % 2 == 0) {
             ++problems;
             s.selected = true;
         }
@@ -171,7 +317,7 @@ int ROutlineMesher::CheckPath()
         RPoint& point = editor.points[p];
         if (!point.segments.empty())
             continue;
-        if (enclosePath(point.x, point.y) % 2 == 1) {
+        if (index.enclosePath(point.x, point.y) % 2 == 1) {
             freePoints.push_back(static_cast<int>(p));
         } else {
             ++problems;
@@ -183,6 +329,7 @@ int ROutlineMesher::CheckPath()
 
 void ROutlineMesher::removeOuterTriangle()
 {
+    const RPathIndex index(editor);
     size_t i = 0;
     while (i < mesh.cell.size()) {
         const RCellTriangle& c = mesh.cell[i];
@@ -191,7 +338,7 @@ void ROutlineMesher::removeOuterTriangle()
             gx += mesh.gridPoint[static_cast<size_t>(n)].x;
             gy += mesh.gridPoint[static_cast<size_t>(n)].y;
         }
-        if (enclosePath(gx / 3.0, gy / 3.0) % 2 == 1)
+        if (index.enclosePath(gx / 3.0, gy / 3.0) % 2 == 1)
             ++i;
         else
             DeleteCell(static_cast<int>(i));

@@ -27,6 +27,36 @@ struct RIntegral {
     std::vector<int> items;
 };
 
+// Answers what ROutlineMesher::enclosePath answers for many points without walking every
+// path for each: the path pieces are filed in rows by height, a point far from every piece is
+// placed by the pieces its row holds, and one close to a piece of a path gets that path's
+// full angle sum. The editor's paths must not change while it is in use.
+class RPathIndex {
+public:
+    explicit RPathIndex(const RMeshEditor& editor);
+    int enclosePath(double x, double y) const;
+
+private:
+    struct Piece {
+        double x0, y0, x1, y1;
+        int path;
+    };
+    int RowOf(double y) const;
+    const RMeshEditor& editor_;
+    std::vector<Piece> pieces_;
+    std::vector<int> rowStart_; // pieces of row r: rowPieces_[rowStart_[r] .. rowStart_[r + 1])
+    std::vector<int> rowPieces_;
+    double yLow_ = 0.0;
+    double yHigh_ = 0.0;
+    double rowHeight_ = 1.0;
+    double near_ = 0.0;
+    bool plain_ = false; // every point gets the full test
+    mutable std::vector<int> winding_;
+    mutable std::vector<char> close_;
+    mutable std::vector<char> seen_;
+    mutable std::vector<int> touched_;
+};
+
 class ROutlineMesher {
 public:
     // The triangulation must work on the editor's mesh.
@@ -49,7 +79,8 @@ public:
     void dividePolygon(std::vector<int> cells, int a, int b, int side);
     int getDirection(int A, int B, int C) const;
     void linkNextTriangle(int cell);
-    void setAgainstTriangle(int a, int b);
+    // Links the first two cells from number `from` on that share the edge a-b.
+    void setAgainstTriangle(int a, int b, size_t from = 0);
     int AddIntegTable1(const QString& name, int table, int node);
     int AddIntegTable2(const QString& name, int fallback, int cell);
     void SetInteg2Grid();

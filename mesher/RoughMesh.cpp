@@ -114,13 +114,19 @@ void ROutlineMesher::roughMesh()
 
     // The node at a segment's end point: the one there already, else a new one. A point that
     // cannot be inserted (on a recovered edge, or outside every cell) gets no node.
+    // A point met again is answered from its first meeting: no other node can be inserted where
+    // one already is, so the search would find the same node.
+    std::vector<int> pointNode(editor.points.size(), -1);
     auto endNode = [&](int point, double size) {
+        int& known = pointNode[static_cast<size_t>(point)];
+        if (known >= 0)
+            return known;
         const RPoint& p = editor.points[static_cast<size_t>(point)];
         int cell, otherCell, node, otherNode;
         if (delaunay.WhereIsThisPt(p.x, p.y, cell, otherCell, node, otherNode) == 1)
-            return node;
+            return known = node;
         if (delaunay.MeshInsertPoint(p.x, p.y, point, 2, p.attribute, size) == 0)
-            return static_cast<int>(m.gridPoint.size()) - 1;
+            return known = static_cast<int>(m.gridPoint.size()) - 1;
         ++meshProblems;
         Message(QStringLiteral("This is never happened."));
         return -1;

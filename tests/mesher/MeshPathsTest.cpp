@@ -1,5 +1,8 @@
 #include "MeshTestSupport.h"
 
+#include <cmath>
+#include <random>
+
 using namespace korva;
 using korva::testing::Build;
 using korva::testing::TestEditor;
@@ -74,6 +77,90 @@ TEST(MeshPaths, ArcPathsWindTheirWay)
     EXPECT_EQ(d.enclosePath(0, 0.9), 1);
     EXPECT_EQ(d.enclosePath(0, -0.9), 1);
     EXPECT_EQ(d.enclosePath(0, 1.1), 0);
+}
+
+// A star-shaped polygon of n corners about (cx, cy), radii between r0 and r1, as a script whose
+// points are numbered from first.
+QString StarPolygon(std::mt19937& random, int n, int first, double cx, double cy, double r0, double r1)
+{
+    std::uniform_real_distribution<double> radius(r0, r1);
+    QString script;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n, r = radius(random);
+        script += QStringLiteral("point %1 %2\n").arg(cx + r * std::cos(a), 0, 'g', 17).arg(cy + r * std::sin(a), 0, 'g', 17);
+    }
+    for (int i = 0; i < n; ++i)
+        script += QStringLiteral("line %1 %2\n").arg(first + i).arg(first + (i + 1) % n);
+    return script;
+}
+
+// The indexed test must answer as the full one everywhere, on and next to the boundary most of
+// all: at corners, on pieces, and a hair's breadth either side of them at every scale.
+TEST(MeshPaths, IndexAnswersAsTheFullTest)
+{
+    std::mt19937 random(30);
+    struct Drawing {
+        QString script;
+        double scale;
+    };
+    std::vector<Drawing> drawings = {{QString::fromLatin1(kNested), 4.0},
+        {QStringLiteral("point -1 0\npoint 1 0\narc 0 1 1 div=6 ratio=0.2\narc 0 1 -1 div=6\n"), 2.0},
+        {QStringLiteral("point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=4\nline 1 2\nline 2 3\nline 3 0\n"),
+            1.0}};
+    const double offsets[][3] = {{0, 0, 1}, {1e6, -3e6, 1e-3}, {-2.5, 7.0, 1e5}, {5.5e12, 0, 1}};
+    for (int k = 0; k < 8; ++k) {
+        const double* o = offsets[k % 4];
+        const int n = 5 + k * 7;
+        QString script = StarPolygon(random, n, 0, o[0], o[1], 0.5 * o[2], o[2]);
+        if (k % 2 == 1)
+            script += StarPolygon(random, 3 + k, n, o[0], o[1], 0.05 * o[2], 0.3 * o[2]);
+        drawings.push_back({script, o[2]});
+    }
+    for (const Drawing& drawing : drawings) {
+        TestEditor m(0);
+        Build(m, drawing.script);
+        TestMesher d(m);
+        ASSERT_EQ(d.CheckPath(), 0) << drawing.script.toStdString();
+        const RPathIndex index(m);
+        double xLow = 1e300, xHigh = -1e300, yLow = 1e300, yHigh = -1e300;
+        for (const RPoint& p : m.points) {
+            xLow = std::min(xLow, p.x);
+            xHigh = std::max(xHigh, p.x);
+            yLow = std::min(yLow, p.y);
+            yHigh = std::max(yHigh, p.y);
+        }
+        std::vector<std::pair<double, double>> probes;
+        std::uniform_real_distribution<double> u(-0.2, 1.2), t(0.0, 1.0);
+        for (int i = 0; i < 300; ++i)
+            probes.emplace_back(xLow + u(random) * (xHigh - xLow), yLow + u(random) * (yHigh - yLow));
+        for (const RSegment& s : m.segments) {
+            const RPoint& a = m.points[static_cast<size_t>(s.start)];
+            const RPoint& b = m.points[static_cast<size_t>(s.end)];
+            const double length = std::hypot(b.x - a.x, b.y - a.y), nx = (a.y - b.y) / length, ny = (b.x - a.x) / length;
+            probes.emplace_back(a.x, a.y);
+            for (const double along : {0.5, t(random)})
+                for (const double side : {0.0, 1e-15, -1e-13, 1e-10, -1e-9, 1e-8, -1e-7, 1e-5, -1e-3}) {
+                    const double h = side * drawing.scale;
+                    probes.emplace_back(a.x + along * (b.x - a.x) + h * nx, a.y + along * (b.y - a.y) + h * ny);
+                }
+            // Points on the true arc lie next to the pieces it is walked by.
+            if (s.radius != 0.0) {
+                double cx, cy;
+                RMeshEditor::segmentCenter(a.x, a.y, b.x, b.y, s.radius, cx, cy);
+                for (int i = 0; i < 24; ++i) {
+                    const double angle = 2.0 * M_PI * i / 24;
+                    probes.emplace_back(cx + std::fabs(s.radius) * std::cos(angle), cy + std::fabs(s.radius) * std::sin(angle));
+                }
+            }
+        }
+        int inside = 0;
+        for (const auto& [x, y] : probes) {
+            const int full = d.enclosePath(x, y);
+            inside += full > 0;
+            ASSERT_EQ(index.enclosePath(x, y), full) << drawing.script.toStdString() << "\n" << x << ", " << y;
+        }
+        EXPECT_GT(inside, 0);
+    }
 }
 
 TEST(MeshPaths, Problems)
