@@ -496,7 +496,7 @@ TEST(Refinement, LocalLocationMakesTheScansMesh)
 
 // The lattice covers the drawing's box: its points beyond a round rim are answered without
 // scanning every cell (each such scan cost as much as the whole refinement of a large circle).
-TEST(Refinement, LatticeBeyondTheRimNeedsNoScan)
+TEST(Refinement, LatticeBeyondTheRimAvoidsTheScan)
 {
     QString drawing;
     const int n = 200;
