@@ -378,6 +378,12 @@ void ROutlineMesher::smallMesh_type1()
     // Without a boundary spacing there is no lattice to lay.
     if (h > 0.0) {
         const NodeIndexScope index(*this);
+        // Lattice points beyond the rim are many; only insertions change the mesh here.
+        delaunay.outsideShortcut = true;
+        struct ShortcutOff {
+            RDelaunay& d;
+            ~ShortcutOff() { d.outsideShortcut = false; }
+        } shortcutOff{delaunay};
         int row = 1;
         for (double y = delaunay.yMin + 0.866025403784 * h; y < delaunay.yMax; y += 0.866025403784 * h, ++row) {
             for (double x = delaunay.xMin + (row % 2 == 1 ? 0.5 * h : h); x < delaunay.xMax; x += h) {

@@ -205,9 +205,62 @@ int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int&
         if (r != kNoMatch)
             return r;
     }
+    if (!scanLocate && !locatorOn_ && outsideShortcut && ClearlyOutside(x, y)) {
+        cell = otherCell = -1;
+        return -1;
+    }
     if (!scanLocate)
         ++fullScans;
     return WhereIsThisPtScan(x, y, cell, otherCell, node, otherNode);
+}
+
+// Whether the scan would find neither a node nor a cell for the point: every cell turns
+// counter-clockwise (so cells do not overlap and only their union matters), the point lies
+// outside that union by the rim's crossings, and it is farther from every rim edge than
+// any node or edge tolerance reaches.
+bool RDelaunay::ClearlyOutside(double x, double y)
+{
+    const std::vector<RGridPoint>& g = mesh->gridPoint;
+    const std::vector<RCellTriangle>& cells = mesh->cell;
+    if (cells.empty() || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    if (rimCells_ != cells.size() || rimNodes_ != g.size()) {
+        rimCells_ = cells.size();
+        rimNodes_ = g.size();
+        rim_.clear();
+        rimUsable_ = true;
+        for (const RCellTriangle& t : cells) {
+            const RGridPoint &p0 = g[static_cast<size_t>(t.node[0])], &p1 = g[static_cast<size_t>(t.node[1])],
+                             &p2 = g[static_cast<size_t>(t.node[2])];
+            if (!(Orient2d(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0)) {
+                rimUsable_ = false;
+                rim_.clear();
+                break;
+            }
+            for (int e = 0; e < 3; ++e)
+                if (t.neighbor[e] < 0)
+                    rim_.emplace_back(t.node[(e + 1) % 3], t.node[(e + 2) % 3]);
+        }
+    }
+    if (!rimUsable_)
+        return false;
+    const double magnitude
+        = std::max({std::fabs(x), std::fabs(y), std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (!(magnitude <= 1e60))
+        return false;
+    const double m = 2.0 * (mesh->tolerance * (1.0 + 1e-9) + magnitude * 1e-12);
+    bool inside = false;
+    for (const auto& [ia, ib] : rim_) {
+        const RGridPoint& a = g[static_cast<size_t>(ia)];
+        const RGridPoint& b = g[static_cast<size_t>(ib)];
+        if (x >= std::min(a.x, b.x) - m && x <= std::max(a.x, b.x) + m && y >= std::min(a.y, b.y) - m
+            && y <= std::max(a.y, b.y) + m)
+            return false;
+        // The point is off the edge's box, so it is not on the edge and the crossing test is sound.
+        if ((a.y > y) != (b.y > y) && (Orient2d(a.x, a.y, b.x, b.y, x, y) > 0.0) == (b.y > a.y))
+            inside = !inside;
+    }
+    return !inside;
 }
 
 // The scan's answer on a mesh that the outline mesher keeps changing, found like LocateIndexed

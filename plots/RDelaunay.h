@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -117,12 +118,17 @@ public:
     bool scanLocate = false;
     // Point locations the local search could not answer and the plain scan did.
     long long fullScans = 0;
+    // While on, a point the walk finds off the mesh is answered -1 without the scan when it is
+    // clear of the mesh's rim and outside it. The caller promises that only insertions change
+    // the mesh meanwhile (the rim is then known from the cell and node counts).
+    bool outsideShortcut = false;
 
 private:
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    bool ClearlyOutside(double x, double y);
     template <class Point>
     int SearchFrom(
         int home, const Point* g, double m, double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
@@ -163,6 +169,12 @@ private:
     std::vector<int> hint_;
     std::vector<XY> xy_; // node positions packed for the walks while the locator runs
     std::vector<int> visit_;
+    // The rim of the mesh (node pairs of the edges without a neighbour) for ClearlyOutside, valid
+    // for the cell and node counts it was found at; empty when a cell is not counter-clockwise.
+    std::vector<std::pair<int, int>> rim_;
+    size_t rimCells_ = static_cast<size_t>(-1);
+    size_t rimNodes_ = 0;
+    bool rimUsable_ = false;
     // Per node, a cell recently seen with it as a corner (checked before use).
     std::vector<int> nodeCell_;
     std::vector<int> fan_;

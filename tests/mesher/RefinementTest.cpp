@@ -494,4 +494,29 @@ TEST(Refinement, LocalLocationMakesTheScansMesh)
         }
 }
 
+// The lattice covers the drawing's box: its points beyond a round rim are answered without
+// scanning every cell (each such scan cost as much as the whole refinement of a large circle).
+TEST(Refinement, LatticeBeyondTheRimAvoidsTheScan)
+{
+    QString drawing;
+    const int n = 200;
+    for (int i = 0; i < n; ++i)
+        drawing += QStringLiteral("point %1 %2\n")
+                       .arg(10 * std::cos(2 * M_PI * i / n), 0, 'g', 12)
+                       .arg(10 * std::sin(2 * M_PI * i / n), 0, 'g', 12);
+    for (int i = 0; i < n; ++i)
+        drawing += QStringLiteral("line %1 %2\n").arg(i).arg((i + 1) % n);
+    Refined local(drawing), scan(drawing, true);
+    local.Run(1);
+    scan.Run(1);
+    // Hundreds of lattice points fall between the circle and its box; a few near the rim
+    // still take the scan.
+    EXPECT_LT(local.d.delaunay.fullScans, 100);
+    ASSERT_EQ(local.m.mesh.gridPoint.size(), scan.m.mesh.gridPoint.size());
+    ASSERT_EQ(local.m.mesh.cell.size(), scan.m.mesh.cell.size());
+    for (size_t c = 0; c < local.m.mesh.cell.size(); ++c)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(local.m.mesh.cell[c].node[k], scan.m.mesh.cell[c].node[k]);
+}
+
 } // namespace
