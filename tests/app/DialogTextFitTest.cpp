@@ -21,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/DialogControls.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ImportedExample.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
@@ -167,24 +168,7 @@ void OnModal(const std::function<void()>& open, const std::function<void(QWidget
     EXPECT_TRUE(seen);
 }
 
-// A bundled example with its data imported.
-struct Example {
-    explicit Example(const char* name)
-    {
-        const QString saved = QDir::currentPath();
-        EXPECT_EQ(loadfile(QStringLiteral(KORVA_SOURCE_DIR "/examples/") + QString::fromLatin1(name), document), kLoadOk);
-        QDir::setCurrent(saved);
-        store = std::make_unique<RKorvaDataLoader>(document.ImportFormat, document.DataFileEncoding, 1000000, nullptr);
-        EXPECT_EQ(store->AssembleCode(), 0);
-        EXPECT_EQ(store->LoadData(document.DataFile), 0);
-        host.store = store.get();
-        host.frames = document.FrameSetting;
-        host.names = document.ScalarName;
-    }
-    KorvaDocument document;
-    std::unique_ptr<RKorvaDataLoader> store;
-    FakeKorvaHost host;
-};
+using Example = ImportedExample;
 
 // The main window as the data loader dialog sees it: nothing loaded yet.
 class LoaderHost : public TDataLoaderHost {

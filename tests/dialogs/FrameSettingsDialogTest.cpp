@@ -7,6 +7,7 @@
 #include "dialogs/ui/TForm2.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "support/ImportedExample.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
@@ -24,19 +25,10 @@ namespace korva {
 namespace {
 
 // A bundled example document with its data imported.
-struct Example {
+struct Example : ImportedExample {
     explicit Example(const char* name)
+        : ImportedExample(name)
     {
-        const QString saved = QDir::currentPath();
-        const QString path = QStringLiteral(KORVA_SOURCE_DIR "/examples/") + QString::fromLatin1(name);
-        EXPECT_EQ(loadfile(path, document), kLoadOk) << name;
-        QDir::setCurrent(saved);
-        store = std::make_unique<RKorvaDataLoader>(document.ImportFormat, document.DataFileEncoding, 1000000, nullptr);
-        EXPECT_EQ(store->AssembleCode(), 0);
-        EXPECT_EQ(store->LoadData(document.DataFile), 0);
-        host.store = store.get();
-        host.frames = document.FrameSetting;
-        host.names = document.ScalarName;
         host.redraw = true; // the dialog clears it when it opens
     }
 
@@ -51,10 +43,6 @@ struct Example {
             << problem.toStdString();
         return lines;
     }
-
-    KorvaDocument document;
-    std::unique_ptr<RKorvaDataLoader> store;
-    FakeKorvaHost host;
 };
 
 class FrameSettingsDialog {

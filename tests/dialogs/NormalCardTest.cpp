@@ -13,6 +13,7 @@
 #include "plots/LoaderPageStore.h"
 #include "support/ListClicks.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ImportedExample.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/dialogs/DialogTestStores.h"
 #include "support/ModalDialogs.h"
@@ -53,22 +54,11 @@ struct Dialog {
     TNormalCard* card;
 };
 
-struct NormalExample {
+struct NormalExample : ImportedExample {
     NormalExample()
+        : ImportedExample("normal.Korva")
     {
-        const QString saved = QDir::currentPath();
-        EXPECT_EQ(loadfile(QStringLiteral(KORVA_SOURCE_DIR "/examples/normal.Korva"), document), kLoadOk);
-        QDir::setCurrent(saved);
-        store = std::make_unique<RKorvaDataLoader>(document.ImportFormat, document.DataFileEncoding, 1000000, nullptr);
-        EXPECT_EQ(store->AssembleCode(), 0);
-        EXPECT_EQ(store->LoadData(document.DataFile), 0);
-        host.store = store.get();
-        host.frames = document.FrameSetting;
-        host.names = document.ScalarName;
     }
-    KorvaDocument document;
-    std::unique_ptr<RKorvaDataLoader> store;
-    FakeKorvaHost host;
 };
 
 std::vector<test::DecodedRecord> BuildPage(const NormalExample& ex)
