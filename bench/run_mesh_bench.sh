@@ -14,10 +14,9 @@ sizes=("$@")
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVA_BENCH=ON >/dev/null
 cmake --build "$build" --target mesh_bench >/dev/null
 "$build/bench/mesh_bench" "${sizes[@]}"
-# With the bound lifted, squares of about 700 divisions and more keep adding nodes without end
-# (not in point location: no full scans); they are left out until that is found.
+# The bound lifted, from 200 divisions on: the splitting alone, which should grow with the cells.
 lifted=()
-for n in "${sizes[@]}"; do ((n >= 200 && n <= 600)) && lifted+=("$n"); done
+for n in "${sizes[@]}"; do ((n >= 200)) && lifted+=("$n"); done
 ((${#lifted[@]})) && "$build/bench/mesh_bench" --lifted "${lifted[@]}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,5 +1,6 @@
 // Refinement of the coarse mesh, node smoothing and the removal of nodes that three cells meet at.
 #include "mesher/ROutlineMesher.h"
+#include "plots/ExactPredicates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -533,6 +534,54 @@ void ROutlineMesher::smallMesh_type2()
         progressSink(99);
 }
 
+namespace {
+
+// Whether d lies inside the circle through a, b, c (counter-clockwise), decided only when the
+// determinant's sign is beyond its rounding error; undecided answers false.
+bool ClearlyInCircle(const RGridPoint& a, const RGridPoint& b, const RGridPoint& c, const RGridPoint& d)
+{
+    const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y;
+    const double cdx = c.x - d.x, cdy = c.y - d.y;
+    const double bc = bdx * cdy - cdx * bdy, ca = cdx * ady - adx * cdy, ab = adx * bdy - bdx * ady;
+    const double al = adx * adx + ady * ady, bl = bdx * bdx + bdy * bdy, cl = cdx * cdx + cdy * cdy;
+    const double det = al * bc + bl * ca + cl * ab;
+    const double permanent = (std::fabs(bdx * cdy) + std::fabs(cdx * bdy)) * al
+        + (std::fabs(cdx * ady) + std::fabs(adx * cdy)) * bl + (std::fabs(adx * bdy) + std::fabs(bdx * ady)) * cl;
+    constexpr double eps = std::numeric_limits<double>::epsilon() * 0.5;
+    return det > (10.0 + 96.0 * eps) * eps * permanent;
+}
+
+// A fan of long edges from one node, each split at the same distance from it, would put a
+// crowd of nodes next to each other when the flips leave the fan in place (their test lets a
+// node just inside a huge circle pass). When the split point of edge e of the cell lies within
+// a quarter of its spacing of a corner of the edge's two cells and the edge is not Delaunay,
+// the edge is turned towards that corner instead; whether it was.
+bool TurnCrowdedEdge(ROutlineMesher& d, int c, int e, double x, double y, double s)
+{
+    const RTriangleMesh& m = d.mesh;
+    const RCellTriangle& t = m.cell[static_cast<size_t>(c)];
+    const int q = t.node[e], p = t.opposite[e];
+    if (p < 0 || t.neighbor[e] < 0 || t.constraint[e] >= 0)
+        return false;
+    auto at = [&](int n) -> const RGridPoint& { return m.gridPoint[static_cast<size_t>(n)]; };
+    auto near = [&](int n) { return std::hypot(at(n).x - x, at(n).y - y) < 0.25 * s; };
+    if (!near(q) && !near(p))
+        return false;
+    const RGridPoint &Q = at(q), &A = at(t.node[(e + 1) % 3]), &B = at(t.node[(e + 2) % 3]), &P = at(p);
+    auto orient = [](const RGridPoint& u, const RGridPoint& v, const RGridPoint& w) {
+        return Orient2d(u.x, u.y, v.x, v.y, w.x, w.y);
+    };
+    // Both cells of the other diagonal must turn as the cell does.
+    const double turn = orient(Q, A, B);
+    if (!(turn * orient(P, B, Q) > 0.0 && turn * orient(A, P, Q) > 0.0))
+        return false;
+    if (!(turn > 0.0 ? ClearlyInCircle(Q, A, B, P) : ClearlyInCircle(Q, B, A, P)))
+        return false;
+    return d.delaunay.FlipEdge(c, e);
+}
+
+} // namespace
+
 void ROutlineMesher::smallMesh_type3()
 {
     RTriangleMesh& m = mesh;
@@ -561,11 +610,13 @@ void ROutlineMesher::smallMesh_type3()
             const double f = s / L;
             const double x = fromA ? a.x + f * (b.x - a.x) : b.x + f * (a.x - b.x);
             const double y = fromA ? a.y + f * (b.y - a.y) : b.y + f * (a.y - b.y);
-            delaunay.StartSearchAt(c);
-            if (!Offer(*this, x, y, 1, s)) {
-                // The same point would be offered again and again: this cell is done.
-                delaunay.delTriangleSeq(c);
-                m.cell[static_cast<size_t>(c)].refineEdge = -1;
+            if (!TurnCrowdedEdge(*this, c, e, x, y, s)) {
+                delaunay.StartSearchAt(c);
+                if (!Offer(*this, x, y, 1, s)) {
+                    // The same point would be offered again and again: this cell is done.
+                    delaunay.delTriangleSeq(c);
+                    m.cell[static_cast<size_t>(c)].refineEdge = -1;
+                }
             }
             if (progressSink && !delaunay.refineList.empty() && 0.2 - k0 != 0.0)
                 progressSink(static_cast<int>(

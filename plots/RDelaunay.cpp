@@ -695,6 +695,20 @@ void RDelaunay::swapTriangle()
     }
 }
 
+bool RDelaunay::FlipEdge(int c, int i)
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    const int P = t.opposite[i], d = t.neighbor[i];
+    if (P < 0 || d < 0 || t.constraint[i] >= 0 || !FlipKeepsOrientation(c, i, P))
+        return false;
+    swapCount = 0;
+    Flip(c, i, d, P);
+    Push(c);
+    Push(d);
+    swapTriangle();
+    return true;
+}
+
 // The in-circle test of nearly flat cells can ask to flip an edge whose two cells do not form a
 // convex quadrilateral; the flip would turn a cell over, so it is left out.
 bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const

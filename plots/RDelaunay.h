@@ -82,6 +82,10 @@ public:
     int MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size);
 
     void swapTriangle();
+    // Turns the free edge opposite corner i of the cell into the other diagonal of its two
+    // cells, when that keeps both cells counter-clockwise, and then tests the cells around it
+    // as an insertion does. Whether it turned.
+    bool FlipEdge(int cell, int i);
     void searchPoint(int node, int cell, int& opposite, int& neighbor);
     // The last cell takes the place of the deleted one.
     void deleteTriangle(int cell);

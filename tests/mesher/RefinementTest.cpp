@@ -236,6 +236,37 @@ TEST(Refinement, EdgeSplitsSayWhenTheyRunOutOfAttempts)
     EXPECT_EQ(bounded.d.unfinishedCells, 0);
 }
 
+// On a square of 700 divisions the coarse mesh holds fans of long thin cells from one boundary
+// node; each fan edge split at the spacing from that node would land next to the split point of
+// its neighbour, and the flips keep the fan. The first two thousand splits leave no refinement
+// node crowding another: every edge at such a node keeps a quarter of its spacing.
+TEST(Refinement, EdgeSplitsCrowdNoNodesAtAFanOfThinCells)
+{
+    Refined r(QString("point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=700\nline 1 2 div=700\n"
+                      "line 2 3 div=700\nline 3 0 div=700\n"));
+    int attempts = 0;
+    r.d.progressSink = [&](int) {
+        if (++attempts == 2000)
+            r.d.stopRequest = 1;
+    };
+    r.d.smallMesh_type3();
+    ASSERT_EQ(attempts, 2000);
+    double area = 0.0;
+    EXPECT_EQ(CheckCells(r.m, r.d, area), "");
+    EXPECT_NEAR(area, 1.0, 1e-9);
+    const std::vector<RGridPoint>& g = r.m.mesh.gridPoint;
+    int crowded = 0;
+    for (const RCellTriangle& t : r.m.mesh.cell)
+        for (int e = 0; e < 3; ++e) {
+            const RGridPoint &a = g[static_cast<size_t>(t.node[e])], &b = g[static_cast<size_t>(t.node[(e + 1) % 3])];
+            if (a.kind != 1 && b.kind != 1)
+                continue;
+            const double spacing = a.kind != 1 ? b.size : b.kind != 1 ? a.size : std::min(a.size, b.size);
+            crowded += std::hypot(b.x - a.x, b.y - a.y) < 0.25 * spacing ? 1 : 0;
+        }
+    EXPECT_EQ(crowded, 0);
+}
+
 // A regular hexagon of fixed nodes around one refinement node, meshed by insertion.
 struct Hexagon {
     TestEditor m {0};
