@@ -14,4 +14,9 @@ void ApplyDialogLook(QWidget* form, Qt::WindowFlags titleBar)
     form->setFont(dialogFont);
 }
 
+void FixDialogSize(QWidget* form, QSize designed)
+{
+    form->setFixedSize(designed.expandedTo(form->minimumSizeHint()));
+}
+
 } // namespace korva

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSize>
 #include <Qt>
 
 class QWidget;
@@ -8,5 +9,9 @@ namespace korva {
 // The settings dialogs' common look: a dialog window with the given title-bar buttons, in the
 // dialogs' own font (Tahoma, 11 pixels, mapped to an installed family at start-up).
 void ApplyDialogLook(QWidget* form, Qt::WindowFlags titleBar);
+
+// Fixes a laid-out dialog at its designed client size, or larger where its contents need more
+// room (a wider font, longer texts).
+void FixDialogSize(QWidget* form, QSize designed);
 
 } // namespace korva
