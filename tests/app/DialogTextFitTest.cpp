@@ -20,6 +20,7 @@
 #include "output/WebSite.h"
 #include "platform/Registry.h"
 #include "platform/ui/DialogControls.h"
+#include "support/DialogLayout.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ImportedExample.h"
 #include "support/ScopedEnvironment.h"
@@ -283,7 +284,7 @@ TEST_F(DialogTextFit, EveryDialogAndCardShowsItsTextsWhole)
         int checked = 0;
         c.open([&](QWidget* window) {
             ++checked;
-            const QStringList misfits = Misfits(window);
+            const QStringList misfits = Misfits(window) + testing::LayoutFaults(window);
             EXPECT_TRUE(misfits.isEmpty()) << window->windowTitle().toStdString() << ":\n"
                                            << misfits.join(u'\n').toStdString();
         });

@@ -1,10 +1,13 @@
 #pragma once
 // What a user sees of a dialog's arrangement: every control shown whole inside the control
 // that holds it, no control covering another, and where Tab takes the focus.
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -14,9 +17,20 @@
 
 namespace korva::testing {
 
+// The control's object name, else its class with its caption.
 inline QString ControlName(const QWidget* w)
 {
-    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString text;
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    else if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* group = qobject_cast<const QGroupBox*>(w))
+        text = group->title();
+    const QString name = QString::fromLatin1(w->metaObject()->className());
+    return text.isEmpty() ? name : QStringLiteral("%1 \"%2\"").arg(name, text);
 }
 
 // Controls whose insides are their own business (scroll bars and viewports, a combo's edit).
