@@ -121,18 +121,12 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     frame->addLayout(kinds);
     frame->addWidget(CardPanel1, 1);
 
-    auto* closing = new QHBoxLayout;
-    closing->setSpacing(8);
-    closing->addStretch(1);
-    closing->addWidget(Button1);
-    closing->addWidget(Button2);
-
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setHorizontalSpacing(8);
     layout->addLayout(list, 0, 0, 2, 1);
     layout->addLayout(frame, 0, 1);
-    layout->addLayout(closing, 1, 1);
+    layout->addLayout(ButtonRow({Button1, Button2}), 1, 1);
     layout->setColumnStretch(1, 1);
     FixDialogSize(this, QSize(666, 449));
 

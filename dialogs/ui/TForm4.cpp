@@ -206,19 +206,13 @@ TForm4::TForm4(
     style->setColumnStretch(2, 1);
     styleFields_ = style;
 
-    auto* closing = new QHBoxLayout;
-    closing->setSpacing(8);
-    closing->addStretch(1);
-    closing->addWidget(Button1);
-    closing->addWidget(Button2);
-
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setHorizontalSpacing(10);
     layout->addWidget(CardPanel1, 0, 0, 2, 1);
     layout->addLayout(selected, 0, 1, 2, 1);
     layout->addLayout(style, 0, 2);
-    layout->addLayout(closing, 1, 2);
+    layout->addLayout(ButtonRow({Button1, Button2}), 1, 2);
     layout->setColumnStretch(1, 3);
     layout->setColumnStretch(2, 4);
     FixDialogSize(this, QSize(611, 361));

@@ -2,6 +2,9 @@
 #include <QSize>
 #include <Qt>
 
+#include <initializer_list>
+
+class QHBoxLayout;
 class QWidget;
 
 namespace korva {
@@ -13,5 +16,8 @@ void ApplyDialogLook(QWidget* form, Qt::WindowFlags titleBar);
 // Fixes a laid-out dialog at its designed client size, or larger where its contents need more
 // room (a wider font, longer texts).
 void FixDialogSize(QWidget* form, QSize designed);
+
+// A dialog's row of closing buttons, at its right or, with Qt::AlignHCenter, centred.
+QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons, Qt::Alignment alignment = Qt::AlignRight);
 
 } // namespace korva
