@@ -1,5 +1,6 @@
 // Every dialog and card shows its texts whole: its title fits its width, and no label, button,
-// box, group title or combo entry is cut by its control or by the window around it.
+// box, group title or combo entry is cut by its control or by the window around it; and every
+// control lies inside the control that holds it, clear of its neighbours.
 #include "app/DocumentFile.h"
 #include "dialogs/ui/TForm12.h"
 #include "dialogs/ui/TForm13.h"
