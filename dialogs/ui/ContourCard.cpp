@@ -11,10 +11,15 @@
 #include "platform/ui/DialogControls.h"
 
 #include <QComboBox>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <initializer_list>
 
 namespace korva {
 
@@ -33,57 +38,100 @@ TContourCard::TContourCard(TForm2& form)
     setObjectName(QStringLiteral("ContourCard"));
 
     GroupBox3 = new QGroupBox(QStringLiteral("Contour"), this);
-    GroupBox3->setGeometry(4, 2, 474, 246);
     ComboBox4 = new QComboBox(GroupBox3);
-    ComboBox4->setGeometry(8, 34, 120, 21);
-    LabeledEdit7 = CardLabeledEdit(QStringLiteral("Factor"), GroupBox3, 136, 34, 70);
-    LabeledEdit8 = CardLabeledEdit(QStringLiteral("Offset"), GroupBox3, 212, 34, 70);
-    LabeledEdit20 = CardLabeledEdit(QStringLiteral("x : y"), GroupBox3, 288, 34, 50);
-    SpeedButton3 = CardButton(QStringLiteral("Selection"), GroupBox3, 342, 33, 66, 23);
-    SpeedButton8 = CardButton(QStringLiteral("Area"), GroupBox3, 412, 33, 54, 23);
+    LabeledEdit7 = new TLabeledEdit(QStringLiteral("Factor"), GroupBox3);
+    LabeledEdit8 = new TLabeledEdit(QStringLiteral("Offset"), GroupBox3);
+    LabeledEdit20 = new TLabeledEdit(QStringLiteral("x : y"), GroupBox3);
+    SpeedButton3 = CardButton(QStringLiteral("Selection"), GroupBox3);
+    SpeedButton8 = CardButton(QStringLiteral("Area"), GroupBox3);
 
     CheckBox5 = new TCheckBox(QStringLiteral("Paint"), GroupBox3);
-    CheckBox5->setGeometry(8, 64, 56, 20);
     ComboBox7 = new QComboBox(GroupBox3);
-    ComboBox7->setGeometry(64, 63, 86, 21);
     ComboBox7->addItems({QStringLiteral("Color"), QStringLiteral("Gray scale")});
     CheckBox6 = new TCheckBox(QStringLiteral("Line"), GroupBox3);
-    CheckBox6->setGeometry(160, 64, 48, 20);
     CheckBox13 = new TCheckBox(QStringLiteral("Value"), GroupBox3);
-    CheckBox13->setGeometry(210, 64, 56, 20);
     CheckBox8 = new TCheckBox(QStringLiteral("Contour legend"), GroupBox3);
-    CheckBox8->setGeometry(272, 64, 112, 20);
     CheckBox11 = new TCheckBox(QStringLiteral("x y scale"), GroupBox3);
-    CheckBox11->setGeometry(390, 64, 78, 20);
 
     Label5 = new QLabel(QStringLiteral("Contour value"), GroupBox3);
-    Label5->setGeometry(8, 94, 90, 16);
     CheckBox7 = new TCheckBox(QStringLiteral("Auto"), GroupBox3);
-    CheckBox7->setGeometry(100, 92, 60, 20);
     ListBox2 = new QListWidget(GroupBox3);
-    ListBox2->setGeometry(8, 114, 150, 124);
     ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LabeledEdit9 = CardLabeledEdit(QStringLiteral("Max. value"), GroupBox3, 172, 130, 90);
-    LabeledEdit11 = CardLabeledEdit(QStringLiteral("# of division"), GroupBox3, 272, 130, 80);
-    LabeledEdit10 = CardLabeledEdit(QStringLiteral("Min. value"), GroupBox3, 172, 172, 90);
-    SpeedButton1 = CardButton(QStringLiteral("Add"), GroupBox3, 272, 171, 80, 23);
-    SpeedButton2 = CardButton(QStringLiteral("Remove"), GroupBox3, 172, 212, 90, 23);
+    LabeledEdit9 = new TLabeledEdit(QStringLiteral("Max. value"), GroupBox3);
+    LabeledEdit11 = new TLabeledEdit(QStringLiteral("# of division"), GroupBox3);
+    LabeledEdit10 = new TLabeledEdit(QStringLiteral("Min. value"), GroupBox3);
+    SpeedButton1 = CardButton(QStringLiteral("Add"), GroupBox3);
+    SpeedButton2 = CardButton(QStringLiteral("Remove"), GroupBox3);
 
     GroupBox4 = new QGroupBox(this);
-    GroupBox4->setGeometry(4, 256, 474, 72);
-    CheckBox4 = new TCheckBox(QStringLiteral("Vector"), this); // sits on the group's frame
-    CheckBox4->setGeometry(12, 248, 64, 18);
-    CheckBox4->setAutoFillBackground(true);
+    CheckBox4 = new TCheckBox(QStringLiteral("Vector"), this); // heads the group's frame
     Label6 = new QLabel(QStringLiteral("Horizontal"), GroupBox4);
-    Label6->setGeometry(8, 20, 120, 16);
     ComboBox5 = new QComboBox(GroupBox4);
-    ComboBox5->setGeometry(8, 38, 120, 21);
     Label11 = new QLabel(QStringLiteral("Vertical"), GroupBox4);
-    Label11->setGeometry(136, 20, 120, 16);
     ComboBox6 = new QComboBox(GroupBox4);
-    ComboBox6->setGeometry(136, 38, 120, 21);
-    LabeledEdit6 = CardLabeledEdit(QStringLiteral("Ratio"), GroupBox4, 268, 38, 80);
-    LabeledEdit12 = CardLabeledEdit(QStringLiteral("Vmax"), GroupBox4, 356, 38, 80);
+    LabeledEdit6 = new TLabeledEdit(QStringLiteral("Ratio"), GroupBox4);
+    LabeledEdit12 = new TLabeledEdit(QStringLiteral("Vmax"), GroupBox4);
+
+    auto* variable = new QGridLayout;
+    variable->setVerticalSpacing(1);
+    const int variableRow = 1;
+    variable->addWidget(ComboBox4, variableRow, 0);
+    int column = 1;
+    for (TLabeledEdit* edit : {LabeledEdit7, LabeledEdit8, LabeledEdit20}) {
+        variable->addWidget(edit->EditLabel(), variableRow - 1, column);
+        variable->addWidget(edit, variableRow, column++);
+    }
+    variable->addWidget(SpeedButton3, variableRow, column++);
+    variable->addWidget(SpeedButton8, variableRow, column);
+    variable->setColumnStretch(0, 3);
+    for (int c = 1; c <= 3; ++c)
+        variable->setColumnStretch(c, 2);
+    auto* drawing = new QHBoxLayout;
+    drawing->addWidget(CheckBox5);
+    drawing->addWidget(ComboBox7);
+    drawing->addSpacing(6);
+    for (QWidget* w : std::initializer_list<QWidget*> {CheckBox6, CheckBox13, CheckBox8, CheckBox11})
+        drawing->addWidget(w);
+    drawing->addStretch(1);
+    auto* valueHead = new QHBoxLayout;
+    valueHead->addWidget(Label5);
+    valueHead->addWidget(CheckBox7);
+    valueHead->addStretch(1);
+    auto* generator = new QGridLayout;
+    generator->addLayout(LabeledEditCell(LabeledEdit9), 0, 0);
+    generator->addLayout(LabeledEditCell(LabeledEdit11), 0, 1);
+    generator->addLayout(LabeledEditCell(LabeledEdit10), 1, 0);
+    generator->addWidget(SpeedButton1, 1, 1, Qt::AlignBottom);
+    generator->addWidget(SpeedButton2, 2, 0);
+    generator->setRowStretch(3, 1);
+    auto* values = new QHBoxLayout;
+    values->addWidget(ListBox2, 1);
+    values->addSpacing(8);
+    values->addLayout(generator, 2);
+    auto* contour = new QVBoxLayout(GroupBox3);
+    contour->addLayout(variable);
+    contour->addLayout(drawing);
+    contour->addLayout(valueHead);
+    contour->addLayout(values, 1);
+
+    auto* vector = new QGridLayout(GroupBox4);
+    vector->setVerticalSpacing(1);
+    vector->addWidget(Label6, 0, 0);
+    vector->addWidget(Label11, 0, 1);
+    vector->addWidget(LabeledEdit6->EditLabel(), 0, 2);
+    vector->addWidget(LabeledEdit12->EditLabel(), 0, 3);
+    vector->addWidget(ComboBox5, 1, 0);
+    vector->addWidget(ComboBox6, 1, 1);
+    vector->addWidget(LabeledEdit6, 1, 2);
+    vector->addWidget(LabeledEdit12, 1, 3);
+    for (int c = 0; c < 4; ++c)
+        vector->setColumnStretch(c, c < 2 ? 3 : 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(GroupBox3, 1);
+    layout->addWidget(CheckBox4);
+    layout->addWidget(GroupBox4);
 
     connect(ComboBox4, &QComboBox::activated, this, &TContourCard::ComboBox4Click);
     connect(CheckBox5, &TCheckBox::Click, this, &TContourCard::CheckBox5Click);

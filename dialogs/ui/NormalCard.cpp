@@ -12,13 +12,17 @@
 #include "plots/FrameSettingCopy.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace korva {
 
@@ -28,51 +32,87 @@ TNormalCard::TNormalCard(TForm2& form)
     setObjectName(QStringLiteral("NormalCard"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Horizontal axis"), this);
-    GroupBox1->setGeometry(8, 4, 466, 92);
     RadioButton4 = new TRadioButton(QStringLiteral("t"), GroupBox1);
-    RadioButton4->setGeometry(12, 22, 36, 20);
     RadioButton5 = new TRadioButton(QStringLiteral("x"), GroupBox1);
-    RadioButton5->setGeometry(52, 22, 36, 20);
     RadioButton6 = new TRadioButton(QStringLiteral("y"), GroupBox1);
-    RadioButton6->setGeometry(92, 22, 36, 20);
     CheckBox3 = new TCheckBox(QStringLiteral("Range"), GroupBox1);
-    CheckBox3->setGeometry(150, 22, 62, 20);
-    Edit3 = CardEdit(GroupBox1, 214, 22, 100);
-    Edit4 = CardEdit(GroupBox1, 322, 22, 100);
-    LabeledEdit2 = CardLabeledEdit(QStringLiteral("Factor : "), GroupBox1, 12, 62, 100);
-    LabeledEdit3 = CardLabeledEdit(QStringLiteral("Offset : "), GroupBox1, 122, 62, 100);
-    BitBtn5 = CardButton(QStringLiteral("Scale"), GroupBox1, 378, 58, 78);
+    Edit3 = new QLineEdit(GroupBox1);
+    Edit4 = new QLineEdit(GroupBox1);
+    LabeledEdit2 = new TLabeledEdit(QStringLiteral("Factor : "), GroupBox1);
+    LabeledEdit3 = new TLabeledEdit(QStringLiteral("Offset : "), GroupBox1);
+    BitBtn5 = CardButton(QStringLiteral("Scale"), GroupBox1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Vertical axis"), this);
-    GroupBox2->setGeometry(8, 100, 466, 226);
     ListBox1 = new TListBox(GroupBox2);
-    ListBox1->setGeometry(12, 20, 150, 168);
-    BitBtn6 = CardButton(QStringLiteral("+"), GroupBox2, 12, 194, 36);
-    BitBtn7 = CardButton(QStringLiteral("-"), GroupBox2, 52, 194, 36);
-    BitBtn8 = CardButton(QStringLiteral("Scale"), GroupBox2, 176, 20, 78);
-    BitBtn10 = CardButton(QStringLiteral("Selection"), GroupBox2, 262, 20, 78);
-    LabeledEdit4 = CardLabeledEdit(QStringLiteral("Factor : "), GroupBox2, 176, 68, 78);
-    LabeledEdit5 = CardLabeledEdit(QStringLiteral("Offset : "), GroupBox2, 262, 68, 78);
-    LabeledEdit18 = CardLabeledEdit(QStringLiteral("Marker interval"), GroupBox2, 362, 68, 78);
+    BitBtn6 = CardButton(QStringLiteral("+"), GroupBox2);
+    BitBtn7 = CardButton(QStringLiteral("-"), GroupBox2);
+    for (QPushButton* b : {BitBtn6, BitBtn7})
+        b->setMaximumWidth(36); // a sign, not a word
+    BitBtn8 = CardButton(QStringLiteral("Scale"), GroupBox2);
+    BitBtn10 = CardButton(QStringLiteral("Selection"), GroupBox2);
+    LabeledEdit4 = new TLabeledEdit(QStringLiteral("Factor : "), GroupBox2);
+    LabeledEdit5 = new TLabeledEdit(QStringLiteral("Offset : "), GroupBox2);
+    LabeledEdit18 = new TLabeledEdit(QStringLiteral("Marker interval"), GroupBox2);
     LabeledEdit18->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     Label5 = new QLabel(QStringLiteral("Color : "), GroupBox2);
-    Label5->setGeometry(176, 101, 56, 17);
     ColorBox1 = new TColorBox(GroupBox2);
-    ColorBox1->setGeometry(240, 98, 100, 22);
     CheckBox1 = new TCheckBox(QStringLiteral("Line"), GroupBox2);
-    CheckBox1->setGeometry(176, 128, 64, 20);
     ComboBox1 = new TLineStyleList(GroupBox2, ColorBox1);
-    ComboBox1->setGeometry(240, 127, 100, 22);
     CheckBox2 = new TCheckBox(QStringLiteral("Marker"), GroupBox2);
-    CheckBox2->setGeometry(176, 157, 64, 20);
     ComboBox2 = new TMarkerList(GroupBox2, ColorBox1);
-    ComboBox2->setGeometry(240, 156, 100, 22);
     Label2 = new QLabel(QStringLiteral("Label position"), GroupBox2);
-    Label2->setGeometry(176, 190, 80, 17);
     ComboBox3 = new QComboBox(GroupBox2);
-    ComboBox3->setGeometry(262, 187, 100, 22);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
-    Edit1 = CardEdit(GroupBox2, 370, 187, 70);
+    Edit1 = new QLineEdit(GroupBox2);
+
+    auto* parameter = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*> {RadioButton4, RadioButton5, RadioButton6})
+        parameter->addWidget(w);
+    parameter->addSpacing(12);
+    parameter->addWidget(CheckBox3);
+    parameter->addWidget(Edit3);
+    parameter->addWidget(Edit4);
+    auto* scaling = new QHBoxLayout;
+    scaling->addLayout(LabeledEditCell(LabeledEdit2));
+    scaling->addLayout(LabeledEditCell(LabeledEdit3));
+    scaling->addStretch(1);
+    scaling->addWidget(BitBtn5, 0, Qt::AlignBottom);
+    auto* horizontal = new QVBoxLayout(GroupBox1);
+    horizontal->addLayout(parameter);
+    horizontal->addLayout(scaling);
+
+    auto* variables = new QHBoxLayout;
+    variables->addWidget(BitBtn6);
+    variables->addWidget(BitBtn7);
+    variables->addStretch(1);
+    auto* list = new QVBoxLayout;
+    list->addWidget(ListBox1, 1);
+    list->addLayout(variables);
+    auto* style = new QGridLayout;
+    style->addWidget(BitBtn8, 0, 0);
+    style->addWidget(BitBtn10, 0, 1);
+    style->addLayout(LabeledEditCell(LabeledEdit4), 1, 0);
+    style->addLayout(LabeledEditCell(LabeledEdit5), 1, 1);
+    style->addLayout(LabeledEditCell(LabeledEdit18), 1, 2);
+    style->addWidget(Label5, 2, 0);
+    style->addWidget(ColorBox1, 2, 1);
+    style->addWidget(CheckBox1, 3, 0);
+    style->addWidget(ComboBox1, 3, 1);
+    style->addWidget(CheckBox2, 4, 0);
+    style->addWidget(ComboBox2, 4, 1);
+    style->addWidget(Label2, 5, 0);
+    style->addWidget(ComboBox3, 5, 1);
+    style->addWidget(Edit1, 5, 2);
+    style->setRowStretch(6, 1);
+    auto* vertical = new QHBoxLayout(GroupBox2);
+    vertical->addLayout(list, 1);
+    vertical->addSpacing(6);
+    vertical->addLayout(style, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(GroupBox2, 1);
 
     for (TRadioButton* radio : {RadioButton4, RadioButton5, RadioButton6})
         connect(radio, &TRadioButton::Click, this, &TNormalCard::RadioButton4Click);

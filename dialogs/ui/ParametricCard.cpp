@@ -12,6 +12,9 @@
 #include "plots/FrameSettingCopy.h"
 
 #include <QComboBox>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
@@ -32,65 +35,112 @@ TParametricCard::TParametricCard(TForm2& form)
     setObjectName(QStringLiteral("ParametricCard"));
 
     GroupBox5 = new QGroupBox(QStringLiteral("Parameter"), this);
-    GroupBox5->setGeometry(4, 2, 180, 92);
     RadioButton7 = new TRadioButton(QStringLiteral("t"), GroupBox5);
-    RadioButton7->setGeometry(10, 20, 40, 20);
     RadioButton8 = new TRadioButton(QStringLiteral("x"), GroupBox5);
-    RadioButton8->setGeometry(60, 20, 40, 20);
     CheckBox12 = new TCheckBox(QStringLiteral("Range"), GroupBox5);
-    CheckBox12->setGeometry(10, 42, 80, 20);
     Edit5 = new QLineEdit(GroupBox5);
-    Edit5->setGeometry(10, 64, 76, 21);
     Edit6 = new QLineEdit(GroupBox5);
-    Edit6->setGeometry(94, 64, 76, 21);
 
     GroupBox7 = new QGroupBox(QStringLiteral("Axis scale"), this);
-    GroupBox7->setGeometry(190, 2, 150, 92);
-    SpeedButton6 = CardButton(QStringLiteral("Horizontal ..."), GroupBox7, 10, 24, 130, 23);
-    SpeedButton7 = CardButton(QStringLiteral("Vertical ..."), GroupBox7, 10, 56, 130, 23);
+    SpeedButton6 = CardButton(QStringLiteral("Horizontal ..."), GroupBox7);
+    SpeedButton7 = CardButton(QStringLiteral("Vertical ..."), GroupBox7);
+    for (QPushButton* b : {SpeedButton6, SpeedButton7})
+        b->setMinimumWidth(130); // the style's own width leaves the dots at the very edge
 
     GroupBox6 = new QGroupBox(QStringLiteral("Curves"), this);
-    GroupBox6->setGeometry(4, 98, 474, 230);
     ComboBox8 = new QComboBox(GroupBox6);
-    ComboBox8->setGeometry(8, 36, 100, 21);
-    SpeedButton4 = CardButton(QStringLiteral("+"), GroupBox6, 112, 35, 26, 23);
-    SpeedButton5 = CardButton(QStringLiteral("-"), GroupBox6, 142, 35, 26, 23);
-    LabeledEdit17 = CardLabeledEdit(QStringLiteral("Label"), GroupBox6, 180, 36, 284);
+    SpeedButton4 = CardButton(QStringLiteral("+"), GroupBox6);
+    SpeedButton5 = CardButton(QStringLiteral("-"), GroupBox6);
+    for (QPushButton* b : {SpeedButton4, SpeedButton5})
+        b->setMaximumWidth(30); // a sign, not a word
+    LabeledEdit17 = new TLabeledEdit(QStringLiteral("Label"), GroupBox6);
 
-    Label7 = CardLabel(QStringLiteral("Horizontal"), GroupBox6, 8, 64, 110);
+    Label7 = new QLabel(QStringLiteral("Horizontal"), GroupBox6);
     ComboBox9 = new QComboBox(GroupBox6);
-    ComboBox9->setGeometry(8, 80, 110, 21);
     ComboBox14 = new QComboBox(GroupBox6);
-    ComboBox14->setGeometry(124, 80, 110, 21);
-    LabeledEdit13 = CardLabeledEdit(QStringLiteral("Factor"), GroupBox6, 244, 80, 80);
-    LabeledEdit14 = CardLabeledEdit(QStringLiteral("Offset"), GroupBox6, 332, 80, 80);
-    Label8 = CardLabel(QStringLiteral("Vertical"), GroupBox6, 8, 106, 110);
+    LabeledEdit13 = new TLabeledEdit(QStringLiteral("Factor"), GroupBox6);
+    LabeledEdit14 = new TLabeledEdit(QStringLiteral("Offset"), GroupBox6);
+    Label8 = new QLabel(QStringLiteral("Vertical"), GroupBox6);
     ComboBox10 = new QComboBox(GroupBox6);
-    ComboBox10->setGeometry(8, 122, 110, 21);
     ComboBox15 = new QComboBox(GroupBox6);
-    ComboBox15->setGeometry(124, 122, 110, 21);
-    LabeledEdit15 = CardLabeledEdit(QStringLiteral(" "), GroupBox6, 244, 122, 80);
-    LabeledEdit16 = CardLabeledEdit(QStringLiteral(" "), GroupBox6, 332, 122, 80);
+    LabeledEdit15 = new TLabeledEdit(QStringLiteral(" "), GroupBox6);
+    LabeledEdit16 = new TLabeledEdit(QStringLiteral(" "), GroupBox6);
 
-    Label9 = CardLabel(QStringLiteral("Color"), GroupBox6, 8, 158, 40);
+    Label9 = new QLabel(QStringLiteral("Color"), GroupBox6);
     ColorBox2 = new TColorBox(GroupBox6);
-    ColorBox2->setGeometry(44, 155, 60, 21);
     CheckBox9 = new TCheckBox(QStringLiteral("Line"), GroupBox6);
-    CheckBox9->setGeometry(116, 156, 50, 20);
     ComboBox11 = new TLineStyleList(GroupBox6, ColorBox2);
-    ComboBox11->setGeometry(166, 155, 100, 21);
     CheckBox10 = new TCheckBox(QStringLiteral("Marker"), GroupBox6);
-    CheckBox10->setGeometry(272, 156, 68, 20);
     ComboBox12 = new TMarkerList(GroupBox6, ColorBox2);
-    ComboBox12->setGeometry(340, 155, 100, 21);
-    LabeledEdit19 = CardLabeledEdit(QStringLiteral("Marker interval"), GroupBox6, 8, 200, 90);
+    LabeledEdit19 = new TLabeledEdit(QStringLiteral("Marker interval"), GroupBox6);
     LabeledEdit19->setValidator(new QIntValidator(0, 999999999, LabeledEdit19)); // digits only
-    Label10 = CardLabel(QStringLiteral("Label position"), GroupBox6, 116, 183, 110);
+    Label10 = new QLabel(QStringLiteral("Label position"), GroupBox6);
     ComboBox13 = new QComboBox(GroupBox6);
-    ComboBox13->setGeometry(116, 200, 100, 21);
     ComboBox13->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
     Edit2 = new QLineEdit(GroupBox6);
-    Edit2->setGeometry(224, 200, 60, 21);
+
+    auto* parameter = new QGridLayout(GroupBox5);
+    parameter->addWidget(RadioButton7, 0, 0);
+    parameter->addWidget(RadioButton8, 0, 1);
+    parameter->addWidget(CheckBox12, 1, 0, 1, 2);
+    parameter->addWidget(Edit5, 2, 0);
+    parameter->addWidget(Edit6, 2, 1);
+    auto* axes = new QVBoxLayout(GroupBox7);
+    axes->addWidget(SpeedButton6);
+    axes->addWidget(SpeedButton7);
+    axes->addStretch(1);
+
+    // Columns: variable, its grid value, factor, offset; each edit's caption in the row above it.
+    auto* curves = new QGridLayout(GroupBox6);
+    curves->setVerticalSpacing(2);
+    auto* curve = new QHBoxLayout;
+    curve->addWidget(ComboBox8, 1);
+    curve->addWidget(SpeedButton4);
+    curve->addWidget(SpeedButton5);
+    curves->addWidget(LabeledEdit17->EditLabel(), 0, 2, 1, 2);
+    curves->addLayout(curve, 1, 0, 1, 2);
+    curves->addWidget(LabeledEdit17, 1, 2, 1, 2);
+    curves->addWidget(Label7, 2, 0);
+    curves->addWidget(LabeledEdit13->EditLabel(), 2, 2);
+    curves->addWidget(LabeledEdit14->EditLabel(), 2, 3);
+    curves->addWidget(ComboBox9, 3, 0);
+    curves->addWidget(ComboBox14, 3, 1);
+    curves->addWidget(LabeledEdit13, 3, 2);
+    curves->addWidget(LabeledEdit14, 3, 3);
+    curves->addWidget(Label8, 4, 0);
+    curves->addWidget(LabeledEdit15->EditLabel(), 4, 2);
+    curves->addWidget(LabeledEdit16->EditLabel(), 4, 3);
+    curves->addWidget(ComboBox10, 5, 0);
+    curves->addWidget(ComboBox15, 5, 1);
+    curves->addWidget(LabeledEdit15, 5, 2);
+    curves->addWidget(LabeledEdit16, 5, 3);
+    auto* style = new QHBoxLayout;
+    style->addWidget(Label9);
+    style->addWidget(ColorBox2, 1);
+    style->addSpacing(8);
+    style->addWidget(CheckBox9);
+    style->addWidget(ComboBox11, 2);
+    style->addSpacing(8);
+    style->addWidget(CheckBox10);
+    style->addWidget(ComboBox12, 2);
+    curves->setRowMinimumHeight(6, 8);
+    curves->addLayout(style, 7, 0, 1, 4);
+    curves->setRowMinimumHeight(8, 8);
+    curves->addWidget(LabeledEdit19->EditLabel(), 9, 0);
+    curves->addWidget(Label10, 9, 1);
+    curves->addWidget(LabeledEdit19, 10, 0);
+    curves->addWidget(ComboBox13, 10, 1);
+    curves->addWidget(Edit2, 10, 2);
+    curves->setRowStretch(11, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(GroupBox5);
+    top->addWidget(GroupBox7);
+    top->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->addLayout(top);
+    layout->addWidget(GroupBox6, 1);
 
     horizontal_ = {ComboBox9, ComboBox14, &Form.HorizontalGridValues, &Form.HorizontalGridCount, LabeledEdit13,
         LabeledEdit14, true};

@@ -10,8 +10,11 @@
 #include "platform/ui/ScopedDialog.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace korva {
 
@@ -20,46 +23,72 @@ TForm12::TForm12(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     ApplyDialogLook(this, Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(500, 384);
 
     CheckBox6 = new TCheckBox(QStringLiteral("Use same axis"), this);
-    CheckBox6->setGeometry(16, 12, 120, 20);
     ComboBox1 = new QComboBox(this);
-    ComboBox1->setGeometry(140, 11, 200, 22);
+    ComboBox1->setMinimumWidth(200);
 
     LabeledEdit1 = new TLabeledEdit(QStringLiteral("Axis label :"), this);
-    LabeledEdit1->setGeometry(16, 58, 468, 21);
-    const auto check = [this](const QString& caption, int x, int y) {
-        auto* box = new TCheckBox(caption, this);
-        box->setGeometry(x, y, 110, 20);
-        return box;
-    };
-    CheckBox1 = check(QStringLiteral("Grid line"), 16, 90);
-    CheckBox2 = check(QStringLiteral("Outside tick"), 136, 90);
-    CheckBox3 = check(QStringLiteral("Minor tick"), 256, 90);
-    CheckBox4 = check(QStringLiteral("Log scale"), 16, 116);
-    CheckBox5 = check(QStringLiteral("Fixed scale"), 136, 116);
-    const auto edit = [this](const QString& caption, int x) {
-        auto* e = new TLabeledEdit(caption, this);
-        e->setGeometry(x, 170, 88, 21);
-        return e;
-    };
-    LabeledEdit2 = edit(QStringLiteral("Min"), 16);
-    LabeledEdit3 = edit(QStringLiteral("Interval"), 110);
-    LabeledEdit4 = edit(QStringLiteral("Interval (Minor)"), 204);
-    LabeledEdit5 = edit(QStringLiteral("# of Major tick"), 298);
-    LabeledEdit6 = edit(QStringLiteral("Exponent"), 392);
+    const auto check = [this](const QString& caption) { return new TCheckBox(caption, this); };
+    CheckBox1 = check(QStringLiteral("Grid line"));
+    CheckBox2 = check(QStringLiteral("Outside tick"));
+    CheckBox3 = check(QStringLiteral("Minor tick"));
+    CheckBox4 = check(QStringLiteral("Log scale"));
+    CheckBox5 = check(QStringLiteral("Fixed scale"));
+    const auto edit = [this](const QString& caption) { return new TLabeledEdit(caption, this); };
+    LabeledEdit2 = edit(QStringLiteral("Min"));
+    LabeledEdit3 = edit(QStringLiteral("Interval"));
+    LabeledEdit4 = edit(QStringLiteral("Interval (Minor)"));
+    LabeledEdit5 = edit(QStringLiteral("# of Major tick"));
+    LabeledEdit6 = edit(QStringLiteral("Exponent"));
 
     PaintBox1 = new TDrawBox(this);
-    PaintBox1->setGeometry(0, 222, 500, 121);
+    PaintBox1->setMinimumHeight(121);
     PaintBox1->OnPaint = [this](TCanvas& canvas) { PaintBox1Paint(canvas); };
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(324, 351, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(409, 351, 75, 25);
     Button2->setAutoDefault(false);
+
+    // The fields' own spacing: the dialog's layout has none, so that the preview meets its edges.
+    auto* shared = new QHBoxLayout;
+    shared->setSpacing(6);
+    shared->addWidget(CheckBox6);
+    shared->addWidget(ComboBox1);
+    shared->addStretch(1);
+    auto* flags = new QGridLayout;
+    flags->setHorizontalSpacing(12);
+    flags->setVerticalSpacing(6);
+    flags->addWidget(CheckBox1, 0, 0);
+    flags->addWidget(CheckBox2, 0, 1);
+    flags->addWidget(CheckBox3, 0, 2);
+    flags->addWidget(CheckBox4, 1, 0);
+    flags->addWidget(CheckBox5, 1, 1);
+    flags->setColumnStretch(3, 1);
+    auto* scale = new QHBoxLayout;
+    scale->setSpacing(6);
+    for (TLabeledEdit* e : {LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5, LabeledEdit6})
+        scale->addLayout(LabeledEditCell(e));
+    auto* fields = new QVBoxLayout;
+    fields->setContentsMargins(16, 12, 16, 8);
+    fields->setSpacing(6);
+    fields->addLayout(shared);
+    fields->addSpacing(10);
+    fields->addLayout(LabeledEditCell(LabeledEdit1));
+    fields->addLayout(flags);
+    fields->addSpacing(10);
+    fields->addLayout(scale);
+    QHBoxLayout* closing = ButtonRow({Button1, Button2});
+    closing->setContentsMargins(16, 8, 16, 8);
+    // The preview runs the dialog's whole width.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(fields);
+    layout->addWidget(PaintBox1, 1);
+    layout->addLayout(closing);
+    FixDialogSize(this, QSize(500, 384));
 
     connect(CheckBox6, &TCheckBox::Click, this, &TForm12::CheckBox6Click);
     for (TCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5})

@@ -7,10 +7,12 @@
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace korva {
 
@@ -27,30 +29,45 @@ TForm13::TForm13(QWidget* owner, TKorvaHost& host, SContourSetting& frame)
 {
     setWindowTitle(QStringLiteral("selection of (t)"));
     ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(339, 326);
 
     Label1 = new QLabel(QStringLiteral("(t)"), this);
-    Label1->setGeometry(8, 8, 120, 16);
     ListBox1 = new QListWidget(this);
-    ListBox1->setGeometry(8, 26, 120, 250);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Label2 = new QLabel(QStringLiteral("Selected parameters"), this);
-    Label2->setGeometry(211, 8, 120, 16);
     ListBox2 = new QListWidget(this);
-    ListBox2->setGeometry(211, 26, 120, 250);
     ListBox2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SpeedButton1 = new QPushButton(QStringLiteral("Select"), this);
-    SpeedButton1->setGeometry(136, 100, 67, 25);
     SpeedButton1->setAutoDefault(false);
     SpeedButton2 = new QPushButton(QStringLiteral("Remove"), this);
-    SpeedButton2->setGeometry(136, 140, 67, 25);
     SpeedButton2->setAutoDefault(false);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(168, 290, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(256, 290, 75, 25);
     Button2->setAutoDefault(false);
+
+    // The grid's values and the selected ones, the buttons that move values between them in the
+    // middle.
+    auto* moves = new QVBoxLayout;
+    moves->addStretch(1);
+    moves->addWidget(SpeedButton1);
+    moves->addSpacing(12);
+    moves->addWidget(SpeedButton2);
+    moves->addStretch(2);
+    auto* lists = new QGridLayout;
+    lists->setVerticalSpacing(2);
+    lists->addWidget(Label1, 0, 0);
+    lists->addWidget(Label2, 0, 2);
+    lists->addWidget(ListBox1, 1, 0);
+    lists->addLayout(moves, 1, 1);
+    lists->addWidget(ListBox2, 1, 2);
+    lists->setColumnStretch(0, 1);
+    lists->setColumnStretch(2, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 10);
+    layout->setSpacing(12);
+    layout->addLayout(lists, 1);
+    layout->addLayout(ButtonRow({Button1, Button2}));
+    FixDialogSize(this, QSize(339, 326));
 
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, &TForm13::ListBox1Click);
     connect(ListBox2, &QListWidget::itemSelectionChanged, this, &TForm13::ListBox2Click);

@@ -9,11 +9,14 @@
 #include "platform/ui/ScopedDialog.h"
 #include "plots/FrameSettingCopy.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 // The move buttons take their pictures from the program's image resources.
 static void InitFrameListImages() { Q_INIT_RESOURCE(ui); }
@@ -28,33 +31,11 @@ TFrameCard::TFrameCard(TForm2& form)
 {
 }
 
-QPushButton* TFrameCard::CardButton(const QString& caption, QWidget* parent, int x, int y, int width, int height)
+QPushButton* TFrameCard::CardButton(const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
-    b->setGeometry(x, y, width, height);
     b->setAutoDefault(false); // Enter means the dialog's OK, not the card's button
     return b;
-}
-
-QLineEdit* TFrameCard::CardEdit(QWidget* parent, int x, int y, int width)
-{
-    auto* e = new QLineEdit(parent);
-    e->setGeometry(x, y, width, 21);
-    return e;
-}
-
-TLabeledEdit* TFrameCard::CardLabeledEdit(const QString& caption, QWidget* parent, int x, int y, int width)
-{
-    auto* e = new TLabeledEdit(caption, parent);
-    e->setGeometry(x, y, width, 21);
-    return e;
-}
-
-QLabel* TFrameCard::CardLabel(const QString& caption, QWidget* parent, int x, int y, int width)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setGeometry(x, y, width, 16);
-    return l;
 }
 
 TForm2::TForm2(QWidget* owner, TKorvaHost& host)
@@ -63,21 +44,19 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
 {
     setWindowTitle(QStringLiteral("Frame Settings"));
     ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(666, 449);
 
+    // Created in tab order: the list with its buttons, the title, the kinds, the card, OK and Cancel.
     CheckListBox1 = new TCheckListBox(this);
-    CheckListBox1->setGeometry(8, 8, 161, 333);
+    CheckListBox1->setMinimumWidth(161);
     Label1 = new QLabel(QStringLiteral("(check to plot)"), this);
-    Label1->setGeometry(8, 343, 161, 16);
-    const auto button = [this](const QString& caption, int x, int y, int width) {
+    const auto button = [this](const QString& caption) {
         auto* b = new QPushButton(caption, this);
-        b->setGeometry(x, y, width, 25);
         b->setAutoDefault(false);
         return b;
     };
-    BitBtn1 = button(QStringLiteral("New"), 8, 363, 79);
-    BitBtn9 = button(QStringLiteral("Copy"), 90, 363, 79);
-    BitBtn2 = button(QStringLiteral("Delete"), 8, 392, 79);
+    BitBtn1 = button(QStringLiteral("New"));
+    BitBtn9 = button(QStringLiteral("Copy"));
+    BitBtn2 = button(QStringLiteral("Delete"));
     InitFrameListImages();
     // Images 3 and 4 picture "up" and "up" disabled, 5 and 6 "down" and "down" disabled.
     const auto arrow = [](const char* enabled, const char* disabled) {
@@ -86,24 +65,19 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
         icon.addPixmap(QPixmap(QString::fromLatin1(disabled)), QIcon::Disabled);
         return icon;
     };
-    BitBtn3 = button(QString(), 90, 392, 38);
+    BitBtn3 = button(QString());
     BitBtn3->setIcon(arrow(":/images/3", ":/images/4"));
     BitBtn3->setToolTip(QStringLiteral("Up"));
-    BitBtn4 = button(QString(), 131, 392, 38);
+    BitBtn4 = button(QString());
     BitBtn4->setIcon(arrow(":/images/5", ":/images/6"));
     BitBtn4->setToolTip(QStringLiteral("Down"));
 
     LabeledEdit1 = new TLabeledEdit(QStringLiteral("Title :"), this);
-    LabeledEdit1->setGeometry(180, 24, 476, 21);
     RadioButton1 = new TRadioButton(QStringLiteral("Normal plot"), this);
-    RadioButton1->setGeometry(180, 52, 120, 20);
     RadioButton2 = new TRadioButton(QStringLiteral("Parametric plot"), this);
-    RadioButton2->setGeometry(310, 52, 130, 20);
     RadioButton3 = new TRadioButton(QStringLiteral("Contour / Vector"), this);
-    RadioButton3->setGeometry(450, 52, 140, 20);
 
     CardPanel1 = new TCardPanel(this);
-    CardPanel1->setGeometry(176, 76, 482, 332);
     CardPanel1->setFrameShape(QFrame::StyledPanel);
     Card1 = CreateContourCard(*this);
     Card2 = CreateParametricCard(*this);
@@ -115,9 +89,46 @@ TForm2::TForm2(QWidget* owner, TKorvaHost& host)
     KindControls[PlotKind::Parametric] = {RadioButton2, Card2};
     KindControls[PlotKind::ContourVector] = {RadioButton3, Card1};
 
-    Button1 = button(QStringLiteral("OK"), 496, 416, 75);
+    Button1 = button(QStringLiteral("OK"));
     Button1->setDefault(true);
-    Button2 = button(QStringLiteral("Cancel"), 581, 416, 75);
+    Button2 = button(QStringLiteral("Cancel"));
+
+    auto* listButtons = new QGridLayout;
+    listButtons->setSpacing(3);
+    listButtons->addWidget(BitBtn1, 0, 0);
+    listButtons->addWidget(BitBtn9, 0, 1);
+    listButtons->addWidget(BitBtn2, 1, 0);
+    auto* arrows = new QHBoxLayout;
+    arrows->setSpacing(3);
+    arrows->addWidget(BitBtn3);
+    arrows->addWidget(BitBtn4);
+    listButtons->addLayout(arrows, 1, 1);
+    auto* list = new QVBoxLayout;
+    list->setSpacing(2);
+    list->addWidget(CheckListBox1, 1);
+    list->addWidget(Label1);
+    list->addSpacing(2);
+    list->addLayout(listButtons);
+
+    auto* kinds = new QHBoxLayout;
+    kinds->setSpacing(16);
+    kinds->addWidget(RadioButton1);
+    kinds->addWidget(RadioButton2);
+    kinds->addWidget(RadioButton3);
+    kinds->addStretch(1);
+    auto* frame = new QVBoxLayout;
+    frame->addLayout(LabeledEditCell(LabeledEdit1));
+    frame->addLayout(kinds);
+    frame->addWidget(CardPanel1, 1);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setHorizontalSpacing(8);
+    layout->addLayout(list, 0, 0, 2, 1);
+    layout->addLayout(frame, 0, 1);
+    layout->addLayout(ButtonRow({Button1, Button2}), 1, 1);
+    layout->setColumnStretch(1, 1);
+    FixDialogSize(this, QSize(666, 449));
 
     connect(CheckListBox1, &TListBox::Click, this, &TForm2::CheckListBox1Click);
     connect(CheckListBox1, &TCheckListBox::ClickCheck, this, &TForm2::CheckListBox1ClickCheck);

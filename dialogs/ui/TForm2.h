@@ -44,11 +44,8 @@ public:
     virtual void FormClose() { }
 
 protected:
-    // Controls placed where the card's layout puts them.
-    static QPushButton* CardButton(const QString& caption, QWidget* parent, int x, int y, int width, int height = 25);
-    static QLineEdit* CardEdit(QWidget* parent, int x, int y, int width);
-    static TLabeledEdit* CardLabeledEdit(const QString& caption, QWidget* parent, int x, int y, int width);
-    static QLabel* CardLabel(const QString& caption, QWidget* parent, int x, int y, int width);
+    // A card's push button: Enter still means the dialog's OK.
+    static QPushButton* CardButton(const QString& caption, QWidget* parent);
 
     TForm2& Form;
 };

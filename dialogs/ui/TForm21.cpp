@@ -8,10 +8,12 @@
 #include "plots/KorvaHost.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace korva {
 
@@ -23,32 +25,40 @@ TForm21::TForm21(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::
 {
     setWindowTitle(QStringLiteral("Contour area"));
     ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(321, 173);
 
     RadioButton1 = new TRadioButton(QStringLiteral("All elements"), this);
-    RadioButton1->setGeometry(12, 8, 290, 18);
     RadioButton2 = new TRadioButton(QStringLiteral("Only elements in following condition;"), this);
-    RadioButton2->setGeometry(12, 30, 290, 18);
     Panel1 = new QWidget(this);
-    Panel1->setGeometry(24, 52, 289, 70);
     Edit1 = new QLineEdit(Panel1);
-    Edit1->setGeometry(0, 6, 80, 21);
     Label1 = new QLabel(QStringLiteral("<="), Panel1);
-    Label1->setGeometry(84, 8, 16, 16);
     ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setGeometry(102, 6, 85, 21);
     Label2 = new QLabel(QStringLiteral("<="), Panel1);
-    Label2->setGeometry(191, 8, 16, 16);
     Edit2 = new QLineEdit(Panel1);
-    Edit2->setGeometry(209, 6, 80, 21);
     CheckBox1 = new TCheckBox(QStringLiteral("Scale factor by applied elements only"), Panel1);
-    CheckBox1->setGeometry(0, 38, 289, 18);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(150, 138, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(238, 138, 75, 25);
     Button2->setAutoDefault(false);
+
+    // lower <= variable <= upper, and the scale choice under it, indented under its radio.
+    auto* condition = new QHBoxLayout;
+    condition->addWidget(Edit1, 1);
+    condition->addWidget(Label1);
+    condition->addWidget(ComboBox1, 1);
+    condition->addWidget(Label2);
+    condition->addWidget(Edit2, 1);
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(12, 0, 0, 0);
+    panel->addLayout(condition);
+    panel->addWidget(CheckBox1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 8, 10);
+    layout->addWidget(RadioButton1);
+    layout->addWidget(RadioButton2);
+    layout->addWidget(Panel1);
+    layout->addStretch(1);
+    layout->addLayout(ButtonRow({Button1, Button2}));
+    FixDialogSize(this, QSize(321, 173));
 
     connect(RadioButton1, &TRadioButton::Click, this, &TForm21::RadioButton1Click);
     connect(RadioButton2, &TRadioButton::Click, this, &TForm21::RadioButton1Click);

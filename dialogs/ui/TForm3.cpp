@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace korva {
 
@@ -16,18 +17,20 @@ TForm3::TForm3(QWidget* owner, TKorvaHost& host)
     , host_(host)
 {
     ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    // Wider than the old resource's 196 pixels: the title bar shows "Select variable(s)" whole.
-    constexpr int width = 256;
-    setFixedSize(width, 317);
     ListBox1 = new QListWidget(this);
-    ListBox1->setGeometry(0, 0, width, 273);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(width / 2 - 82, 284, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(width / 2 + 7, 284, 75, 25);
     Button2->setAutoDefault(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(10);
+    layout->addWidget(ListBox1, 1);
+    layout->addLayout(ButtonRow({Button1, Button2}, Qt::AlignHCenter));
+    // Wider than the old resource's 196 pixels: the title bar shows "Select variable(s)" whole.
+    FixDialogSize(this, QSize(256, 317));
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
 }

@@ -14,6 +14,9 @@
 #include "plots/FrameSettingCopy.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -67,19 +71,10 @@ private:
     TForm4* form_;
 };
 
-QPushButton* Button(const QString& caption, QWidget* parent, int x, int y, int w = 75, int h = 25)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setGeometry(x, y, w, h);
-    return b;
-}
-
-QLabel* Text(const QString& caption, QWidget* parent, int x, int y, int w = 80)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setGeometry(x, y, w, 17);
-    return l;
-}
+// Rows of the style fields.
+constexpr int kColorRow = 0;
+constexpr int kLineRow = 1;
+constexpr int kMarkerRow = 2;
 
 } // namespace
 
@@ -105,76 +100,122 @@ TForm4::TForm4(
     , scalar_(currentScalar)
 {
     ApplyDialogLook(this, {});
-    setFixedSize(611, 361);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
+    // Created in tab order: the candidates, the selected list, the style fields, OK and Cancel.
     CardPanel1 = new TCardPanel(this);
-    CardPanel1->setGeometry(8, 8, 190, 345);
     Card1 = new QWidget;
     Card2 = new QWidget;
     CardPanel1->AddCard(Card1);
     CardPanel1->AddCard(Card2);
 
-    Label1 = Text(QString(), Card1, 0, 0, 150);
+    Label1 = new QLabel(Card1);
     ListBox1 = new QListWidget(Card1);
-    ListBox1->setGeometry(0, 18, 150, 273);
-    Label2 = Text(QString(), Card1, 97, 0, 89);
+    Label2 = new QLabel(Card1);
     ListBox2 = new QListWidget(Card1);
-    ListBox2->setGeometry(97, 18, 89, 273);
-    SpeedButton2 = Button(QStringLiteral("Select"), Card1, 37, 300);
+    SpeedButton2 = new QPushButton(QStringLiteral("Select"), Card1);
 
     ScrollBox1 = new QScrollArea(Card2);
-    ScrollBox1->setGeometry(0, 0, 190, 273);
     ScrollBox1->setBackgroundRole(QPalette::Base);
     ScrollBox1->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     PaintBox1 = new TPictureBox(this, nullptr);
     ScrollBox1->setWidget(PaintBox1);
     ComboBox4 = new QComboBox(Card2);
-    ComboBox4->setGeometry(0, 282, 80, 24);
     for (double z : ZoomFactors)
         ComboBox4->addItem(QFormatC("%g%%", z * 100));
     ComboBox4->setCurrentIndex(0);
-    SpeedButton3 = Button(QStringLiteral("Select"), Card2, 100, 282);
+    SpeedButton3 = new QPushButton(QStringLiteral("Select"), Card2);
 
-    Label3 = Text(QStringLiteral("Selected parameters"), this, 206, 8, 150);
+    Label3 = new QLabel(QStringLiteral("Selected parameters"), this);
     ListBox3 = new QListWidget(this);
-    ListBox3->setGeometry(206, 26, 150, 273);
     ListBox3->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    SpeedButton1 = Button(QStringLiteral("Remove"), this, 243, 308);
+    SpeedButton1 = new QPushButton(QStringLiteral("Remove"), this);
 
-    Label4 = Text(QStringLiteral("Color"), this, 370, 52, 40);
+    Label4 = new QLabel(QStringLiteral("Color"), this);
     ColorBox1 = new TColorBox(this);
-    ColorBox1->setGeometry(413, 48, 120, 24);
     Label6 = new TOverrideLabel(this);
-    Label6->setGeometry(540, 52, 12, 17);
 
     ComboBox1 = new TLineStyleList(this, ColorBox1);
-    ComboBox1->setGeometry(460, 87, 100, 24);
     Label7 = new TOverrideLabel(this);
-    Label7->setGeometry(566, 90, 12, 17);
     ComboBox2 = new TMarkerList(this, ColorBox1);
-    ComboBox2->setGeometry(478, 127, 82, 24);
     Label8 = new TOverrideLabel(this);
-    Label8->setGeometry(566, 130, 12, 17);
 
     LabeledEdit1 = new TLabeledEdit(QStringLiteral("Marker interval"), this);
-    LabeledEdit1->setGeometry(413, 182, 60, 22);
     LabeledEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     Label9 = new TOverrideLabel(this);
-    Label9->setGeometry(480, 185, 12, 17);
     LabeledEdit2 = new TLabeledEdit(QStringLiteral("Label"), this);
-    LabeledEdit2->setGeometry(413, 230, 170, 22);
 
-    Label5 = Text(QStringLiteral("Position"), this, 366, 268, 47);
+    Label5 = new QLabel(QStringLiteral("Position"), this);
     ComboBox3 = new QComboBox(this);
-    ComboBox3->setGeometry(413, 264, 100, 24);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
     Edit1 = new QLineEdit(this);
-    Edit1->setGeometry(520, 264, 63, 22);
 
-    Button1 = Button(QStringLiteral("OK"), this, 440, 325);
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setDefault(true);
-    Button2 = Button(QStringLiteral("Cancel"), this, 525, 325);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+
+    // One grid or two side by side; the Select button under them, centred.
+    auto* values = new QGridLayout(Card1);
+    values->setContentsMargins(0, 0, 0, 0);
+    values->setHorizontalSpacing(6);
+    values->setVerticalSpacing(4);
+    values->addWidget(Label1, 0, 0);
+    values->addWidget(Label2, 0, 1);
+    values->addWidget(ListBox1, 1, 0);
+    values->addWidget(ListBox2, 1, 1);
+    values->addWidget(SpeedButton2, 2, 0, 1, 2, Qt::AlignHCenter);
+    values->setRowStretch(1, 1);
+    auto* zoom = new QHBoxLayout;
+    zoom->addWidget(ComboBox4);
+    zoom->addWidget(SpeedButton3);
+    zoom->addStretch(1);
+    auto* picture = new QVBoxLayout(Card2);
+    picture->setContentsMargins(0, 0, 0, 0);
+    picture->addWidget(ScrollBox1, 1);
+    picture->addLayout(zoom);
+    CardPanel1->setFixedWidth(190);
+
+    auto* selected = new QVBoxLayout;
+    selected->setSpacing(4);
+    selected->addWidget(Label3);
+    selected->addWidget(ListBox3, 1);
+    selected->addWidget(SpeedButton1, 0, Qt::AlignHCenter);
+
+    // Each field with its override mark beside it; the Line and Marker boxes come when the
+    // editor opens and take the first column of their rows.
+    auto* style = new QGridLayout;
+    style->setVerticalSpacing(12);
+    style->addWidget(Label4, kColorRow, 0);
+    style->addWidget(ColorBox1, kColorRow, 1, 1, 2);
+    style->addWidget(Label6, kColorRow, 3);
+    style->addWidget(ComboBox1, kLineRow, 1, 1, 2);
+    style->addWidget(Label7, kLineRow, 3);
+    style->addWidget(ComboBox2, kMarkerRow, 1, 1, 2);
+    style->addWidget(Label8, kMarkerRow, 3);
+    auto* interval = new QHBoxLayout;
+    interval->addLayout(LabeledEditCell(LabeledEdit1));
+    interval->addWidget(Label9, 0, Qt::AlignBottom);
+    interval->addStretch(1);
+    style->addLayout(interval, kMarkerRow + 1, 0, 1, 4);
+    style->addLayout(LabeledEditCell(LabeledEdit2), kMarkerRow + 2, 0, 1, 3);
+    style->addWidget(Label5, kMarkerRow + 3, 0);
+    style->addWidget(ComboBox3, kMarkerRow + 3, 1);
+    style->addWidget(Edit1, kMarkerRow + 3, 2);
+    style->setRowStretch(kMarkerRow + 4, 1);
+    style->setColumnStretch(1, 1);
+    style->setColumnStretch(2, 1);
+    styleFields_ = style;
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setHorizontalSpacing(10);
+    layout->addWidget(CardPanel1, 0, 0, 2, 1);
+    layout->addLayout(selected, 0, 1, 2, 1);
+    layout->addLayout(style, 0, 2);
+    layout->addLayout(ButtonRow({Button1, Button2}), 1, 2);
+    layout->setColumnStretch(1, 3);
+    layout->setColumnStretch(2, 4);
+    FixDialogSize(this, QSize(611, 361));
 
     for (QListWidget* list : {ListBox1, ListBox2})
         connect(list, &QListWidget::itemSelectionChanged, this, [this] {
@@ -280,14 +321,16 @@ void TForm4::InitStyleControls()
     ColorBox1->SetItemIndex(-1);
     ColorIndex = -1;
     LineCheck = new TThreeStateCheckBox(this);
-    LineCheck->setGeometry(413, 90, 41, 17);
+    LineCheck->setFixedSize(41, 17);
+    styleFields_->addWidget(LineCheck, kLineRow, 0);
     LineCheck->SetStyle(1);
     LineCheck->SetCaption(QStringLiteral("Line"));
     LineCheck->OnClick = [this](TThreeStateCheckBox*) { TSCheckBox1Click(); };
     ComboBox1->SetItemIndex(0);
     LineIndex = 0;
     MarkerCheck = new TThreeStateCheckBox(this);
-    MarkerCheck->setGeometry(413, 130, 60, 17);
+    MarkerCheck->setFixedSize(60, 17);
+    styleFields_->addWidget(MarkerCheck, kMarkerRow, 0);
     MarkerCheck->SetStyle(1);
     MarkerCheck->SetCaption(QStringLiteral("Marker"));
     MarkerCheck->OnClick = [this](TThreeStateCheckBox*) { TSCheckBox2Click(); };
@@ -300,10 +343,7 @@ bool TForm4::OpenOneGrid(int grid, const SVaxisScalar& e)
 {
     Label2->setVisible(false);
     ListBox2->setVisible(false);
-    Label1->resize(150, Label1->height());
-    ListBox1->resize(150, ListBox1->height());
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    SpeedButton2->move((ListBox1->width() - SpeedButton2->width()) / 2 + ListBox1->x(), SpeedButton2->y());
 
     int n = 0;
     int table = -1;
@@ -408,12 +448,8 @@ bool TForm4::OpenTwoGrids(int grid1, int grid2, const SVaxisScalar& e)
     CardPanel1->SetActiveCardIndex(0);
     Label2->setVisible(true);
     ListBox2->setVisible(true);
-    Label1->resize(89, Label1->height());
-    ListBox1->resize(89, ListBox1->height());
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
-    SpeedButton2->move(
-        (ListBox2->x() + ListBox1->x() + ListBox2->width() - SpeedButton2->width()) / 2, SpeedButton2->y());
     int mask1 = 0, mask2 = 0, n1 = 0, n2 = 0, t1 = -1, t2 = -1;
     if (!ReadGrid(grid1, mask1, n1, t1, Values1) || !ReadGrid(grid2, mask2, n2, t2, Values2))
         return NothingToSelect();
@@ -679,6 +715,10 @@ void TForm4::PreparePicture()
     const size_t candidates = static_cast<size_t>(Mode == 4 ? ElementCount : ValueCount1);
     PointState.assign(candidates, 0);
     pickedAt_.assign(candidates, -1);
+    // The picture takes its box's size before the dialog shows, when the panel has not yet
+    // placed the card it has just turned to: place it now.
+    CardPanel1->layout()->setGeometry(CardPanel1->contentsRect());
+    Card2->layout()->setGeometry(Card2->rect());
     const int clientW = ScrollBox1->width() - 2 * ScrollBox1->frameWidth();
     const int clientH = ScrollBox1->height() - 2 * ScrollBox1->frameWidth();
     Coord = std::make_unique<RCoord>(clientW, clientH);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QGridLayout;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -207,6 +208,7 @@ private:
     TElementIndex cells_;
     TPointIndex points_;
     std::vector<int> pickedAt_; // place of each candidate in Picked, -1 when not picked
+    QGridLayout* styleFields_ = nullptr; // the style fields' rows, which the Line and Marker boxes join
 };
 
 // The editor while it is open.

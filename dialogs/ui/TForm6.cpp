@@ -6,11 +6,13 @@
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace korva {
 
@@ -107,23 +109,17 @@ TForm6::TForm6(QWidget* owner, TKorvaHost& host)
 {
     setWindowTitle(QStringLiteral("Data"));
     ApplyDialogLook(this, Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(537, 347);
 
     Label1 = new QLabel(QStringLiteral("Total data count : "), this);
-    Label1->setGeometry(8, 8, 260, 16);
     ListBox1 = new TListBox(this);
-    ListBox1->setGeometry(8, 26, 260, 252);
     QFont listFont(QStringLiteral("Courier New"));
     listFont.setStyleHint(QFont::Monospace);
     listFont.setPixelSize(12);
     ListBox1->setFont(listFont); // the lines line up their columns with blanks
     LabeledEdit1 = new TLabeledEdit(QStringLiteral("Variable name : "), this);
-    LabeledEdit1->setGeometry(8, 306, 260, 21);
 
     Label2 = new QLabel(QStringLiteral("parameters"), this);
-    Label2->setGeometry(280, 8, 249, 16);
     TreeView1 = new QTreeView(this);
-    TreeView1->setGeometry(280, 26, 249, 270);
     TreeView1->setHeaderHidden(true);
     TreeView1->setUniformRowHeights(true); // rows are laid out without asking each one
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -132,11 +128,29 @@ TForm6::TForm6(QWidget* owner, TKorvaHost& host)
     TreeView1->setModel(TreeModel);
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setGeometry(366, 305, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(454, 305, 75, 25);
     Button2->setAutoDefault(false);
+
+    // The variables with the name edit under them; the chosen one's parameters beside them.
+    auto* variables = new QVBoxLayout;
+    variables->setSpacing(2);
+    variables->addWidget(Label1);
+    variables->addWidget(ListBox1, 1);
+    variables->addSpacing(8);
+    variables->addLayout(LabeledEditCell(LabeledEdit1));
+    auto* parameters = new QVBoxLayout;
+    parameters->setSpacing(2);
+    parameters->addWidget(Label2);
+    parameters->addWidget(TreeView1, 1);
+    parameters->addSpacing(8);
+    parameters->addLayout(ButtonRow({Button1, Button2}));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 12);
+    layout->setSpacing(12);
+    layout->addLayout(variables, 1);
+    layout->addLayout(parameters, 1);
+    FixDialogSize(this, QSize(537, 347));
 
     connect(ListBox1, &TListBox::Click, this, &TForm6::ListBox1Click);
     connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);

@@ -93,7 +93,7 @@ TForm19::TForm19(QWidget* owner, TKorvaHost& host)
     LabeledEdit2 = NewEdit(this, 372 + kColumnShift, 56, 100, true);
     LabeledEdit2Label->setBuddy(LabeledEdit2);
 
-    Label2 = NewLabel(QStringLiteral("Bold"), this, 262 + kColumnShift, 88, 30);
+    Label2 = NewLabel(QStringLiteral("Bold"), this, 262 + kColumnShift, 88, 28);
     Label3 = NewLabel(QStringLiteral("Italic"), this, 290 + kColumnShift, 88, 40);
     Label4 = NewLabel(QStringLiteral("Postscript font name"), this, 332 + kColumnShift, 88, 150);
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 namespace korva {
 
@@ -384,6 +385,15 @@ void TLabeledEdit::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
     PlaceLabel();
+}
+
+QVBoxLayout* LabeledEditCell(TLabeledEdit* edit)
+{
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(1); // where the edit places its caption itself
+    cell->addWidget(edit->EditLabel());
+    cell->addWidget(edit);
+    return cell;
 }
 
 void TLabeledEdit::setVisible(bool visible)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace korva {
 
@@ -217,6 +218,9 @@ private:
     void PlaceLabel();
     QLabel* label_;
 };
+
+// The edit with its caption above it, as one cell of a layout.
+QVBoxLayout* LabeledEditCell(TLabeledEdit* edit);
 
 // A surface drawn by its OnPaint callback on a canvas, on the window's background.
 class TDrawBox : public QWidget {

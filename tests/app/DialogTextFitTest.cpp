@@ -1,5 +1,6 @@
 // Every dialog and card shows its texts whole: its title fits its width, and no label, button,
-// box, group title or combo entry is cut by its control or by the window around it.
+// box, group title or combo entry is cut by its control or by the window around it; and every
+// control lies inside the control that holds it, clear of its neighbours.
 #include "app/DocumentFile.h"
 #include "dialogs/ui/TForm12.h"
 #include "dialogs/ui/TForm13.h"
@@ -20,6 +21,7 @@
 #include "output/WebSite.h"
 #include "platform/Registry.h"
 #include "platform/ui/DialogControls.h"
+#include "support/DialogLayout.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ImportedExample.h"
 #include "support/ScopedEnvironment.h"
@@ -283,7 +285,7 @@ TEST_F(DialogTextFit, EveryDialogAndCardShowsItsTextsWhole)
         int checked = 0;
         c.open([&](QWidget* window) {
             ++checked;
-            const QStringList misfits = Misfits(window);
+            const QStringList misfits = Misfits(window) + testing::LayoutFaults(window);
             EXPECT_TRUE(misfits.isEmpty()) << window->windowTitle().toStdString() << ":\n"
                                            << misfits.join(u'\n').toStdString();
         });

@@ -3,11 +3,16 @@
 // the bundled examples.
 #include "app/DocumentFile.h"
 #include "dialogs/FrameSettingRules.h"
+#include "dialogs/ui/ContourCard.h"
+#include "dialogs/ui/CurveStyleLists.h"
 #include "dialogs/ui/GraphColorBox.h"
+#include "dialogs/ui/NormalCard.h"
+#include "dialogs/ui/ParametricCard.h"
 #include "dialogs/ui/TForm2.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
 #include "support/ImportedExample.h"
+#include "support/DialogLayout.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
@@ -15,11 +20,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace korva {
 namespace {
@@ -90,7 +99,6 @@ TEST(FrameSettingsDialog, OpensOnAWorkingCopyOfTheDocumentsFrames)
     TForm2& form = dialog.form;
     EXPECT_FALSE(example.host.redraw);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Frame Settings"));
-    EXPECT_EQ(form.size(), QSize(666, 449));
     EXPECT_EQ(form.ScalarCount, 3);
     EXPECT_EQ(form.ScalarName(1), QStringLiteral("Growth"));
     EXPECT_EQ(dialog.Lines(), QStringList {"Frame1 : Normal plot: three variables over x [x]"});
@@ -114,6 +122,84 @@ TEST(FrameSettingsDialog, OpensOnAWorkingCopyOfTheDocumentsFrames)
     EXPECT_NE(form.ScalarName(7), form.ScalarName(0));
     EXPECT_EQ(form.ScalarInfo(7).selectionKind, 0);
     EXPECT_EQ(form.ScalarInfo(-1).parameters, 0);
+}
+
+// Each kind's card as a user meets it: the dialog about its designed 666 x 449, every control
+// whole inside its group and clear of the others, and Tab going from the frame list through
+// the title, the kinds and the card's controls to OK and Cancel.
+TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder)
+{
+    struct Case {
+        const char* document;
+        std::function<std::vector<QWidget*>(TForm2&)> card; // the card's controls in tab order
+    };
+    const Case cases[] = {
+        {"normal.Korva",
+            [](TForm2& form) {
+                auto* c = static_cast<TNormalCard*>(form.NormalCard());
+                return std::vector<QWidget*> {c->RadioButton4, c->RadioButton5, c->RadioButton6, c->CheckBox3,
+                    c->Edit3, c->Edit4, c->LabeledEdit2, c->LabeledEdit3, c->BitBtn5, c->ListBox1, c->BitBtn6,
+                    c->BitBtn7, c->BitBtn8, c->BitBtn10, c->LabeledEdit4, c->LabeledEdit5, c->LabeledEdit18,
+                    c->ColorBox1, c->CheckBox1, c->ComboBox1, c->CheckBox2, c->ComboBox2, c->ComboBox3, c->Edit1};
+            }},
+        {"parametric.Korva",
+            [](TForm2& form) {
+                auto* c = static_cast<TParametricCard*>(form.ParametricCard());
+                return std::vector<QWidget*> {c->RadioButton7, c->RadioButton8, c->CheckBox12, c->Edit5, c->Edit6,
+                    c->SpeedButton6, c->SpeedButton7, c->ComboBox8, c->SpeedButton4, c->SpeedButton5,
+                    c->LabeledEdit17, c->ComboBox9, c->ComboBox14, c->LabeledEdit13, c->LabeledEdit14,
+                    c->ComboBox10, c->ComboBox15, c->LabeledEdit15, c->LabeledEdit16, c->ColorBox2, c->CheckBox9,
+                    c->ComboBox11, c->CheckBox10, c->ComboBox12, c->LabeledEdit19, c->ComboBox13, c->Edit2};
+            }},
+        {"contour-grid.Korva",
+            [](TForm2& form) {
+                auto* c = static_cast<TContourCard*>(form.ContourCard());
+                return std::vector<QWidget*> {c->ComboBox4, c->LabeledEdit7, c->LabeledEdit8, c->LabeledEdit20,
+                    c->SpeedButton3, c->SpeedButton8, c->CheckBox5, c->ComboBox7, c->CheckBox6, c->CheckBox13,
+                    c->CheckBox8, c->CheckBox11, c->CheckBox7, c->ListBox2, c->LabeledEdit9, c->LabeledEdit11,
+                    c->LabeledEdit10, c->SpeedButton1, c->SpeedButton2, c->CheckBox4, c->ComboBox5, c->ComboBox6,
+                    c->LabeledEdit6, c->LabeledEdit12};
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        Example example(c.document);
+        FrameSettingsDialog dialog(example.host);
+        TForm2& form = dialog.form;
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_NEAR(form.width(), 666, 666 / 10);
+        EXPECT_NEAR(form.height(), 449, 449 / 10);
+        const QStringList faults = testing::LayoutFaults(&form);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+
+        std::vector<QWidget*> order {form.CheckListBox1, form.BitBtn1, form.BitBtn9, form.BitBtn2, form.BitBtn3,
+            form.BitBtn4, form.LabeledEdit1, form.RadioButton1, form.RadioButton2, form.RadioButton3};
+        for (QWidget* w : c.card(form))
+            order.push_back(w);
+        order.push_back(form.Button1);
+        order.push_back(form.Button2);
+        // A control Tab can reach: shown, enabled and taking focus from Tab; a group of radio
+        // buttons is one stop (the arrow keys move within it).
+        std::vector<QWidget*> reachable;
+        for (QWidget* w : order) {
+            const bool groupReached = qobject_cast<QRadioButton*>(w)
+                && std::any_of(reachable.begin(), reachable.end(), [w](QWidget* r) {
+                       return qobject_cast<QRadioButton*>(r) && r->parentWidget() == w->parentWidget();
+                   });
+            if (w->isVisibleTo(&form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !groupReached)
+                reachable.push_back(w);
+        }
+        const std::vector<QWidget*> walk = testing::TabWalk(form.CheckListBox1);
+        // Each control as its place in the expected order, so that a difference reads at once.
+        const auto names = [&order](const std::vector<QWidget*>& widgets) {
+            QStringList list;
+            for (QWidget* w : widgets)
+                list << QStringLiteral("%1#%2").arg(testing::ControlName(w)).arg(std::find(order.begin(), order.end(), w) - order.begin());
+            return list.join(u' ').toStdString();
+        };
+        EXPECT_EQ(names(testing::TabOrderOf(walk, order)), names(reachable));
+    }
 }
 
 TEST(FrameSettingsDialog, NewCopyMoveAndDeleteKeepListAndFramesInStep)

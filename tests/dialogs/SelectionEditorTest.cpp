@@ -1,6 +1,7 @@
 #include "dialogs/ui/CurveStyleLists.h"
 #include "dialogs/ui/TForm4.h"
 #include "dialogs/ui/TThreeStateCheckBox.h"
+#include "support/DialogLayout.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/dialogs/DialogTestStores.h"
 
@@ -8,9 +9,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace korva {
 namespace {
@@ -208,7 +214,7 @@ TEST(SelectionEditor, ElementPictureKeepsFoundElementsAndPicksByClicking)
     bool lime = false;
     for (int x = c.calcPX(0) - 2; x <= c.calcPX(2) + 2 && !lime; ++x)
         for (int y = c.calcPY(2) - 2; y <= c.calcPY(0) + 2 && !lime; ++y)
-            lime = image.pixelColor(x, y) == QColor(0, 255, 0);
+            lime = image.valid(x, y) && image.pixelColor(x, y) == QColor(0, 255, 0);
     EXPECT_TRUE(lime);
     EXPECT_TRUE(ed.form->SpeedButton3->isEnabled());
 
@@ -262,6 +268,39 @@ TEST(SelectionEditor, CoupledGridPictureMarksStoredPointsAndAddsPicks)
     EXPECT_EQ(ed.form->PaintBox1->width(), 2 * width);
     EXPECT_EQ(ed.form->PointState[1], 2);
     EXPECT_EQ(ed.form->ComboBox4->itemText(5), "750%");
+}
+
+// Whatever the candidates, a value list, two lists side by side or a picture, the editor
+// shows every control whole and apart, and a picture at 100 % fills its box without scrolling.
+TEST(SelectionEditor, EachKindOfCandidatesShowsWholeAndThePictureFillsItsBox)
+{
+    const std::vector<std::vector<int>> triangles = {{1, 2, 3}, {2, 4, 5}};
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<RKorvaDataLoader>()> store;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"one grid", [] { return StoreTX({0, 0.5, 1}); }, false},
+        {"two grids", [] { return StoreTXY(); }, false},
+        {"coupled grid", [&] { return StoreCoupled(kPoints, triangles); }, true},
+        {"elements", [&] { return StoreElements(kPoints, triangles); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor ed(c.store(), {});
+        ASSERT_TRUE(ed.form->FormShow());
+        ed.form->show();
+        const QStringList faults = testing::LayoutFaults(ed.form.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        if (c.picture) {
+            const QWidget* viewport = ed.form->ScrollBox1->viewport();
+            EXPECT_GE(ed.form->PaintBox1->width(), 150);
+            EXPECT_LE(ed.form->PaintBox1->width(), viewport->width());
+            EXPECT_LE(ed.form->PaintBox1->height(), viewport->height());
+            EXPECT_EQ(ed.form->ScrollBox1->horizontalScrollBar()->maximum(), 0);
+        }
+    }
 }
 
 TEST(SelectionEditor, MixedAndInheritedColourWithOverrideRemoval)

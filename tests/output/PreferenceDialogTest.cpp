@@ -80,9 +80,14 @@ TEST_F(PreferenceDialogTest, ShowsTheMainWindowsValuesAndOkStoresThem)
         SCOPED_TRACE(k);
         ASSERT_NE(form->FontLabel[k], nullptr);
         EXPECT_EQ(form->FontLabel[k]->text(), captions[k]);
-        // Wider than the old 140 pixels, for captions drawn in a wide face.
-        EXPECT_EQ(form->FontLabel[k]->geometry().topLeft(), QPoint(16, 110 + 27 * k));
-        EXPECT_EQ(form->FontLabel[k]->height(), 17);
+        // One row per font, in order, the caption left of its face list; wider than the old 140
+        // pixels, for captions drawn in a wide face.
+        if (k > 0) {
+            EXPECT_GE(form->FontLabel[k]->y(), form->FontLabel[k - 1]->geometry().bottom());
+        }
+        EXPECT_LE(form->FontLabel[k]->geometry().right(), form->FontCombo[k]->x());
+        EXPECT_TRUE(form->FontLabel[k]->geometry().intersects(
+            QRect(0, form->FontCombo[k]->y(), form->width(), form->FontCombo[k]->height())));
         EXPECT_GE(form->FontLabel[k]->width(), 140);
         EXPECT_EQ(form->FontCombo[k]->currentText(), "DejaVu Sans");
         EXPECT_EQ(form->PSFontEdit[k]->text(), QStringLiteral("Helvetica%1").arg(k));
