@@ -2,8 +2,11 @@
 
 #include "plots/ExactPredicates.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace korva {
 
@@ -15,6 +18,26 @@ inline double Cross(double ax, double ay, double bx, double by) { return ax * by
 inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
 
 constexpr int kNoMatch = -100;
+
+// Asks for large pages under the whole large pages of a buffer that is not yet written: the
+// triangulation reaches all over its arrays at random, and with small pages nearly every
+// access would miss the address cache, and every first touch would fault.
+void AdviseLargePages(const void* data, size_t bytes)
+{
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large - 1) & ~(large - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <class T>
+void AdviseLargePages(const std::vector<T>& v)
+{
+    AdviseLargePages(v.data(), v.capacity() * sizeof(T));
+}
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 
 } // namespace
 
@@ -95,6 +118,8 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     if (dx > 0.0 && dy > 0.0 && std::min(dx, dy) >= 1e-60 && magnitude <= 1e60) {
         mesh->gridPoint.reserve(static_cast<size_t>(n) + 3);
         mesh->cell.reserve(2 * static_cast<size_t>(n) + 1);
+        AdviseLargePages(mesh->gridPoint);
+        AdviseLargePages(mesh->cell);
         if (!scanLocate) {
             // A pyramid of square bucket grids over the box, 1, 2x2, 4x4 ... up to about two
             // points per finest bucket; a query starts from the finest bucket that has a hint.
@@ -110,13 +135,21 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
             margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
             xy_.clear();
             xy_.reserve(static_cast<size_t>(n) + 3);
+            AdviseLargePages(xy_);
             for (const RGridPoint& g : mesh->gridPoint)
                 xy_.push_back({g.x, g.y});
             lastCell_ = 0;
             locatorOn_ = true;
         }
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            // The walks of the next two points start where their buckets point: ask for the
+            // start cell two points ahead and, once it is near, for its nodes one point ahead.
+            if (locatorOn_ && i + 2 < n)
+                PrefetchStart(x[i + 2], y[i + 2], false);
+            if (locatorOn_ && i + 1 < n)
+                PrefetchStart(x[i + 1], y[i + 1], true);
             MeshInsertPoint(x[i], y[i], -1, 2, 0, 0.0);
+        }
         locatorOn_ = false;
         hint_.clear();
         hint_.shrink_to_fit();
@@ -416,6 +449,32 @@ void RDelaunay::FinestBucket(double x, double y, int& i, int& j) const
     j = static_cast<int>(std::clamp((y - yMin) / bucketH_ * side, 0.0, side - 1.0));
 }
 
+int RDelaunay::StartCell(double x, double y) const
+{
+    int bi = 0, bj = 0;
+    FinestBucket(x, y, bi, bj);
+    for (int l = levels_ - 1; l >= 0; --l) {
+        const int h = hint_[static_cast<size_t>(Bucket(l, bi, bj))];
+        if (h >= 0 && h < static_cast<int>(mesh->cell.size()))
+            return h;
+    }
+    return lastCell_;
+}
+
+void RDelaunay::PrefetchStart(double x, double y, bool nodes) const
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    const int c = StartCell(x, y);
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    if (!nodes) {
+        Prefetch(&t);
+        return;
+    }
+    for (const int v : t.node)
+        Prefetch(&xy_[static_cast<size_t>(v)]);
+}
+
 int RDelaunay::Bucket(int level, int i, int j) const
 {
     // A coarser level halves the finest indices once per level. Level l's buckets follow those
@@ -434,6 +493,9 @@ int RDelaunay::Walk(int start, double x, double y)
     int c = start;
     for (long long step = 0; step < limit; ++step) {
         const RCellTriangle& t = cells[c];
+        // The next cell and the one node of it not yet read are one of these three pairs: ask
+        // for all of them together rather than one after the other.
+        PrefetchAround(c);
         random_ ^= random_ << 13;
         random_ ^= random_ >> 17;
         random_ ^= random_ << 5;
@@ -465,17 +527,7 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return kNoMatch;
-    int start = lastCell_;
-    int bi = 0, bj = 0;
-    FinestBucket(x, y, bi, bj);
-    for (int l = levels_ - 1; l >= 0; --l) {
-        const int h = hint_[static_cast<size_t>(Bucket(l, bi, bj))];
-        if (h >= 0 && h < static_cast<int>(mesh->cell.size())) {
-            start = h;
-            break;
-        }
-    }
-    const int home = Walk(start, x, y);
+    const int home = Walk(StartCell(x, y), x, y);
     if (home < 0)
         return kNoMatch;
 
@@ -671,6 +723,17 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
         opposite = -1;
 }
 
+void RDelaunay::PrefetchAround(int c) const
+{
+    const RCellTriangle* cells = mesh->cell.data();
+    const RCellTriangle& t = cells[c];
+    for (int k = 0; k < 3; ++k)
+        if (t.neighbor[k] >= 0 && t.opposite[k] >= 0) {
+            Prefetch(&cells[t.neighbor[k]]);
+            Prefetch(&xy_[static_cast<size_t>(t.opposite[k])]);
+        }
+}
+
 void RDelaunay::swapTriangle()
 {
     // Each flip removes an illegal edge; a mesh of flat cells could flip forever, so the
@@ -678,6 +741,9 @@ void RDelaunay::swapTriangle()
     long long budget = 64 + 16 * static_cast<long long>(mesh->cell.size());
     while (swapCount > 0) {
         const int c = swapStack[static_cast<size_t>(swapCount - 1)];
+        // The in-circle tests read the nodes across the cell's edges, a flip the cell across.
+        if (locatorOn_)
+            PrefetchAround(c);
         bool flipped = false;
         for (int i = 0; i < 3 && budget > 0; ++i) {
             int P = -1, d = -1;
@@ -721,6 +787,8 @@ void RDelaunay::Flip(int c, int i, int d, int P)
     const int A = co.node[i], B = co.node[(i + 1) % 3], C = co.node[(i + 2) % 3];
     const int cB = (i + 1) % 3, cC = (i + 2) % 3;
     const int dB = dn.corner(B), dC = dn.corner(C);
+    if (locatorOn_)
+        PrefetchAround(d);
     Relink(co.neighbor[cB], co.opposite[cB], P, d);
     Relink(co.neighbor[cC], co.opposite[cC], P, c);
     Relink(dn.neighbor[dB], dn.opposite[dB], A, d);

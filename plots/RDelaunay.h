@@ -145,6 +145,13 @@ private:
     void FinestBucket(double x, double y, int& i, int& j) const;
     int Bucket(int level, int i, int j) const;
     int Walk(int start, double x, double y);
+    // Where the walk towards (x, y) starts: the hint of the finest bucket that has one.
+    int StartCell(double x, double y) const;
+    // Asks the memory for what the walk towards (x, y) will read first: its start cell, or
+    // (once that is near) the cell's nodes.
+    void PrefetchStart(double x, double y, bool nodes) const;
+    // Asks for the cells across the cell's edges and the nodes across them.
+    void PrefetchAround(int c) const;
     struct XY {
         double x, y;
     };
