@@ -142,12 +142,14 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
             locatorOn_ = true;
         }
         for (int i = 0; i < n; ++i) {
-            // The walks of the next two points start where their buckets point: ask for the
-            // start cell two points ahead and, once it is near, for its nodes one point ahead.
+            // The walks of the next points start where their buckets point: ask for the bucket
+            // three points ahead, its cell two points ahead and the cell's nodes one ahead.
+            if (locatorOn_ && i + 3 < n)
+                PrefetchStart(x[i + 3], y[i + 3], 0);
             if (locatorOn_ && i + 2 < n)
-                PrefetchStart(x[i + 2], y[i + 2], false);
+                PrefetchStart(x[i + 2], y[i + 2], 1);
             if (locatorOn_ && i + 1 < n)
-                PrefetchStart(x[i + 1], y[i + 1], true);
+                PrefetchStart(x[i + 1], y[i + 1], 2);
             MeshInsertPoint(x[i], y[i], -1, 2, 0, 0.0);
         }
         locatorOn_ = false;
@@ -461,13 +463,18 @@ int RDelaunay::StartCell(double x, double y) const
     return lastCell_;
 }
 
-void RDelaunay::PrefetchStart(double x, double y, bool nodes) const
+void RDelaunay::PrefetchStart(double x, double y, int stage) const
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
-    const int c = StartCell(x, y);
-    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
-    if (!nodes) {
+    if (stage == 0) {
+        int bi = 0, bj = 0;
+        FinestBucket(x, y, bi, bj);
+        Prefetch(&hint_[static_cast<size_t>(Bucket(levels_ - 1, bi, bj))]);
+        return;
+    }
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(StartCell(x, y))];
+    if (stage == 1) {
         Prefetch(&t);
         return;
     }
@@ -599,6 +606,11 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     if (r == 0) {
         const RCellTriangle old = cells[static_cast<size_t>(c)];
         const int C0 = old.node[0], C1 = old.node[1], C2 = old.node[2];
+        // A flip across an outer edge rewires the cells beyond the neighbour: ask for them now.
+        if (locatorOn_)
+            for (const int b : old.neighbor)
+                if (b >= 0)
+                    PrefetchAround(b);
         Relink(old.neighbor[0], old.opposite[0], p, N + 1);
         Relink(old.neighbor[1], old.opposite[1], p, c);
         Relink(old.neighbor[2], old.opposite[2], p, N);

@@ -147,9 +147,9 @@ private:
     int Walk(int start, double x, double y);
     // Where the walk towards (x, y) starts: the hint of the finest bucket that has one.
     int StartCell(double x, double y) const;
-    // Asks the memory for what the walk towards (x, y) will read first: its start cell, or
-    // (once that is near) the cell's nodes.
-    void PrefetchStart(double x, double y, bool nodes) const;
+    // Asks the memory for what the walk towards (x, y) will read first, one stage of the chain
+    // at a time: 0 the finest bucket, 1 the start cell, 2 (once that is near) its nodes.
+    void PrefetchStart(double x, double y, int stage) const;
     // Asks for the cells across the cell's edges and the nodes across them.
     void PrefetchAround(int c) const;
     struct XY {
