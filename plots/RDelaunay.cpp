@@ -537,8 +537,53 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
     const int home = Walk(StartCell(x, y), x, y);
     if (home < 0)
         return kNoMatch;
-
+    if (DeepInside(home, x, y)) {
+        cell = otherCell = home;
+        return 0;
+    }
     return SearchFrom(home, xy_.data(), margin_, x, y, cell, otherCell, node, otherNode);
+}
+
+// Whether the point lies inside the cell farther than twice the margin from each of its edges
+// while each neighbour turns counter-clockwise beyond the shared edge. Then no node is within
+// the tolerance of the point, no edge within reach, the cell holds it by the scan's own sign
+// tests and no other cell comes near it: the scan's answer is the cell, found without the
+// search around it. The signs are taken as the scan and the search take them.
+bool RDelaunay::DeepInside(int home, double x, double y) const
+{
+    const XY* g = xy_.data();
+    const RCellTriangle* cells = mesh->cell.data();
+    const RCellTriangle& t = cells[home];
+    const double reach = 2.0 * margin_;
+    for (int e = 0; e < 3; ++e) {
+        const XY& a = g[t.node[(e + 1) % 3]];
+        const XY& b = g[t.node[(e + 2) % 3]];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double s = Cross(ex, ey, x - a.x, y - a.y);
+        if (!(s > 0.0 && s * s > reach * reach * (ex * ex + ey * ey)))
+            return false;
+    }
+    for (int e = 0; e < 3; ++e) {
+        const int d = t.neighbor[e];
+        if (d < 0)
+            continue;
+        const int ia = t.node[(e + 1) % 3], ib = t.node[(e + 2) % 3];
+        const RCellTriangle& u = cells[d];
+        const int ka = u.corner(ia), kb = u.corner(ib);
+        if (ka < 0 || kb < 0 || ka == kb)
+            return false;
+        const XY& p0 = g[u.node[0]];
+        const XY& p1 = g[u.node[1]];
+        const XY& p2 = g[u.node[2]];
+        if (!(Cross(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) > 0.0))
+            return false;
+        const XY& a = g[ia];
+        const XY& b = g[ib];
+        const XY& q = g[u.node[3 - ka - kb]];
+        if (Cross(b.x - a.x, b.y - a.y, q.x - a.x, q.y - a.y) > 0.0)
+            return false;
+    }
+    return true;
 }
 
 void RDelaunay::Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour)

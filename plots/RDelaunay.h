@@ -127,6 +127,7 @@ private:
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    bool DeepInside(int home, double x, double y) const;
     int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     bool ClearlyOutside(double x, double y);
     template <class Point>
