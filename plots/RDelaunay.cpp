@@ -19,9 +19,9 @@ inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0
 
 constexpr int kNoMatch = -100;
 
-// Asks for large pages under the whole large pages of a buffer that is not yet written: the
-// triangulation reaches all over its arrays at random, and with small pages nearly every
-// access would miss the address cache, and every first touch would fault.
+// Asks the kernel to back a buffer, before it is written, with large pages (its ends keep small
+// ones): the triangulation reaches all over its arrays at random, and with small pages nearly
+// every access would miss the address cache and every first touch of a page would fault.
 void AdviseLargePages(const void* data, size_t bytes)
 {
     constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
