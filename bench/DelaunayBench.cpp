@@ -1,6 +1,7 @@
 // Delaunay triangulation of uniform random nodes (1e4, 1e5, 1e6 by default) in their given
 // order, beside scipy.spatial.Delaunay (python3-scipy) and, when it was found at configure time,
-// CGAL's Delaunay_triangulation_2 (libcgal-dev) on the same nodes; best of a few runs each.
+// CGAL's Delaunay_triangulation_2 (libcgal-dev) on the same nodes; best of a few rounds each.
+// A round runs each program once in turn, so that a busy machine slows all of them alike.
 //
 //   delaunay_bench [N ...]
 #include "plots/RDelaunay.h"
@@ -59,25 +60,30 @@ int main(int argc, char** argv)
             return 1;
         }
         std::fclose(out);
-        const int repeats = n >= 1000000 ? 3 : 5;
+        const int rounds = n >= 1000000 ? 3 : 5;
         double korva = 1e300;
         size_t cells = 0;
-        for (int r = 0; r < repeats; ++r) {
-            RTriangleMesh mesh;
-            RDelaunay delaunay(&mesh);
-            QElapsedTimer timer;
-            timer.start();
-            delaunay.CreateMeshByPoint(n, x.data(), y.data());
-            korva = std::min(korva, timer.nsecsElapsed() / 1e9);
-            cells = mesh.cell.size();
-        }
-        const double scipy = Reference(std::string(KORVA_BENCH_PYTHON) + " " + KORVA_BENCH_DIR
-            + "/contour_reference.py delaunay " + data + " " + std::to_string(repeats));
+        // The best of the rounds; a failed run (negative) counts only when no run succeeds.
+        auto best = [](double sofar, double seconds) {
+            return seconds < 0.0 ? sofar : (sofar < 0.0 ? seconds : std::min(sofar, seconds));
+        };
+        double scipy = -1.0, cgal = -1.0;
+        for (int r = 0; r < rounds; ++r) {
+            {
+                RTriangleMesh mesh;
+                RDelaunay delaunay(&mesh);
+                QElapsedTimer timer;
+                timer.start();
+                delaunay.CreateMeshByPoint(n, x.data(), y.data());
+                korva = std::min(korva, timer.nsecsElapsed() / 1e9);
+                cells = mesh.cell.size();
+            }
+            scipy = best(scipy, Reference(std::string(KORVA_BENCH_PYTHON) + " " + KORVA_BENCH_DIR
+                + "/contour_reference.py delaunay " + data + " 1"));
 #ifdef KORVA_CGAL_BENCH
-        const double cgal = Reference(std::string(KORVA_CGAL_BENCH) + " " + data + " " + std::to_string(repeats) + " 2>/dev/null");
-#else
-        const double cgal = -1.0;
+            cgal = best(cgal, Reference(std::string(KORVA_CGAL_BENCH) + " " + data + " 1 2>/dev/null"));
 #endif
+        }
         auto ratio = [&](double other) { return other > 0.0 ? other / korva : 0.0; };
         std::printf("%-9d %10zu %10.4f %10.4f %10.4f %8.2fx %8.2fx\n", n, cells, korva, scipy, cgal, ratio(scipy),
             ratio(cgal));

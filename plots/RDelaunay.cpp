@@ -2,8 +2,11 @@
 
 #include "plots/ExactPredicates.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace korva {
 
@@ -15,6 +18,26 @@ inline double Cross(double ax, double ay, double bx, double by) { return ax * by
 inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0.0 && b < 0.0); }
 
 constexpr int kNoMatch = -100;
+
+// Asks the kernel to back a buffer, before it is written, with large pages (its ends keep small
+// ones): the triangulation reaches all over its arrays at random, and with small pages nearly
+// every access would miss the address cache and every first touch of a page would fault.
+void AdviseLargePages(const void* data, size_t bytes)
+{
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large - 1) & ~(large - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <class T>
+void AdviseLargePages(const std::vector<T>& v)
+{
+    AdviseLargePages(v.data(), v.capacity() * sizeof(T));
+}
+
+inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 
 } // namespace
 
@@ -95,6 +118,8 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     if (dx > 0.0 && dy > 0.0 && std::min(dx, dy) >= 1e-60 && magnitude <= 1e60) {
         mesh->gridPoint.reserve(static_cast<size_t>(n) + 3);
         mesh->cell.reserve(2 * static_cast<size_t>(n) + 1);
+        AdviseLargePages(mesh->gridPoint);
+        AdviseLargePages(mesh->cell);
         if (!scanLocate) {
             // A pyramid of square bucket grids over the box, 1, 2x2, 4x4 ... up to about two
             // points per finest bucket; a query starts from the finest bucket that has a hint.
@@ -110,13 +135,23 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
             margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
             xy_.clear();
             xy_.reserve(static_cast<size_t>(n) + 3);
+            AdviseLargePages(xy_);
             for (const RGridPoint& g : mesh->gridPoint)
                 xy_.push_back({g.x, g.y});
             lastCell_ = 0;
             locatorOn_ = true;
         }
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            // The walks of the next points start where their buckets point: ask for the bucket
+            // three points ahead, its cell two points ahead and the cell's nodes one ahead.
+            if (locatorOn_ && i + 3 < n)
+                PrefetchStart(x[i + 3], y[i + 3], 0);
+            if (locatorOn_ && i + 2 < n)
+                PrefetchStart(x[i + 2], y[i + 2], 1);
+            if (locatorOn_ && i + 1 < n)
+                PrefetchStart(x[i + 1], y[i + 1], 2);
             MeshInsertPoint(x[i], y[i], -1, 2, 0, 0.0);
+        }
         locatorOn_ = false;
         hint_.clear();
         hint_.shrink_to_fit();
@@ -416,6 +451,37 @@ void RDelaunay::FinestBucket(double x, double y, int& i, int& j) const
     j = static_cast<int>(std::clamp((y - yMin) / bucketH_ * side, 0.0, side - 1.0));
 }
 
+int RDelaunay::StartCell(double x, double y) const
+{
+    int bi = 0, bj = 0;
+    FinestBucket(x, y, bi, bj);
+    for (int l = levels_ - 1; l >= 0; --l) {
+        const int h = hint_[static_cast<size_t>(Bucket(l, bi, bj))];
+        if (h >= 0 && h < static_cast<int>(mesh->cell.size()))
+            return h;
+    }
+    return lastCell_;
+}
+
+void RDelaunay::PrefetchStart(double x, double y, int stage) const
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    if (stage == 0) {
+        int bi = 0, bj = 0;
+        FinestBucket(x, y, bi, bj);
+        Prefetch(&hint_[static_cast<size_t>(Bucket(levels_ - 1, bi, bj))]);
+        return;
+    }
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(StartCell(x, y))];
+    if (stage == 1) {
+        Prefetch(&t);
+        return;
+    }
+    for (const int v : t.node)
+        Prefetch(&xy_[static_cast<size_t>(v)]);
+}
+
 int RDelaunay::Bucket(int level, int i, int j) const
 {
     // A coarser level halves the finest indices once per level. Level l's buckets follow those
@@ -434,6 +500,9 @@ int RDelaunay::Walk(int start, double x, double y)
     int c = start;
     for (long long step = 0; step < limit; ++step) {
         const RCellTriangle& t = cells[c];
+        // The next cell and the one node of it not yet read are one of these three pairs: ask
+        // for all of them together rather than one after the other.
+        PrefetchAround(c);
         random_ ^= random_ << 13;
         random_ ^= random_ >> 17;
         random_ ^= random_ << 5;
@@ -465,21 +534,56 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return kNoMatch;
-    int start = lastCell_;
-    int bi = 0, bj = 0;
-    FinestBucket(x, y, bi, bj);
-    for (int l = levels_ - 1; l >= 0; --l) {
-        const int h = hint_[static_cast<size_t>(Bucket(l, bi, bj))];
-        if (h >= 0 && h < static_cast<int>(mesh->cell.size())) {
-            start = h;
-            break;
-        }
-    }
-    const int home = Walk(start, x, y);
+    const int home = Walk(StartCell(x, y), x, y);
     if (home < 0)
         return kNoMatch;
-
+    if (DeepInside(home, x, y)) {
+        cell = otherCell = home;
+        return 0;
+    }
     return SearchFrom(home, xy_.data(), margin_, x, y, cell, otherCell, node, otherNode);
+}
+
+// Whether the point lies inside the cell farther than twice the margin from each of its edges
+// while each neighbour turns counter-clockwise beyond the shared edge. Then no node is within
+// the tolerance of the point, no edge within reach, the cell holds it by the scan's own sign
+// tests and no other cell comes near it: the scan's answer is the cell, found without the
+// search around it. The signs are taken as the scan and the search take them.
+bool RDelaunay::DeepInside(int home, double x, double y) const
+{
+    const XY* g = xy_.data();
+    const RCellTriangle* cells = mesh->cell.data();
+    const RCellTriangle& t = cells[home];
+    const double reach = 2.0 * margin_;
+    for (int e = 0; e < 3; ++e) {
+        const XY& a = g[t.node[(e + 1) % 3]];
+        const XY& b = g[t.node[(e + 2) % 3]];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double s = Cross(ex, ey, x - a.x, y - a.y);
+        if (!(s > 0.0 && s * s > reach * reach * (ex * ex + ey * ey)))
+            return false;
+    }
+    for (int e = 0; e < 3; ++e) {
+        const int d = t.neighbor[e];
+        if (d < 0)
+            continue;
+        const int ia = t.node[(e + 1) % 3], ib = t.node[(e + 2) % 3];
+        const RCellTriangle& u = cells[d];
+        const int ka = u.corner(ia), kb = u.corner(ib);
+        if (ka < 0 || kb < 0 || ka == kb)
+            return false;
+        const XY& p0 = g[u.node[0]];
+        const XY& p1 = g[u.node[1]];
+        const XY& p2 = g[u.node[2]];
+        if (!(Cross(p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y) > 0.0))
+            return false;
+        const XY& a = g[ia];
+        const XY& b = g[ib];
+        const XY& q = g[u.node[3 - ka - kb]];
+        if (Cross(b.x - a.x, b.y - a.y, q.x - a.x, q.y - a.y) > 0.0)
+            return false;
+    }
+    return true;
 }
 
 void RDelaunay::Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour)
@@ -547,6 +651,11 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     if (r == 0) {
         const RCellTriangle old = cells[static_cast<size_t>(c)];
         const int C0 = old.node[0], C1 = old.node[1], C2 = old.node[2];
+        // A flip across an outer edge rewires the cells beyond the neighbour: ask for them now.
+        if (locatorOn_)
+            for (const int b : old.neighbor)
+                if (b >= 0)
+                    PrefetchAround(b);
         Relink(old.neighbor[0], old.opposite[0], p, N + 1);
         Relink(old.neighbor[1], old.opposite[1], p, c);
         Relink(old.neighbor[2], old.opposite[2], p, N);
@@ -671,6 +780,17 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
         opposite = -1;
 }
 
+void RDelaunay::PrefetchAround(int c) const
+{
+    const RCellTriangle* cells = mesh->cell.data();
+    const RCellTriangle& t = cells[c];
+    for (int k = 0; k < 3; ++k)
+        if (t.neighbor[k] >= 0 && t.opposite[k] >= 0) {
+            Prefetch(&cells[t.neighbor[k]]);
+            Prefetch(&xy_[static_cast<size_t>(t.opposite[k])]);
+        }
+}
+
 void RDelaunay::swapTriangle()
 {
     // Each flip removes an illegal edge; a mesh of flat cells could flip forever, so the
@@ -678,6 +798,9 @@ void RDelaunay::swapTriangle()
     long long budget = 64 + 16 * static_cast<long long>(mesh->cell.size());
     while (swapCount > 0) {
         const int c = swapStack[static_cast<size_t>(swapCount - 1)];
+        // The in-circle tests read the nodes across the cell's edges, a flip the cell across.
+        if (locatorOn_)
+            PrefetchAround(c);
         bool flipped = false;
         for (int i = 0; i < 3 && budget > 0; ++i) {
             int P = -1, d = -1;
@@ -735,6 +858,8 @@ void RDelaunay::Flip(int c, int i, int d, int P)
     const int A = co.node[i], B = co.node[(i + 1) % 3], C = co.node[(i + 2) % 3];
     const int cB = (i + 1) % 3, cC = (i + 2) % 3;
     const int dB = dn.corner(B), dC = dn.corner(C);
+    if (locatorOn_)
+        PrefetchAround(d);
     Relink(co.neighbor[cB], co.opposite[cB], P, d);
     Relink(co.neighbor[cC], co.opposite[cC], P, c);
     Relink(dn.neighbor[dB], dn.opposite[dB], A, d);

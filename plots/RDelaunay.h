@@ -131,6 +131,7 @@ private:
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    bool DeepInside(int home, double x, double y) const;
     int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
     bool ClearlyOutside(double x, double y);
     template <class Point>
@@ -149,6 +150,13 @@ private:
     void FinestBucket(double x, double y, int& i, int& j) const;
     int Bucket(int level, int i, int j) const;
     int Walk(int start, double x, double y);
+    // Where the walk towards (x, y) starts: the hint of the finest bucket that has one.
+    int StartCell(double x, double y) const;
+    // Asks the memory for what the walk towards (x, y) will read first, one stage of the chain
+    // at a time: 0 the finest bucket, 1 the start cell, 2 (once that is near) its nodes.
+    void PrefetchStart(double x, double y, int stage) const;
+    // Asks for the cells across the cell's edges and the nodes across them.
+    void PrefetchAround(int c) const;
     struct XY {
         double x, y;
     };

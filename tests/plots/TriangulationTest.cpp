@@ -344,6 +344,33 @@ TEST(Triangulation, IndexedQueriesMatchScan)
     }
 }
 
+// A tolerance of a tenth of the spacing: many points land within reach of an edge or a node,
+// where the indexed location must not answer from the walk's cell alone.
+TEST(Triangulation, IndexedSearchMatchesScanWithCoarseTolerance)
+{
+    for (const double tolerance : {4e-3, 1.6e-2}) {
+        Points p = RandomPoints(1200, 21);
+        // Points just inside and just beyond the tolerance and twice it from earlier points.
+        for (int i = 0; i < 300; ++i) {
+            const double k = 0.6 + 0.3 * (i % 6);
+            p.Add(p.x[static_cast<size_t>(i)] + k * tolerance, p.y[static_cast<size_t>(i)] - 0.5 * k * tolerance);
+        }
+        RTriangleMesh a, b;
+        a.tolerance = b.tolerance = tolerance;
+        Triangulate(a, p, false);
+        Triangulate(b, p, true);
+        ASSERT_EQ(a.gridPoint.size(), b.gridPoint.size()) << tolerance;
+        ASSERT_EQ(a.cell.size(), b.cell.size()) << tolerance;
+        size_t differing = 0;
+        for (size_t i = 0; i < a.cell.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                if (a.cell[i].node[k] != b.cell[i].node[k] || a.cell[i].neighbor[k] != b.cell[i].neighbor[k]
+                    || a.cell[i].opposite[k] != b.cell[i].opposite[k])
+                    ++differing;
+        EXPECT_EQ(differing, 0u) << tolerance;
+    }
+}
+
 TEST(Triangulation, SwapStackHoldsMoreThanOldLimit)
 {
     // Every cell of a finished mesh waiting at once, far beyond the old fixed 1001 entries;
