@@ -1,6 +1,7 @@
 #include "app/DocumentFile.h"
 
 #include "pages/VersionInfo.h"
+#include "plots/FrameSettingFields.h"
 #include "platform/CommaText.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
@@ -10,10 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <concepts>
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 #include <climits>
 #include <cmath>
@@ -27,12 +26,6 @@ const QString kEnd = QStringLiteral("$END");
 constexpr int kUtf8CodePage = 65001;
 // The bits of a parameter set: 1 t, 2 x, 4 y, 16 element.
 constexpr int kParameterBits = 1 | 2 | 4 | 16;
-
-// Versions from which later fields are stored.
-constexpr int kRangeVersion = 1000102; // ranges: above this
-constexpr int kAreaVersion = 1000299; // contour area filter: above this
-constexpr int kValueLabelVersion = 1000304; // contour value labels: above this
-constexpr int kCurveLabelVersion = 1000301; // normal-plot selection labels: from this on
 
 // The hourglass while a document is read or written, when the program shows one (tools and
 // tests run without user-interface services).
@@ -67,57 +60,8 @@ QString ResolveDataPath(const QString& documentPath, const QString& stored)
 }
 
 // --- Record fields ------------------------------------------------------------------------
-// Each record's fields are listed once, in the order a document stores them, by a function
-// template that a DocumentWriter (with the record const) and a DocumentReader both walk. A field
-// has a name (for the writer's messages), a type (Int, Bool, Double, Text; Ranged and Mask for
-// the integers the reader checks) and, when later versions added it, the version that first
-// stores it and the value an older document implies. Begin and End bracket one comma-text line;
-// the elements of a counted list follow as lines of their own after the line that holds the count.
-
-// The first document version that stores a field.
-struct Since {
-    int version;
-};
-
-constexpr Since kRanges {kRangeVersion + 1};
-constexpr Since kAreaFilter {kAreaVersion + 1};
-constexpr Since kValueLabels {kValueLabelVersion + 1};
-constexpr Since kCurveLabels {kCurveLabelVersion};
-
-template <typename Io, typename Axis> void AxisFields(Io& io, Axis& axis)
-{
-    io.Text("axis label", axis.label);
-    io.Int("logarithmic", axis.logScale);
-    io.Int("automatic scale", axis.autoScale);
-    io.Int("axis flags", axis.flags);
-    io.Double("scale minimum", axis.scale.min);
-    io.Double("scale interval", axis.scale.interval);
-    io.Double("minor interval", axis.scale.minorInterval);
-    io.Int("major count", axis.scale.majorCount);
-    io.Int("exponent", axis.scale.exponent);
-}
-
-template <typename Io, typename Param> void PointFields(Io& io, Param& param)
-{
-    io.Ranged("child grid count", param.childCount, 0, 2);
-    io.Int("first child grid", param.childGrids[0]);
-    io.Int("second child grid", param.childGrids[1]);
-    io.Int("point index", param.index);
-    for (auto& v : param.value)
-        io.Double("parameter value", v);
-}
-
-// Colour, line style and marker, with the marker interval where the record stores it.
-template <typename Io, typename Format> void FormatFields(Io& io, Format& format, bool withMarkerInterval)
-{
-    io.Int("colour", format.color);
-    io.Int("line style", format.lineStyle);
-    io.Int("marker", format.marker);
-    if (withMarkerInterval)
-        io.Int("marker interval", format.markerInterval);
-    io.Int("label mode", format.labelMode);
-    io.Double("label position", format.labelPosition);
-}
+// The frame settings' fields come from their one list (FrameSettingFields.h); a variable
+// description's are listed here in the same way.
 
 template <typename Io, typename Scalar> void ScalarFields(Io& io, Scalar& s)
 {
@@ -136,138 +80,6 @@ template <typename Io, typename Scalar> void ScalarFields(Io& io, Scalar& s)
     io.Ranged("selection kind", s.selectionKind, 0, 3);
     io.Mask("selection mask", s.selectionMask, kParameterBits);
     io.End();
-}
-
-template <typename Io, typename Graph> void GraphFields(Io& io, Graph& g)
-{
-    io.Begin();
-    io.Int("horizontal parameter", g.horizontalParameter);
-    AxisFields(io, g.horizontalAxis);
-    io.Double("factor", g.factor);
-    io.Double("offset", g.offset);
-    io.Int("range enabled", g.rangeEnabled, kRanges, 0);
-    io.Double("range minimum", g.rangeMin, kRanges, kOpenRangeMin);
-    io.Double("range maximum", g.rangeMax, kRanges, kOpenRangeMax);
-    const int verticals = io.Count("vertical axis count", g.verticals);
-    io.End();
-    io.Elements(g.verticals, verticals, [&io](auto& v) {
-        io.Begin();
-        io.Int("variable", v.variable);
-        io.Int("axis owner", v.axisOwner);
-        FormatFields(io, v.format, true);
-        io.Mask("selection parameters", v.selectionParameters, kParameterBits);
-        AxisFields(io, v.axis);
-        io.Double("factor", v.factor);
-        io.Double("offset", v.offset);
-        const int selections = io.SelectionCount(v.selectionCount, v.selections);
-        io.End();
-        io.Selections(v.selectionCount, v.selections, selections, [&io](auto& s) {
-            io.Begin();
-            FormatFields(io, s.format, true);
-            PointFields(io, s.param);
-            io.Text("label", s.format.label, kCurveLabels, kUndefinedLabel);
-            io.End();
-        });
-    });
-}
-
-// One axis of a parametric curve: its variable, scaling and selection.
-template <typename Io, typename Selection>
-void CurveVariableFields(Io& io, auto& variable, auto& factor, auto& offset, Selection& s)
-{
-    io.Begin();
-    io.Int("variable", variable);
-    io.Double("factor", factor);
-    io.Double("offset", offset);
-    FormatFields(io, s.format, false);
-    PointFields(io, s.param);
-    io.End();
-}
-
-template <typename Io, typename Parametric> void ParametricFields(Io& io, Parametric& p)
-{
-    io.Begin();
-    io.Int("parameter", p.parameter);
-    io.Int("range enabled", p.rangeEnabled, kRanges, 0);
-    io.Double("range minimum", p.rangeMin, kRanges, kOpenRangeMin);
-    io.Double("range maximum", p.rangeMax, kRanges, kOpenRangeMax);
-    AxisFields(io, p.horizontalAxis);
-    AxisFields(io, p.verticalAxis);
-    const int curves = io.Count("curve count", p.curves);
-    io.End();
-    io.Elements(p.curves, curves, [&io](auto& c) {
-        CurveVariableFields(io, c.horizontalVariable, c.horizontalFactor, c.horizontalOffset, c.horizontalSelection);
-        CurveVariableFields(io, c.verticalVariable, c.verticalFactor, c.verticalOffset, c.verticalSelection);
-        io.Begin();
-        FormatFields(io, c.format, true);
-        io.Text("label", c.label);
-        io.End();
-    });
-}
-
-template <typename Io, typename Contour> void ContourFields(Io& io, Contour& c)
-{
-    io.Begin();
-    io.Int("draw contour", c.drawContour);
-    io.Int("variable", c.variable);
-    io.Double("factor", c.factor);
-    io.Double("offset", c.offset);
-    io.Double("aspect ratio", c.aspectRatio);
-    io.Int("paint", c.paint);
-    io.Int("paint mode", c.paintMode);
-    io.Int("line", c.line);
-    io.Int("area variable", c.areaVariable, kAreaFilter, -1);
-    io.Double("area minimum", c.areaMin, kAreaFilter, kOpenRangeMin);
-    io.Double("area maximum", c.areaMax, kAreaFilter, kOpenRangeMax);
-    io.Int("area scale only", c.areaScaleOnly, kAreaFilter, 0);
-    const int selections = io.SelectionCount(c.selectionCount, c.selections);
-    io.Int("value labels", c.valueLabels, kValueLabels, 0);
-    io.End();
-    io.Selections(c.selectionCount, c.selections, selections, [&io](auto& s) {
-        io.Begin();
-        FormatFields(io, s.format, false);
-        PointFields(io, s.param);
-        io.End();
-    });
-    io.Begin();
-    io.Int("legend", c.legend);
-    io.Int("xy scale", c.xyScale);
-    io.Int("automatic levels", c.autoLevels);
-    io.Doubles("levels", c.levels);
-    io.End();
-    io.Begin();
-    io.Int("vector", c.vector);
-    io.Int("vector horizontal", c.vectorHorizontal);
-    io.Int("vector vertical", c.vectorVertical);
-    io.Double("vector ratio", c.vectorRatio);
-    io.Double("vector maximum", c.vectorMax);
-    io.End();
-}
-
-// The fields of a frame's block, chosen by the block's type (const for the writer).
-template <typename Block, typename Record>
-concept BlockOf = std::same_as<std::remove_const_t<Block>, Record>;
-
-template <typename Io, BlockOf<SGraphSetting> Block> void BlockFields(Io& io, Block& block) { GraphFields(io, block); }
-template <typename Io, BlockOf<SParamPlotSetting> Block> void BlockFields(Io& io, Block& block)
-{
-    ParametricFields(io, block);
-}
-template <typename Io, BlockOf<SContourSetting> Block> void BlockFields(Io& io, Block& block)
-{
-    ContourFields(io, block);
-}
-
-template <typename Io, typename Frame> void FrameFields(Io& io, Frame& frame)
-{
-    io.Begin();
-    io.Int("kind", frame.plotType);
-    io.Text("title", frame.title);
-    io.Bool("drawn", frame.plot);
-    io.End();
-    // A kind from a newer program: its frame line alone is stored.
-    if (const std::optional<PlotKind> kind = frame.Kind())
-        VisitBlock(frame, *kind, [&io](auto& block) { BlockFields(io, block); });
 }
 
 // --- Writing ------------------------------------------------------------------------------
@@ -351,6 +163,12 @@ public:
         if ((value & ~allowed) != 0)
             Refuse(name, value);
         Int(name, value);
+    }
+    template <typename T> void CopyOnly(const char*, const T&) { }
+    void ChildGrids(const char* name, const int (&grids)[2], int)
+    {
+        for (int grid : grids)
+            Int(name, grid);
     }
     template <typename T> void Doubles(const char* name, const DynamicArray<T>& values)
     {
@@ -556,6 +374,12 @@ public:
     }
     void Ranged(const char*, int& field, int low, int high) { field = record_.Ranged(low, high); }
     void Mask(const char*, int& field, int allowed) { field = record_.Mask(allowed); }
+    template <typename T> void CopyOnly(const char*, T&) { }
+    void ChildGrids(const char* name, int (&grids)[2], int)
+    {
+        for (int& grid : grids)
+            Int(name, grid);
+    }
     void Doubles(const char*, DynamicArray<double>& values)
     {
         const int count = record_.Count(record_.ItemsLeft() - 1);

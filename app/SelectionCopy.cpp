@@ -8,26 +8,26 @@
 
 namespace korva {
 
-void SelectAllCorners(ROrvanePage& page, int scrollX, int scrollY)
+void SelectAllCorners(const ROrvanePage& page, TPageViewState& view, int scrollX, int scrollY)
 {
     const int sx = -scrollX;
     const int sy = -scrollY;
     const double u = page.unitPixels;
-    const double z = page.zoom;
+    const double z = view.zoom;
     const int x2 = TruncSaturated(page.pageWidth * u * z * 0.01 + sx - 1.0);
     const int y2 = TruncSaturated(u * page.pageHeight * z * 0.01 + sy - 1.0);
-    page.selection[0] = {sx, sy};
-    page.selection[1] = {x2, sy};
-    page.selection[2] = {x2, y2};
-    page.selection[3] = {sx, y2};
+    view.selection[0] = {sx, sy};
+    view.selection[1] = {x2, sy};
+    view.selection[2] = {x2, y2};
+    view.selection[3] = {sx, y2};
 }
 
-TCopyResult CopySelection(ROrvanePage& page, int scrollX, int scrollY, QImage& image)
+TCopyResult CopySelection(const ROrvanePage& page, const TPageViewState& view, int scrollX, int scrollY, QImage& image)
 {
-    if (!page.IsComplete() || !page.selectionVisible)
+    if (!page.IsComplete() || !view.selectionVisible)
         return TCopyResult::NothingToCopy;
-    const TPoint& a = page.selection[0];
-    const TPoint& c = page.selection[2];
+    const TPoint& a = view.selection[0];
+    const TPoint& c = view.selection[2];
     const int w = std::abs(c.x - a.x);
     const int h = std::abs(c.y - a.y);
     if (w <= 0 || h <= 0)
@@ -46,7 +46,7 @@ TCopyResult CopySelection(ROrvanePage& page, int scrollX, int scrollY, QImage& i
     {
         PainterCanvas canvas(&bitmap);
         drawn = ReplayPage(page, canvas,
-            TPageTarget(96, h, page.zoom).Scrolled(left + scrollX, top + scrollY).OnBackground(QRect(0, 0, w, h)));
+            TPageTarget(96, h, view.zoom).Scrolled(left + scrollX, top + scrollY).OnBackground(QRect(0, 0, w, h)));
     }
     if (drawn != 0)
         return TCopyResult::NothingToCopy;

@@ -90,7 +90,7 @@ public:
     std::vector<ROrvanePage*>& Pages() override { return pages; }
     ROrvanePage* NewPage(double width, double height, const QString& unit) override
     {
-        auto* page = new ROrvanePage(static_cast<int>(pages.size()) + 1, &toolMode, 100);
+        auto* page = new ROrvanePage(static_cast<int>(pages.size()) + 1);
         page->pens = tables.PlotPen;
         page->fonts = tables.PlotFont;
         page->pageWidth = width;
@@ -129,7 +129,6 @@ public:
 
     PlotTables tables;
     std::vector<ROrvanePage*> pages;
-    int toolMode = 0;
     TPageBuilderTable builders;
     TPageBuild build {*this};
 };

@@ -37,10 +37,8 @@ int ROrvaneCoord::PY(double y) const
     return TruncSaturated(static_cast<double>(row));
 }
 
-ROrvanePage::ROrvanePage(int index, int* toolMode, double zoom)
+ROrvanePage::ROrvanePage(int index)
     : index(index)
-    , toolMode(toolMode)
-    , zoom(zoom)
 {
 }
 

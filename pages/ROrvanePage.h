@@ -1,9 +1,8 @@
 #pragma once
 // One drawing page: its display list, the flag that says the list is finished, the pen and font
 // tables it draws with, and the entries of its replays onto a canvas or into PostScript (each
-// replay keeps its own state). The page's
-// view (tab, scroll bars, zoom, pan, selection) lives in the same class; its widget parts are
-// added by the main window's side.
+// replay keeps its own state). The page owns its view (tab, scroll bars, zoom, pan, selection),
+// which the main window's side makes and which keeps what the user does on it.
 #include "pages/DisplayList.h"
 #include "platform/Canvas.h"
 
@@ -103,7 +102,7 @@ bool UnitPixelsFor(const QString& unit, double dpi, double& pixels);
 
 class ROrvanePage {
 public:
-    ROrvanePage(int index, int* toolMode, double zoom);
+    explicit ROrvanePage(int index);
     // Frees the display list and the page's view (its tab with every control on it).
     ~ROrvanePage() { delete view.data(); }
     ROrvanePage(const ROrvanePage&) = delete;
@@ -127,20 +126,13 @@ public:
     void MarkComplete() { complete.store(true, std::memory_order_release); }
 
     int index;
-    int* toolMode;
-    bool dragging = false;
-    int savedPenColor = 0;
     const SPenEntry* pens = nullptr; // the main window's pen table, kPlotTableSize entries
     const SFontEntry* fonts = nullptr; // the main window's font table, kPlotTableSize entries
     double unitPixels = 96.0 / 25.4;
     QString unit;
-    double zoom;
     std::atomic<bool> complete {false};
-    TPoint selection[4] = {};
-    TPoint panPoint;
     double pageWidth = 0;
     double pageHeight = 0;
-    bool selectionVisible = false;
     TDisplayList stream;
     // The page's tab in the main window, made and used on the user-interface thread only.
     QPointer<QObject> view;

@@ -34,7 +34,7 @@ public:
         double pixels = 0;
         if (!UnitPixelsFor(unit, 96, pixels))
             return nullptr;
-        auto* page = new ROrvanePage(static_cast<int>(pages.size()) + 1, &toolMode, 100);
+        auto* page = new ROrvanePage(static_cast<int>(pages.size()) + 1);
         page->pens = tables.PlotPen;
         page->fonts = tables.PlotFont;
         page->unitPixels = pixels;
@@ -50,7 +50,6 @@ public:
 
     PlotTables tables;
     std::vector<ROrvanePage*> pages;
-    int toolMode = 0;
 };
 
 // The page replayed at zoom 100 on white, at dpi dots per inch; a null image when the page's

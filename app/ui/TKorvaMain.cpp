@@ -338,11 +338,10 @@ void TKorvaMain::CreateAllPages()
 
 ROrvanePage* TKorvaMain::NewPage(double width, double height, const QString& unit)
 {
-    ownedPages_.push_back(
-        std::make_unique<ROrvanePage>(static_cast<int>(PageList.size()) + 1, &ToolMode, StartupRatio));
+    ownedPages_.push_back(std::make_unique<ROrvanePage>(static_cast<int>(PageList.size()) + 1));
     ROrvanePage* page = ownedPages_.back().get();
     PageList.push_back(page);
-    new ROrvanePageView(PageControl1, page, StatusPanel[1], StatusPanel[2]);
+    new ROrvanePageView(PageControl1, page, &ToolMode, StatusPanel[1], StatusPanel[2], StartupRatio);
     page->pens = Plot.PlotPen;
     page->fonts = Plot.PlotFont;
     page->pageWidth = width;
@@ -356,8 +355,9 @@ ROrvanePage* TKorvaMain::NewPage(double width, double height, const QString& uni
     page->unitPixels = factor;
     page->unit = unit;
     ROrvanePageView* view = ViewOf(page);
-    view->SetPageRange(static_cast<int>(width * factor * 0.01 * page->zoom + 0.5),
-        static_cast<int>(height * factor * 0.01 * page->zoom + 0.5));
+    const double zoom = view->State().zoom;
+    view->SetPageRange(
+        static_cast<int>(width * factor * 0.01 * zoom + 0.5), static_cast<int>(height * factor * 0.01 * zoom + 0.5));
     view->CalcBarSize();
     return page;
 }

@@ -192,7 +192,7 @@ void TKorvaMain::Copy1Click()
     if (view == nullptr || !MenuStates(MenuFlags()).Copy)
         return;
     QImage image;
-    switch (CopySelection(*page, view->HorizontalBar().position, view->VerticalBar().position, image)) {
+    switch (CopySelection(*page, view->State(), view->HorizontalBar().position, view->VerticalBar().position, image)) {
     case TCopyResult::Copied:
         QApplication::clipboard()->setImage(image);
         break;
@@ -210,10 +210,10 @@ void TKorvaMain::SelectAll1Click()
     ROrvanePageView* view = ActiveView();
     if (view == nullptr || !MenuStates(MenuFlags()).SelectAll)
         return;
-    if (page->selectionVisible)
+    if (view->State().selectionVisible)
         view->HideSelection();
-    SelectAllCorners(*page, view->HorizontalBar().position, view->VerticalBar().position);
-    page->selectionVisible = true;
+    SelectAllCorners(*page, view->State(), view->HorizontalBar().position, view->VerticalBar().position);
+    view->State().selectionVisible = true;
     view->Repaint();
 }
 

@@ -91,12 +91,15 @@ private:
     ROrvanePageView* view_;
 };
 
-ROrvanePageView::ROrvanePageView(QTabWidget* pageControl, ROrvanePage* page, QLabel* zoomPanel, QLabel* positionPanel)
+ROrvanePageView::ROrvanePageView(
+    QTabWidget* pageControl, ROrvanePage* page, int* toolMode, QLabel* zoomPanel, QLabel* positionPanel, double zoom)
     : QWidget(nullptr)
     , page_(page)
     , zoomPanel_(zoomPanel)
     , positionPanel_(positionPanel)
 {
+    state_.toolMode = toolMode;
+    state_.zoom = zoom;
     const QString n = QString::number(page->index);
     setObjectName(QStringLiteral("KTabSheet") + n);
 
@@ -224,7 +227,7 @@ void ROrvanePageView::CalcBarSize()
 
 void ROrvanePageView::UpdateCursor()
 {
-    switch (*page_->toolMode) {
+    switch (*state_.toolMode) {
     case kPan:
         paintBox_->setCursor(ScreenCursor(1));
         break;
@@ -242,8 +245,8 @@ void ROrvanePageView::UpdateCursor()
 
 void ROrvanePageView::HideSelection()
 {
-    if (page_->selectionVisible) {
-        page_->selectionVisible = false;
+    if (state_.selectionVisible) {
+        state_.selectionVisible = false;
         Repaint();
     }
 }
@@ -264,16 +267,16 @@ void ROrvanePageView::PBPaint(QPainter& painter)
         return std::min(box, bar.max - bar.position);
     };
     const int farX = fitEnd(h_, boxW, [this](int d) {
-        for (TPoint& p : page_->selection)
+        for (TPoint& p : state_.selection)
             p.x += d;
     });
     const int farY = fitEnd(v_, boxH, [this](int d) {
-        for (TPoint& p : page_->selection)
+        for (TPoint& p : state_.selection)
             p.y += d;
     });
     SyncBars();
 
-    if (cache_.size() != QSize(boxW, boxH) || cacheZoom_ != page_->zoom || cacheX_ != h_.position
+    if (cache_.size() != QSize(boxW, boxH) || cacheZoom_ != state_.zoom || cacheX_ != h_.position
         || cacheY_ != v_.position) {
         cache_ = QImage(std::max(boxW, 1), std::max(boxH, 1), QImage::Format_RGB32);
         PainterCanvas canvas(&cache_);
@@ -282,47 +285,47 @@ void ROrvanePageView::PBPaint(QPainter& painter)
         canvas.FillRect(QRect(0, 0, boxW, boxH));
         canvas.SetPenColor(kFirstPenColor);
         ReplayPage(*page_, canvas,
-            TPageTarget(96.0, v_.max, page_->zoom)
+            TPageTarget(96.0, v_.max, state_.zoom)
                 .Scrolled(h_.position, v_.position)
                 .OnBackground(QRect(0, 0, std::max(farX, 0), std::max(farY, 0))));
-        cacheZoom_ = page_->zoom;
+        cacheZoom_ = state_.zoom;
         cacheX_ = h_.position;
         cacheY_ = v_.position;
     }
     painter.drawImage(0, 0, cache_);
 
-    const bool band = page_->dragging && (*page_->toolMode == kSelect || *page_->toolMode == kZoom);
-    if (page_->selectionVisible || band) {
+    const bool band = state_.dragging && (*state_.toolMode == kSelect || *state_.toolMode == kZoom);
+    if (state_.selectionVisible || band) {
         PainterCanvas canvas(&painter);
         canvas.SetPenStyle(TPenStyle::Dash);
         canvas.SetPenMode(TPenMode::Xor);
-        canvas.SetPenColor(page_->dragging && *page_->toolMode == kZoom ? kZoomBandColor : kSelectionColor);
+        canvas.SetPenColor(state_.dragging && *state_.toolMode == kZoom ? kZoomBandColor : kSelectionColor);
         canvas.SetBrushStyle(TBrushStyle::Clear);
-        const TPoint* s = page_->selection;
+        const TPoint* s = state_.selection;
         canvas.Polyline({s[0], s[1], s[2], s[3], s[0]});
     }
     if (zoomPanel_)
-        zoomPanel_->setText(QString::number(Trunc(page_->zoom + 0.5)) + QLatin1Char('%'));
+        zoomPanel_->setText(QString::number(Trunc(state_.zoom + 0.5)) + QLatin1Char('%'));
 }
 
 void ROrvanePageView::PBMouseDown(Qt::MouseButton, int x, int y)
 {
-    ROrvanePage& p = *page_;
-    switch (*p.toolMode) {
+    TPageViewState& s = state_;
+    switch (*s.toolMode) {
     case kZoom:
-        p.savedPenColor = kSelectionColor;
+        s.savedPenColor = kSelectionColor;
         [[fallthrough]];
     case kSelect:
-        for (TPoint& corner : p.selection)
+        for (TPoint& corner : s.selection)
             corner = TPoint {x, y};
-        p.dragging = true;
-        p.selectionVisible = false;
+        s.dragging = true;
+        s.selectionVisible = false;
         Repaint();
         break;
     case kPan:
-        p.panPoint = TPoint {x, y};
+        s.panPoint = TPoint {x, y};
         paintBox_->setCursor(ScreenCursor(2));
-        p.dragging = true;
+        s.dragging = true;
         break;
     default:
         break;
@@ -331,17 +334,17 @@ void ROrvanePageView::PBMouseDown(Qt::MouseButton, int x, int y)
 
 void ROrvanePageView::PBMouseMove(int x, int y)
 {
-    ROrvanePage& p = *page_;
-    const int mode = *p.toolMode;
-    if ((mode == kSelect || mode == kZoom) && p.dragging && !(p.selection[2] == TPoint {x, y})) {
-        p.selection[2] = TPoint {x, y};
-        p.selection[1] = TPoint {x, p.selection[0].y};
-        p.selection[3] = TPoint {p.selection[0].x, y};
+    TPageViewState& s = state_;
+    const int mode = *s.toolMode;
+    if ((mode == kSelect || mode == kZoom) && s.dragging && !(s.selection[2] == TPoint {x, y})) {
+        s.selection[2] = TPoint {x, y};
+        s.selection[1] = TPoint {x, s.selection[0].y};
+        s.selection[3] = TPoint {s.selection[0].x, y};
         Repaint();
-    } else if (mode == kPan && p.dragging) {
-        SetPosition(h_, p.panPoint.x - x + h_.position);
-        SetPosition(v_, p.panPoint.y - y + v_.position);
-        p.panPoint = TPoint {x, y};
+    } else if (mode == kPan && s.dragging) {
+        SetPosition(h_, s.panPoint.x - x + h_.position);
+        SetPosition(v_, s.panPoint.y - y + v_.position);
+        s.panPoint = TPoint {x, y};
     }
     ShowPosition(x, y);
 }
@@ -351,25 +354,26 @@ void ROrvanePageView::ShowPosition(int x, int y)
     if (!positionPanel_)
         return;
     const ROrvanePage& p = *page_;
-    const double pageX = (x + h_.position) * 100.0 / p.zoom / p.unitPixels;
-    const double pageY = p.pageHeight - (y + v_.position) * 100.0 / p.zoom / p.unitPixels;
+    const TPageViewState& s = state_;
+    const double pageX = (x + h_.position) * 100.0 / s.zoom / p.unitPixels;
+    const double pageY = p.pageHeight - (y + v_.position) * 100.0 / s.zoom / p.unitPixels;
     positionPanel_->setText(QFormatC("%10.3f,%10.3f  ", pageX, pageY) + p.unit);
 }
 
 void ROrvanePageView::PBMouseUp(Qt::MouseButton button, int x, int y)
 {
-    ROrvanePage& p = *page_;
-    switch (*p.toolMode) {
+    TPageViewState& s = state_;
+    switch (*s.toolMode) {
     case kSelect:
-        if (p.selection[0].x != p.selection[2].x || p.selection[0].y != p.selection[2].y)
-            p.selectionVisible = true;
-        p.dragging = false;
+        if (s.selection[0].x != s.selection[2].x || s.selection[0].y != s.selection[2].y)
+            s.selectionVisible = true;
+        s.dragging = false;
         Repaint();
         break;
     case kPan:
-        SetPosition(h_, p.panPoint.x - x + h_.position);
-        SetPosition(v_, p.panPoint.y - y + v_.position);
-        p.dragging = false;
+        SetPosition(h_, s.panPoint.x - x + h_.position);
+        SetPosition(v_, s.panPoint.y - y + v_.position);
+        s.dragging = false;
         paintBox_->setCursor(ScreenCursor(1));
         break;
     case kZoom:
@@ -377,12 +381,12 @@ void ROrvanePageView::PBMouseUp(Qt::MouseButton button, int x, int y)
             ZoomOut(x, y);
             break;
         }
-        p.selectionVisible = false;
-        if (std::abs(p.selection[0].x - p.selection[2].x) > 2 || std::abs(p.selection[0].y - p.selection[2].y) > 2)
+        s.selectionVisible = false;
+        if (std::abs(s.selection[0].x - s.selection[2].x) > 2 || std::abs(s.selection[0].y - s.selection[2].y) > 2)
             RectangleZoom();
         else
             ClickZoom(x, y);
-        p.dragging = false;
+        s.dragging = false;
         Repaint();
         break;
     case kZoomOut:
@@ -402,7 +406,7 @@ bool ROrvanePageView::ZoomFits(double zoom) const
 
 void ROrvanePageView::ApplyZoom(double zoom, int hPosition, int vPosition)
 {
-    page_->zoom = zoom;
+    state_.zoom = zoom;
     h_.max = Trunc(page_->pageWidth * page_->unitPixels * zoom * 0.01);
     v_.max = Trunc(page_->pageHeight * page_->unitPixels * zoom * 0.01);
     h_.position = std::clamp(hPosition, h_.min, std::max(h_.min, h_.max));
@@ -414,7 +418,7 @@ void ROrvanePageView::ApplyZoom(double zoom, int hPosition, int vPosition)
 // The page point under the mouse stays under the mouse.
 void ROrvanePageView::ClickZoom(int x, int y)
 {
-    const double z = page_->zoom;
+    const double z = state_.zoom;
     const double next = NextZoomIn(z);
     if (!ZoomFits(next))
         return;
@@ -427,7 +431,7 @@ void ROrvanePageView::ClickZoom(int x, int y)
 // without area changes nothing.
 void ROrvanePageView::RectangleZoom()
 {
-    const TPoint* s = page_->selection;
+    const TPoint* s = state_.selection;
     const int left = std::min(s[0].x, s[2].x);
     const int top = std::min(s[0].y, s[2].y);
     const double w = std::abs(s[0].x - s[2].x);
@@ -436,7 +440,7 @@ void ROrvanePageView::RectangleZoom()
     const double boxH = BoxHeight();
     if (w <= 0 || h <= 0 || boxW <= 0 || boxH <= 0)
         return;
-    const double z = page_->zoom;
+    const double z = state_.zoom;
     const double next = w / h > boxW / boxH ? boxW * z / w : boxH * z / h;
     if (!ZoomFits(next))
         return;
@@ -446,10 +450,11 @@ void ROrvanePageView::RectangleZoom()
 
 void ROrvanePageView::ZoomOut(int x, int y)
 {
-    ROrvanePage& p = *page_;
-    p.selectionVisible = false;
-    p.dragging = false;
-    const double z = p.zoom;
+    const ROrvanePage& p = *page_;
+    TPageViewState& s = state_;
+    s.selectionVisible = false;
+    s.dragging = false;
+    const double z = s.zoom;
     const double next = NextZoomOut(z);
     if (!ZoomFits(next))
         return;
@@ -469,7 +474,7 @@ int ROrvanePageView::ScrollTo(TScrollBarState& bar, int position, bool horizonta
     if (position + bar.pageSize > bar.max + 1)
         position = bar.max + 1 - bar.pageSize;
     const int d = bar.position - position;
-    for (TPoint& p : page_->selection)
+    for (TPoint& p : state_.selection)
         (horizontal ? p.x : p.y) += d;
     return position;
 }

@@ -5,7 +5,9 @@
 //
 // The scroll bars keep the old scroll-bar model (position from 0 to the page's size in pixels,
 // page size = the visible part) and show it through Qt scroll bars. The selection and rubber
-// band are drawn over the page in XOR mode by every paint, from the page's selection state.
+// band are drawn over the page in XOR mode by every paint, from the view's state.
+#include "pages/PageViewState.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -38,11 +40,15 @@ struct TScrollBarState {
 class ROrvanePageView : public QWidget {
     Q_OBJECT
 public:
-    // Makes the tab "Page<n>" with its controls on pageControl and gives it to the page.
-    ROrvanePageView(QTabWidget* pageControl, ROrvanePage* page, QLabel* zoomPanel, QLabel* positionPanel);
+    // Makes the tab "Page<n>" with its controls on pageControl and gives it to the page. The
+    // view follows the tool mode at toolMode and opens at the zoom given.
+    ROrvanePageView(QTabWidget* pageControl, ROrvanePage* page, int* toolMode, QLabel* zoomPanel, QLabel* positionPanel,
+        double zoom);
     ~ROrvanePageView() override;
 
     ROrvanePage* Page() const { return page_; }
+    TPageViewState& State() { return state_; }
+    const TPageViewState& State() const { return state_; }
     QWidget* PaintBox() const;
     QScrollBar* HorizontalScrollBar() const { return horizontalBar_; }
     QScrollBar* VerticalScrollBar() const { return verticalBar_; }
@@ -83,6 +89,7 @@ private:
     void ShowPosition(int x, int y);
 
     ROrvanePage* page_;
+    TPageViewState state_;
     QLabel* zoomPanel_;
     QLabel* positionPanel_;
     QWidget* clientPanel_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/DocumentFile.h"
 #include "app/ui/TKorvaMain.h"
 #include "loader/RKorvaDataLoader.h"
+#include "pages/ui/ROrvanePageView.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
@@ -205,7 +206,9 @@ TEST_F(DocumentCommandsMainWindowTest, CopyAfterSelectAllIsTheWholeA4Page)
     main.Copy1->trigger(); // no selection shown: nothing copied
     EXPECT_TRUE(QApplication::clipboard()->image().isNull());
     main.SelectAll1->trigger();
-    EXPECT_TRUE(page->selectionVisible);
+    const auto* view = qobject_cast<ROrvanePageView*>(page->view.data());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->State().selectionVisible);
     main.Copy1->trigger();
     const QImage image = QApplication::clipboard()->image();
     EXPECT_EQ(image.size(), QSize(1121, 792));

@@ -1,6 +1,7 @@
 #include "app/DocumentFile.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "plots/FrameSettingFieldWalkers.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,34 @@ TEST(DocumentFile, VersionGates)
     EXPECT_EQ(ReadDocumentLines(Write(KorvaDocument(), kDocPath, 99999999), kDocPath, doc), kLoadNewerVersion);
 }
 
+// A frame of each kind as it is first made, with one new element in each of its lists: a
+// document saved with them opens with the same frames, field for field.
+TEST(DocumentFile, NewFramesReadBackAsTheyWereMade)
+{
+    KorvaDocument doc;
+    doc.FrameSetting.SetLength(kPlotKindCount);
+    for (int i = 0; i < kPlotKindCount; ++i) {
+        RFrameSetting& frame = doc.FrameSetting[i];
+        frame.SetKind(kPlotKinds[static_cast<size_t>(i)]);
+        frame.graph.verticals.SetLength(1);
+        frame.graph.verticals[0].selectionCount = 1;
+        frame.graph.verticals[0].selections.SetLength(1);
+        frame.parametric.curves.SetLength(1);
+        frame.contour.selectionCount = 1;
+        frame.contour.selections.SetLength(1);
+    }
+    KorvaDocument read;
+    ASSERT_EQ(ReadDocumentLines(Write(doc), kDocPath, read), kLoadOk);
+    ASSERT_EQ(read.FrameSetting.Length(), kPlotKindCount);
+    for (int i = 0; i < kPlotKindCount; ++i) {
+        test::FieldSnapshot written;
+        test::FieldSnapshot back;
+        FrameFields(written, doc.FrameSetting[i]);
+        FrameFields(back, read.FrameSetting[i]);
+        EXPECT_EQ(back.fields, written.fields) << "frame " << i;
+    }
+}
+
 TEST(DocumentFile, RecordsInAnyOrderAndUnknownRecords)
 {
     KorvaDocument doc;
@@ -531,7 +560,7 @@ TEST(DocumentFile, SaveRefusesSpecialFiles)
     ASSERT_TRUE(QFile::link(fifo, link));
     for (const QString& path : {fifo, link}) {
         EXPECT_EQ(savefile(doc, path), kSaveCannotCreate) << path.toStdString();
-        struct stat status {};
+        struct stat status { };
         ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
         EXPECT_TRUE(S_ISFIFO(status.st_mode));
         EXPECT_TRUE(QFileInfo(link).isSymLink());

@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::EnsureGuiApplication();
     FuzzHost& host = Host();
-    int toolMode = 0;
-    ROrvanePage page(1, &toolMode, 100);
+    ROrvanePage page(1);
     page.pens = host.tables.PlotPen;
     page.fonts = host.tables.PlotFont;
     if (size > 0)

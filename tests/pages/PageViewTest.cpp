@@ -29,14 +29,14 @@ protected:
     void Make(int boxWidth, int boxHeight, double zoom = 100, bool complete = true)
     {
         delete page;
-        page = new ROrvanePage(1, &toolMode, zoom);
+        page = new ROrvanePage(1);
         page->pens = tables.PlotPen;
         page->fonts = tables.PlotFont;
         page->unitPixels = kMm;
         page->unit = QStringLiteral("mm");
         page->pageWidth = 297;
         page->pageHeight = 210;
-        view = new ROrvanePageView(&tabs, page, &zoomPanel, &positionPanel);
+        view = new ROrvanePageView(&tabs, page, &toolMode, &zoomPanel, &positionPanel, zoom);
         view->SetPageRange(
             static_cast<int>(297 * kMm * 0.01 * zoom + 0.5), static_cast<int>(210 * kMm * 0.01 * zoom + 0.5));
         tabs.show();
@@ -136,23 +136,23 @@ TEST_F(PageViewTest, ZoomToolStepsThroughTheLevels)
     toolMode = 2;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << (c.button == Qt::RightButton ? " right" : " left"));
-        page->zoom = c.from;
+        view->State().zoom = c.from;
         Drag(100, 100, 102, 98, c.button); // 2 pixels: still a click
-        EXPECT_DOUBLE_EQ(page->zoom, c.to);
+        EXPECT_DOUBLE_EQ(view->State().zoom, c.to);
         EXPECT_EQ(toolMode, 2);
-        EXPECT_FALSE(page->dragging);
+        EXPECT_FALSE(view->State().dragging);
     }
     toolMode = 3; // zoom out while Shift is held: any button
-    page->zoom = 100;
+    view->State().zoom = 100;
     Drag(10, 10, 10, 10, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(page->zoom, 50);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 50);
 }
 
 TEST_F(PageViewTest, ClickZoomKeepsThePointUnderTheMouse)
 {
     toolMode = 2;
     Drag(100, 50, 100, 50);
-    EXPECT_DOUBLE_EQ(page->zoom, 200);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 200);
     EXPECT_EQ(view->HorizontalBar().max, 2245);
     EXPECT_EQ(view->VerticalBar().max, 1587);
     EXPECT_EQ(view->HorizontalBar().position, 100); // pixel 100 became 200, shown at x 100
@@ -164,36 +164,36 @@ TEST_F(PageViewTest, RectangleZoomFillsTheBoxWithTheRectangle)
 {
     toolMode = 2;
     Drag(200, 100, 300, 150); // 100 x 50 in 800 x 600: the width decides
-    EXPECT_DOUBLE_EQ(page->zoom, 800);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 800);
     EXPECT_EQ(view->HorizontalBar().position, 1600);
     EXPECT_EQ(view->VerticalBar().position, 800);
 
-    page->zoom = 100;
+    view->State().zoom = 100;
     Drag(0, 0, 30, 300); // narrow and tall: the height decides
-    EXPECT_DOUBLE_EQ(page->zoom, 200);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 200);
 
     // A 3-pixel drag is a rectangle; a flat one has no area and changes nothing.
-    page->zoom = 100;
+    view->State().zoom = 100;
     Drag(10, 10, 13, 13);
-    EXPECT_DOUBLE_EQ(page->zoom, 100 * 600 / 3.0);
-    page->zoom = 100;
+    EXPECT_DOUBLE_EQ(view->State().zoom, 100 * 600 / 3.0);
+    view->State().zoom = 100;
     view->PBMouseDown(Qt::LeftButton, 10, 10);
     view->PBMouseMove(60, 10);
     view->PBMouseUp(Qt::LeftButton, 60, 10);
-    EXPECT_DOUBLE_EQ(page->zoom, 100);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 100);
 }
 
 TEST_F(PageViewTest, ZoomThatMakesThePageTooLargeIsRefused)
 {
     toolMode = 2;
-    page->zoom = 1.0e8; // twice this is over 2,000,000,000 pixels wide
+    view->State().zoom = 1.0e8; // twice this is over 2,000,000,000 pixels wide
     Drag(5, 5, 5, 5);
-    EXPECT_DOUBLE_EQ(page->zoom, 1.0e8);
-    page->zoom = 5.0e7; // 1e8 is not
+    EXPECT_DOUBLE_EQ(view->State().zoom, 1.0e8);
+    view->State().zoom = 5.0e7; // 1e8 is not
     Drag(5, 5, 5, 5);
-    EXPECT_DOUBLE_EQ(page->zoom, 1.0e8);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 1.0e8);
     Drag(0, 0, 3, 3); // a rectangle zoom is held to the same limit
-    EXPECT_DOUBLE_EQ(page->zoom, 1.0e8);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 1.0e8);
 }
 
 TEST_F(PageViewTest, PositionPanelShowsThePagePointUnderTheMouse)
@@ -207,13 +207,13 @@ TEST_F(PageViewTest, PositionPanelShowsThePagePointUnderTheMouse)
 TEST_F(PageViewTest, SelectionDragAndClick)
 {
     Drag(10, 20, 110, 70);
-    EXPECT_TRUE(page->selectionVisible);
-    EXPECT_EQ(page->selection[0], (TPoint {10, 20}));
-    EXPECT_EQ(page->selection[1], (TPoint {110, 20}));
-    EXPECT_EQ(page->selection[2], (TPoint {110, 70}));
-    EXPECT_EQ(page->selection[3], (TPoint {10, 70}));
+    EXPECT_TRUE(view->State().selectionVisible);
+    EXPECT_EQ(view->State().selection[0], (TPoint {10, 20}));
+    EXPECT_EQ(view->State().selection[1], (TPoint {110, 20}));
+    EXPECT_EQ(view->State().selection[2], (TPoint {110, 70}));
+    EXPECT_EQ(view->State().selection[3], (TPoint {10, 70}));
     Drag(50, 50, 50, 50); // a click leaves no selection
-    EXPECT_FALSE(page->selectionVisible);
+    EXPECT_FALSE(view->State().selectionVisible);
 }
 
 TEST_F(PageViewTest, ScrollingCutsToThePageAndCarriesTheSelection)
@@ -221,7 +221,7 @@ TEST_F(PageViewTest, ScrollingCutsToThePageAndCarriesTheSelection)
     Drag(10, 20, 110, 70);
     view->HorizontalScrollBar()->setValue(100);
     EXPECT_EQ(view->HorizontalBar().position, 100);
-    EXPECT_EQ(page->selection[0], (TPoint {-90, 20}));
+    EXPECT_EQ(view->State().selection[0], (TPoint {-90, 20}));
     // Asked beyond the page's end, the position is cut to max + 1 - page size.
     EXPECT_EQ(view->SBHScroll(1000), 1123 + 1 - 800);
     EXPECT_EQ(view->SBVScroll(1000), 794 + 1 - 600);
@@ -237,7 +237,7 @@ TEST_F(PageViewTest, PanMovesTheViewAndStaysWithinThePage)
     view->PBMouseUp(Qt::LeftButton, -2000, -2000);
     EXPECT_EQ(view->HorizontalBar().position, 1123);
     EXPECT_EQ(view->VerticalBar().position, 794);
-    EXPECT_FALSE(page->dragging);
+    EXPECT_FALSE(view->State().dragging);
     // The next paint brings the page's end to the box's far edge.
     Grab();
     EXPECT_EQ(view->HorizontalBar().position, 1123 - 800);
@@ -268,9 +268,9 @@ TEST_F(PageViewTest, MouseEventsReachTheHandlers)
 {
     toolMode = 2;
     QTest::mouseClick(view->PaintBox(), Qt::LeftButton, {}, QPoint(100, 100));
-    EXPECT_DOUBLE_EQ(page->zoom, 200);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 200);
     QTest::mouseClick(view->PaintBox(), Qt::RightButton, {}, QPoint(100, 100));
-    EXPECT_DOUBLE_EQ(page->zoom, 100);
+    EXPECT_DOUBLE_EQ(view->State().zoom, 100);
 }
 
 } // namespace

@@ -449,7 +449,7 @@ TEST(Replay, EveryReplayStartsAfresh)
 
 TEST(Replay, BezierPiecesAndAngleDiff)
 {
-    ROrvanePage page(1, nullptr, 100);
+    ROrvanePage page(1);
     double xs[4], ys[4];
     // A clockwise quarter of the unit circle from 90 to 0 degrees.
     page.getBezierControlPoint(0, 0, 1, 1, 90, -90, xs, ys);

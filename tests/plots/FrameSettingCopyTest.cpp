@@ -1,5 +1,7 @@
 #include "plots/FrameSettingCopy.h"
 
+#include "plots/FrameSettingFieldWalkers.h"
+
 #include <gtest/gtest.h>
 
 using namespace korva;
@@ -214,4 +216,57 @@ TEST(FrameSettingCopy, CopyOntoAPlainCopyOrItselfUnshares)
     FrameSettingCopy(&shared, &shared);
     ASSERT_EQ(shared.graph.verticals[0].selectionCount, 2);
     EXPECT_EQ(shared.graph.verticals[0].selections[1].format.label, "curve 1");
+}
+
+namespace {
+
+// The whole frame: its own line and all three blocks, whatever its kind.
+template <typename Io, typename Frame> void EveryBlockFields(Io& io, Frame& frame)
+{
+    FrameLineFields(io, frame);
+    GraphFields(io, frame.graph);
+    ParametricFields(io, frame.parametric);
+    ContourFields(io, frame.contour);
+}
+
+} // namespace
+
+// A member added to a record but not to the field list would be neither saved nor copied, and
+// a list or array among them would stay shared between the dialogs' working copy and the
+// document.
+TEST(FrameSettingCopy, FieldListReachesEveryMemberOfEachRecord)
+{
+    using test::UnlistedBytes;
+    using Offsets = std::vector<size_t>;
+    EXPECT_EQ(UnlistedBytes<RFrameSetting>([](auto& io, auto& f) { EveryBlockFields(io, f); }), Offsets {})
+        << "RFrameSetting";
+    EXPECT_EQ(UnlistedBytes<SVaxisScalar>([](auto& io, auto& v) { VerticalFields(io, v); }), Offsets {})
+        << "SVaxisScalar";
+    EXPECT_EQ(UnlistedBytes<SParamCurve>([](auto& io, auto& c) { CurveFields(io, c); }), Offsets {}) << "SParamCurve";
+    EXPECT_EQ(UnlistedBytes<RSelection>([](auto& io, auto& s) { SelectionFields(io, s, true); }), Offsets {})
+        << "RSelection";
+}
+
+TEST(FrameSettingCopy, FilledFrameOfEachKindCopiesEveryFieldAndSharesNoList)
+{
+    for (PlotKind kind : kPlotKinds) {
+        SCOPED_TRACE(PlotTypeOf(kind));
+        RFrameSetting source;
+        test::FieldFiller filler;
+        EveryBlockFields(filler, source);
+        source.SetKind(kind);
+
+        RFrameSetting destination;
+        FrameSettingCopy(&source, &destination);
+        test::FieldSnapshot from;
+        test::FieldSnapshot to;
+        FrameFields(from, source);
+        FrameFields(to, destination);
+        EXPECT_EQ(to.fields, from.fields);
+        ASSERT_EQ(to.arrays.size(), from.arrays.size());
+        for (size_t i = 0; i < from.arrays.size(); ++i) {
+            EXPECT_NE(from.arrays[i], nullptr) << "list " << i << " of the source is filled";
+            EXPECT_NE(to.arrays[i], from.arrays[i]) << "list " << i << " is shared";
+        }
+    }
 }
