@@ -9,10 +9,10 @@ namespace korva {
 namespace {
 // Text of a batch in characters: few enough that a batch stays in the cache between its read
 // and its conversion, many enough that handing batches over costs little.
-constexpr size_t kBatchChars = 32 * 1024;
+constexpr size_t kBatchChars = 16 * 1024;
 // Enough batches in flight to keep every converter busy; each is fresh memory the first time
 // round, and first touches of memory cost as much as reading the text into it.
-constexpr size_t kMaxBatches = 8;
+constexpr size_t kMaxBatches = 6;
 // Reading the file is the serial part; past a few converters it is all that is left.
 constexpr unsigned kMaxWorkers = 4;
 } // namespace
