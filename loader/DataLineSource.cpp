@@ -7,10 +7,12 @@
 namespace korva {
 
 namespace {
-constexpr size_t kBatchLines = 1024;
+// Text of a batch in characters: few enough that a batch stays in the cache between its read
+// and its conversion, many enough that handing batches over costs little.
+constexpr size_t kBatchChars = 16 * 1024;
 // Enough batches in flight to keep every converter busy; each is fresh memory the first time
 // round, and first touches of memory cost as much as reading the text into it.
-constexpr size_t kMaxBatches = 8;
+constexpr size_t kMaxBatches = 6;
 // Reading the file is the serial part; past a few converters it is all that is left.
 constexpr unsigned kMaxWorkers = 4;
 } // namespace
@@ -46,35 +48,75 @@ DataLineSource::~DataLineSource()
         worker.join();
 }
 
+std::unique_ptr<DataLineSource::Batch> DataLineSource::NewBatch()
+{
+    auto batch = std::make_unique<Batch>();
+    // A line rarely takes the text beyond its budget; growing to it step by step would leave
+    // fresh memory behind at every step.
+    batch->text.reserve(kBatchChars + 256);
+    return batch;
+}
+
 bool DataLineSource::ReadBatch(Batch& batch)
 {
     batch.text.clear();
-    batch.texts.clear();
-    batch.lines.clear();
-    std::u16string_view line;
-    while (batch.lines.size() < kBatchLines && !reader_.EndOfStream()) {
-        const bool tooLong = !reader_.ReadLineView(line) && reader_.LineTooLong();
-        batch.lines.push_back(LineEntry {batch.text.size(), line.size(), 0, 0, reader_.Position(), tooLong});
-        batch.text.append(line);
-        if (tooLong)
+    batch.segments.clear();
+    batch.tooLong = false;
+    std::u16string_view text;
+    while (batch.text.size() < kBatchChars && !reader_.EndOfStream()) {
+        if (reader_.ReadLineBlock(text, kBatchChars - batch.text.size())) {
+            batch.text.append(text);
+        } else {
+            batch.tooLong = !reader_.ReadLineView(text) && reader_.LineTooLong();
+            batch.text.append(text);
+            if (!batch.tooLong)
+                batch.text.push_back(u'\n');
+        }
+        batch.segments.push_back(Segment {batch.text.size(), reader_.Position()});
+        if (batch.tooLong)
             break;
     }
-    return !batch.lines.empty();
+    return !batch.segments.empty();
+}
+
+void DataLineSource::ConvertLine(Batch& batch, LineEntry entry, std::vector<SValueText>& texts)
+{
+    const QStringView line(batch.text.data() + entry.textStart, static_cast<qsizetype>(entry.textLength));
+    RKorvaDataLoader::SeparateText(line, texts);
+    // Every line holds at least one value text, an empty one for a blank line.
+    if (texts.empty())
+        texts.push_back(SValueText {});
+    for (SValueText& t : texts)
+        t.numberStatus = RKorvaDataLoader::ExtractValue(line.sliced(t.start, t.length), t.number);
+    entry.firstText = batch.texts.size();
+    entry.textCount = texts.size();
+    batch.texts.insert(batch.texts.end(), texts.begin(), texts.end());
+    batch.lines.push_back(entry);
 }
 
 void DataLineSource::Convert(Batch& batch, std::vector<SValueText>& texts)
 {
-    for (LineEntry& entry : batch.lines) {
-        const QStringView line(batch.text.data() + entry.textStart, static_cast<qsizetype>(entry.textLength));
-        RKorvaDataLoader::SeparateText(line, texts);
-        // Every line holds at least one value text, an empty one for a blank line.
-        if (texts.empty())
-            texts.push_back(SValueText {});
-        for (SValueText& t : texts)
-            t.numberStatus = RKorvaDataLoader::ExtractValue(line.sliced(t.start, t.length), t.number);
-        entry.firstText = batch.texts.size();
-        entry.textCount = texts.size();
-        batch.texts.insert(batch.texts.end(), texts.begin(), texts.end());
+    batch.texts.clear();
+    batch.lines.clear();
+    const char16_t* const text = batch.text.data();
+    size_t start = 0;
+    for (size_t s = 0; s < batch.segments.size(); ++s) {
+        const Segment& segment = batch.segments[s];
+        if (batch.tooLong && s + 1 == batch.segments.size()) {
+            ConvertLine(batch, LineEntry {start, segment.textEnd - start, 0, 0, segment.position, true}, texts);
+            break;
+        }
+        // Every segment ends with a line end; CR LF is one.
+        while (start < segment.textEnd) {
+            size_t end = start;
+            while (end < segment.textEnd && text[end] != u'\n' && text[end] != u'\r')
+                ++end;
+            ConvertLine(batch, LineEntry {start, end - start, 0, 0, segment.position, false}, texts);
+            start = end + 1;
+            if (end < segment.textEnd && text[end] == u'\r' && start < segment.textEnd && text[start] == u'\n')
+                ++start;
+        }
+        start = segment.textEnd;
     }
 }
 
@@ -97,8 +139,7 @@ void DataLineSource::Work()
                 batch = std::move(spare_.back());
                 spare_.pop_back();
             } else {
-                batch = std::make_unique<Batch>();
-                batch->lines.reserve(kBatchLines);
+                batch = NewBatch();
             }
             sequence = nextRead_++;
         }
@@ -144,7 +185,7 @@ bool DataLineSource::EndOfStream()
         // before it is refilled.
         std::unique_ptr<Batch> batch = std::move(retired_);
         if (!batch)
-            batch = std::make_unique<Batch>();
+            batch = NewBatch();
         retired_ = std::move(current_);
         ReadBatch(*batch);
         Convert(*batch, serialTexts_);

@@ -2,8 +2,8 @@
 // The lines of a data file as the value reader takes them, read, split into value texts and
 // converted to numbers on threads of their own so that the interpreter only runs the program.
 // Lines travel in batches that hold their text and value texts in one block each. Workers
-// take consecutive batches of lines from the file one after the other and convert them side
-// by side; the batches are handed out strictly in file order.
+// take consecutive runs of whole lines from the file one after the other, then split them into
+// lines and convert them side by side; the batches are handed out strictly in file order.
 #include "loader/RKorvaDataLoader.h"
 
 #include <condition_variable>
@@ -51,16 +51,29 @@ private:
         int64_t position;
         bool tooLong;
     };
+    // A run of text as the reader gave it: its end in the batch's text, and the reader's
+    // position after it.
+    struct Segment {
+        size_t textEnd;
+        int64_t position;
+    };
     struct Batch {
+        // Whole lines with their line ends; a line that ends the reading (too long) comes last,
+        // without one.
         std::u16string text;
+        std::vector<Segment> segments;
+        bool tooLong = false;
         std::vector<SValueText> texts;
         std::vector<LineEntry> lines;
     };
 
     void Work();
+    static std::unique_ptr<Batch> NewBatch();
     // Reads the next lines of the file into batch; false when none was left.
     bool ReadBatch(Batch& batch);
+    // Splits the batch's text into lines and converts their values.
     static void Convert(Batch& batch, std::vector<SValueText>& texts);
+    static void ConvertLine(Batch& batch, LineEntry entry, std::vector<SValueText>& texts);
 
     TextFileReader& reader_;
     std::mutex mutex_;

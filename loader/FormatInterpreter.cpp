@@ -291,8 +291,6 @@ int RKorvaDataLoader::LoadData(const QString& path)
             run->mayIgnore[r] |= ignore.Empty() ? 0 : 1;
     }
     run->children.assign(run->repeats.size(), {});
-    QStringView first;
-    PeekNextValue(*run->lines, -1, first);
 
     {
         // Chunks for the values are made ready beside the interpreter only while it runs.
@@ -308,6 +306,9 @@ int RKorvaDataLoader::LoadData(const QString& path)
         // A file of several chunks' worth of numbers (each takes a few bytes of text at least)
         // has its first chunk prepared too.
         values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
+        // The first chunk is prepared while the first lines are read.
+        QStringView first;
+        PeekNextValue(*run->lines, -1, first);
         runRepeats_ = &run->repeats;
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
         ErrorCode = ErrorNumber(run->Run());

@@ -68,7 +68,9 @@ struct UninitialisedAllocator : std::allocator<T> {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
-constexpr qint64 kBlockSize = 256 * 1024;
+// Big enough that reads cost nothing beside the decoding, small enough that the decoded block
+// is still in the cache when the caller takes its lines.
+constexpr qint64 kBlockSize = 64 * 1024;
 constexpr qint64 kSmallBlockSize = 4096;
 
 // QStringDecoder keeps an incomplete sequence at the end of its input in its state; the
@@ -161,7 +163,8 @@ struct TextFileReader::Impl {
     bool asciiCompatible = false;
     std::unique_ptr<StreamDecoder> qtDecoder;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    std::vector<char> raw; // bytes read, with an incomplete sequence carried over at the front
+    // Bytes read, with an incomplete sequence carried over at the front; the read fills them.
+    std::vector<char, UninitialisedAllocator<char>> raw;
     std::size_t carry = 0; // bytes at the front of raw not yet decoded
     // Decoded characters. Decoders write every character they add, so growing leaves the new
     // room uninitialised rather than clearing it first.
@@ -336,6 +339,12 @@ struct TextFileReader::Impl {
         // Small files take small blocks: a whole block for a few bytes costs more than them.
         const qint64 block = std::clamp<qint64>(size - position + 1, kSmallBlockSize, kBlockSize);
         raw.resize(carry + static_cast<std::size_t>(block));
+        // Room for the unread rest of a line besides the block from the start, rather than
+        // growing to it by doubling, which takes fresh memory twice over; a long line still
+        // grows the room by doubling.
+        const std::size_t needed = text.size() + static_cast<std::size_t>(block);
+        if (text.capacity() < needed)
+            text.reserve(std::max(needed + static_cast<std::size_t>(block) / 4, 2 * text.capacity()));
         const qint64 got = file.read(raw.data() + carry, block);
         const bool final = got <= 0;
         const std::size_t length = carry + static_cast<std::size_t>(got > 0 ? got : 0);
@@ -474,6 +483,40 @@ bool TextFileReader::ReadLineView(std::u16string_view& line)
         }
         scanned = d->next + resume; // Fill moved the unread text to the front
     }
+}
+
+bool TextFileReader::ReadLineBlock(std::u16string_view& block, std::size_t maxChars)
+{
+    block = {};
+    if (EndOfStream())
+        return false;
+    const char16_t* text = d->text.data();
+    const std::size_t size = d->text.size();
+    const std::size_t begin = d->next;
+    // No line of the block may be longer than a line ReadLineView hands out.
+    maxChars = std::min<std::size_t>(maxChars, static_cast<std::size_t>(d->maxLineLength));
+    const std::size_t limit = begin + std::min(maxChars, size - begin);
+    std::size_t p = limit;
+    while (p > begin) {
+        --p;
+        const char16_t c = text[p];
+        std::size_t cut = 0;
+        if (c == u'\n') {
+            cut = p + 1;
+        } else if (c == u'\r') {
+            // A CR at the end of the text may be the first half of a CR LF still to be read.
+            if (p + 1 < size)
+                cut = text[p + 1] == u'\n' ? p + 2 : p + 1;
+            else if (d->atEof)
+                cut = p + 1;
+        }
+        if (cut > 0) {
+            block = std::u16string_view(text + begin, cut - begin);
+            d->next = cut;
+            return true;
+        }
+    }
+    return false;
 }
 
 int64_t TextFileReader::Position() const { return d ? d->position : 0; }

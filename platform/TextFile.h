@@ -67,6 +67,12 @@ public:
     // As ReadLine, without a copy: line stays valid until the next ReadLine, ReadLineView or
     // EndOfStream.
     bool ReadLineView(std::u16string_view& line);
+    // Whole lines as they stand in the decoded text, each with its line end, as many as are on
+    // hand within about maxChars characters, without a copy (valid as ReadLineView's line is).
+    // False, with nothing taken, when no whole line is on hand within that: ReadLineView then
+    // reads the next line (a longer one, one that continues in the next read block, or the
+    // last line of the file without a line end).
+    bool ReadLineBlock(std::u16string_view& block, std::size_t maxChars);
     bool LineTooLong() const;
     // Set after Open, for the lines read after it; lines are never cut, an overlong one ends
     // the reading.

@@ -573,6 +573,34 @@ TEST_F(ImportConcurrent, EndChecksOfManyRunsOnHelperThreads)
     EXPECT_EQ(loader->GetScalarByParameterIndex(0, {0, 41234}, {-1, -1}, {-1, -1}), 41234.0);
 }
 
+// Lines are split apart on the converting threads: every kind of line end, and lines far longer
+// than a batch, must give the values that one line at a time gives.
+TEST_F(ImportConcurrent, LineEndsAndLongLinesAcrossBatches)
+{
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    QByteArray data;
+    int pairs = 0;
+    for (int line = 0; pairs < 200000; ++line) {
+        // The last line ends without a line end.
+        if (line > 0)
+            data += ends[line % 3];
+        const int onLine = line % 5000 == 17 ? 20000 : 1;
+        for (int k = 0; k < onLine; ++k, ++pairs)
+            data += QByteArray::number(pairs) + " " + QByteArray::number(pairs * 0.25, 'f', 2)
+                + (k + 1 < onLine ? " " : "");
+    }
+    ASSERT_GE(data.size(), kThreadedImportBytes) << "large enough for the reader threads";
+    int result = -1;
+    auto loader = RunImport({"$1D", "repeat(grid(x)){x, v1}:end=eof"}, data, result, 5, 1000000);
+    ASSERT_EQ(result, 0) << Message(*loader).toStdString();
+    ASSERT_EQ(loader->Grids()[0].points.Length(), pairs);
+    ASSERT_EQ(loader->StoredValueCount(), pairs);
+    for (int i = 0; i < pairs; ++i) {
+        ASSERT_EQ(loader->Grids()[0].points[i].value[1], i);
+        ASSERT_EQ(loader->GetScalar(i), i * 0.25);
+    }
+}
+
 TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
 {
     // A file read on the interpreter's thread and one large enough for the reader threads.

@@ -213,7 +213,7 @@ TEST_F(TextFileTest, LineEnds)
 // Sequences and CR LF pairs split between two read blocks of the reader.
 TEST_F(TextFileTest, SequencesAcrossReadBlocks)
 {
-    constexpr qsizetype block = 256 * 1024;
+    constexpr qsizetype block = 64 * 1024;
     const QByteArray pad(block - 1, 'x');
     EXPECT_EQ(ReadLines(pad + "\r\ny", CodePageUtf8), (QStringList {QString(pad), "y"}));
     EXPECT_EQ(ReadLines(pad + "é\n", CodePageUtf8), (QStringList {QString(pad) + u"é"_qs}));
@@ -260,6 +260,62 @@ TEST_F(TextFileTest, SequencesAcrossReadBlocks)
         EXPECT_EQ(viewedLines, ReadLines(copied));
     }
     EXPECT_EQ(ReadLines(crossingBytes, CodePageUtf8), crossing);
+}
+
+// Runs of whole lines taken at once, with ReadLineView for what they leave, give the very lines
+// ReadLine gives, whatever the line ends and wherever the read blocks end.
+TEST_F(TextFileTest, LineBlocksHoldTheSameLines)
+{
+    const QByteArray pad(64 * 1024 - 1, 'x');
+    const QByteArray inputs[] = {
+        "a\nb\r\nc\rd\n\n\r\r\ne",
+        "a\r",
+        "a\r\n",
+        "\r\n\n",
+        pad + "\r\ny\rz",
+        pad + "\rz\n",
+        "ab\r" + pad + "\n" + pad + "cd\r\n" + pad,
+        QByteArray("1 2 3\r\n").repeated(30000) + "4 5",
+    };
+    for (const QByteArray& bytes : inputs) {
+        const QStringList expected = ReadLines(bytes, CodePageUtf8);
+        for (const std::size_t maxChars : {std::size_t(1), std::size_t(4), std::size_t(1000), std::size_t(1) << 20}) {
+            SCOPED_TRACE(bytes.left(12).toStdString() + " / " + std::to_string(maxChars));
+            TextFileReader reader;
+            ASSERT_TRUE(reader.Open(Write(bytes), CodePageUtf8));
+            QStringList lines;
+            std::u16string_view text;
+            while (!reader.EndOfStream()) {
+                if (!reader.ReadLineBlock(text, maxChars)) {
+                    ASSERT_TRUE(reader.ReadLineView(text));
+                    lines.append(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+                    continue;
+                }
+                ASSERT_FALSE(text.empty());
+                ASSERT_LE(text.size(), maxChars + 1);
+                ASSERT_TRUE(text.back() == u'\n' || text.back() == u'\r');
+                // CR, LF and CR LF each end one line.
+                std::size_t start = 0;
+                while (start < text.size()) {
+                    std::size_t end = text.find_first_of(u"\r\n", start);
+                    lines.append(QString::fromUtf16(text.data() + start, static_cast<qsizetype>(end - start)));
+                    start = end + (text.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
+                }
+            }
+            EXPECT_EQ(lines, expected);
+        }
+    }
+
+    // A block never holds a line longer than the reader hands out.
+    TextFileReader limited;
+    ASSERT_TRUE(limited.Open(Write("abc\nabcdef\nxy\n"), CodePageUtf8));
+    limited.SetMaxLineLength(5);
+    std::u16string_view block;
+    ASSERT_TRUE(limited.ReadLineBlock(block, 1000));
+    EXPECT_EQ(block, u"abc\n");
+    EXPECT_FALSE(limited.ReadLineBlock(block, 1000));
+    EXPECT_FALSE(limited.ReadLineView(block));
+    EXPECT_TRUE(limited.LineTooLong());
 }
 
 TEST_F(TextFileTest, OpenFailures)
