@@ -1,9 +1,11 @@
 // The closed boundary paths of a drawing: checking and chaining them, and telling inside from
 // outside by how many of them wind around a point.
 #include "mesher/ROutlineMesher.h"
+#include "plots/ExactPredicates.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korva {
 
@@ -122,6 +124,8 @@ RPathIndex::RPathIndex(const RMeshEditor& editor)
     winding_.assign(paths, 0);
     close_.assign(paths, 0);
     seen_.assign(paths, 0);
+    pathPieces_.assign(paths, 0);
+    gap_.assign(paths, Piece {});
     double scale = 0.0;
     for (size_t i = 0; i < paths; ++i) {
         const std::vector<int>& list = editor.paths[i].segments;
@@ -138,6 +142,8 @@ RPathIndex::RPathIndex(const RMeshEditor& editor)
         // An open path winds around nothing.
         if (!closed)
             pieces_.resize(first);
+        pathPieces_[i] = pieces_.size() - first;
+        gap_[i] = Piece {qx, qy, p0.x, p0.y, static_cast<int>(i)};
     }
     if (pieces_.empty())
         return;
@@ -155,6 +161,9 @@ RPathIndex::RPathIndex(const RMeshEditor& editor)
     // half turn that decides it, so counting crossings gives the same answer; the full test
     // is kept for the drawings where that could fail (no height, huge or broken coordinates).
     near_ = 1e-8 * scale;
+    scale_ = scale;
+    // Below this size the squares in the angle test could underflow.
+    closeByCrossings_ = scale > 1e-100;
     const int rows = static_cast<int>(std::min<size_t>(pieces_.size(), 1u << 22));
     rowHeight_ = (yHigh_ - yLow_) / rows;
     if (!(scale < 1e150) || !(rowHeight_ > 0.0) || pieces_.size() > (1u << 28)) {
@@ -235,13 +244,83 @@ int RPathIndex::enclosePath(double x, double y) const
     int count = 0;
     for (const int path : touched_) {
         const size_t i = static_cast<size_t>(path);
-        if (close_[i] ? PathWinds(editor_, editor_.paths[i].segments, x, y) : winding_[i] != 0)
+        bool winds = winding_[i] != 0;
+        if (close_[i]) {
+            const int answer = CloseWinds(i, row, x, y);
+            winds = answer < 0 ? PathWinds(editor_, editor_.paths[i].segments, x, y) : answer == 1;
+        }
+        if (winds)
             ++count;
         close_[i] = 0;
         seen_[i] = 0;
         winding_[i] = 0;
     }
     return count;
+}
+
+// The full test adds up the angles the pieces are seen under. For a point on none of them that
+// sum is a whole number of turns, the winding number, give or take its rounding; so while that
+// rounding stays well below a half turn, and no piece is seen under nearly a half turn (where a
+// rounding could also flip the angle's sign), the full test answers whether the winding number
+// is 0. That number is counted exactly from the crossings of a ray. A piece far from the point
+// errs by less than kFarError; a near one by the roundings of its ends over their distances
+// from the point, plus that. A point on a piece, or too close for the bound, is left to the
+// full test.
+int RPathIndex::CloseWinds(size_t path, int row, double x, double y) const
+{
+    constexpr double kFarError = 3e-7;
+    constexpr double kErrorBudget = 0.5;
+    constexpr double kClearOfHalfTurn = 1e-3;
+    const double pieces = static_cast<double>(pathPieces_[path]);
+    double error = pieces * kFarError;
+    if (!closeByCrossings_ || !(error < kErrorBudget))
+        return -1;
+    // A few roundings of the coordinates' size.
+    const double rounding = 4.0 * std::numeric_limits<double>::epsilon() * scale_;
+    const double near2 = near_ * near_;
+    int winding = 0;
+    // Adds the piece's crossing; false when the point lies on it.
+    auto count = [&](const Piece& p) {
+        const double o = Orient2d(p.x0, p.y0, p.x1, p.y1, x, y);
+        if (o == 0.0 && x >= std::min(p.x0, p.x1) && x <= std::max(p.x0, p.x1) && y >= std::min(p.y0, p.y1)
+            && y <= std::max(p.y0, p.y1))
+            return false;
+        if (p.y0 <= y && y < p.y1 && o > 0.0)
+            ++winding;
+        else if (p.y1 <= y && y < p.y0 && o < 0.0)
+            --winding;
+        return true;
+    };
+    // The angle's error bound; false when the angle comes too near a half turn or the bound
+    // cannot be had.
+    auto seen = [&](const Piece& p, double most) {
+        const double d0 = std::hypot(p.x0 - x, p.y0 - y), d1 = std::hypot(p.x1 - x, p.y1 - y);
+        if (!(d0 > 0.0 && d1 > 0.0))
+            return false;
+        const double bound = rounding * (1.0 / d0 + 1.0 / d1) + kFarError;
+        error += bound;
+        // Wrong by the bound, the angle may not reach a half turn, where its sign could flip.
+        const double angle = RMeshEditor::getAngle(x, y, p.x0, p.y0, x, y, p.x1, p.y1);
+        return std::fabs(angle) < most - 2.0 * bound && error < kErrorBudget;
+    };
+    for (int k = rowStart_[static_cast<size_t>(row)]; k < rowStart_[static_cast<size_t>(row) + 1]; ++k) {
+        const Piece& p = pieces_[static_cast<size_t>(rowPieces_[static_cast<size_t>(k)])];
+        if (static_cast<size_t>(p.path) != path)
+            continue;
+        if (!count(p))
+            return -1;
+        // Every piece near the point is in its row.
+        if (SquaredDistanceToPiece(x, y, p.x0, p.y0, p.x1, p.y1) <= near2 && !seen(p, kHalfTurn - kClearOfHalfTurn))
+            return -1;
+    }
+    // The closing gap is no piece of the full test: its angle must be negligible, and it
+    // counts for the ray so that the crossings tell the winding of a closed line.
+    const Piece& gap = gap_[path];
+    if (gap.x0 != gap.x1 || gap.y0 != gap.y1) {
+        if (!count(gap) || !seen(gap, kClearOfHalfTurn))
+            return -1;
+    }
+    return winding != 0 ? 1 : 0;
 }
 
 int ROutlineMesher::CheckPath()

@@ -42,8 +42,17 @@ private:
         int path;
     };
     int RowOf(double y) const;
+    // What the full test answers for a path that comes near the point, found from the row's
+    // pieces: 1 winds, 0 does not, -1 only the full test can tell.
+    int CloseWinds(size_t path, int row, double x, double y) const;
     const RMeshEditor& editor_;
     std::vector<Piece> pieces_;
+    // Per path: how many pieces, and where the walk began and ended (an arc's last division
+    // point can miss the point it closes at by a rounding).
+    std::vector<size_t> pathPieces_;
+    std::vector<Piece> gap_;
+    bool closeByCrossings_ = false;
+    double scale_ = 0.0;
     std::vector<int> rowStart_; // pieces of row r: rowPieces_[rowStart_[r] .. rowStart_[r + 1])
     std::vector<int> rowPieces_;
     double yLow_ = 0.0;

@@ -335,8 +335,20 @@ int RDelaunay::SearchFrom(
         }
         return inside;
     };
+    // A mark per cell instead of a search of the list: around a node that many cells meet at,
+    // the list is long.
+    if (visitMark_.size() < mesh->cell.size())
+        visitMark_.resize(mesh->cell.size(), 0);
+    if (++visitRound_ == 0) {
+        std::fill(visitMark_.begin(), visitMark_.end(), 0);
+        visitRound_ = 1;
+    }
+    auto visit = [&](int c) {
+        visitMark_[static_cast<size_t>(c)] = visitRound_;
+        visit_.push_back(c);
+    };
     visit_.clear();
-    visit_.push_back(home);
+    visit(home);
     int bestNode = -1;
     int bestCell = -1;
     int bestResult = kNoMatch;
@@ -364,8 +376,8 @@ int RDelaunay::SearchFrom(
         }
         for (int k = 0; k < 3; ++k) {
             const int d = t.neighbor[k];
-            if (d >= 0 && std::find(visit_.begin(), visit_.end(), d) == visit_.end() && nearCell(d))
-                visit_.push_back(d);
+            if (d >= 0 && visitMark_[static_cast<size_t>(d)] != visitRound_ && nearCell(d))
+                visit(d);
         }
     }
     if (bestNode >= 0) {

@@ -181,6 +181,9 @@ private:
     std::vector<int> hint_;
     std::vector<XY> xy_; // node positions packed for the walks while the locator runs
     std::vector<int> visit_;
+    // SearchFrom's visited cells: cell c is marked when visitMark_[c] equals visitRound_.
+    std::vector<std::uint32_t> visitMark_;
+    std::uint32_t visitRound_ = 0;
     // The rim of the mesh (node pairs of the edges without a neighbour) for ClearlyOutside, valid
     // for the cell and node counts it was found at; empty when a cell is not counter-clockwise.
     std::vector<std::pair<int, int>> rim_;

@@ -106,6 +106,12 @@ TEST(MeshPaths, IndexAnswersAsTheFullTest)
     std::vector<Drawing> drawings = {{QString::fromLatin1(kNested), 4.0},
         {QStringLiteral("point -1 0\npoint 1 0\narc 0 1 1 div=6 ratio=0.2\narc 0 1 -1 div=6\n"), 2.0},
         {QStringLiteral("point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=4\nline 1 2\nline 2 3\nline 3 0\n"),
+            1.0},
+        // Corners bent by a hair, as a finely divided curve has them: the cell over three such
+        // nodes has its centroid within a rounding of the pieces, yet far from the half turn.
+        {QStringLiteral("point 0 0\npoint 0.5 1e-10\npoint 1 0\npoint 1 0.5\npoint 1.000000000003 1\n"
+                        "point 0 1\npoint 1e-12 0.5\nline 0 1\nline 1 2\nline 2 3\nline 3 4\nline 4 5\n"
+                        "line 5 6\nline 6 0\n"),
             1.0}};
     const double offsets[][3] = {{0, 0, 1}, {1e6, -3e6, 1e-3}, {-2.5, 7.0, 1e5}, {5.5e12, 0, 1}};
     for (int k = 0; k < 8; ++k) {
@@ -133,11 +139,30 @@ TEST(MeshPaths, IndexAnswersAsTheFullTest)
         std::uniform_real_distribution<double> u(-0.2, 1.2), t(0.0, 1.0);
         for (int i = 0; i < 300; ++i)
             probes.emplace_back(xLow + u(random) * (xHigh - xLow), yLow + u(random) * (yHigh - yLow));
+        // The centroid of each corner's two pieces.
+        for (size_t i = 0; i < m.points.size(); ++i) {
+            const RPoint& p = m.points[i];
+            if (p.segments.size() != 2)
+                continue;
+            auto other = [&](int segment) -> const RPoint& {
+                const RSegment& s = m.segments[static_cast<size_t>(segment)];
+                return m.points[static_cast<size_t>(s.start + s.end) - i];
+            };
+            const RPoint &a = other(p.segments[0]), &b = other(p.segments[1]);
+            probes.emplace_back((a.x + p.x + b.x) / 3, (a.y + p.y + b.y) / 3);
+        }
         for (const RSegment& s : m.segments) {
             const RPoint& a = m.points[static_cast<size_t>(s.start)];
             const RPoint& b = m.points[static_cast<size_t>(s.end)];
             const double length = std::hypot(b.x - a.x, b.y - a.y), nx = (a.y - b.y) / length, ny = (b.x - a.x) / length;
             probes.emplace_back(a.x, a.y);
+            // Around a corner, where the pieces are seen under any angle from close by.
+            for (const double r : {1e-9, 3e-12, 1e-14})
+                for (int i = 0; i < 8; ++i) {
+                    const double angle = 2.0 * M_PI * (i + 0.3) / 8;
+                    probes.emplace_back(
+                        a.x + r * drawing.scale * std::cos(angle), a.y + r * drawing.scale * std::sin(angle));
+                }
             for (const double along : {0.5, t(random)})
                 for (const double side : {0.0, 1e-15, -1e-13, 1e-10, -1e-9, 1e-8, -1e-7, 1e-5, -1e-3}) {
                     const double h = side * drawing.scale;
