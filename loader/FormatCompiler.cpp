@@ -517,7 +517,7 @@ CompileError RKorvaDataLoader::CompileScript()
     if (code_.empty())
         return fail(CompileError::NothingAfterHeader);
     Compiled = 1;
-    Loaded = 0;
+    store_.Unload();
     return CompileError::None;
 }
 

@@ -79,13 +79,31 @@ template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f
 
 // One run of the compiled program over a data file: the reader, the store's tables while they
 // grow, and the interpreter's position. Each instruction family is one member function.
-struct RKorvaDataLoader::ImportRun {
+class ImportRun {
+public:
+    using AddressRun = DataStore::AddressRun;
+    using VariableIndex = DataStore::VariableIndex;
+    using IndexSegment = DataStore::IndexSegment;
+    using AddressKey = DataStore::AddressKey;
+    // The store while an import runs: tables that grow one record at a time, taken over by
+    // the store when the import ends (whatever its outcome).
+    struct WorkElementTable {
+        int number = 0;
+        int vertexGrid = -1;
+        SGridIndex parent = {-1, -1};
+        int elementGrid = -1;
+        std::vector<SPolygon> polygons;
+    };
+
     explicit ImportRun(RKorvaDataLoader& loader)
         : L(loader)
+        , S(loader.store_)
     {
+        S.loaded_ = 0;
     }
 
     RKorvaDataLoader& L;
+    DataStore& S;
     TextFileReader file;
     std::unique_ptr<DataLineSource> lines;
     std::vector<SRepeatInfo> repeats;
@@ -130,6 +148,12 @@ struct RKorvaDataLoader::ImportRun {
 
     // Runs the program from pc to its end; None or the import error.
     ImportError Run();
+    // The checks of a store whose program ran to its end; None or the import error.
+    ImportError EndChecks();
+    // Empties the store for this run, and hands it the run's tables when the run ends (complete
+    // when the import succeeded).
+    void ClearStore();
+    void Publish(bool complete);
 
     // Instruction families.
     ImportError ReadParameter(int k);
@@ -224,23 +248,10 @@ bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previ
     return (parameters ^ independent) == kParameterXY && (previousParameters & kParameterElement) != 0;
 }
 
-int RKorvaDataLoader::FindVariable(int number) const
-{
-    const auto it = variableNumbers_.find(number);
-    return it == variableNumbers_.end() ? -1 : it->second;
-}
-
-int RKorvaDataLoader::FindN(int number) const
-{
-    const auto it = countNumbers_.find(number);
-    return it == countNumbers_.end() ? -1 : it->second;
-}
-
 int RKorvaDataLoader::LoadData(const QString& path)
 {
     if (Compiled == 0)
         return ErrorNumber(ImportError::NotCompiled);
-    Loaded = 0;
     auto run = std::make_unique<ImportRun>(*this);
     int codePage = 0;
     if (Encoding == EncodingAuto) {
@@ -261,16 +272,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
 
     Depth = 0;
     ErrorCode = 0;
-    valueCount_ = 0;
-    values_.Clear();
-    scalarTable_ = {};
-    nTable_ = {};
-    grids_.clear();
-    elementTables_ = {};
-    runs_ = {};
-    variables_ = {};
-    variableNumbers_.clear();
-    countNumbers_.clear();
+    run->ClearStore();
     GridDepth = 0;
     PlainDepth = 0;
     ValueTexts.clear();
@@ -304,10 +306,10 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 values.PrepareAhead(false);
                 repeats = nullptr;
             }
-        } prepare {values_, runRepeats_};
+        } prepare {store_.values_, runRepeats_};
         // A file of several chunks' worth of numbers (each takes a few bytes of text at least)
         // has its first chunk prepared too.
-        values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
+        store_.values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
         runRepeats_ = &run->repeats;
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
         ErrorCode = ErrorNumber(run->Run());
@@ -320,18 +322,31 @@ int RKorvaDataLoader::LoadData(const QString& path)
     run->lines.reset();
     ValueTexts = {};
     if (ErrorCode == 0)
-        ErrorCode = ErrorNumber(RunEndChecks(*run));
-    PublishStore(*run);
+        ErrorCode = ErrorNumber(run->EndChecks());
+    run->Publish(ErrorCode == 0);
 
     editedText_.clear();
     run.reset();
-    Loaded = ErrorCode == 0 ? 1 : 0;
     if (ProgressBar)
         ProgressBar->SetVisible(false);
     return ErrorCode;
 }
 
-ImportError RKorvaDataLoader::ImportRun::Run()
+void ImportRun::ClearStore()
+{
+    S.valueCount_ = 0;
+    S.values_.Clear();
+    S.scalarTable_ = {};
+    S.nTable_ = {};
+    S.grids_.clear();
+    S.elementTables_ = {};
+    S.runs_ = {};
+    S.variables_ = {};
+    S.variableNumbers_.clear();
+    S.countNumbers_.clear();
+}
+
+ImportError ImportRun::Run()
 {
     const DynamicArray<int> program = L.Code;
     const int* code = program.Empty() ? nullptr : &program[0];
@@ -400,7 +415,7 @@ ImportError RKorvaDataLoader::ImportRun::Run()
     return ImportError::None;
 }
 
-void RKorvaDataLoader::ImportRun::ShowProgress()
+void ImportRun::ShowProgress()
 {
     if (!L.ProgressBar || fileSize <= 0 || L.linesRead_ == progressLines)
         return;
@@ -412,7 +427,7 @@ void RKorvaDataLoader::ImportRun::ShowProgress()
 }
 
 // COUNT(Nk) of a repeat about to run.
-ImportError RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
+ImportError ImportRun::CountFromVariable(SRepeatInfo& ri)
 {
     if (ri.endKind != 1 || ri.countVariable < 0)
         return ImportError::None;
@@ -423,19 +438,19 @@ ImportError RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
     return ImportError::None;
 }
 
-int RKorvaDataLoader::ImportRun::AddCount(int number)
+int ImportRun::AddCount(int number)
 {
     int k = L.FindN(number);
     if (k < 0) {
         k = static_cast<int>(counts.size());
         counts.push_back(SNTable {number, 0});
-        L.countNumbers_.emplace(number, k);
+        S.countNumbers_.emplace(number, k);
     }
     return k;
 }
 
 // The innermost grid repeat around the current block, or -1.
-int RKorvaDataLoader::ImportRun::ParentGridRepeat()
+int ImportRun::ParentGridRepeat()
 {
     for (int level = L.Depth - 1; level >= 1; --level) {
         const int entry = L.BlockStack[static_cast<size_t>(level)];
@@ -446,7 +461,7 @@ int RKorvaDataLoader::ImportRun::ParentGridRepeat()
 }
 
 // Makes the entries registered with r fresh again, and theirs in turn.
-void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
+void ImportRun::RefreshRegistered(int r)
 {
     Repeat(r); // checks the index
     if (children[static_cast<size_t>(r)].empty())
@@ -466,7 +481,7 @@ void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
     }
 }
 
-ImportError RKorvaDataLoader::ImportRun::ReadParameter(int k)
+ImportError ImportRun::ReadParameter(int k)
 {
     double v = 0.0;
     if (!ReadNumber(v))
@@ -485,7 +500,7 @@ ImportError RKorvaDataLoader::ImportRun::ReadParameter(int k)
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
+ImportError ImportRun::StoreValue(int number)
 {
     if (L.PlainDepth > 0)
         return ImportError::ValueInPlainBlock;
@@ -494,7 +509,7 @@ ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
         return ImportError::NoNumber;
     if (current < 0)
         return ImportError::ValueOutsideBlock;
-    if (L.valueCount_ >= valueLimit)
+    if (S.valueCount_ >= valueLimit)
         return ImportError::CapacityExceeded;
     const bool small = number >= 0 && number < static_cast<int>(smallVariables.size());
     int s = small ? smallVariables[static_cast<size_t>(number)] : L.FindVariable(number);
@@ -504,12 +519,12 @@ ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
         entry.number = number;
         scalars.push_back(entry);
         variables.emplace_back();
-        L.variableNumbers_.emplace(number, s);
+        S.variableNumbers_.emplace(number, s);
         if (small)
             smallVariables[static_cast<size_t>(number)] = s;
     }
-    const int64_t index = L.valueCount_;
-    L.values_[index] = v;
+    const int64_t index = S.valueCount_;
+    S.values_[index] = v;
     // The description follows the last value of its variable; it depends on the grids only,
     // which change seldom.
     if (T.grid != frame[0] || X.grid != frame[1] || Y.grid != frame[2] || (E.grid >= 0) != (frame[3] >= 0)) {
@@ -546,7 +561,7 @@ ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
     } else {
         segments.push_back(IndexSegment {i, 0, 1});
     }
-    ++L.valueCount_;
+    ++S.valueCount_;
     return ImportError::None;
 }
 
@@ -576,7 +591,7 @@ int StepBetween(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
 } // namespace
 
 // Extends the last address run by the value at index, or starts a new run.
-void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
+void ImportRun::RecordAddress(int64_t index)
 {
     const SGridIndex at[4] = {T, X, Y, E};
     if (!runs.empty()) {
@@ -604,7 +619,7 @@ void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
     onPoint = 1;
 }
 
-ImportError RKorvaDataLoader::ImportRun::ReadCount(int number)
+ImportError ImportRun::ReadCount(int number)
 {
     double v = 0.0;
     int rounded = 0;
@@ -614,14 +629,14 @@ ImportError RKorvaDataLoader::ImportRun::ReadCount(int number)
     return ImportError::None;
 }
 
-void RKorvaDataLoader::ImportRun::SkipValue()
+void ImportRun::SkipValue()
 {
     QStringView text;
     if (L.PeekNextValue(*lines, current, text) == kValueFound)
         ++L.ValueIndex;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
+ImportError ImportRun::BeginBlock(int r, int occurrence)
 {
     SRepeatInfo& ri = Repeat(r);
     current = r;
@@ -659,7 +674,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
     return error;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
+ImportError ImportRun::BeginGrid(SRepeatInfo& ri)
 {
     if (E.grid >= 0)
         return ImportError::GridInElement;
@@ -712,7 +727,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
+ImportError ImportRun::BeginElements(SRepeatInfo& ri)
 {
     // An element repeat inside another would leave the outer one without a table.
     if (E.grid >= 0)
@@ -745,7 +760,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
+ImportError ImportRun::BeginPolygon(int gridNumber, int r)
 {
     SRepeatInfo& ri = Repeat(r);
     const int v = FindGrid(gridNumber, pendingParent, false);
@@ -764,7 +779,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
 
 // Whether a fresh repeat's end condition holds before its next iteration; false and an error
 // when the data cannot decide it.
-bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
+bool ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
 {
     DataLineSource& reader = *lines;
     QStringView text;
@@ -813,7 +828,7 @@ bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& fin
     return true;
 }
 
-ImportError RKorvaDataLoader::ImportRun::LoopHead(int exit)
+ImportError ImportRun::LoopHead(int exit)
 {
     const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
     SRepeatInfo& ri = Repeat(r);
@@ -839,7 +854,7 @@ ImportError RKorvaDataLoader::ImportRun::LoopHead(int exit)
 
 // Before an iteration: a fresh grid or element repeat gets its new point or polygon. After the
 // last: the block is left and what it set is undone.
-ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
+ImportError ImportRun::FinishIteration(bool finished, int r, int exit)
 {
     SRepeatInfo& ri = Repeat(r);
     if (!finished) {
@@ -891,7 +906,7 @@ ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, i
 }
 
 // The end of a block's body: back to its loop head, on the next point or element.
-void RKorvaDataLoader::ImportRun::EndIteration(int head)
+void ImportRun::EndIteration(int head)
 {
     pc = head;
     const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
@@ -909,7 +924,7 @@ void RKorvaDataLoader::ImportRun::EndIteration(int head)
     }
 }
 
-ImportError RKorvaDataLoader::ImportRun::PolygonVertex()
+ImportError ImportRun::PolygonVertex()
 {
     const int r = current;
     if (r < 0 || Repeat(r).kind != kRepeatPolygon || E.grid < 0)
@@ -943,8 +958,9 @@ ImportError RKorvaDataLoader::ImportRun::PolygonVertex()
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
+ImportError ImportRun::EndChecks()
 {
+    ImportRun& run = *this;
     // Element tables: resolve vertex grids named before they were read, and keep every vertex
     // inside its grid so that no reader of the polygons leaves the points.
     for (WorkElementTable& table : run.tables) {
@@ -1012,7 +1028,7 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
         for (const IndexSegment& segment : vi.segments) {
             for (int64_t n = 0; n < segment.count;) {
                 const int64_t i = segment.first + static_cast<int64_t>(segment.stride) * n;
-                const SDataValue v = AddressIn(run.runs, i, hint);
+                const SDataValue v = DataStore::AddressIn(run.runs, i, hint);
                 if (v.t.grid >= 0)
                     visit(s[0], v.t.grid);
                 if (v.x.grid >= 0)
@@ -1024,7 +1040,7 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
                 vi.hasT |= v.t.grid >= 0;
                 vi.hasX |= v.x.grid >= 0;
                 vi.hasY |= v.y.grid >= 0;
-                AddressKey key = KeyOf(v);
+                AddressKey key = DataStore::KeyOf(v);
                 if (!first && key < lastKey)
                     vi.addressIsStorage = false;
                 first = false;
@@ -1034,13 +1050,13 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
                 if (segment.stride > 0)
                     last = std::min<int64_t>(segment.count - 1, n + (runEnd - 1 - i) / segment.stride);
                 if (last > n)
-                    key = KeyOf(AddressIn(run.runs, segment.first + static_cast<int64_t>(segment.stride) * last, hint));
+                    key = DataStore::KeyOf(DataStore::AddressIn(run.runs, segment.first + static_cast<int64_t>(segment.stride) * last, hint));
                 lastKey = key;
                 n = last + 1;
             }
         }
         if (!vi.addressIsStorage)
-            SortByAddress(run.runs, vi);
+            DataStore::SortByAddress(run.runs, vi);
     };
     int64_t steps = static_cast<int64_t>(run.runs.size() * variables);
     for (const VariableIndex& v : run.variables)
@@ -1054,7 +1070,7 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
         int rest = d.parameters;
         if (s > 0) {
             const SScalarTable& previous = run.scalars[s - 1];
-            if (!IsAllowedPtype(
+            if (!RKorvaDataLoader::IsAllowedPtype(
                     d.parameters, d.independentParameters, previous.parameters, previous.independentParameters))
                 return ImportError::ParameterStructure;
         }
@@ -1095,9 +1111,10 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
     return ImportError::None;
 }
 
-void RKorvaDataLoader::PublishStore(ImportRun& run)
+void ImportRun::Publish(bool complete)
 {
-    grids_ = std::move(run.grids);
+    ImportRun& run = *this;
+    S.grids_ = std::move(run.grids);
     DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));
     for (size_t i = 0; i < run.tables.size(); ++i) {
         WorkElementTable& w = run.tables[i];
@@ -1110,13 +1127,13 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         std::copy(w.polygons.begin(), w.polygons.end(), t.polygons.begin());
         std::vector<SPolygon>().swap(w.polygons);
     }
-    elementTables_ = tables;
+    S.elementTables_ = tables;
     DynamicArray<SScalarTable> scalars(static_cast<int>(run.scalars.size()));
     std::copy(run.scalars.begin(), run.scalars.end(), scalars.begin());
-    scalarTable_ = scalars;
+    S.scalarTable_ = scalars;
     DynamicArray<SNTable> counts(static_cast<int>(run.counts.size()));
     std::copy(run.counts.begin(), run.counts.end(), counts.begin());
-    nTable_ = counts;
+    S.nTable_ = counts;
     // The values' addresses and indices are taken over as they are.
     for (VariableIndex& v : run.variables) {
         v.before.resize(v.segments.size());
@@ -1127,8 +1144,9 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         }
         v.count = count;
     }
-    runs_ = std::move(run.runs);
-    variables_ = std::move(run.variables);
+    S.runs_ = std::move(run.runs);
+    S.variables_ = std::move(run.variables);
+    S.loaded_ = complete ? 1 : 0;
 }
 
 } // namespace korva

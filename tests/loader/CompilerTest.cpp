@@ -140,7 +140,7 @@ TEST(Compiler, WorkedExample)
     RKorvaDataLoader loader({"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"}, 0, 10000000, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
     EXPECT_EQ(loader.Compiled, 1);
-    EXPECT_EQ(loader.Loaded, 0);
+    EXPECT_EQ(loader.Loaded(), 0);
     EXPECT_EQ(loader.Dimension, 0);
     EXPECT_EQ(CodeOf(loader), (std::vector<int> {50, 0, 0, 51, 16, 2, 50, 1, 0, 51, 14, 7, 60, 9, 60, 3}));
     ASSERT_EQ(loader.RepeatInfo.Length(), 2);
