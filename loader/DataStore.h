@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace korva {
@@ -37,9 +38,11 @@ public:
     int GetTotalDataCount() const;
     int GetScalarInfo(int variable, SScalarTable* out) const;
     int GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const;
-    int GetGridValues(int grid, RParam* out) const;
+    // out is sized to the grid's points; the index of a record already there stays as it was.
+    int GetGridValues(int grid, std::vector<RParam>& out) const;
     int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const;
-    int GetElementValues(int table, SPolygon* out) const;
+    // out is sized to the table's polygons.
+    int GetElementValues(int table, std::vector<SPolygon>& out) const;
     bool HasElement(int grid, int& table) const;
     int GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const;
     int GetElementIndex(
@@ -58,11 +61,11 @@ public:
     int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const;
     // 0.0 for an index outside the stored values.
     double GetScalar(int index) const;
-    // Both write the matching values in storage order, at most capacity of them, and return
-    // how many records match (more than capacity when out was too small).
-    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const;
+    // Both write the matching values in storage order, as many as out holds, and return how
+    // many records match (more than out's size when it was too small).
+    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, std::span<double> out) const;
     double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const;
-    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const;
+    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, std::span<double> out) const;
 
     // Read-only views of the store's tables for tools and tests, whatever the import's outcome
     // (after a failed import, what was read so far). Only the interpreter writes the store.
@@ -136,7 +139,7 @@ private:
     int StoredVariableCount() const;
     const StoreGrid& Grid(int g) const { return Grids()[g]; }
     int CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable, SGridIndex parameterIndex,
-        double* out, int capacity) const;
+        std::span<double> out) const;
     // The address of a stored value (its value and variable left out); hint is the run of the
     // previous call, which makes a walk through increasing indices cheap.
     SDataValue AddressOf(int64_t index, size_t& hint) const { return AddressIn(runs_, index, hint); }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 namespace korva {
@@ -215,7 +216,7 @@ int DataStore::GetGridInfo(int grid, int& mask, int& pointCount, int& elementTab
     return kQueryOk;
 }
 
-int DataStore::GetGridValues(int grid, RParam* out) const
+int DataStore::GetGridValues(int grid, std::vector<RParam>& out) const
 {
     if (loaded_ != 1)
         return kQueryNoData;
@@ -224,6 +225,7 @@ int DataStore::GetGridValues(int grid, RParam* out) const
     const StoreGrid& g = Grid(grid);
     if (g.mask < 1 || g.mask > 7)
         return kQueryNotFound;
+    out.resize(static_cast<size_t>(g.points.Length()));
     for (int i = 0; i < g.points.Length(); ++i) {
         const RParam& p = g.points[i];
         std::copy(p.value, p.value + 3, out[i].value);
@@ -245,13 +247,14 @@ int DataStore::GetElementInfo(int table, int& vertexGrid, int& polygonCount) con
     return kQueryOk;
 }
 
-int DataStore::GetElementValues(int table, SPolygon* out) const
+int DataStore::GetElementValues(int table, std::vector<SPolygon>& out) const
 {
     if (loaded_ != 1)
         return kQueryNoData;
     if (table < 0 || table >= elementTables_.Length())
         return kQueryBadIndex;
     const DynamicArray<SPolygon>& polygons = elementTables_[table].polygons;
+    out.resize(static_cast<size_t>(polygons.Length()));
     for (int i = 0; i < polygons.Length(); ++i) {
         const SPolygon& p = polygons[i];
         out[i].vertexCount = p.vertexCount;
@@ -693,11 +696,11 @@ double DataStore::GetScalarByParameterIndex(int variable, SGridIndex t, SGridInd
 namespace {
 
 // Writes the values of the indices, in storage order, into out; the number of them.
-int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, bool sorted, double* out, int capacity)
+int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, bool sorted, std::span<double> out)
 {
     if (!sorted)
         std::sort(indices.begin(), indices.end());
-    const size_t n = std::min(indices.size(), static_cast<size_t>(std::max(capacity, 0)));
+    const size_t n = std::min(indices.size(), out.size());
     for (size_t i = 0; i < n; ++i)
         out[i] = values[indices[i]];
     return static_cast<int>(indices.size());
@@ -708,7 +711,7 @@ int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, boo
 // The values of one variable whose given address field names the grid or table, at one t point
 // (or at every point when parameterIndex.grid is below 0), in the variable's value order.
 int DataStore::CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable,
-    SGridIndex parameterIndex, double* out, int capacity) const
+    SGridIndex parameterIndex, std::span<double> out) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0;
@@ -731,25 +734,25 @@ int DataStore::CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int
             if ((v.*field).grid == gridOrTable)
                 indices.push_back(i);
         }
-        return WriteValues(values_, indices, vi.addressIsStorage, out, capacity);
+        return WriteValues(values_, indices, vi.addressIsStorage, out);
     }
     ForEachValue(vi, [&](int64_t i) {
         if ((AddressOf(i, hint).*field).grid == gridOrTable)
             indices.push_back(i);
     });
-    return WriteValues(values_, indices, true, out, capacity);
+    return WriteValues(values_, indices, true, out);
 }
 
 int DataStore::GetCoupledXYScalar(
-    int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const
+    int variable, int xyGrid, SGridIndex parameterIndex, std::span<double> out) const
 {
-    return CollectScalarsOn(variable, &SDataValue::x, xyGrid, parameterIndex, out, capacity);
+    return CollectScalarsOn(variable, &SDataValue::x, xyGrid, parameterIndex, out);
 }
 
 int DataStore::GetElementScalar(
-    int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const
+    int variable, int table, SGridIndex parameterIndex, std::span<double> out) const
 {
-    return CollectScalarsOn(variable, &SDataValue::element, table, parameterIndex, out, capacity);
+    return CollectScalarsOn(variable, &SDataValue::element, table, parameterIndex, out);
 }
 
 } // namespace korva

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace korva {
@@ -155,12 +156,12 @@ public:
     {
         return store_.GetGridInfo(grid, mask, pointCount, elementTable, parent);
     }
-    int GetGridValues(int grid, RParam* out) const { return store_.GetGridValues(grid, out); }
+    int GetGridValues(int grid, std::vector<RParam>& out) const { return store_.GetGridValues(grid, out); }
     int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const
     {
         return store_.GetElementInfo(table, vertexGrid, polygonCount);
     }
-    int GetElementValues(int table, SPolygon* out) const { return store_.GetElementValues(table, out); }
+    int GetElementValues(int table, std::vector<SPolygon>& out) const { return store_.GetElementValues(table, out); }
     bool HasElement(int grid, int& table) const { return store_.HasElement(grid, table); }
     int GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const
     {
@@ -195,17 +196,17 @@ public:
         return store_.CollectSelectionScalarOnElement(variable, selection, out);
     }
     double GetScalar(int index) const { return store_.GetScalar(index); }
-    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const
+    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, std::span<double> out) const
     {
-        return store_.GetCoupledXYScalar(variable, xyGrid, parameterIndex, out, capacity);
+        return store_.GetCoupledXYScalar(variable, xyGrid, parameterIndex, out);
     }
     double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const
     {
         return store_.GetScalarByParameterIndex(variable, t, x, y);
     }
-    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const
+    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, std::span<double> out) const
     {
-        return store_.GetElementScalar(variable, table, parameterIndex, out, capacity);
+        return store_.GetElementScalar(variable, table, parameterIndex, out);
     }
     DataStore::GridTableView Grids() const { return store_.Grids(); }
     const DynamicArray<SElementTable>& ElementTable() const { return store_.ElementTable(); }

@@ -73,8 +73,8 @@ void QueryEverything(const RKorvaDataLoader& loader)
         if (d.parameters & 16)
             loader.CollectSelectionScalarOnElement(s, &selection, out);
         double values[4];
-        loader.GetCoupledXYScalar(s, d.xGrid, at, values, 4);
-        loader.GetElementScalar(s, 0, at, values, 4);
+        loader.GetCoupledXYScalar(s, d.xGrid, at, values);
+        loader.GetElementScalar(s, 0, at, values);
         loader.GetScalarByParameterIndex(s, at, {d.xGrid, 0}, {d.yGrid, 0});
     }
 }
