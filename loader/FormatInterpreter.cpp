@@ -285,7 +285,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     // Threads pay off only on files that take longer to read than threads take to start.
     const bool threaded = run->fileSize >= kThreadedImportBytes;
     run->lines = std::make_unique<DataLineSource>(run->file, threaded);
-    run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
+    run->repeats.assign(program_.RepeatInfo().begin(), program_.RepeatInfo().end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
     run->mayIgnore.assign(run->repeats.size(), 0);
     for (size_t r = 0; r < run->repeats.size(); ++r) {
@@ -348,7 +348,7 @@ void ImportRun::ClearStore()
 
 ImportError ImportRun::Run()
 {
-    const DynamicArray<int> program = L.Code;
+    const DynamicArray<int> program = L.program_.Code();
     const int* code = program.Empty() ? nullptr : &program[0];
     const int length = program.Length();
     // Operands lie inside the array: the compiler writes each instruction whole.

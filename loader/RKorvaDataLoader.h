@@ -3,6 +3,7 @@
 // is made for one import: compiled once, run once over a data file, queried, then deleted.
 #include "loader/DataStore.h"
 #include "loader/DataStoreRecords.h"
+#include "loader/ImportProgram.h"
 #include "loader/LoaderErrors.h"
 #include "loader/LoaderProgress.h"
 #include "platform/DynamicArray.h"
@@ -39,41 +40,6 @@ enum : int {
     kTokenWord = 1011,
     kTokenOpenBracket = 1012,
     kTokenCloseBracket = 1013,
-};
-
-// A text of an END, NEXT or IGNORE list; quote 1 (double quotation marks) matches with letter
-// case, 0 (single quotation marks) without.
-struct SText {
-    QString text;
-    int quote = 0;
-};
-
-// The most blocks that can share one repeat entry (one IGNORE list each).
-constexpr int kMaxOccurrences = 100;
-// The most nested block levels.
-constexpr int kMaxBlockDepth = 1000;
-
-// One repeat of the compiled program. A copy shares the dynamic arrays with its source.
-struct SRepeatInfo {
-    int kind = 0;
-    int number = 0;
-    int endKind = 0;
-    int countVariable = 0;
-    DynamicArray<SText> endTexts;
-    // kMaxOccurrences lists, indexed by occurrence (empty before the compiler creates it).
-    DynamicArray<DynamicArray<SText>> ignoreTexts;
-    int count = 0;
-    int iterations = 0;
-    int firstRunIterations = 0;
-    int occurrence = 0;
-    int fresh = 0;
-    DynamicArray<int> children;
-    int base = 0;
-};
-
-struct SGridTable {
-    int number = 0;
-    int mask = 0;
 };
 
 // One value text of the current data line: a run of DataLine's characters, with the number it
@@ -137,6 +103,13 @@ public:
     static int ExtractValue(QStringView text, double& value);
     // Positions count from 1, as in the text it scans.
     static int ExtractValueSub(QStringView text, int position);
+
+    // The compiled program (what was compiled so far after a failed compile).
+    const ImportProgram& Program() const { return program_; }
+    const DynamicArray<int>& Code() const { return program_.Code(); }
+    const DynamicArray<SRepeatInfo>& RepeatInfo() const { return program_.RepeatInfo(); }
+    const DynamicArray<SGridTable>& GridTable() const { return program_.GridTable(); }
+    int Dimension() const { return program_.Dimension(); }
 
     // Store lookups and queries, answered by the store (see DataStore).
     const DataStore& Store() const { return store_; }
@@ -236,10 +209,6 @@ public:
     std::array<int, 3> GridMasks = {};
     int ErrorCode = 0;
     int PlainDepth = 0;
-    DynamicArray<int> Code;
-    DynamicArray<SRepeatInfo> RepeatInfo;
-    DynamicArray<SGridTable> GridTable;
-    int Dimension = -1;
     // Set from the user-interface thread to stop a running import.
     std::atomic<bool> CancelFlag = false;
 
@@ -257,6 +226,9 @@ private:
     CompileError ReadCountVariable(int& variable, CompileError errorCode);
     void AppendCode(int word);
 
+    ImportProgram program_;
+    // While compiling: 0 for a "$1D" script, 1 for "$2D", -1 before the header.
+    int dimension_ = -1;
     // On inside the body of a variable repeat while compiling.
     bool variableFlag_ = false;
     // Code and repeat table while compiling: they grow one word or entry at a time, which a
