@@ -6,6 +6,7 @@
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -132,6 +133,13 @@ public:
     std::vector<SNTable> counts;
     std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
     int pc = 0;
+    // The open blocks (their repeat entries, levels from 1), and of them the grid repeats with
+    // their parameter masks, outermost first, and the plain blocks.
+    std::array<int, kMaxBlockDepth + 1> BlockStack = {};
+    int Depth = 0;
+    std::array<int, 3> GridMasks = {};
+    int GridDepth = 0;
+    int PlainDepth = 0;
     SGridIndex T = {-1, -1};
     SGridIndex X = {-1, -1};
     SGridIndex Y = {-1, -1};
@@ -176,7 +184,7 @@ public:
     int AddCount(int number);
     int ParentGridRepeat();
     void RefreshRegistered(int r);
-    int InnerMask() const { return L.GridDepth > 0 ? L.GridMasks[static_cast<size_t>(L.GridDepth - 1)] : 0; }
+    int InnerMask() const { return GridDepth > 0 ? GridMasks[static_cast<size_t>(GridDepth - 1)] : 0; }
     bool ReadNumber(double& v)
     {
         const auto at = static_cast<size_t>(L.ValueIndex);
@@ -270,11 +278,8 @@ int RKorvaDataLoader::LoadData(const QString& path)
         ProgressBar->SetVisible(true);
     }
 
-    Depth = 0;
     ErrorCode = 0;
     run->ClearStore();
-    GridDepth = 0;
-    PlainDepth = 0;
     ValueTexts.clear();
     ValueIndex = 0;
     linesRead_ = 0;
@@ -452,8 +457,8 @@ int ImportRun::AddCount(int number)
 // The innermost grid repeat around the current block, or -1.
 int ImportRun::ParentGridRepeat()
 {
-    for (int level = L.Depth - 1; level >= 1; --level) {
-        const int entry = L.BlockStack[static_cast<size_t>(level)];
+    for (int level = Depth - 1; level >= 1; --level) {
+        const int entry = BlockStack[static_cast<size_t>(level)];
         if (IsGridKind(Repeat(entry).kind))
             return entry;
     }
@@ -502,7 +507,7 @@ ImportError ImportRun::ReadParameter(int k)
 
 ImportError ImportRun::StoreValue(int number)
 {
-    if (L.PlainDepth > 0)
+    if (PlainDepth > 0)
         return ImportError::ValueInPlainBlock;
     double v = 0.0;
     if (!ReadNumber(v))
@@ -642,10 +647,10 @@ ImportError ImportRun::BeginBlock(int r, int occurrence)
     current = r;
     ri.occurrence = occurrence;
     ri.iterations = 0;
-    if (L.Depth >= kMaxBlockDepth)
-        DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
-    ++L.Depth;
-    L.BlockStack[static_cast<size_t>(L.Depth)] = r;
+    if (Depth >= kMaxBlockDepth)
+        DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
+    ++Depth;
+    BlockStack[static_cast<size_t>(Depth)] = r;
     if (ri.fresh) {
         const int p = ParentGridRepeat();
         if (p >= 0) {
@@ -661,7 +666,7 @@ ImportError ImportRun::BeginBlock(int r, int occurrence)
     } else if (ri.kind == kRepeatPlain) {
         error = CountFromVariable(ri);
         if (error == ImportError::None)
-            ++L.PlainDepth;
+            ++PlainDepth;
     } else if (ri.kind == kRepeatVariable) {
         error = CountFromVariable(ri);
         if (error == ImportError::None && variableRepeat >= 0)
@@ -722,8 +727,8 @@ ImportError ImportRun::BeginGrid(SRepeatInfo& ri)
     if (ri.kind & kParameterY)
         Y = {g, 0};
     // Grid repeats of one parameter cannot nest, so at most three run at once.
-    L.GridMasks[static_cast<size_t>(L.GridDepth)] = ri.kind;
-    ++L.GridDepth;
+    GridMasks[static_cast<size_t>(GridDepth)] = ri.kind;
+    ++GridDepth;
     return ImportError::None;
 }
 
@@ -767,10 +772,10 @@ ImportError ImportRun::BeginPolygon(int gridNumber, int r)
     ri.number = v >= 0 ? v : ~gridNumber;
     current = r;
     ri.iterations = 0;
-    if (L.Depth >= kMaxBlockDepth)
-        DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
-    ++L.Depth;
-    L.BlockStack[static_cast<size_t>(L.Depth)] = r;
+    if (Depth >= kMaxBlockDepth)
+        DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
+    ++Depth;
+    BlockStack[static_cast<size_t>(Depth)] = r;
     if (const ImportError error = CountFromVariable(ri); error != ImportError::None)
         return error;
     pc += 4;
@@ -830,7 +835,7 @@ bool ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
 
 ImportError ImportRun::LoopHead(int exit)
 {
-    const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
+    const int r = BlockStack[static_cast<size_t>(Depth)];
     SRepeatInfo& ri = Repeat(r);
     current = r;
     pc += 2;
@@ -871,11 +876,11 @@ ImportError ImportRun::FinishIteration(bool finished, int r, int exit)
         return ImportError::None;
     }
     pc = exit;
-    --L.Depth;
+    --Depth;
     if (ri.kind == kRepeatVariable) {
         variableRepeat = -1;
-        if (L.Depth > 0) {
-            const SRepeatInfo& q = Repeat(L.BlockStack[static_cast<size_t>(L.Depth)]);
+        if (Depth > 0) {
+            const SRepeatInfo& q = Repeat(BlockStack[static_cast<size_t>(Depth)]);
             if (q.iterations >= 2) {
                 if (ri.iterations != ri.firstRunIterations)
                     return ImportError::VariableCountChanged;
@@ -889,7 +894,7 @@ ImportError ImportRun::FinishIteration(bool finished, int r, int exit)
     if (ri.fresh && (ri.endKind == 2 || ri.endKind == 3) && ri.countVariable >= 0)
         counts[static_cast<size_t>(AddCount(ri.countVariable))].value = ri.iterations;
     if (ri.kind == kRepeatPlain)
-        --L.PlainDepth;
+        --PlainDepth;
     ri.count = ri.iterations;
     if (IsGridKind(ri.kind)) {
         if (ri.kind & kParameterT)
@@ -898,7 +903,7 @@ ImportError ImportRun::FinishIteration(bool finished, int r, int exit)
             X.grid = -1;
         if (ri.kind & kParameterY)
             Y.grid = -1;
-        --L.GridDepth;
+        --GridDepth;
     }
     ri.fresh = 0;
     RefreshRegistered(r);
@@ -909,7 +914,7 @@ ImportError ImportRun::FinishIteration(bool finished, int r, int exit)
 void ImportRun::EndIteration(int head)
 {
     pc = head;
-    const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
+    const int r = BlockStack[static_cast<size_t>(Depth)];
     current = r;
     const SRepeatInfo& ri = Repeat(r);
     if (IsGridKind(ri.kind)) {

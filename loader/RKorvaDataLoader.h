@@ -195,7 +195,7 @@ public:
     QStringList Script;
     int Line = 0;
     int Column = 0;
-    // Levels 1 to kMaxBlockDepth are used; index 0 stays unused.
+    // While compiling, the code index of each open level's loop head; levels 1 to kMaxBlockDepth.
     std::array<int, kMaxBlockDepth + 1> BlockStack = {};
     int Depth = 0;
     QString Word;
@@ -205,10 +205,7 @@ public:
     QString DataLine;
     int ValueIndex = 0;
     int64_t Capacity = 0;
-    int GridDepth = 0;
-    std::array<int, 3> GridMasks = {};
     int ErrorCode = 0;
-    int PlainDepth = 0;
     // Set from the user-interface thread to stop a running import.
     std::atomic<bool> CancelFlag = false;
 
