@@ -65,7 +65,7 @@ void Compile(benchmark::State& state, QStringList (*make)())
             state.SkipWithError("the script did not compile");
             break;
         }
-        benchmark::DoNotOptimize(loader.Code.Length());
+        benchmark::DoNotOptimize(loader.Code().Length());
     }
 }
 

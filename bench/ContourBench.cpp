@@ -53,10 +53,11 @@ public:
         *parent = {-1, -1};
         return 0;
     }
-    int GetGridValues(int grid, RParam* out) const override
+    int GetGridValues(int grid, std::vector<RParam>& out) const override
     {
         if (grid != 0)
             return -1;
+        out.resize(x.size());
         for (size_t i = 0; i < x.size(); ++i) {
             out[i].value[0] = -1;
             out[i].value[1] = x[i];
@@ -65,7 +66,7 @@ public:
         return 0;
     }
     int GetElementInfo(int, int&, int&) const override { return -1; }
-    int GetElementValues(int, SPolygon*) const override { return -1; }
+    int GetElementValues(int, std::vector<SPolygon>&) const override { return -1; }
     int GetElementIndex(int, const RParam*, double, int&, SGridIndex*) const override { return 1; }
     int GetCoupledXYIndex(int variable, const RParam*, double, int& grid, SGridIndex* pi, int& tableCount,
         std::vector<int>& tables) const override
@@ -79,14 +80,14 @@ public:
         return 0;
     }
     int GetXYIndex(int, const RParam*, double, int&, int&, SGridIndex*) const override { return 1; }
-    int GetCoupledXYScalar(int, int, SGridIndex, double* out, int capacity) const override
+    int GetCoupledXYScalar(int, int, SGridIndex, std::span<double> out) const override
     {
-        for (size_t i = 0; i < v.size() && static_cast<int>(i) < capacity; ++i)
+        for (size_t i = 0; i < v.size() && i < out.size(); ++i)
             out[i] = v[i];
         return static_cast<int>(v.size());
     }
     double GetScalarByParameterIndex(int, SGridIndex, SGridIndex, SGridIndex) const override { return 0.0; }
-    int GetElementScalar(int, int, SGridIndex, double*, int) const override { return 0; }
+    int GetElementScalar(int, int, SGridIndex, std::span<double>) const override { return 0; }
 };
 
 double Reference(const QStringList& arguments)

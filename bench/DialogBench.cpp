@@ -48,8 +48,9 @@ public:
         table = -1;
         return 0;
     }
-    int GetGridValues(int, RParam* out) const override
+    int GetGridValues(int, std::vector<RParam>& out) const override
     {
+        out.resize(values_.size());
         for (size_t i = 0; i < values_.size(); ++i) {
             out[i].value[0] = values_[i].value[0];
             out[i].value[1] = values_[i].value[1];
@@ -59,7 +60,7 @@ public:
         return 0;
     }
     int GetElementInfo(int, int&, int&) const override { return -1; }
-    int GetElementValues(int, SPolygon*) const override { return -1; }
+    int GetElementValues(int, std::vector<SPolygon>&) const override { return -1; }
 
 private:
     std::vector<RParam> values_;

@@ -100,7 +100,7 @@ void TDataViewTree::AddGrid(const TGridSource& source, int parentNode, int grid,
     if (count <= 0)
         return;
     std::vector<RParam> points(static_cast<size_t>(count));
-    if (source.GetGridValues(grid, points.data()) != 0)
+    if (source.GetGridValues(grid, points) != 0)
         return;
     const int component = mask == 1 ? 0 : mask == 2 ? 1 : mask == 4 ? 2 : -1;
     {

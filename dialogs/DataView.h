@@ -16,7 +16,7 @@ class TGridSource {
 public:
     virtual ~TGridSource() = default;
     virtual int GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const = 0;
-    virtual int GetGridValues(int grid, RParam* out) const = 0;
+    virtual int GetGridValues(int grid, std::vector<RParam>& out) const = 0;
     virtual int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const = 0;
 };
 
@@ -30,7 +30,7 @@ public:
     {
         return loader_.GetGridInfo(grid, mask, count, table, parent);
     }
-    int GetGridValues(int grid, RParam* out) const override { return loader_.GetGridValues(grid, out); }
+    int GetGridValues(int grid, std::vector<RParam>& out) const override { return loader_.GetGridValues(grid, out); }
     int GetElementInfo(int table, int& vertexGrid, int& count) const override
     {
         return loader_.GetElementInfo(table, vertexGrid, count);

@@ -20,12 +20,12 @@ int TLoaderSelectionGridStore::GetGridInfo(
 {
     return loader_.GetGridInfo(grid, mask, valueCount, elementTable, parent);
 }
-int TLoaderSelectionGridStore::GetGridValues(int grid, RParam* out) const { return loader_.GetGridValues(grid, out); }
+int TLoaderSelectionGridStore::GetGridValues(int grid, std::vector<RParam>& out) const { return loader_.GetGridValues(grid, out); }
 int TLoaderSelectionGridStore::GetElementInfo(int table, int& pointGrid, int& polygonCount) const
 {
     return loader_.GetElementInfo(table, pointGrid, polygonCount);
 }
-int TLoaderSelectionGridStore::GetElementValues(int table, SPolygon* out) const
+int TLoaderSelectionGridStore::GetElementValues(int table, std::vector<SPolygon>& out) const
 {
     return loader_.GetElementValues(table, out);
 }
@@ -60,7 +60,7 @@ bool ReadGridValues(const TSelectionGridStore& store, int grid, TGrid& out, int 
     if (count < 1)
         return false;
     out.values.assign(static_cast<size_t>(count), RParam {});
-    return store.GetGridValues(grid, out.values.data()) == 0;
+    return store.GetGridValues(grid, out.values) == 0;
 }
 
 bool ReadGrid(const TSelectionGridStore& store, int grid, TGrid& out)
@@ -134,7 +134,7 @@ void ElementGrid(const TSelectionGridStore& store, const TGrid& grid, std::vecto
     if (store.GetElementInfo(grid.elementTable, pointGrid, polygons) != 0 || polygons < 1)
         return;
     std::vector<SPolygon> elements(static_cast<size_t>(polygons));
-    if (store.GetElementValues(grid.elementTable, elements.data()) != 0)
+    if (store.GetElementValues(grid.elementTable, elements) != 0)
         return;
     TGrid points;
     if (!ReadGrid(store, pointGrid, points))

@@ -16,9 +16,9 @@ public:
     virtual ~TSelectionGridStore() = default;
     virtual int GetGridSelectionIndex(int variable, int horizontalBit, int& grid1, int& grid2) const = 0;
     virtual int GetGridInfo(int grid, int& mask, int& valueCount, int& elementTable, SGridIndex* parent) const = 0;
-    virtual int GetGridValues(int grid, RParam* out) const = 0;
+    virtual int GetGridValues(int grid, std::vector<RParam>& out) const = 0;
     virtual int GetElementInfo(int table, int& pointGrid, int& polygonCount) const = 0;
-    virtual int GetElementValues(int table, SPolygon* out) const = 0;
+    virtual int GetElementValues(int table, std::vector<SPolygon>& out) const = 0;
 };
 
 class TLoaderSelectionGridStore final : public TSelectionGridStore {
@@ -29,9 +29,9 @@ public:
     }
     int GetGridSelectionIndex(int variable, int horizontalBit, int& grid1, int& grid2) const override;
     int GetGridInfo(int grid, int& mask, int& valueCount, int& elementTable, SGridIndex* parent) const override;
-    int GetGridValues(int grid, RParam* out) const override;
+    int GetGridValues(int grid, std::vector<RParam>& out) const override;
     int GetElementInfo(int table, int& pointGrid, int& polygonCount) const override;
-    int GetElementValues(int table, SPolygon* out) const override;
+    int GetElementValues(int table, std::vector<SPolygon>& out) const override;
 
 private:
     const RKorvaDataLoader& loader_;

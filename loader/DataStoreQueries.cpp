@@ -2,12 +2,15 @@
 // and their addresses through the address runs, and point lookups search the variable's values
 // in address order; every answer is that of a plain scan over all values (storage order,
 // first match).
-#include "loader/RKorvaDataLoader.h"
+#include "loader/DataStore.h"
+#include "loader/LoaderErrors.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <stdexcept>
 
 namespace korva {
 namespace {
@@ -32,10 +35,29 @@ template <typename F> int64_t PartitionPoint(int64_t first, int64_t last, F&& be
 
 } // namespace
 
-// The value getters see no values after a failed import, whose variables are incomplete.
-int RKorvaDataLoader::StoredVariableCount() const { return Loaded == 1 ? static_cast<int>(variables_.size()) : 0; }
+DataStore::DataStore(int64_t capacity)
+    : values_(capacity)
+{
+    if (capacity < 1)
+        throw std::invalid_argument("the value capacity of a data store must be at least 1");
+}
 
-SDataValue RKorvaDataLoader::AddressIn(const std::vector<AddressRun>& runs, int64_t index, size_t& hint)
+int DataStore::FindVariable(int number) const
+{
+    const auto it = variableNumbers_.find(number);
+    return it == variableNumbers_.end() ? -1 : it->second;
+}
+
+int DataStore::FindN(int number) const
+{
+    const auto it = countNumbers_.find(number);
+    return it == countNumbers_.end() ? -1 : it->second;
+}
+
+// The value getters see no values after a failed import, whose variables are incomplete.
+int DataStore::StoredVariableCount() const { return loaded_ == 1 ? static_cast<int>(variables_.size()) : 0; }
+
+SDataValue DataStore::AddressIn(const std::vector<AddressRun>& runs, int64_t index, size_t& hint)
 {
     // The run holding index: the hint's, the next one, or a search.
     auto holds = [&](size_t r) {
@@ -62,19 +84,19 @@ SDataValue RKorvaDataLoader::AddressIn(const std::vector<AddressRun>& runs, int6
     return SDataValue {at[0], at[1], at[2], at[3], 0.0, -1};
 }
 
-int64_t RKorvaDataLoader::StorageIndexAt(const VariableIndex& v, int64_t k)
+int64_t DataStore::StorageIndexAt(const VariableIndex& v, int64_t k)
 {
     const auto segment = std::upper_bound(v.before.begin(), v.before.end(), k) - v.before.begin() - 1;
     const IndexSegment& s = v.segments[static_cast<size_t>(segment)];
     return s.first + static_cast<int64_t>(s.stride) * (k - v.before[static_cast<size_t>(segment)]);
 }
 
-int64_t RKorvaDataLoader::AddressOrderAt(const VariableIndex& v, int64_t k)
+int64_t DataStore::AddressOrderAt(const VariableIndex& v, int64_t k)
 {
     return v.addressIsStorage ? StorageIndexAt(v, k) : v.byAddress[static_cast<size_t>(k)];
 }
 
-void RKorvaDataLoader::SortByAddress(const std::vector<AddressRun>& runs, VariableIndex& v)
+void DataStore::SortByAddress(const std::vector<AddressRun>& runs, VariableIndex& v)
 {
     struct Keyed {
         AddressKey key;
@@ -92,7 +114,7 @@ void RKorvaDataLoader::SortByAddress(const std::vector<AddressRun>& runs, Variab
         v.byAddress[i] = keyed[i].index;
 }
 
-SDataValue RKorvaDataLoader::ValueRecord(int64_t index) const
+SDataValue DataStore::ValueRecord(int64_t index) const
 {
     if (index < 0 || index >= valueCount_)
         DynamicArrayIndexFault(index, valueCount_);
@@ -113,7 +135,7 @@ SDataValue RKorvaDataLoader::ValueRecord(int64_t index) const
     return record;
 }
 
-int64_t RKorvaDataLoader::StoreBytes() const
+int64_t DataStore::StoreBytes() const
 {
     int64_t bytes = values_.AllocatedBytes() + static_cast<int64_t>(runs_.capacity() * sizeof(AddressRun));
     for (const VariableIndex& v : variables_) {
@@ -131,7 +153,7 @@ int64_t RKorvaDataLoader::StoreBytes() const
     return bytes;
 }
 
-int RKorvaDataLoader::GridSuffixToIndex(int number, SGridIndex parent) const
+int DataStore::GridSuffixToIndex(int number, SGridIndex parent) const
 {
     for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
         const StoreGrid& grid = Grid(g);
@@ -142,7 +164,7 @@ int RKorvaDataLoader::GridSuffixToIndex(int number, SGridIndex parent) const
     return -1;
 }
 
-int RKorvaDataLoader::ElementSuffixToIndex(int number, SGridIndex parent) const
+int DataStore::ElementSuffixToIndex(int number, SGridIndex parent) const
 {
     for (int g = 0; g < static_cast<int>(grids_.size()); ++g) {
         const StoreGrid& grid = Grid(g);
@@ -152,13 +174,13 @@ int RKorvaDataLoader::ElementSuffixToIndex(int number, SGridIndex parent) const
     return -1;
 }
 
-int RKorvaDataLoader::GetScalarCount() const { return Loaded == 1 ? scalarTable_.Length() : kQueryNoData; }
+int DataStore::GetScalarCount() const { return loaded_ == 1 ? scalarTable_.Length() : kQueryNoData; }
 
-int RKorvaDataLoader::GetTotalDataCount() const { return Loaded == 1 ? static_cast<int>(valueCount_) : kQueryNoData; }
+int DataStore::GetTotalDataCount() const { return loaded_ == 1 ? static_cast<int>(valueCount_) : kQueryNoData; }
 
-int RKorvaDataLoader::GetScalarInfo(int variable, SScalarTable* out) const
+int DataStore::GetScalarInfo(int variable, SScalarTable* out) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length() || !out)
         return kQueryBadIndex;
@@ -179,9 +201,9 @@ int RKorvaDataLoader::GetScalarInfo(int variable, SScalarTable* out) const
     return kQueryOk;
 }
 
-int RKorvaDataLoader::GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const
+int DataStore::GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (grid < 0 || grid >= static_cast<int>(grids_.size()))
         return kQueryBadIndex;
@@ -194,15 +216,16 @@ int RKorvaDataLoader::GetGridInfo(int grid, int& mask, int& pointCount, int& ele
     return kQueryOk;
 }
 
-int RKorvaDataLoader::GetGridValues(int grid, RParam* out) const
+int DataStore::GetGridValues(int grid, std::vector<RParam>& out) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (grid < 0 || grid >= static_cast<int>(grids_.size()))
         return kQueryBadIndex;
     const StoreGrid& g = Grid(grid);
     if (g.mask < 1 || g.mask > 7)
         return kQueryNotFound;
+    out.resize(static_cast<size_t>(g.points.Length()));
     for (int i = 0; i < g.points.Length(); ++i) {
         const RParam& p = g.points[i];
         std::copy(p.value, p.value + 3, out[i].value);
@@ -213,9 +236,9 @@ int RKorvaDataLoader::GetGridValues(int grid, RParam* out) const
     return kQueryOk;
 }
 
-int RKorvaDataLoader::GetElementInfo(int table, int& vertexGrid, int& polygonCount) const
+int DataStore::GetElementInfo(int table, int& vertexGrid, int& polygonCount) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (table < 0 || table >= elementTables_.Length())
         return kQueryBadIndex;
@@ -224,13 +247,14 @@ int RKorvaDataLoader::GetElementInfo(int table, int& vertexGrid, int& polygonCou
     return kQueryOk;
 }
 
-int RKorvaDataLoader::GetElementValues(int table, SPolygon* out) const
+int DataStore::GetElementValues(int table, std::vector<SPolygon>& out) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (table < 0 || table >= elementTables_.Length())
         return kQueryBadIndex;
     const DynamicArray<SPolygon>& polygons = elementTables_[table].polygons;
+    out.resize(static_cast<size_t>(polygons.Length()));
     for (int i = 0; i < polygons.Length(); ++i) {
         const SPolygon& p = polygons[i];
         out[i].vertexCount = p.vertexCount;
@@ -240,7 +264,7 @@ int RKorvaDataLoader::GetElementValues(int table, SPolygon* out) const
     return kQueryOk;
 }
 
-bool RKorvaDataLoader::HasElement(int grid, int& table) const
+bool DataStore::HasElement(int grid, int& table) const
 {
     table = -1;
     for (int e = 0; e < elementTables_.Length(); ++e) {
@@ -252,9 +276,9 @@ bool RKorvaDataLoader::HasElement(int grid, int& table) const
     return table >= 0;
 }
 
-int RKorvaDataLoader::GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const
+int DataStore::GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
         return kQueryBadIndex;
@@ -319,7 +343,7 @@ bool Matches(double stored, double wanted, double tolerance) { return std::fabs(
 
 // The first point, over the t grids among the variable's grids in order, whose t matches.
 bool FirstMatchingTPoint(
-    const RKorvaDataLoader::GridTableView& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
+    const DataStore::GridTableView& grids, const SScalarTable& d, double t, double tolerance, SGridIndex& at)
 {
     for (int i = 0; i < d.gridCount && i < 3; ++i) {
         const StoreGrid& g = grids[d.grids[i]];
@@ -337,10 +361,10 @@ bool FirstMatchingTPoint(
 
 } // namespace
 
-int RKorvaDataLoader::GetElementIndex(
+int DataStore::GetElementIndex(
     int variable, const RParam* selection, double tolerance, int& table, SGridIndex* parameterIndex) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
         return kQueryBadIndex;
@@ -391,10 +415,10 @@ int RKorvaDataLoader::GetElementIndex(
     return kQueryOk;
 }
 
-int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
+int DataStore::GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
     SGridIndex* parameterIndex, int& tableCount, std::vector<int>& tables) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
         return kQueryBadIndex;
@@ -440,10 +464,10 @@ int RKorvaDataLoader::GetCoupledXYIndex(int variable, const RParam* selection, d
     return kQueryOk;
 }
 
-int RKorvaDataLoader::GetXYIndex(
+int DataStore::GetXYIndex(
     int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid, SGridIndex* parameterIndex) const
 {
-    if (Loaded != 1)
+    if (loaded_ != 1)
         return kQueryNoData;
     if (variable < 0 || variable >= scalarTable_.Length())
         return kQueryBadIndex;
@@ -507,7 +531,7 @@ int RKorvaDataLoader::GetXYIndex(
     return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? kQueryOk : kQueryNotFound;
 }
 
-void RKorvaDataLoader::VisitSelectionScalar(
+void DataStore::VisitSelectionScalar(
     int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
@@ -552,7 +576,7 @@ void RKorvaDataLoader::VisitSelectionScalar(
         visit(block, filled, bound);
 }
 
-int RKorvaDataLoader::CollectSelectionScalar(
+int DataStore::CollectSelectionScalar(
     int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const
 {
     out = DynamicArray<RParam>();
@@ -568,7 +592,7 @@ int RKorvaDataLoader::CollectSelectionScalar(
     return kQueryOk;
 }
 
-int RKorvaDataLoader::CollectSelectionScalarOnElement(
+int DataStore::CollectSelectionScalarOnElement(
     int variable, const RParam* selection, DynamicArray<RParam>& out) const
 {
     out = DynamicArray<RParam>();
@@ -612,14 +636,14 @@ int RKorvaDataLoader::CollectSelectionScalarOnElement(
     return result;
 }
 
-double RKorvaDataLoader::GetScalar(int index) const
+double DataStore::GetScalar(int index) const
 {
     if (index < 0 || index >= valueCount_)
         return 0.0;
     return values_[index];
 }
 
-double RKorvaDataLoader::GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const
+double DataStore::GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0.0;
@@ -672,11 +696,11 @@ double RKorvaDataLoader::GetScalarByParameterIndex(int variable, SGridIndex t, S
 namespace {
 
 // Writes the values of the indices, in storage order, into out; the number of them.
-int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, bool sorted, double* out, int capacity)
+int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, bool sorted, std::span<double> out)
 {
     if (!sorted)
         std::sort(indices.begin(), indices.end());
-    const size_t n = std::min(indices.size(), static_cast<size_t>(std::max(capacity, 0)));
+    const size_t n = std::min(indices.size(), out.size());
     for (size_t i = 0; i < n; ++i)
         out[i] = values[indices[i]];
     return static_cast<int>(indices.size());
@@ -686,8 +710,8 @@ int WriteValues(const DataValueArray& values, std::vector<int64_t>& indices, boo
 
 // The values of one variable whose given address field names the grid or table, at one t point
 // (or at every point when parameterIndex.grid is below 0), in the variable's value order.
-int RKorvaDataLoader::CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable,
-    SGridIndex parameterIndex, double* out, int capacity) const
+int DataStore::CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable,
+    SGridIndex parameterIndex, std::span<double> out) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return 0;
@@ -710,25 +734,25 @@ int RKorvaDataLoader::CollectScalarsOn(int variable, SGridIndex SDataValue::*fie
             if ((v.*field).grid == gridOrTable)
                 indices.push_back(i);
         }
-        return WriteValues(values_, indices, vi.addressIsStorage, out, capacity);
+        return WriteValues(values_, indices, vi.addressIsStorage, out);
     }
     ForEachValue(vi, [&](int64_t i) {
         if ((AddressOf(i, hint).*field).grid == gridOrTable)
             indices.push_back(i);
     });
-    return WriteValues(values_, indices, true, out, capacity);
+    return WriteValues(values_, indices, true, out);
 }
 
-int RKorvaDataLoader::GetCoupledXYScalar(
-    int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const
+int DataStore::GetCoupledXYScalar(
+    int variable, int xyGrid, SGridIndex parameterIndex, std::span<double> out) const
 {
-    return CollectScalarsOn(variable, &SDataValue::x, xyGrid, parameterIndex, out, capacity);
+    return CollectScalarsOn(variable, &SDataValue::x, xyGrid, parameterIndex, out);
 }
 
-int RKorvaDataLoader::GetElementScalar(
-    int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const
+int DataStore::GetElementScalar(
+    int variable, int table, SGridIndex parameterIndex, std::span<double> out) const
 {
-    return CollectScalarsOn(variable, &SDataValue::element, table, parameterIndex, out, capacity);
+    return CollectScalarsOn(variable, &SDataValue::element, table, parameterIndex, out);
 }
 
 } // namespace korva

@@ -36,16 +36,6 @@ struct RParam {
     int index = -1;
 };
 
-// A copy shares the points with its source.
-struct RGrid {
-    int number = 0;
-    int mask = 0;
-    int elementTable = -1;
-    int assigned = 0;
-    DynamicArray<RParam> points;
-    SGridIndex parent = {-1, -1};
-};
-
 // A growing array of doubles. Large ones are mappings of whole large pages that grow by moving
 // their page tables, so a growing column is neither copied nor touched again at each doubling.
 class DoubleBuffer {

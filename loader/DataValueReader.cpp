@@ -303,10 +303,10 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
         }
         const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
         text = QStringView(DataLine).sliced(span.start, span.length);
-        const int entries = runRepeats_ ? static_cast<int>(runRepeats_->size()) : RepeatInfo.Length();
+        const int entries = runRepeats_ ? static_cast<int>(runRepeats_->size()) : program_.RepeatInfo().Length();
         if (entry < 0 || entry >= entries)
             return kValueFound;
-        const SRepeatInfo& repeat = runRepeats_ ? (*runRepeats_)[static_cast<size_t>(entry)] : RepeatInfo[entry];
+        const SRepeatInfo& repeat = runRepeats_ ? (*runRepeats_)[static_cast<size_t>(entry)] : program_.RepeatInfo()[entry];
         if (repeat.occurrence < 0 || repeat.occurrence >= repeat.ignoreTexts.Length())
             return kValueFound;
         const DynamicArray<SText>& ignore = repeat.ignoreTexts[repeat.occurrence];

@@ -278,7 +278,7 @@ CompileError RKorvaDataLoader::CompileRepeat(int& token)
             return CompileError::BadRepeat;
         break;
     case kKeyElement:
-        if (Dimension == 0)
+        if (dimension_ == 0)
             return CompileError::ElementInOneDimension;
         if (GetWord() != kTokenCloseParen)
             return CompileError::BadRepeat;
@@ -357,7 +357,7 @@ CompileError RKorvaDataLoader::CompileStatement(int& token, Separator& separator
         }
         break;
     case kKeyPolygon: {
-        if (Dimension == 0)
+        if (dimension_ == 0)
             return CompileError::ElementInOneDimension;
         int g = -1;
         if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord || AnalizeWord(g) != kKeyGrid)
@@ -384,7 +384,7 @@ CompileError RKorvaDataLoader::CompileStatement(int& token, Separator& separator
     case kKeyY:
     case kKeyN:
     case kKeySkip:
-        if (code == kKeyY && Dimension == 0)
+        if (code == kKeyY && dimension_ == 0)
             return CompileError::YInOneDimension;
         switch (code) {
         case kKeyT:
@@ -422,9 +422,7 @@ int RKorvaDataLoader::AssembleCode()
     repeatIndex_.clear();
     const int result = ErrorNumber(CompileScript());
     // A failed compile leaves what was compiled so far.
-    Code = ToDynamicArray(code_);
-    RepeatInfo = ToDynamicArray(repeats_);
-    GridTable = ToDynamicArray(gridTable_);
+    program_ = ImportProgram(ToDynamicArray(code_), ToDynamicArray(repeats_), ToDynamicArray(gridTable_), dimension_);
     std::vector<int>().swap(code_);
     std::vector<SRepeatInfo>().swap(repeats_);
     std::vector<SGridTable>().swap(gridTable_);
@@ -437,13 +435,11 @@ CompileError RKorvaDataLoader::CompileScript()
 {
     ErrorCode = 0;
     Compiled = 0;
-    Code = DynamicArray<int>();
-    RepeatInfo = DynamicArray<SRepeatInfo>();
-    GridTable = DynamicArray<SGridTable>();
+    program_ = ImportProgram();
     Depth = 0;
     Line = 0;
     Column = 0;
-    Dimension = -1;
+    dimension_ = -1;
     variableFlag_ = false;
     Separator separator = Separator::Open;
 
@@ -455,9 +451,9 @@ CompileError RKorvaDataLoader::CompileScript()
     if (GetWord() != kTokenDollar)
         return fail(CompileError::NoHeader);
     if (Word == u"$1D")
-        Dimension = 0;
+        dimension_ = 0;
     else if (Word == u"$2D")
-        Dimension = 1;
+        dimension_ = 1;
     else
         return fail(CompileError::NoHeader);
 
@@ -517,7 +513,7 @@ CompileError RKorvaDataLoader::CompileScript()
     if (code_.empty())
         return fail(CompileError::NothingAfterHeader);
     Compiled = 1;
-    Loaded = 0;
+    store_.Unload();
     return CompileError::None;
 }
 

@@ -6,6 +6,7 @@
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -79,13 +80,31 @@ template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f
 
 // One run of the compiled program over a data file: the reader, the store's tables while they
 // grow, and the interpreter's position. Each instruction family is one member function.
-struct RKorvaDataLoader::ImportRun {
+class ImportRun {
+public:
+    using AddressRun = DataStore::AddressRun;
+    using VariableIndex = DataStore::VariableIndex;
+    using IndexSegment = DataStore::IndexSegment;
+    using AddressKey = DataStore::AddressKey;
+    // The store while an import runs: tables that grow one record at a time, taken over by
+    // the store when the import ends (whatever its outcome).
+    struct WorkElementTable {
+        int number = 0;
+        int vertexGrid = -1;
+        SGridIndex parent = {-1, -1};
+        int elementGrid = -1;
+        std::vector<SPolygon> polygons;
+    };
+
     explicit ImportRun(RKorvaDataLoader& loader)
         : L(loader)
+        , S(loader.store_)
     {
+        S.loaded_ = 0;
     }
 
     RKorvaDataLoader& L;
+    DataStore& S;
     TextFileReader file;
     std::unique_ptr<DataLineSource> lines;
     std::vector<SRepeatInfo> repeats;
@@ -114,6 +133,13 @@ struct RKorvaDataLoader::ImportRun {
     std::vector<SNTable> counts;
     std::unordered_map<GridKey, int, GridKeyHash> gridLookup;
     int pc = 0;
+    // The open blocks (their repeat entries, levels from 1), and of them the grid repeats with
+    // their parameter masks, outermost first, and the plain blocks.
+    std::array<int, kMaxBlockDepth + 1> BlockStack = {};
+    int Depth = 0;
+    std::array<int, 3> GridMasks = {};
+    int GridDepth = 0;
+    int PlainDepth = 0;
     SGridIndex T = {-1, -1};
     SGridIndex X = {-1, -1};
     SGridIndex Y = {-1, -1};
@@ -130,6 +156,12 @@ struct RKorvaDataLoader::ImportRun {
 
     // Runs the program from pc to its end; None or the import error.
     ImportError Run();
+    // The checks of a store whose program ran to its end; None or the import error.
+    ImportError EndChecks();
+    // Empties the store for this run, and hands it the run's tables when the run ends (complete
+    // when the import succeeded).
+    void ClearStore();
+    void Publish(bool complete);
 
     // Instruction families.
     ImportError ReadParameter(int k);
@@ -152,7 +184,7 @@ struct RKorvaDataLoader::ImportRun {
     int AddCount(int number);
     int ParentGridRepeat();
     void RefreshRegistered(int r);
-    int InnerMask() const { return L.GridDepth > 0 ? L.GridMasks[static_cast<size_t>(L.GridDepth - 1)] : 0; }
+    int InnerMask() const { return GridDepth > 0 ? GridMasks[static_cast<size_t>(GridDepth - 1)] : 0; }
     bool ReadNumber(double& v)
     {
         const auto at = static_cast<size_t>(L.ValueIndex);
@@ -224,23 +256,10 @@ bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previ
     return (parameters ^ independent) == kParameterXY && (previousParameters & kParameterElement) != 0;
 }
 
-int RKorvaDataLoader::FindVariable(int number) const
-{
-    const auto it = variableNumbers_.find(number);
-    return it == variableNumbers_.end() ? -1 : it->second;
-}
-
-int RKorvaDataLoader::FindN(int number) const
-{
-    const auto it = countNumbers_.find(number);
-    return it == countNumbers_.end() ? -1 : it->second;
-}
-
 int RKorvaDataLoader::LoadData(const QString& path)
 {
     if (Compiled == 0)
         return ErrorNumber(ImportError::NotCompiled);
-    Loaded = 0;
     auto run = std::make_unique<ImportRun>(*this);
     int codePage = 0;
     if (Encoding == EncodingAuto) {
@@ -259,20 +278,8 @@ int RKorvaDataLoader::LoadData(const QString& path)
         ProgressBar->SetVisible(true);
     }
 
-    Depth = 0;
     ErrorCode = 0;
-    valueCount_ = 0;
-    values_.Clear();
-    scalarTable_ = {};
-    nTable_ = {};
-    grids_.clear();
-    elementTables_ = {};
-    runs_ = {};
-    variables_ = {};
-    variableNumbers_.clear();
-    countNumbers_.clear();
-    GridDepth = 0;
-    PlainDepth = 0;
+    run->ClearStore();
     ValueTexts.clear();
     ValueIndex = 0;
     linesRead_ = 0;
@@ -283,7 +290,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     // Threads pay off only on files that take longer to read than threads take to start.
     const bool threaded = run->fileSize >= kThreadedImportBytes;
     run->lines = std::make_unique<DataLineSource>(run->file, threaded);
-    run->repeats.assign(RepeatInfo.begin(), RepeatInfo.end());
+    run->repeats.assign(program_.RepeatInfo().begin(), program_.RepeatInfo().end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});
     run->mayIgnore.assign(run->repeats.size(), 0);
     for (size_t r = 0; r < run->repeats.size(); ++r) {
@@ -302,10 +309,10 @@ int RKorvaDataLoader::LoadData(const QString& path)
                 values.PrepareAhead(false);
                 repeats = nullptr;
             }
-        } prepare {values_, runRepeats_};
+        } prepare {store_.values_, runRepeats_};
         // A file of several chunks' worth of numbers (each takes a few bytes of text at least)
         // has its first chunk prepared too.
-        values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
+        store_.values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
         // The first chunk is prepared while the first lines are read.
         QStringView first;
         PeekNextValue(*run->lines, -1, first);
@@ -321,20 +328,33 @@ int RKorvaDataLoader::LoadData(const QString& path)
     run->lines.reset();
     ValueTexts = {};
     if (ErrorCode == 0)
-        ErrorCode = ErrorNumber(RunEndChecks(*run));
-    PublishStore(*run);
+        ErrorCode = ErrorNumber(run->EndChecks());
+    run->Publish(ErrorCode == 0);
 
     editedText_.clear();
     run.reset();
-    Loaded = ErrorCode == 0 ? 1 : 0;
     if (ProgressBar)
         ProgressBar->SetVisible(false);
     return ErrorCode;
 }
 
-ImportError RKorvaDataLoader::ImportRun::Run()
+void ImportRun::ClearStore()
 {
-    const DynamicArray<int> program = L.Code;
+    S.valueCount_ = 0;
+    S.values_.Clear();
+    S.scalarTable_ = {};
+    S.nTable_ = {};
+    S.grids_.clear();
+    S.elementTables_ = {};
+    S.runs_ = {};
+    S.variables_ = {};
+    S.variableNumbers_.clear();
+    S.countNumbers_.clear();
+}
+
+ImportError ImportRun::Run()
+{
+    const DynamicArray<int> program = L.program_.Code();
     const int* code = program.Empty() ? nullptr : &program[0];
     const int length = program.Length();
     // Operands lie inside the array: the compiler writes each instruction whole.
@@ -401,7 +421,7 @@ ImportError RKorvaDataLoader::ImportRun::Run()
     return ImportError::None;
 }
 
-void RKorvaDataLoader::ImportRun::ShowProgress()
+void ImportRun::ShowProgress()
 {
     if (!L.ProgressBar || fileSize <= 0 || L.linesRead_ == progressLines)
         return;
@@ -413,7 +433,7 @@ void RKorvaDataLoader::ImportRun::ShowProgress()
 }
 
 // COUNT(Nk) of a repeat about to run.
-ImportError RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
+ImportError ImportRun::CountFromVariable(SRepeatInfo& ri)
 {
     if (ri.endKind != 1 || ri.countVariable < 0)
         return ImportError::None;
@@ -424,22 +444,22 @@ ImportError RKorvaDataLoader::ImportRun::CountFromVariable(SRepeatInfo& ri)
     return ImportError::None;
 }
 
-int RKorvaDataLoader::ImportRun::AddCount(int number)
+int ImportRun::AddCount(int number)
 {
     int k = L.FindN(number);
     if (k < 0) {
         k = static_cast<int>(counts.size());
         counts.push_back(SNTable {number, 0});
-        L.countNumbers_.emplace(number, k);
+        S.countNumbers_.emplace(number, k);
     }
     return k;
 }
 
 // The innermost grid repeat around the current block, or -1.
-int RKorvaDataLoader::ImportRun::ParentGridRepeat()
+int ImportRun::ParentGridRepeat()
 {
-    for (int level = L.Depth - 1; level >= 1; --level) {
-        const int entry = L.BlockStack[static_cast<size_t>(level)];
+    for (int level = Depth - 1; level >= 1; --level) {
+        const int entry = BlockStack[static_cast<size_t>(level)];
         if (IsGridKind(Repeat(entry).kind))
             return entry;
     }
@@ -447,7 +467,7 @@ int RKorvaDataLoader::ImportRun::ParentGridRepeat()
 }
 
 // Makes the entries registered with r fresh again, and theirs in turn.
-void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
+void ImportRun::RefreshRegistered(int r)
 {
     Repeat(r); // checks the index
     if (children[static_cast<size_t>(r)].empty())
@@ -467,7 +487,7 @@ void RKorvaDataLoader::ImportRun::RefreshRegistered(int r)
     }
 }
 
-ImportError RKorvaDataLoader::ImportRun::ReadParameter(int k)
+ImportError ImportRun::ReadParameter(int k)
 {
     double v = 0.0;
     if (!ReadNumber(v))
@@ -486,16 +506,16 @@ ImportError RKorvaDataLoader::ImportRun::ReadParameter(int k)
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
+ImportError ImportRun::StoreValue(int number)
 {
-    if (L.PlainDepth > 0)
+    if (PlainDepth > 0)
         return ImportError::ValueInPlainBlock;
     double v = 0.0;
     if (!ReadNumber(v))
         return ImportError::NoNumber;
     if (current < 0)
         return ImportError::ValueOutsideBlock;
-    if (L.valueCount_ >= valueLimit)
+    if (S.valueCount_ >= valueLimit)
         return ImportError::CapacityExceeded;
     const bool small = number >= 0 && number < static_cast<int>(smallVariables.size());
     int s = small ? smallVariables[static_cast<size_t>(number)] : L.FindVariable(number);
@@ -505,12 +525,12 @@ ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
         entry.number = number;
         scalars.push_back(entry);
         variables.emplace_back();
-        L.variableNumbers_.emplace(number, s);
+        S.variableNumbers_.emplace(number, s);
         if (small)
             smallVariables[static_cast<size_t>(number)] = s;
     }
-    const int64_t index = L.valueCount_;
-    L.values_[index] = v;
+    const int64_t index = S.valueCount_;
+    S.values_[index] = v;
     // The description follows the last value of its variable; it depends on the grids only,
     // which change seldom.
     if (T.grid != frame[0] || X.grid != frame[1] || Y.grid != frame[2] || (E.grid >= 0) != (frame[3] >= 0)) {
@@ -547,7 +567,7 @@ ImportError RKorvaDataLoader::ImportRun::StoreValue(int number)
     } else {
         segments.push_back(IndexSegment {i, 0, 1});
     }
-    ++L.valueCount_;
+    ++S.valueCount_;
     return ImportError::None;
 }
 
@@ -577,7 +597,7 @@ int StepBetween(const SGridIndex (&a)[4], const SGridIndex (&b)[4])
 } // namespace
 
 // Extends the last address run by the value at index, or starts a new run.
-void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
+void ImportRun::RecordAddress(int64_t index)
 {
     const SGridIndex at[4] = {T, X, Y, E};
     if (!runs.empty()) {
@@ -605,7 +625,7 @@ void RKorvaDataLoader::ImportRun::RecordAddress(int64_t index)
     onPoint = 1;
 }
 
-ImportError RKorvaDataLoader::ImportRun::ReadCount(int number)
+ImportError ImportRun::ReadCount(int number)
 {
     double v = 0.0;
     int rounded = 0;
@@ -615,23 +635,23 @@ ImportError RKorvaDataLoader::ImportRun::ReadCount(int number)
     return ImportError::None;
 }
 
-void RKorvaDataLoader::ImportRun::SkipValue()
+void ImportRun::SkipValue()
 {
     QStringView text;
     if (L.PeekNextValue(*lines, current, text) == kValueFound)
         ++L.ValueIndex;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
+ImportError ImportRun::BeginBlock(int r, int occurrence)
 {
     SRepeatInfo& ri = Repeat(r);
     current = r;
     ri.occurrence = occurrence;
     ri.iterations = 0;
-    if (L.Depth >= kMaxBlockDepth)
-        DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
-    ++L.Depth;
-    L.BlockStack[static_cast<size_t>(L.Depth)] = r;
+    if (Depth >= kMaxBlockDepth)
+        DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
+    ++Depth;
+    BlockStack[static_cast<size_t>(Depth)] = r;
     if (ri.fresh) {
         const int p = ParentGridRepeat();
         if (p >= 0) {
@@ -647,7 +667,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
     } else if (ri.kind == kRepeatPlain) {
         error = CountFromVariable(ri);
         if (error == ImportError::None)
-            ++L.PlainDepth;
+            ++PlainDepth;
     } else if (ri.kind == kRepeatVariable) {
         error = CountFromVariable(ri);
         if (error == ImportError::None && variableRepeat >= 0)
@@ -660,7 +680,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginBlock(int r, int occurrence)
     return error;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
+ImportError ImportRun::BeginGrid(SRepeatInfo& ri)
 {
     if (E.grid >= 0)
         return ImportError::GridInElement;
@@ -708,12 +728,12 @@ ImportError RKorvaDataLoader::ImportRun::BeginGrid(SRepeatInfo& ri)
     if (ri.kind & kParameterY)
         Y = {g, 0};
     // Grid repeats of one parameter cannot nest, so at most three run at once.
-    L.GridMasks[static_cast<size_t>(L.GridDepth)] = ri.kind;
-    ++L.GridDepth;
+    GridMasks[static_cast<size_t>(GridDepth)] = ri.kind;
+    ++GridDepth;
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
+ImportError ImportRun::BeginElements(SRepeatInfo& ri)
 {
     // An element repeat inside another would leave the outer one without a table.
     if (E.grid >= 0)
@@ -746,17 +766,17 @@ ImportError RKorvaDataLoader::ImportRun::BeginElements(SRepeatInfo& ri)
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
+ImportError ImportRun::BeginPolygon(int gridNumber, int r)
 {
     SRepeatInfo& ri = Repeat(r);
     const int v = FindGrid(gridNumber, pendingParent, false);
     ri.number = v >= 0 ? v : ~gridNumber;
     current = r;
     ri.iterations = 0;
-    if (L.Depth >= kMaxBlockDepth)
-        DynamicArrayIndexFault(L.Depth + 1, kMaxBlockDepth + 1);
-    ++L.Depth;
-    L.BlockStack[static_cast<size_t>(L.Depth)] = r;
+    if (Depth >= kMaxBlockDepth)
+        DynamicArrayIndexFault(Depth + 1, kMaxBlockDepth + 1);
+    ++Depth;
+    BlockStack[static_cast<size_t>(Depth)] = r;
     if (const ImportError error = CountFromVariable(ri); error != ImportError::None)
         return error;
     pc += 4;
@@ -765,7 +785,7 @@ ImportError RKorvaDataLoader::ImportRun::BeginPolygon(int gridNumber, int r)
 
 // Whether a fresh repeat's end condition holds before its next iteration; false and an error
 // when the data cannot decide it.
-bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
+bool ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
 {
     DataLineSource& reader = *lines;
     QStringView text;
@@ -814,9 +834,9 @@ bool RKorvaDataLoader::ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& fin
     return true;
 }
 
-ImportError RKorvaDataLoader::ImportRun::LoopHead(int exit)
+ImportError ImportRun::LoopHead(int exit)
 {
-    const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
+    const int r = BlockStack[static_cast<size_t>(Depth)];
     SRepeatInfo& ri = Repeat(r);
     current = r;
     pc += 2;
@@ -840,7 +860,7 @@ ImportError RKorvaDataLoader::ImportRun::LoopHead(int exit)
 
 // Before an iteration: a fresh grid or element repeat gets its new point or polygon. After the
 // last: the block is left and what it set is undone.
-ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, int exit)
+ImportError ImportRun::FinishIteration(bool finished, int r, int exit)
 {
     SRepeatInfo& ri = Repeat(r);
     if (!finished) {
@@ -857,11 +877,11 @@ ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, i
         return ImportError::None;
     }
     pc = exit;
-    --L.Depth;
+    --Depth;
     if (ri.kind == kRepeatVariable) {
         variableRepeat = -1;
-        if (L.Depth > 0) {
-            const SRepeatInfo& q = Repeat(L.BlockStack[static_cast<size_t>(L.Depth)]);
+        if (Depth > 0) {
+            const SRepeatInfo& q = Repeat(BlockStack[static_cast<size_t>(Depth)]);
             if (q.iterations >= 2) {
                 if (ri.iterations != ri.firstRunIterations)
                     return ImportError::VariableCountChanged;
@@ -875,7 +895,7 @@ ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, i
     if (ri.fresh && (ri.endKind == 2 || ri.endKind == 3) && ri.countVariable >= 0)
         counts[static_cast<size_t>(AddCount(ri.countVariable))].value = ri.iterations;
     if (ri.kind == kRepeatPlain)
-        --L.PlainDepth;
+        --PlainDepth;
     ri.count = ri.iterations;
     if (IsGridKind(ri.kind)) {
         if (ri.kind & kParameterT)
@@ -884,7 +904,7 @@ ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, i
             X.grid = -1;
         if (ri.kind & kParameterY)
             Y.grid = -1;
-        --L.GridDepth;
+        --GridDepth;
     }
     ri.fresh = 0;
     RefreshRegistered(r);
@@ -892,10 +912,10 @@ ImportError RKorvaDataLoader::ImportRun::FinishIteration(bool finished, int r, i
 }
 
 // The end of a block's body: back to its loop head, on the next point or element.
-void RKorvaDataLoader::ImportRun::EndIteration(int head)
+void ImportRun::EndIteration(int head)
 {
     pc = head;
-    const int r = L.BlockStack[static_cast<size_t>(L.Depth)];
+    const int r = BlockStack[static_cast<size_t>(Depth)];
     current = r;
     const SRepeatInfo& ri = Repeat(r);
     if (IsGridKind(ri.kind)) {
@@ -910,7 +930,7 @@ void RKorvaDataLoader::ImportRun::EndIteration(int head)
     }
 }
 
-ImportError RKorvaDataLoader::ImportRun::PolygonVertex()
+ImportError ImportRun::PolygonVertex()
 {
     const int r = current;
     if (r < 0 || Repeat(r).kind != kRepeatPolygon || E.grid < 0)
@@ -944,8 +964,9 @@ ImportError RKorvaDataLoader::ImportRun::PolygonVertex()
     return ImportError::None;
 }
 
-ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
+ImportError ImportRun::EndChecks()
 {
+    ImportRun& run = *this;
     // Element tables: resolve vertex grids named before they were read, and keep every vertex
     // inside its grid so that no reader of the polygons leaves the points.
     for (WorkElementTable& table : run.tables) {
@@ -1013,7 +1034,7 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
         for (const IndexSegment& segment : vi.segments) {
             for (int64_t n = 0; n < segment.count;) {
                 const int64_t i = segment.first + static_cast<int64_t>(segment.stride) * n;
-                const SDataValue v = AddressIn(run.runs, i, hint);
+                const SDataValue v = DataStore::AddressIn(run.runs, i, hint);
                 if (v.t.grid >= 0)
                     visit(s[0], v.t.grid);
                 if (v.x.grid >= 0)
@@ -1025,7 +1046,7 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
                 vi.hasT |= v.t.grid >= 0;
                 vi.hasX |= v.x.grid >= 0;
                 vi.hasY |= v.y.grid >= 0;
-                AddressKey key = KeyOf(v);
+                AddressKey key = DataStore::KeyOf(v);
                 if (!first && key < lastKey)
                     vi.addressIsStorage = false;
                 first = false;
@@ -1035,13 +1056,13 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
                 if (segment.stride > 0)
                     last = std::min<int64_t>(segment.count - 1, n + (runEnd - 1 - i) / segment.stride);
                 if (last > n)
-                    key = KeyOf(AddressIn(run.runs, segment.first + static_cast<int64_t>(segment.stride) * last, hint));
+                    key = DataStore::KeyOf(DataStore::AddressIn(run.runs, segment.first + static_cast<int64_t>(segment.stride) * last, hint));
                 lastKey = key;
                 n = last + 1;
             }
         }
         if (!vi.addressIsStorage)
-            SortByAddress(run.runs, vi);
+            DataStore::SortByAddress(run.runs, vi);
     };
     int64_t steps = static_cast<int64_t>(run.runs.size() * variables);
     for (const VariableIndex& v : run.variables)
@@ -1055,7 +1076,7 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
         int rest = d.parameters;
         if (s > 0) {
             const SScalarTable& previous = run.scalars[s - 1];
-            if (!IsAllowedPtype(
+            if (!RKorvaDataLoader::IsAllowedPtype(
                     d.parameters, d.independentParameters, previous.parameters, previous.independentParameters))
                 return ImportError::ParameterStructure;
         }
@@ -1096,9 +1117,10 @@ ImportError RKorvaDataLoader::RunEndChecks(ImportRun& run)
     return ImportError::None;
 }
 
-void RKorvaDataLoader::PublishStore(ImportRun& run)
+void ImportRun::Publish(bool complete)
 {
-    grids_ = std::move(run.grids);
+    ImportRun& run = *this;
+    S.grids_ = std::move(run.grids);
     DynamicArray<SElementTable> tables(static_cast<int>(run.tables.size()));
     for (size_t i = 0; i < run.tables.size(); ++i) {
         WorkElementTable& w = run.tables[i];
@@ -1111,13 +1133,13 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         std::copy(w.polygons.begin(), w.polygons.end(), t.polygons.begin());
         std::vector<SPolygon>().swap(w.polygons);
     }
-    elementTables_ = tables;
+    S.elementTables_ = tables;
     DynamicArray<SScalarTable> scalars(static_cast<int>(run.scalars.size()));
     std::copy(run.scalars.begin(), run.scalars.end(), scalars.begin());
-    scalarTable_ = scalars;
+    S.scalarTable_ = scalars;
     DynamicArray<SNTable> counts(static_cast<int>(run.counts.size()));
     std::copy(run.counts.begin(), run.counts.end(), counts.begin());
-    nTable_ = counts;
+    S.nTable_ = counts;
     // The values' addresses and indices are taken over as they are.
     for (VariableIndex& v : run.variables) {
         v.before.resize(v.segments.size());
@@ -1128,8 +1150,9 @@ void RKorvaDataLoader::PublishStore(ImportRun& run)
         }
         v.count = count;
     }
-    runs_ = std::move(run.runs);
-    variables_ = std::move(run.variables);
+    S.runs_ = std::move(run.runs);
+    S.variables_ = std::move(run.variables);
+    S.loaded_ = complete ? 1 : 0;
 }
 
 } // namespace korva

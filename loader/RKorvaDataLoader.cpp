@@ -2,7 +2,6 @@
 
 #include "platform/TextFile.h"
 
-#include <stdexcept>
 
 namespace korva {
 
@@ -12,10 +11,8 @@ RKorvaDataLoader::RKorvaDataLoader(
     , Script(script)
     , Encoding(encoding)
     , Capacity(capacity)
-    , values_(capacity)
+    , store_(capacity)
 {
-    if (capacity < 1)
-        throw std::invalid_argument("the value capacity of a data store must be at least 1");
 }
 
 RKorvaDataLoader::~RKorvaDataLoader() = default;
@@ -35,7 +32,7 @@ QString QuotedLine(const QString& line, bool cut)
 
 void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
 {
-    if (Loaded == 1) {
+    if (Loaded() == 1) {
         message.clear();
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The data loader: format-script compiler, interpreter and data store in one object. A loader
 // is made for one import: compiled once, run once over a data file, queried, then deleted.
+#include "loader/DataStore.h"
 #include "loader/DataStoreRecords.h"
+#include "loader/ImportProgram.h"
 #include "loader/LoaderErrors.h"
 #include "loader/LoaderProgress.h"
 #include "platform/DynamicArray.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace korva {
@@ -37,41 +40,6 @@ enum : int {
     kTokenWord = 1011,
     kTokenOpenBracket = 1012,
     kTokenCloseBracket = 1013,
-};
-
-// A text of an END, NEXT or IGNORE list; quote 1 (double quotation marks) matches with letter
-// case, 0 (single quotation marks) without.
-struct SText {
-    QString text;
-    int quote = 0;
-};
-
-// The most blocks that can share one repeat entry (one IGNORE list each).
-constexpr int kMaxOccurrences = 100;
-// The most nested block levels.
-constexpr int kMaxBlockDepth = 1000;
-
-// One repeat of the compiled program. A copy shares the dynamic arrays with its source.
-struct SRepeatInfo {
-    int kind = 0;
-    int number = 0;
-    int endKind = 0;
-    int countVariable = 0;
-    DynamicArray<SText> endTexts;
-    // kMaxOccurrences lists, indexed by occurrence (empty before the compiler creates it).
-    DynamicArray<DynamicArray<SText>> ignoreTexts;
-    int count = 0;
-    int iterations = 0;
-    int firstRunIterations = 0;
-    int occurrence = 0;
-    int fresh = 0;
-    DynamicArray<int> children;
-    int base = 0;
-};
-
-struct SGridTable {
-    int number = 0;
-    int mask = 0;
 };
 
 // One value text of the current data line: a run of DataLine's characters, with the number it
@@ -136,83 +104,98 @@ public:
     // Positions count from 1, as in the text it scans.
     static int ExtractValueSub(QStringView text, int position);
 
-    // Store lookups by number (after an import, or while it runs).
-    int FindVariable(int number) const;
-    int VariableSuffixToIndex(int number) const { return FindVariable(number); }
-    int FindN(int number) const;
-    int NSuffixToIndex(int number) const { return FindN(number); }
-    int GridSuffixToIndex(int number, SGridIndex parent) const;
-    int ElementSuffixToIndex(int number, SGridIndex parent) const;
+    // The compiled program (what was compiled so far after a failed compile).
+    const ImportProgram& Program() const { return program_; }
+    const DynamicArray<int>& Code() const { return program_.Code(); }
+    const DynamicArray<SRepeatInfo>& RepeatInfo() const { return program_.RepeatInfo(); }
+    const DynamicArray<SGridTable>& GridTable() const { return program_.GridTable(); }
+    int Dimension() const { return program_.Dimension(); }
 
-    // Store queries. They only read, so any number of threads may call them at once while no
-    // import runs. Results: -2 no data loaded, -1 an index outside its table, 0 success.
-    int GetScalarCount() const;
-    int GetTotalDataCount() const;
-    int GetScalarInfo(int variable, SScalarTable* out) const;
-    int GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const;
-    int GetGridValues(int grid, RParam* out) const;
-    int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const;
-    int GetElementValues(int table, SPolygon* out) const;
-    bool HasElement(int grid, int& table) const;
-    int GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const;
+    // Store lookups and queries, answered by the store (see DataStore).
+    const DataStore& Store() const { return store_; }
+    int FindVariable(int number) const { return store_.FindVariable(number); }
+    int VariableSuffixToIndex(int number) const { return store_.FindVariable(number); }
+    int FindN(int number) const { return store_.FindN(number); }
+    int NSuffixToIndex(int number) const { return store_.FindN(number); }
+    int GridSuffixToIndex(int number, SGridIndex parent) const { return store_.GridSuffixToIndex(number, parent); }
+    int ElementSuffixToIndex(int number, SGridIndex parent) const
+    {
+        return store_.ElementSuffixToIndex(number, parent);
+    }
+    int GetScalarCount() const { return store_.GetScalarCount(); }
+    int GetTotalDataCount() const { return store_.GetTotalDataCount(); }
+    int GetScalarInfo(int variable, SScalarTable* out) const { return store_.GetScalarInfo(variable, out); }
+    int GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const
+    {
+        return store_.GetGridInfo(grid, mask, pointCount, elementTable, parent);
+    }
+    int GetGridValues(int grid, std::vector<RParam>& out) const { return store_.GetGridValues(grid, out); }
+    int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const
+    {
+        return store_.GetElementInfo(table, vertexGrid, polygonCount);
+    }
+    int GetElementValues(int table, std::vector<SPolygon>& out) const { return store_.GetElementValues(table, out); }
+    bool HasElement(int grid, int& table) const { return store_.HasElement(grid, table); }
+    int GetGridSelectionIndex(int variable, int horizontal, int& grid1, int& grid2) const
+    {
+        return store_.GetGridSelectionIndex(variable, horizontal, grid1, grid2);
+    }
     int GetElementIndex(
-        int variable, const RParam* selection, double tolerance, int& table, SGridIndex* parameterIndex) const;
-    // tables receives the element tables whose polygons use the grid; tableCount is its size.
+        int variable, const RParam* selection, double tolerance, int& table, SGridIndex* parameterIndex) const
+    {
+        return store_.GetElementIndex(variable, selection, tolerance, table, parameterIndex);
+    }
     int GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
-        SGridIndex* parameterIndex, int& tableCount, std::vector<int>& tables) const;
+        SGridIndex* parameterIndex, int& tableCount, std::vector<int>& tables) const
+    {
+        return store_.GetCoupledXYIndex(variable, selection, tolerance, xyGrid, parameterIndex, tableCount, tables);
+    }
     int GetXYIndex(int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid,
-        SGridIndex* parameterIndex) const;
-    int CollectSelectionScalar(int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const;
-    // The entries CollectSelectionScalar gives, handed to visit in order a block at a time, so
-    // that a curve of millions of points needs no list of them all. bound is the variable's
-    // number of values, which no result exceeds.
-    using ParamBlockVisitor = std::function<void(const RParam* entries, int count, int bound)>;
-    void VisitSelectionScalar(int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const;
-    int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const;
-    // 0.0 for an index outside the stored values.
-    double GetScalar(int index) const;
-    // Both write the matching values in storage order, at most capacity of them, and return
-    // how many records match (more than capacity when out was too small).
-    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const;
-    double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const;
-    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const;
-
-    // Read-only views of the store's tables for tools and tests, whatever the import's outcome
-    // (after a failed import, what was read so far). Only the interpreter writes the store.
-    class GridTableView {
-    public:
-        explicit GridTableView(const std::vector<StoreGrid>& grids)
-            : grids_(grids)
-        {
-        }
-        int Length() const { return static_cast<int>(grids_.size()); }
-        const StoreGrid& operator[](long long g) const
-        {
-            if (g < 0 || g >= Length())
-                DynamicArrayIndexFault(g, Length());
-            return grids_[static_cast<size_t>(g)];
-        }
-        auto begin() const { return grids_.begin(); }
-        auto end() const { return grids_.end(); }
-
-    private:
-        const std::vector<StoreGrid>& grids_;
-    };
-    GridTableView Grids() const { return GridTableView(grids_); }
-    const DynamicArray<SElementTable>& ElementTable() const { return elementTables_; }
-    const DynamicArray<SScalarTable>& ScalarTable() const { return scalarTable_; }
-    const DynamicArray<SNTable>& NTable() const { return nTable_; }
-    int64_t StoredValueCount() const { return valueCount_; }
-    // The stored value with that index as one record, built from the store's columns.
-    SDataValue ValueRecord(int64_t index) const;
-    // Bytes the store holds for the imported data.
-    int64_t StoreBytes() const;
+        SGridIndex* parameterIndex) const
+    {
+        return store_.GetXYIndex(variable, selection, tolerance, xGrid, yGrid, parameterIndex);
+    }
+    int CollectSelectionScalar(int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const
+    {
+        return store_.CollectSelectionScalar(variable, mode, selection, out);
+    }
+    using ParamBlockVisitor = DataStore::ParamBlockVisitor;
+    void VisitSelectionScalar(int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const
+    {
+        store_.VisitSelectionScalar(variable, mode, selection, visit);
+    }
+    int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const
+    {
+        return store_.CollectSelectionScalarOnElement(variable, selection, out);
+    }
+    double GetScalar(int index) const { return store_.GetScalar(index); }
+    int GetCoupledXYScalar(int variable, int xyGrid, SGridIndex parameterIndex, std::span<double> out) const
+    {
+        return store_.GetCoupledXYScalar(variable, xyGrid, parameterIndex, out);
+    }
+    double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const
+    {
+        return store_.GetScalarByParameterIndex(variable, t, x, y);
+    }
+    int GetElementScalar(int variable, int table, SGridIndex parameterIndex, std::span<double> out) const
+    {
+        return store_.GetElementScalar(variable, table, parameterIndex, out);
+    }
+    DataStore::GridTableView Grids() const { return store_.Grids(); }
+    const DynamicArray<SElementTable>& ElementTable() const { return store_.ElementTable(); }
+    const DynamicArray<SScalarTable>& ScalarTable() const { return store_.ScalarTable(); }
+    const DynamicArray<SNTable>& NTable() const { return store_.NTable(); }
+    int64_t StoredValueCount() const { return store_.StoredValueCount(); }
+    SDataValue ValueRecord(int64_t index) const { return store_.ValueRecord(index); }
+    int64_t StoreBytes() const { return store_.StoreBytes(); }
+    // 1 while the store holds a complete import.
+    int Loaded() const { return store_.Loaded(); }
 
     LoaderProgress* ProgressBar = nullptr;
     QStringList Script;
     int Line = 0;
     int Column = 0;
-    // Levels 1 to kMaxBlockDepth are used; index 0 stays unused.
+    // While compiling, the code index of each open level's loop head; levels 1 to kMaxBlockDepth.
     std::array<int, kMaxBlockDepth + 1> BlockStack = {};
     int Depth = 0;
     QString Word;
@@ -222,97 +205,14 @@ public:
     QString DataLine;
     int ValueIndex = 0;
     int64_t Capacity = 0;
-    int GridDepth = 0;
-    std::array<int, 3> GridMasks = {};
     int ErrorCode = 0;
-    int PlainDepth = 0;
-    DynamicArray<int> Code;
-    DynamicArray<SRepeatInfo> RepeatInfo;
-    DynamicArray<SGridTable> GridTable;
-    int Dimension = -1;
-    int Loaded = 0;
     // Set from the user-interface thread to stop a running import.
     std::atomic<bool> CancelFlag = false;
 
 private:
+    friend class ImportRun;
     enum class Separator { Open, Comma, Item };
 
-    // The store while an import runs: tables that grow one record at a time, taken over by
-    // the store when the import ends (whatever its outcome).
-    struct WorkElementTable {
-        int number = 0;
-        int vertexGrid = -1;
-        SGridIndex parent = {-1, -1};
-        int elementGrid = -1;
-        std::vector<SPolygon> polygons;
-    };
-    struct ImportRun;
-
-    // The grid points (t, x, y) and element of the values, one record per run of values:
-    // the values of one run lie at `perPoint` values per point, and from one point to the
-    // next the points of the fields in `step` (bits 0 t, 1 x, 2 y, 3 element) advance by one.
-    // Values read in one iteration of a grid repeat thus share one address, and a whole repeat
-    // usually one run.
-    struct AddressRun {
-        int64_t first = 0; // storage index of the run's first value
-        SGridIndex at[4] = {}; // t, x, y and element of that value
-        int perPoint = 0; // 0 while the run has not left its first point
-        int step = 0;
-    };
-    // Storage indices first, first + stride, ... (count of them) of one variable.
-    struct IndexSegment {
-        int32_t first = 0;
-        int32_t stride = 0;
-        int32_t count = 0;
-    };
-    // The values of one variable, in storage order, as segments filled while the import runs;
-    // after a successful import also what the lookups need.
-    struct VariableIndex {
-        std::vector<IndexSegment> segments;
-        // Values of the variable in the segments before each segment.
-        std::vector<int64_t> before;
-        int64_t count = 0;
-        bool hasT = false;
-        bool hasX = false;
-        bool hasY = false;
-        // The address order equals storage order, so byAddress is not kept.
-        bool addressIsStorage = true;
-        // The variable's storage indices sorted by (t, x, y) address.
-        std::vector<int32_t> byAddress;
-    };
-
-    ImportError RunEndChecks(ImportRun& run);
-    void PublishStore(ImportRun& run);
-    int StoredVariableCount() const;
-    const StoreGrid& Grid(int g) const { return Grids()[g]; }
-    int CollectScalarsOn(int variable, SGridIndex SDataValue::*field, int gridOrTable, SGridIndex parameterIndex,
-        double* out, int capacity) const;
-    // The address of a stored value (its value and variable left out); hint is the run of the
-    // previous call, which makes a walk through increasing indices cheap.
-    SDataValue AddressOf(int64_t index, size_t& hint) const { return AddressIn(runs_, index, hint); }
-    static SDataValue AddressIn(const std::vector<AddressRun>& runs, int64_t index, size_t& hint);
-    // A value's (t, x, y) address for ordering; a missing parameter reads (-1, -1) whatever
-    // point the record holds.
-    using AddressKey = std::array<int, 6>;
-    static AddressKey KeyOf(const SDataValue& v)
-    {
-        return {v.t.grid, v.t.grid < 0 ? -1 : v.t.point, v.x.grid, v.x.grid < 0 ? -1 : v.x.point, v.y.grid,
-            v.y.grid < 0 ? -1 : v.y.point};
-    }
-    // Fills v.byAddress: the variable's indices by address, storage order among equals.
-    static void SortByAddress(const std::vector<AddressRun>& runs, VariableIndex& v);
-    // The storage index of a variable's k-th value, in storage or in address order.
-    static int64_t StorageIndexAt(const VariableIndex& v, int64_t k);
-    static int64_t AddressOrderAt(const VariableIndex& v, int64_t k);
-    // Calls f(storage index) for every value of a variable, in storage order.
-    template <typename F> static void ForEachValue(const VariableIndex& v, F&& f)
-    {
-        for (const IndexSegment& s : v.segments) {
-            int64_t i = s.first;
-            for (int32_t n = 0; n < s.count; ++n, i += s.stride)
-                f(i);
-        }
-    }
     void ReadNextLine(DataLineSource& reader);
 
     CompileError CompileScript();
@@ -323,6 +223,9 @@ private:
     CompileError ReadCountVariable(int& variable, CompileError errorCode);
     void AppendCode(int word);
 
+    ImportProgram program_;
+    // While compiling: 0 for a "$1D" script, 1 for "$2D", -1 before the header.
+    int dimension_ = -1;
     // On inside the body of a variable repeat while compiling.
     bool variableFlag_ = false;
     // Code and repeat table while compiling: they grow one word or entry at a time, which a
@@ -345,22 +248,9 @@ private:
     int64_t linesRead_ = 0;
     int64_t linePosition_ = 0;
     bool lineTooLong_ = false;
-    // Variable and count-variable numbers to their table index (numbers are unique there).
-    std::unordered_map<int, int> variableNumbers_;
-    std::unordered_map<int, int> countNumbers_;
 
-    // Tests damage a loaded store through it to show that its readers survive bad links.
-    friend struct StoreDamage;
-
-    // The store; only the interpreter writes it.
-    std::vector<StoreGrid> grids_;
-    DynamicArray<SElementTable> elementTables_;
-    DynamicArray<SScalarTable> scalarTable_;
-    DynamicArray<SNTable> nTable_;
-    DataValueArray values_;
-    int64_t valueCount_ = 0;
-    std::vector<AddressRun> runs_;
-    std::vector<VariableIndex> variables_;
+    // The store; only the import run writes it.
+    DataStore store_;
 };
 
 } // namespace korva

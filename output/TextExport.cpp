@@ -84,7 +84,7 @@ GridPoints ReadGrid(const TContourStore& store, int grid)
     Require(store.GetGridInfo(grid, g.mask, count, table, &parent) == 0 && count >= 0);
     g.points.resize(static_cast<size_t>(count));
     if (count > 0)
-        Require(store.GetGridValues(grid, g.points.data()) == 0);
+        Require(store.GetGridValues(grid, g.points) == 0);
     return g;
 }
 
@@ -93,17 +93,17 @@ std::vector<SPolygon> ReadPolygons(const TContourStore& store, int table, int& v
     int count = 0;
     Require(store.GetElementInfo(table, vertexGrid, count) == 0 && count >= 1);
     std::vector<SPolygon> polygons(static_cast<size_t>(count));
-    Require(store.GetElementValues(table, polygons.data()) == 0);
+    Require(store.GetElementValues(table, polygons) == 0);
     return polygons;
 }
 
 // Exactly count values per element or grid point; fewer fails the layer.
-using ValueGetter = int (TContourStore::*)(int, int, SGridIndex, double*, int) const;
+using ValueGetter = int (TContourStore::*)(int, int, SGridIndex, std::span<double>) const;
 std::vector<double> ReadValues(
     const TContourStore& store, ValueGetter getter, int variable, int where, SGridIndex pi, size_t count)
 {
     std::vector<double> values(count);
-    const int found = (store.*getter)(variable, where, pi, values.data(), static_cast<int>(count));
+    const int found = (store.*getter)(variable, where, pi, values);
     Require(found >= 0 && static_cast<size_t>(found) >= count);
     return values;
 }

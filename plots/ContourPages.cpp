@@ -62,7 +62,7 @@ public:
         Need(store_.GetGridInfo(grid, mask, count, table, &parent) == 0 && count >= 0);
         std::vector<RParam> points(static_cast<size_t>(count));
         if (count > 0)
-            Need(store_.GetGridValues(grid, points.data()) == 0);
+            Need(store_.GetGridValues(grid, points) == 0);
         return points;
     }
 
@@ -73,7 +73,7 @@ public:
         Need(store_.GetElementInfo(table, grid, count) == 0 && (count > 0 || (allowEmpty && count == 0)));
         std::vector<SPolygon> polygons(static_cast<size_t>(count));
         if (count > 0)
-            Need(store_.GetElementValues(table, polygons.data()) == 0);
+            Need(store_.GetElementValues(table, polygons) == 0);
         for (const SPolygon& p : polygons) {
             Need(p.vertexCount >= 3 && p.vertexCount <= 4);
             for (int k = 0; k < p.vertexCount; ++k)
@@ -92,14 +92,14 @@ public:
     std::vector<double> ElementScalar(int variable, int table, SGridIndex pi, int count) const
     {
         std::vector<double> values(static_cast<size_t>(count));
-        Need(store_.GetElementScalar(variable, table, pi, values.data(), count) == count);
+        Need(store_.GetElementScalar(variable, table, pi, values) == count);
         return values;
     }
 
     std::vector<double> CoupledScalar(int variable, int grid, SGridIndex pi, int count) const
     {
         std::vector<double> values(static_cast<size_t>(count));
-        Need(store_.GetCoupledXYScalar(variable, grid, pi, values.data(), count) == count);
+        Need(store_.GetCoupledXYScalar(variable, grid, pi, values) == count);
         return values;
     }
 

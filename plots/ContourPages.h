@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <span>
 #include <vector>
 
 namespace korva {
@@ -16,16 +17,16 @@ class ROrvanePage;
 class TOrvanePageCreate;
 
 // The store queries the contour page builder reads, with the data loader's signatures. The
-// element and coupled-grid getters write at most capacity values and return how many records
+// element and coupled-grid getters write as many values as out holds and return how many records
 // match.
 class TContourStore {
 public:
     virtual ~TContourStore() = default;
     virtual int GetScalarInfo(int variable, SScalarTable* out) const = 0;
     virtual int GetGridInfo(int grid, int& mask, int& pointCount, int& elementTable, SGridIndex* parent) const = 0;
-    virtual int GetGridValues(int grid, RParam* out) const = 0;
+    virtual int GetGridValues(int grid, std::vector<RParam>& out) const = 0;
     virtual int GetElementInfo(int table, int& vertexGrid, int& polygonCount) const = 0;
-    virtual int GetElementValues(int table, SPolygon* out) const = 0;
+    virtual int GetElementValues(int table, std::vector<SPolygon>& out) const = 0;
     virtual int GetElementIndex(
         int variable, const RParam* selection, double tolerance, int& table, SGridIndex* parameterIndex) const = 0;
     virtual int GetCoupledXYIndex(int variable, const RParam* selection, double tolerance, int& xyGrid,
@@ -33,10 +34,10 @@ public:
     virtual int GetXYIndex(int variable, const RParam* selection, double tolerance, int& xGrid, int& yGrid,
         SGridIndex* parameterIndex) const = 0;
     virtual int GetCoupledXYScalar(
-        int variable, int xyGrid, SGridIndex parameterIndex, double* out, int capacity) const = 0;
+        int variable, int xyGrid, SGridIndex parameterIndex, std::span<double> out) const = 0;
     virtual double GetScalarByParameterIndex(int variable, SGridIndex t, SGridIndex x, SGridIndex y) const = 0;
     virtual int GetElementScalar(
-        int variable, int table, SGridIndex parameterIndex, double* out, int capacity) const = 0;
+        int variable, int table, SGridIndex parameterIndex, std::span<double> out) const = 0;
 };
 
 // The contour queries of any loader class that has them (the data loader), passed through.
@@ -51,9 +52,9 @@ public:
     {
         return loader_.GetGridInfo(g, mask, count, table, parent);
     }
-    int GetGridValues(int g, RParam* out) const override { return loader_.GetGridValues(g, out); }
+    int GetGridValues(int g, std::vector<RParam>& out) const override { return loader_.GetGridValues(g, out); }
     int GetElementInfo(int t, int& grid, int& count) const override { return loader_.GetElementInfo(t, grid, count); }
-    int GetElementValues(int t, SPolygon* out) const override { return loader_.GetElementValues(t, out); }
+    int GetElementValues(int t, std::vector<SPolygon>& out) const override { return loader_.GetElementValues(t, out); }
     int GetElementIndex(int v, const RParam* s, double tol, int& t, SGridIndex* pi) const override
     {
         return loader_.GetElementIndex(v, s, tol, t, pi);
@@ -67,17 +68,17 @@ public:
     {
         return loader_.GetXYIndex(v, s, tol, xg, yg, pi);
     }
-    int GetCoupledXYScalar(int v, int g, SGridIndex pi, double* out, int capacity) const override
+    int GetCoupledXYScalar(int v, int g, SGridIndex pi, std::span<double> out) const override
     {
-        return loader_.GetCoupledXYScalar(v, g, pi, out, capacity);
+        return loader_.GetCoupledXYScalar(v, g, pi, out);
     }
     double GetScalarByParameterIndex(int v, SGridIndex t, SGridIndex x, SGridIndex y) const override
     {
         return loader_.GetScalarByParameterIndex(v, t, x, y);
     }
-    int GetElementScalar(int v, int t, SGridIndex pi, double* out, int capacity) const override
+    int GetElementScalar(int v, int t, SGridIndex pi, std::span<double> out) const override
     {
-        return loader_.GetElementScalar(v, t, pi, out, capacity);
+        return loader_.GetElementScalar(v, t, pi, out);
     }
 
 private:

@@ -57,10 +57,10 @@ QString TextList(const DynamicArray<SText>& texts)
 void PrintProgram(const RKorvaDataLoader& loader)
 {
     QString code = QStringLiteral("code");
-    for (int word : loader.Code)
+    for (int word : loader.Code())
         code += u' ' + QString::number(word);
     PrintLine(code);
-    for (const SRepeatInfo& r : loader.RepeatInfo) {
+    for (const SRepeatInfo& r : loader.RepeatInfo()) {
         QString line = QStringLiteral("repeat kind=%1 number=%2 endKind=%3 countVariable=%4 endTexts=%5")
                            .arg(r.kind)
                            .arg(r.number)
@@ -83,7 +83,7 @@ void PrintProgram(const RKorvaDataLoader& loader)
                     .arg(r.base);
         PrintLine(line);
     }
-    for (const SGridTable& g : loader.GridTable)
+    for (const SGridTable& g : loader.GridTable())
         PrintLine(QStringLiteral("grid number=%1 mask=%2").arg(g.number).arg(g.mask));
 }
 

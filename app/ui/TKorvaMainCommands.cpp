@@ -75,7 +75,7 @@ TMenuFlags TKorvaMain::MenuFlags() const
     const ROrvanePage* page = ActivePage();
     flags.activePageComplete = page != nullptr && page->IsComplete();
     flags.documentModified = DocumentModified;
-    flags.dataLoaded = DataLoader != nullptr && DataLoader->Loaded != 0;
+    flags.dataLoaded = DataLoader != nullptr && DataLoader->Loaded() != 0;
     flags.busy = Busy();
     return flags;
 }

@@ -280,7 +280,7 @@ void TContourCard::ComboBox4Click()
     if (store == nullptr || store->GetGridInfo(info.tGrid, mask, count, table, nullptr) != 0 || count <= 0)
         return;
     std::vector<RParam> points(static_cast<size_t>(count));
-    if (store->GetGridValues(info.tGrid, points.data()) != 0)
+    if (store->GetGridValues(info.tGrid, points) != 0)
         return;
     DynamicArray<RSelection> selections(count);
     for (int i = 0; i < count; ++i)

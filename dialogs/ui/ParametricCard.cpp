@@ -279,7 +279,7 @@ bool TParametricCard::RebuildFixedValues(const Side& side)
     if (store == nullptr || store->GetGridInfo(grid, mask, count, table, nullptr) != 0 || count <= 0)
         return false;
     std::vector<RParam> values(static_cast<size_t>(count));
-    if (store->GetGridValues(grid, values.data()) != 0)
+    if (store->GetGridValues(grid, values) != 0)
         return false;
     *side.values = std::move(values);
     *side.count = count;

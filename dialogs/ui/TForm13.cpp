@@ -113,7 +113,7 @@ void TForm13::FormShow()
         if (store->GetScalarInfo(ContourScalar, &info) == 0 && info.tGrid >= 0
             && store->GetGridInfo(info.tGrid, mask, points, table, nullptr) == 0 && points > 0) {
             GridValues.assign(static_cast<size_t>(points), RParam {});
-            if (store->GetGridValues(info.tGrid, GridValues.data()) == 0)
+            if (store->GetGridValues(info.tGrid, GridValues) == 0)
                 GridValueCount = points;
             else
                 GridValues.clear();

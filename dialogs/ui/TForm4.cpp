@@ -312,7 +312,7 @@ bool TForm4::ReadGrid(int grid, int& mask, int& count, int& table, std::vector<R
     values.assign(static_cast<size_t>(count), RParam {});
     if (mask == 16) // an element grid has no values of its own
         return true;
-    return store_->GetGridValues(grid, values.data()) == 0;
+    return store_->GetGridValues(grid, values) == 0;
 }
 
 void TForm4::InitStyleControls()
@@ -377,7 +377,7 @@ void TForm4::OpenPointPicture(int grid, int count, const SVaxisScalar& e)
         int polygons = 0;
         if (store_->GetElementInfo(elements, vertexGrid, polygons) == 0 && polygons > 0) {
             Polygons.assign(static_cast<size_t>(polygons), SPolygon {});
-            if (store_->GetElementValues(elements, Polygons.data()) == 0)
+            if (store_->GetElementValues(elements, Polygons) == 0)
                 ElementCount = polygons;
             else
                 Polygons.clear();
@@ -406,7 +406,7 @@ bool TForm4::OpenElementPicture(int table, const SVaxisScalar& e)
     if (store_->GetElementInfo(table, vertexGrid, count) != 0 || count < 0)
         return NothingToSelect();
     Polygons.assign(static_cast<size_t>(count), SPolygon {});
-    if (store_->GetElementValues(table, Polygons.data()) != 0)
+    if (store_->GetElementValues(table, Polygons) != 0)
         return NothingToSelect();
     ElementCount = count;
     if (!ReadGrid(vertexGrid, mask, points, unused, Values1))

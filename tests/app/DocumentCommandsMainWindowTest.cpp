@@ -87,7 +87,7 @@ TEST_F(DocumentCommandsMainWindowTest, OpenImportsUnderTheLockAndBuildsThePages)
 
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Run"));
     ASSERT_TRUE(main.DataLoader);
-    EXPECT_EQ(main.DataLoader->Loaded, 1);
+    EXPECT_EQ(main.DataLoader->Loaded(), 1);
     EXPECT_TRUE(main.DataLoaded);
     EXPECT_EQ(main.Document.ScalarInfoCount, 2);
     EXPECT_EQ(main.PageList.size(), 1u);

@@ -266,7 +266,7 @@ TEST_F(ContourCardTest, ChoosingAVariableRebuildsTheSelectionsFromItsTGrid)
     int mask = 0, count = 0, table = -1;
     ASSERT_EQ(store->GetGridInfo(info.tGrid, mask, count, table, nullptr), 0);
     std::vector<RParam> ts(static_cast<size_t>(count));
-    store->GetGridValues(info.tGrid, ts.data());
+    store->GetGridValues(info.tGrid, ts);
 
     card->ComboBox4->setCurrentIndex(2);
     card->ComboBox4Click();

@@ -80,7 +80,7 @@ TEST_F(DataViewDialogTest, ShowsTheStoreAndTheChosenVariablesGrids)
     ASSERT_EQ(store->GetGridInfo(info.grids[1], mask, count, table, nullptr), 0);
     EXPECT_EQ(ChildCount(1), count);
     std::vector<RParam> points(static_cast<size_t>(count));
-    store->GetGridValues(info.grids[1], points.data());
+    store->GetGridValues(info.grids[1], points);
     EXPECT_EQ(Child(1, 1), QFormatC("%12.5E,%12.5E", points[1].value[1], points[1].value[2]));
     EXPECT_EQ(Child(1, 0), QStringLiteral(" 0.00000E+00, 0.00000E+00"));
 }

@@ -41,12 +41,13 @@ public:
         table = grids[grid].elementTable;
         return 0;
     }
-    int GetGridValues(int grid, RParam* out) const override
+    int GetGridValues(int grid, std::vector<RParam>& out) const override
     {
         if (valuesAnswer != 0)
             return valuesAnswer;
         if (grids[grid].mask < 1 || grids[grid].mask > 7)
             return 1;
+        out.resize(grids[grid].values.size());
         for (size_t i = 0; i < grids[grid].values.size(); ++i) {
             const int index = out[i].index; // stays as the caller set it
             out[i] = grids[grid].values[i];
@@ -64,11 +65,11 @@ public:
         count = static_cast<int>(polygons.size());
         return 0;
     }
-    int GetElementValues(int, SPolygon* out) const override
+    int GetElementValues(int, std::vector<SPolygon>& out) const override
     {
         if (elementValuesAnswer != 0)
             return elementValuesAnswer;
-        std::copy(polygons.begin(), polygons.end(), out);
+        out.assign(polygons.begin(), polygons.end());
         return 0;
     }
 

@@ -265,10 +265,10 @@ struct FakeGrids : TGridSource {
         *parent = {-1, -1};
         return 0;
     }
-    int GetGridValues(int g, RParam* out) const override
+    int GetGridValues(int g, std::vector<RParam>& out) const override
     {
         const Grid& grid = grids.at(g);
-        std::copy(grid.points.begin(), grid.points.end(), out);
+        out.assign(grid.points.begin(), grid.points.end());
         return 0;
     }
     int GetElementInfo(int t, int& vertexGrid, int& count) const override

@@ -24,9 +24,9 @@ bool IsFormatErrorCode(int code) { return code == -2 || (code >= 1 && code <= 22
 // Every word sits where the interpreter expects an instruction, and every jump lands on one.
 void CheckProgram(const RKorvaDataLoader& loader)
 {
-    const DynamicArray<int>& code = loader.Code;
+    const DynamicArray<int>& code = loader.Code();
     const int length = code.Length();
-    const int repeats = loader.RepeatInfo.Length();
+    const int repeats = loader.RepeatInfo().Length();
     Check(loader.Depth == 0, "blocks left open");
     for (int pc = 0; pc < length;) {
         switch (code[pc]) {
@@ -50,9 +50,9 @@ void CheckProgram(const RKorvaDataLoader& loader)
             Check(at + 4 < length, "block begin truncated");
             const int r = code[at + 1];
             Check(r >= 0 && r < repeats, "repeat index");
-            Check(code[at + 2] >= 0 && code[at + 2] <= loader.RepeatInfo[r].occurrence, "occurrence");
-            Check(code[at + 2] < loader.RepeatInfo[r].ignoreTexts.Length(), "ignore list");
-            Check((code[pc] == 52) == (loader.RepeatInfo[r].kind == 64), "polygon kind");
+            Check(code[at + 2] >= 0 && code[at + 2] <= loader.RepeatInfo()[r].occurrence, "occurrence");
+            Check(code[at + 2] < loader.RepeatInfo()[r].ignoreTexts.Length(), "ignore list");
+            Check((code[pc] == 52) == (loader.RepeatInfo()[r].kind == 64), "polygon kind");
             Check(code[at + 3] == 51, "loop head");
             const int exit = code[at + 4];
             Check(exit > at + 4 && exit <= length, "block exit");
@@ -71,7 +71,7 @@ void CheckProgram(const RKorvaDataLoader& loader)
             Check(false, "unknown word");
         }
     }
-    for (const SRepeatInfo& entry : loader.RepeatInfo)
+    for (const SRepeatInfo& entry : loader.RepeatInfo())
         Check(entry.ignoreTexts.Length() == kMaxOccurrences && entry.occurrence < kMaxOccurrences, "repeat entry");
 }
 
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString message;
     loader.GetLoaderErrorMsg(message);
     if (result == 0) {
-        Check(loader.Compiled == 1 && loader.Dimension >= 0, "compile state");
+        Check(loader.Compiled == 1 && loader.Dimension() >= 0, "compile state");
         CheckProgram(loader);
     } else {
         Check(IsFormatErrorCode(result) && loader.ErrorCode == result && loader.Compiled == 0, "error code");

@@ -73,8 +73,8 @@ void QueryEverything(const RKorvaDataLoader& loader)
         if (d.parameters & 16)
             loader.CollectSelectionScalarOnElement(s, &selection, out);
         double values[4];
-        loader.GetCoupledXYScalar(s, d.xGrid, at, values, 4);
-        loader.GetElementScalar(s, 0, at, values, 4);
+        loader.GetCoupledXYScalar(s, d.xGrid, at, values);
+        loader.GetElementScalar(s, 0, at, values);
         loader.GetScalarByParameterIndex(s, at, {d.xGrid, 0}, {d.yGrid, 0});
     }
 }
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         // An empty file in "Auto" cannot be opened: there is nothing to guess from.
         Check(IsImportErrorCode(result) || (result == 3 && (encoding == 0 || size == 2)), "error code");
-        Check(loader.ErrorCode == result && loader.Loaded == 0, "error state");
+        Check(loader.ErrorCode == result && loader.Loaded() == 0, "error state");
         Check(message.startsWith(QStringLiteral("Error during importing data (CODE:")), "error message");
     }
     return 0;

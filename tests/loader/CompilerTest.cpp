@@ -9,7 +9,7 @@
 namespace korva {
 namespace {
 
-std::vector<int> CodeOf(const RKorvaDataLoader& loader) { return {loader.Code.begin(), loader.Code.end()}; }
+std::vector<int> CodeOf(const RKorvaDataLoader& loader) { return {loader.Code().begin(), loader.Code().end()}; }
 
 QString MessageOf(const RKorvaDataLoader& loader)
 {
@@ -132,7 +132,7 @@ TEST(Compiler, EmptyScriptMessageHasNoLine)
     RKorvaDataLoader loader({}, 0, 1, nullptr);
     EXPECT_EQ(loader.AssembleCode(), 1);
     EXPECT_EQ(MessageOf(loader), "Error in format (CODE:1)");
-    EXPECT_EQ(loader.Dimension, -1);
+    EXPECT_EQ(loader.Dimension(), -1);
 }
 
 TEST(Compiler, WorkedExample)
@@ -140,11 +140,11 @@ TEST(Compiler, WorkedExample)
     RKorvaDataLoader loader({"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"}, 0, 10000000, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
     EXPECT_EQ(loader.Compiled, 1);
-    EXPECT_EQ(loader.Loaded, 0);
-    EXPECT_EQ(loader.Dimension, 0);
+    EXPECT_EQ(loader.Loaded(), 0);
+    EXPECT_EQ(loader.Dimension(), 0);
     EXPECT_EQ(CodeOf(loader), (std::vector<int> {50, 0, 0, 51, 16, 2, 50, 1, 0, 51, 14, 7, 60, 9, 60, 3}));
-    ASSERT_EQ(loader.RepeatInfo.Length(), 2);
-    const SRepeatInfo& grid = loader.RepeatInfo[0];
+    ASSERT_EQ(loader.RepeatInfo().Length(), 2);
+    const SRepeatInfo& grid = loader.RepeatInfo()[0];
     EXPECT_EQ(grid.kind, 2);
     EXPECT_EQ(grid.number, 0);
     EXPECT_EQ(grid.endKind, 0);
@@ -153,16 +153,16 @@ TEST(Compiler, WorkedExample)
     EXPECT_EQ(grid.fresh, 1);
     EXPECT_EQ(grid.base, 1);
     EXPECT_EQ(grid.occurrence, 0);
-    const SRepeatInfo& variable = loader.RepeatInfo[1];
+    const SRepeatInfo& variable = loader.RepeatInfo()[1];
     EXPECT_EQ(variable.kind, 32);
     EXPECT_EQ(variable.number, 0);
     EXPECT_EQ(variable.endKind, 2);
     ASSERT_EQ(variable.endTexts.Length(), 1);
     EXPECT_EQ(variable.endTexts[0].text, "_FEED_");
     EXPECT_EQ(variable.endTexts[0].quote, 0);
-    ASSERT_EQ(loader.GridTable.Length(), 1);
-    EXPECT_EQ(loader.GridTable[0].number, 0);
-    EXPECT_EQ(loader.GridTable[0].mask, 2);
+    ASSERT_EQ(loader.GridTable().Length(), 1);
+    EXPECT_EQ(loader.GridTable()[0].number, 0);
+    EXPECT_EQ(loader.GridTable()[0].mask, 2);
     QString message = "unchanged";
     loader.GetLoaderErrorMsg(message);
     EXPECT_EQ(message, "Error during importing data (CODE:1000);\n");
@@ -177,7 +177,7 @@ TEST(Compiler, CapacityDoesNotChangeTheProgram)
     ASSERT_EQ(small.AssembleCode(), 0);
     ASSERT_EQ(large.AssembleCode(), 0);
     EXPECT_EQ(CodeOf(small), CodeOf(large));
-    EXPECT_EQ(small.RepeatInfo.Length(), large.RepeatInfo.Length());
+    EXPECT_EQ(small.RepeatInfo().Length(), large.RepeatInfo().Length());
     // A second compile of the same loader starts afresh.
     ASSERT_EQ(small.AssembleCode(), 0);
     EXPECT_EQ(CodeOf(small), CodeOf(large));
@@ -198,19 +198,19 @@ TEST(Compiler, LaterBlocksShareTheirRepeatEntry)
         if (code[i] == 50 && code[i + 3] == 51)
             opened.emplace_back(code[i + 1], code[i + 2]);
     EXPECT_EQ(opened, (std::vector<std::pair<int, int>> {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {2, 1}}));
-    ASSERT_EQ(loader.RepeatInfo.Length(), 3);
-    EXPECT_EQ(loader.RepeatInfo[0].endKind, 1);
-    EXPECT_EQ(loader.RepeatInfo[0].countVariable, 1);
-    EXPECT_EQ(loader.RepeatInfo[1].occurrence, 1);
+    ASSERT_EQ(loader.RepeatInfo().Length(), 3);
+    EXPECT_EQ(loader.RepeatInfo()[0].endKind, 1);
+    EXPECT_EQ(loader.RepeatInfo()[0].countVariable, 1);
+    EXPECT_EQ(loader.RepeatInfo()[1].occurrence, 1);
     // IGNORE on the second block of grid 2 belongs to that block only.
-    EXPECT_EQ(loader.RepeatInfo[1].ignoreTexts[0].Length(), 0);
-    ASSERT_EQ(loader.RepeatInfo[1].ignoreTexts[1].Length(), 1);
-    EXPECT_EQ(loader.RepeatInfo[1].ignoreTexts[1][0].text, "a");
+    EXPECT_EQ(loader.RepeatInfo()[1].ignoreTexts[0].Length(), 0);
+    ASSERT_EQ(loader.RepeatInfo()[1].ignoreTexts[1].Length(), 1);
+    EXPECT_EQ(loader.RepeatInfo()[1].ignoreTexts[1][0].text, "a");
     // The first block's end condition stays with the entry.
-    EXPECT_EQ(loader.RepeatInfo[1].endKind, 1);
-    EXPECT_EQ(loader.RepeatInfo[1].countVariable, 2);
-    EXPECT_EQ(loader.RepeatInfo[2].kind, 32);
-    EXPECT_EQ(loader.RepeatInfo[2].endKind, 2);
+    EXPECT_EQ(loader.RepeatInfo()[1].endKind, 1);
+    EXPECT_EQ(loader.RepeatInfo()[1].countVariable, 2);
+    EXPECT_EQ(loader.RepeatInfo()[2].kind, 32);
+    EXPECT_EQ(loader.RepeatInfo()[2].endKind, 2);
 }
 
 // Lists built up during the compile end with exactly the texts and grids given, in order, and
@@ -226,23 +226,23 @@ TEST(Compiler, ListsAndTablesKeepExactLengthsAndLookups)
            << "repeat(grid7){v}";
     RKorvaDataLoader loader(script, 0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0) << MessageOf(loader).toStdString();
-    ASSERT_EQ(loader.GridTable.Length(), kGrids);
-    EXPECT_EQ(loader.GridTable[7].number, 7);
-    EXPECT_EQ(loader.GridTable[7].mask, 2);
-    EXPECT_EQ(loader.GridTable[8].mask, 6);
-    ASSERT_EQ(loader.RepeatInfo.Length(), kGrids);
-    const SRepeatInfo& seven = loader.RepeatInfo[7];
+    ASSERT_EQ(loader.GridTable().Length(), kGrids);
+    EXPECT_EQ(loader.GridTable()[7].number, 7);
+    EXPECT_EQ(loader.GridTable()[7].mask, 2);
+    EXPECT_EQ(loader.GridTable()[8].mask, 6);
+    ASSERT_EQ(loader.RepeatInfo().Length(), kGrids);
+    const SRepeatInfo& seven = loader.RepeatInfo()[7];
     EXPECT_EQ(seven.occurrence, 2);
     ASSERT_EQ(seven.ignoreTexts[1].Length(), 3);
     EXPECT_EQ(seven.ignoreTexts[1][0].text, "a");
     EXPECT_EQ(seven.ignoreTexts[1][2].text, "c");
     EXPECT_EQ(seven.ignoreTexts[2].Length(), 0);
-    EXPECT_EQ(loader.RepeatInfo[299].occurrence, 1);
-    EXPECT_EQ(loader.RepeatInfo[6].occurrence, 0);
+    EXPECT_EQ(loader.RepeatInfo()[299].occurrence, 1);
+    EXPECT_EQ(loader.RepeatInfo()[6].occurrence, 0);
     RKorvaDataLoader ends({"$1D", "repeat(grid(x)){x}:end=('e1','e2','e3')"}, 0, 1, nullptr);
     ASSERT_EQ(ends.AssembleCode(), 0);
-    ASSERT_EQ(ends.RepeatInfo[0].endTexts.Length(), 3);
-    EXPECT_EQ(ends.RepeatInfo[0].endTexts[2].text, "e3");
+    ASSERT_EQ(ends.RepeatInfo()[0].endTexts.Length(), 3);
+    EXPECT_EQ(ends.RepeatInfo()[0].endTexts[2].text, "e3");
 }
 
 TEST(Compiler, GridParameterMasks)
@@ -256,11 +256,11 @@ TEST(Compiler, GridParameterMasks)
         SCOPED_TRACE(c.list);
         RKorvaDataLoader loader({"$2D", QStringLiteral("repeat(grid3(%1)){x}:count(1)").arg(c.list)}, 0, 1, nullptr);
         ASSERT_EQ(loader.AssembleCode(), 0);
-        ASSERT_EQ(loader.GridTable.Length(), 1);
-        EXPECT_EQ(loader.GridTable[0].number, 3);
-        EXPECT_EQ(loader.GridTable[0].mask, c.mask);
-        EXPECT_EQ(loader.RepeatInfo[0].kind, c.mask);
-        EXPECT_EQ(loader.RepeatInfo[0].number, 3);
+        ASSERT_EQ(loader.GridTable().Length(), 1);
+        EXPECT_EQ(loader.GridTable()[0].number, 3);
+        EXPECT_EQ(loader.GridTable()[0].mask, c.mask);
+        EXPECT_EQ(loader.RepeatInfo()[0].kind, c.mask);
+        EXPECT_EQ(loader.RepeatInfo()[0].number, 3);
     }
     RKorvaDataLoader oneD({"$1D", "repeat(grid(x,y)){x}:end=eof"}, 0, 1, nullptr);
     EXPECT_EQ(oneD.AssembleCode(), 0);
@@ -272,11 +272,11 @@ TEST(Compiler, ConditionsAndTexts)
                                 "{x}:end(n5)=eof:ignore=('p'):ignore=(\"Q\")"},
         0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
-    ASSERT_EQ(loader.RepeatInfo.Length(), 4);
-    EXPECT_EQ(loader.RepeatInfo[0].endKind, 1);
-    EXPECT_EQ(loader.RepeatInfo[0].count, 2);
-    EXPECT_EQ(loader.RepeatInfo[0].countVariable, -1);
-    const SRepeatInfo& end = loader.RepeatInfo[1];
+    ASSERT_EQ(loader.RepeatInfo().Length(), 4);
+    EXPECT_EQ(loader.RepeatInfo()[0].endKind, 1);
+    EXPECT_EQ(loader.RepeatInfo()[0].count, 2);
+    EXPECT_EQ(loader.RepeatInfo()[0].countVariable, -1);
+    const SRepeatInfo& end = loader.RepeatInfo()[1];
     EXPECT_EQ(end.endKind, 2);
     EXPECT_EQ(end.countVariable, 4);
     ASSERT_EQ(end.endTexts.Length(), 2);
@@ -284,10 +284,10 @@ TEST(Compiler, ConditionsAndTexts)
     EXPECT_EQ(end.endTexts[0].quote, 1);
     EXPECT_EQ(end.endTexts[1].text, "b");
     EXPECT_EQ(end.endTexts[1].quote, 0);
-    EXPECT_EQ(loader.RepeatInfo[2].endKind, 3);
-    EXPECT_EQ(loader.RepeatInfo[2].countVariable, 2);
-    EXPECT_EQ(loader.RepeatInfo[2].endTexts[0].text, "t=");
-    const SRepeatInfo& eof = loader.RepeatInfo[3];
+    EXPECT_EQ(loader.RepeatInfo()[2].endKind, 3);
+    EXPECT_EQ(loader.RepeatInfo()[2].countVariable, 2);
+    EXPECT_EQ(loader.RepeatInfo()[2].endTexts[0].text, "t=");
+    const SRepeatInfo& eof = loader.RepeatInfo()[3];
     EXPECT_EQ(eof.endKind, 0);
     EXPECT_EQ(eof.countVariable, 5);
     ASSERT_EQ(eof.ignoreTexts[0].Length(), 2);
@@ -303,7 +303,7 @@ TEST(Compiler, PolygonStatement)
         {"$2D", "repeat(grid1(x,y)){x,y}:count(3)", "polygon(grid1):end(n2)=eof:base(0)", "x"}, 0, 1, nullptr);
     ASSERT_EQ(loader.AssembleCode(), 0);
     EXPECT_EQ(CodeOf(loader), (std::vector<int> {50, 0, 0, 51, 9, 2, 3, 60, 3, 52, 1, 1, 0, 51, 18, 6, 60, 13, 2}));
-    const SRepeatInfo& polygon = loader.RepeatInfo[1];
+    const SRepeatInfo& polygon = loader.RepeatInfo()[1];
     EXPECT_EQ(polygon.kind, 64);
     EXPECT_EQ(polygon.number, -1);
     EXPECT_EQ(polygon.endKind, 0);
@@ -333,7 +333,7 @@ TEST(Compiler, ThousandNestedBlocksCompileAndOneMoreIsRefused)
 {
     RKorvaDataLoader deepest(Nested(kMaxBlockDepth), 0, 1, nullptr);
     ASSERT_EQ(deepest.AssembleCode(), 0);
-    EXPECT_EQ(deepest.Code.Length(), kMaxBlockDepth * 7 + 1);
+    EXPECT_EQ(deepest.Code().Length(), kMaxBlockDepth * 7 + 1);
     EXPECT_EQ(deepest.Depth, 0);
 
     RKorvaDataLoader tooDeep(Nested(kMaxBlockDepth + 1), 0, 1, nullptr);
@@ -353,8 +353,8 @@ TEST(Compiler, HundredBlocksShareOneEntryAndOneMoreIsRefused)
     };
     RKorvaDataLoader full(blocks(kMaxOccurrences), 0, 1, nullptr);
     ASSERT_EQ(full.AssembleCode(), 0);
-    EXPECT_EQ(full.RepeatInfo[0].occurrence, kMaxOccurrences - 1);
-    EXPECT_EQ(full.RepeatInfo[0].ignoreTexts[kMaxOccurrences - 1].Length(), 1);
+    EXPECT_EQ(full.RepeatInfo()[0].occurrence, kMaxOccurrences - 1);
+    EXPECT_EQ(full.RepeatInfo()[0].ignoreTexts[kMaxOccurrences - 1].Length(), 1);
 
     RKorvaDataLoader over(blocks(kMaxOccurrences + 1), 0, 1, nullptr);
     EXPECT_EQ(over.AssembleCode(), 2);

@@ -136,7 +136,7 @@ TEST_F(Import, EveryImportErrorCode)
         auto loader = RunImport(c.script, c.data, result, 5, c.capacity);
         EXPECT_EQ(result, c.code);
         EXPECT_EQ(loader->ErrorCode, c.code);
-        EXPECT_EQ(loader->Loaded, 0);
+        EXPECT_EQ(loader->Loaded(), 0);
         EXPECT_EQ(loader->GetScalarCount(), -2);
         EXPECT_EQ(Message(*loader),
             QStringLiteral("Error during importing data (CODE:%1);\n").arg(c.code + 1000)
@@ -171,7 +171,7 @@ TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
     auto loader = ImportOk(kXVariables, "0 1 2\n");
     EXPECT_EQ(loader->LoadData(dir_.filePath("missing.txt")), 3);
     EXPECT_EQ(loader->ErrorCode, 3);
-    EXPECT_EQ(loader->Loaded, 0);
+    EXPECT_EQ(loader->Loaded(), 0);
     EXPECT_EQ(loader->Grids().Length(), 1);
     EXPECT_EQ(loader->StoredValueCount(), 2);
     EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1003);\n0 1 2");
@@ -213,7 +213,7 @@ TEST_F(Import, OverlongLineEndsTheImport)
     int result = 0;
     auto loader = RunImport(kXVariables, data, result);
     EXPECT_EQ(result, kImportLineTooLong);
-    EXPECT_EQ(loader->Loaded, 0);
+    EXPECT_EQ(loader->Loaded(), 0);
     EXPECT_EQ(Message(*loader),
         "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7') + QChar(0x2026));
 }
@@ -441,7 +441,7 @@ TEST_F(Import, CancelStopsBeforeTheNextInstruction)
     target = &loader;
     ASSERT_EQ(loader.AssembleCode(), 0);
     EXPECT_EQ(loader.LoadData(WriteFile(ManyLines(200000))), 99);
-    EXPECT_EQ(loader.Loaded, 0);
+    EXPECT_EQ(loader.Loaded(), 0);
     QString message;
     loader.GetLoaderErrorMsg(message);
     EXPECT_TRUE(message.startsWith("Error during importing data (CODE:1099);\n")) << message.toStdString();

@@ -179,7 +179,7 @@ TEST_F(LoaderThreadTest, DocumentImportHandsTheStoreOverAndBuildsThePages)
     EXPECT_TRUE(host.Ended);
     EXPECT_EQ(host.Calls, QStringList({"no store", "panel shown", "panel hidden", "store", "pages"}));
     ASSERT_TRUE(host.DataLoader);
-    EXPECT_EQ(host.DataLoader->Loaded, 1);
+    EXPECT_EQ(host.DataLoader->Loaded(), 1);
     EXPECT_EQ(host.DataFile, data);
     EXPECT_TRUE(host.DataLoaded);
     EXPECT_EQ(host.ImportFormat, QStringList({"old script"})); // the document's script stays

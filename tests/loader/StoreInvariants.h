@@ -17,7 +17,7 @@ inline std::string CheckStoreInvariants(const RKorvaDataLoader& loader)
     auto pointOk = [&](const SGridIndex& at) {
         return gridOk(at.grid) && at.point >= 0 && at.point < grids[at.grid].points.Length();
     };
-    if (loader.Loaded != 1)
+    if (loader.Loaded() != 1)
         return "not loaded";
 
     for (int g = 0; g < gridCount; ++g) {

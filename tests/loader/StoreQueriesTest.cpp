@@ -55,8 +55,8 @@ TEST(StoreQueries, NothingLoadedAnswersMinusTwo)
     SScalarTable d;
     int a = 0, b = 0, c = 0;
     SGridIndex at {};
-    RParam points[1];
-    SPolygon polygons[1];
+    std::vector<RParam> points;
+    std::vector<SPolygon> polygons;
     std::vector<int> tables;
     EXPECT_EQ(loader.GetScalarCount(), -2);
     EXPECT_EQ(loader.GetTotalDataCount(), -2);
@@ -88,17 +88,19 @@ TEST(StoreQueries, DescriptionsAndGrids)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(table, 0);
     EXPECT_EQ(parent.grid, -1);
-    RParam none[1];
+    std::vector<RParam> none(1);
     none[0].index = 5;
     EXPECT_EQ(loader->GetGridValues(1, none), 1);
     EXPECT_EQ(none[0].value[1], -1.0);
     EXPECT_EQ(loader->GetGridValues(2, none), -1);
+    EXPECT_EQ(none.size(), 1u) << "a failed query leaves out as it was";
     int vertexGrid = 0, polygons = 0;
     ASSERT_EQ(loader->GetElementInfo(0, vertexGrid, polygons), 0);
     EXPECT_EQ(vertexGrid, 0);
     EXPECT_EQ(polygons, 2);
-    SPolygon cells[2];
+    std::vector<SPolygon> cells;
     ASSERT_EQ(loader->GetElementValues(0, cells), 0);
+    ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[1].vertexCount, 3);
     EXPECT_EQ(cells[1].vertices[1], 4);
     EXPECT_TRUE(loader->HasElement(0, table));
@@ -107,9 +109,10 @@ TEST(StoreQueries, DescriptionsAndGrids)
     EXPECT_EQ(table, -1);
 
     auto x = ImportBuiltin(1);
-    RParam points[2];
+    std::vector<RParam> points(2);
     points[1].index = 9;
     ASSERT_EQ(x->GetGridValues(0, points), 0);
+    ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(points[1].value[0], -1.0);
     EXPECT_EQ(points[1].value[1], 1.0);
     EXPECT_EQ(points[1].value[2], -1.0);
@@ -264,17 +267,17 @@ TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
             double out[8];
             std::fill(std::begin(out), std::end(out), -7.0);
             const std::vector<double> expected = ReferenceOnGrid(*loader, s, d.xGrid, t, false);
-            EXPECT_EQ(loader->GetCoupledXYScalar(s, d.xGrid, t, out, 8), static_cast<int>(expected.size()));
+            EXPECT_EQ(loader->GetCoupledXYScalar(s, d.xGrid, t, out), static_cast<int>(expected.size()));
             for (size_t k = 0; k < expected.size(); ++k)
                 EXPECT_EQ(out[k], expected[k]);
             // A short array is filled to its end and no further.
             std::fill(std::begin(out), std::end(out), -7.0);
-            loader->GetCoupledXYScalar(s, d.xGrid, t, out, 2);
+            loader->GetCoupledXYScalar(s, d.xGrid, t, std::span(out, 2));
             EXPECT_EQ(out[1], expected[1]);
             EXPECT_EQ(out[2], -7.0);
         }
         double none[1] = {-7.0};
-        EXPECT_EQ(loader->GetCoupledXYScalar(s, d.xGrid, {d.tGrid, 2}, none, 1), 0);
+        EXPECT_EQ(loader->GetCoupledXYScalar(s, d.xGrid, {d.tGrid, 2}, none), 0);
         EXPECT_EQ(none[0], -7.0);
     }
     auto elements = ImportBuiltin(19);
@@ -282,9 +285,9 @@ TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
     for (int p = 0; p < 2; ++p) {
         const int table = elements->Grids()[elements->Grids()[e.tGrid].points[p].childGrids[1]].elementTable;
         double out[2] = {0, 0};
-        EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, out, 2), 2);
+        EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, out), 2);
         EXPECT_EQ(std::vector<double>(out, out + 2), ReferenceOnGrid(*elements, 1, table, {e.tGrid, p}, true));
-        EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, out, 1), 2);
+        EXPECT_EQ(elements->GetElementScalar(1, table, {e.tGrid, p}, std::span(out, 1)), 2);
     }
 }
 

@@ -51,11 +51,11 @@ struct FakeContourStore : TContourStore {
         *parent = {-1, -1};
         return 0;
     }
-    int GetGridValues(int g, RParam* out) const override
+    int GetGridValues(int g, std::vector<RParam>& out) const override
     {
         if (g < 0 || g >= static_cast<int>(grids.size()))
             return -1;
-        std::copy(grids[static_cast<size_t>(g)].points.begin(), grids[static_cast<size_t>(g)].points.end(), out);
+        out.assign(grids[static_cast<size_t>(g)].points.begin(), grids[static_cast<size_t>(g)].points.end());
         return 0;
     }
     int GetElementInfo(int t, int& grid, int& count) const override
@@ -66,9 +66,9 @@ struct FakeContourStore : TContourStore {
         count = static_cast<int>(tables[static_cast<size_t>(t)].polygons.size());
         return 0;
     }
-    int GetElementValues(int t, SPolygon* out) const override
+    int GetElementValues(int t, std::vector<SPolygon>& out) const override
     {
-        std::copy(tables[static_cast<size_t>(t)].polygons.begin(), tables[static_cast<size_t>(t)].polygons.end(), out);
+        out.assign(tables[static_cast<size_t>(t)].polygons.begin(), tables[static_cast<size_t>(t)].polygons.end());
         return 0;
     }
     void Seen(const RParam* s, double tol) const { selectionsSeen.push_back({s ? s->value[0] : -1.0, tol}); }
@@ -104,24 +104,24 @@ struct FakeContourStore : TContourStore {
         std::tie(xg, yg, *pi) = it->second;
         return 0;
     }
-    int Copy(int v, double* out, int capacity) const
+    int Copy(int v, std::span<double> out) const
     {
         const std::vector<double>& all = values.at(v);
-        std::copy(all.begin(), all.begin() + std::min<size_t>(all.size(), static_cast<size_t>(capacity)), out);
+        std::copy(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), out.size())), out.begin());
         return static_cast<int>(all.size());
     }
-    int GetCoupledXYScalar(int v, int, SGridIndex, double* out, int capacity) const override
+    int GetCoupledXYScalar(int v, int, SGridIndex, std::span<double> out) const override
     {
-        return Copy(v, out, capacity);
+        return Copy(v, out);
     }
     double GetScalarByParameterIndex(int v, SGridIndex t, SGridIndex x, SGridIndex y) const override
     {
         byIndexCalls.push_back({x, y});
         return byIndex(v, t, x, y);
     }
-    int GetElementScalar(int v, int, SGridIndex, double* out, int capacity) const override
+    int GetElementScalar(int v, int, SGridIndex, std::span<double> out) const override
     {
-        return Copy(v, out, capacity);
+        return Copy(v, out);
     }
 
     int AddGrid(int mask, const std::vector<std::array<double, 3>>& points)

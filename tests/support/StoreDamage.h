@@ -6,11 +6,17 @@
 namespace korva {
 
 struct StoreDamage {
-    static PointTable& Points(RKorvaDataLoader& store, int grid)
+    static PointTable& Points(RKorvaDataLoader& loader, int grid)
     {
-        return store.grids_.at(static_cast<size_t>(grid)).points;
+        return Writable(loader).grids_.at(static_cast<size_t>(grid)).points;
     }
-    static SScalarTable& Variable(RKorvaDataLoader& store, int variable) { return store.scalarTable_[variable]; }
+    static SScalarTable& Variable(RKorvaDataLoader& loader, int variable)
+    {
+        return Writable(loader).scalarTable_[variable];
+    }
+
+private:
+    static DataStore& Writable(RKorvaDataLoader& loader) { return const_cast<DataStore&>(loader.Store()); }
 };
 
 } // namespace korva
