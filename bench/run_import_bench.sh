@@ -61,5 +61,5 @@ korva="${best[korva]}"
 numpy="${best[numpy]}"
 store=$(field store_bytes "$korva")
 peak=$(( $(field peak_kb "$korva") * 1024 ))
-echo "korva speed-up over numpy.loadtxt: $(echo "$(field seconds "$numpy") / $(field seconds "$korva")" | bc -l | cut -c1-5)x (target >= 1.5)"
+echo "korva speed-up over numpy.loadtxt: $(echo "$(field seconds "$numpy") / $(field seconds "$korva")" | bc -l | cut -c1-5)x (target >= 2)"
 echo "korva peak / (1.2 x store bytes + 50 MB): $(echo "$peak / (1.2 * $store + 52428800)" | bc -l | cut -c1-5) (target <= 1), store $(( store / 1048576 )) MB"
