@@ -3,6 +3,7 @@
 // value texts are runs of the current line and numbers are parsed in place.
 #include "loader/DataLineSource.h"
 #include "loader/RKorvaDataLoader.h"
+#include "loader/ValueReader.h"
 #include "platform/NumberText.h"
 
 #include <charconv>
@@ -272,7 +273,7 @@ int RKorvaDataLoader::ExtractValue(QStringView text, double& value)
     return kValueNone;
 }
 
-void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
+void ValueReader::ReadNextLine(DataLineSource& reader)
 {
     DataLineSource::Line line;
     if (!reader.Next(line))
@@ -292,7 +293,7 @@ void RKorvaDataLoader::ReadNextLine(DataLineSource& reader)
     ValueIndex = 0;
 }
 
-int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
+int ValueReader::PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
 {
     edited_ = false;
     for (;;) {
@@ -303,10 +304,9 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
         }
         const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
         text = QStringView(DataLine).sliced(span.start, span.length);
-        const int entries = runRepeats_ ? static_cast<int>(runRepeats_->size()) : program_.RepeatInfo().Length();
-        if (entry < 0 || entry >= entries)
+        if (entry < 0 || entry >= static_cast<int>(repeats_.size()))
             return kValueFound;
-        const SRepeatInfo& repeat = runRepeats_ ? (*runRepeats_)[static_cast<size_t>(entry)] : program_.RepeatInfo()[entry];
+        const SRepeatInfo& repeat = repeats_[static_cast<size_t>(entry)];
         if (repeat.occurrence < 0 || repeat.occurrence >= repeat.ignoreTexts.Length())
             return kValueFound;
         const DynamicArray<SText>& ignore = repeat.ignoreTexts[repeat.occurrence];
@@ -332,7 +332,7 @@ int RKorvaDataLoader::PeekNextValue(DataLineSource& reader, int entry, QStringVi
     }
 }
 
-int RKorvaDataLoader::GetValue(DataLineSource& reader, int entry, double& value)
+int ValueReader::GetValue(DataLineSource& reader, int entry, double& value)
 {
     QStringView text;
     if (PeekNextValue(reader, entry, text) != kValueFound)
@@ -340,19 +340,37 @@ int RKorvaDataLoader::GetValue(DataLineSource& reader, int entry, double& value)
     const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex++)];
     int status = span.numberStatus;
     if (edited_ || status < 0)
-        status = ExtractValue(text, value);
+        status = RKorvaDataLoader::ExtractValue(text, value);
     else if (status == kValueFound)
         value = span.number;
     return status == kValueFound ? kValueFound : kValueNotNumber;
 }
 
-void RKorvaDataLoader::DoLineFeed(DataLineSource& reader)
+void ValueReader::DoLineFeed(DataLineSource& reader)
 {
     QStringView text;
     if (PeekNextValue(reader, -1, text) != kValueFound)
         return;
     ValueIndex = static_cast<int>(ValueTexts.size());
     PeekNextValue(reader, -1, text);
+}
+
+bool ValueReader::TakeConverted(bool mayIgnore, double& value)
+{
+    const auto at = static_cast<size_t>(ValueIndex);
+    if (mayIgnore || at >= ValueTexts.size() || ValueTexts[at].numberStatus != kValueFound)
+        return false;
+    edited_ = false;
+    ++ValueIndex;
+    value = ValueTexts[at].number;
+    return true;
+}
+
+void ValueReader::Skip(DataLineSource& reader, int entry)
+{
+    QStringView text;
+    if (PeekNextValue(reader, entry, text) == kValueFound)
+        ++ValueIndex;
 }
 
 } // namespace korva

@@ -4,6 +4,7 @@
 #include "loader/DataLineSource.h"
 #include "loader/ImportProgram.h"
 #include "loader/RKorvaDataLoader.h"
+#include "loader/ValueReader.h"
 #include "platform/TextFile.h"
 
 #include <array>
@@ -101,13 +102,19 @@ public:
         , S(loader.store_)
     {
         S.loaded_ = 0;
+        L.valueReader_ = &values;
     }
+    ~ImportRun() { L.valueReader_ = nullptr; }
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
 
     RKorvaDataLoader& L;
     DataStore& S;
     TextFileReader file;
     std::unique_ptr<DataLineSource> lines;
     std::vector<SRepeatInfo> repeats;
+    // The current data line and how far it is read; IGNORE texts come from repeats.
+    ValueReader values {repeats};
     // The entries registered with each repeat while it runs (kept here to grow by doubling).
     std::vector<std::vector<int>> children;
     // Reader position (lines read, value index) when each repeat began its last iteration.
@@ -187,21 +194,11 @@ public:
     int InnerMask() const { return GridDepth > 0 ? GridMasks[static_cast<size_t>(GridDepth - 1)] : 0; }
     bool ReadNumber(double& v)
     {
-        const auto at = static_cast<size_t>(L.ValueIndex);
-        if (at < L.ValueTexts.size()
-            && (current < 0 || static_cast<size_t>(current) >= mayIgnore.size()
-                || !mayIgnore[static_cast<size_t>(current)])) {
-            const SValueText& text = L.ValueTexts[at];
-            if (text.numberStatus == kValueFound) {
-                L.edited_ = false;
-                ++L.ValueIndex;
-                v = text.number;
-                return true;
-            }
-        }
-        return L.GetValue(*lines, current, v) == kValueFound;
+        const bool ignores = current >= 0 && static_cast<size_t>(current) < mayIgnore.size()
+            && mayIgnore[static_cast<size_t>(current)];
+        return values.TakeConverted(ignores, v) || values.GetValue(*lines, current, v) == kValueFound;
     }
-    std::pair<int64_t, int> Position() const { return {L.linesRead_, L.ValueIndex}; }
+    std::pair<int64_t, int> Position() const { return values.Position(); }
     void ShowProgress();
 
     SRepeatInfo& Repeat(int r)
@@ -280,11 +277,6 @@ int RKorvaDataLoader::LoadData(const QString& path)
 
     ErrorCode = 0;
     run->ClearStore();
-    ValueTexts.clear();
-    ValueIndex = 0;
-    linesRead_ = 0;
-    linePosition_ = 0;
-    edited_ = false;
     lineTooLong_ = false;
     DataLine.clear();
     // Threads pay off only on files that take longer to read than threads take to start.
@@ -303,35 +295,28 @@ int RKorvaDataLoader::LoadData(const QString& path)
         // Chunks for the values are made ready beside the interpreter only while it runs.
         struct PrepareGuard {
             DataValueArray& values;
-            const std::vector<SRepeatInfo>*& repeats;
-            ~PrepareGuard()
-            {
-                values.PrepareAhead(false);
-                repeats = nullptr;
-            }
-        } prepare {store_.values_, runRepeats_};
+            ~PrepareGuard() { values.PrepareAhead(false); }
+        } prepare {store_.values_};
         // A file of several chunks' worth of numbers (each takes a few bytes of text at least)
         // has its first chunk prepared too.
         store_.values_.PrepareAhead(threaded, run->fileSize / 4 > DataValueArray::kChunkSize);
         // The first chunk is prepared while the first lines are read.
         QStringView first;
-        PeekNextValue(*run->lines, -1, first);
-        runRepeats_ = &run->repeats;
+        run->values.PeekNextValue(*run->lines, -1, first);
         run->valueLimit = std::min<int64_t>(Capacity, kMaxAddressableValues);
         ErrorCode = ErrorNumber(run->Run());
         // The program saw the end of the data at the overlong line, whatever it made of that.
+        lineTooLong_ = run->values.LineTooLong();
         if (lineTooLong_ && ErrorCode != kImportCancelled)
             ErrorCode = kImportLineTooLong;
     }
     // The reader's thread and batches go before the end checks; the line on view is kept.
-    DataLine = QString(DataLine.constData(), DataLine.size());
+    DataLine = run->values.DetachedLine();
     run->lines.reset();
-    ValueTexts = {};
     if (ErrorCode == 0)
         ErrorCode = ErrorNumber(run->EndChecks());
     run->Publish(ErrorCode == 0);
 
-    editedText_.clear();
     run.reset();
     if (ProgressBar)
         ProgressBar->SetVisible(false);
@@ -393,7 +378,7 @@ ImportError ImportRun::Run()
             ++pc;
             break;
         case Op::LineFeed:
-            L.DoLineFeed(*lines);
+            values.DoLineFeed(*lines);
             ++pc;
             break;
         case Op::BeginBlock:
@@ -423,10 +408,10 @@ ImportError ImportRun::Run()
 
 void ImportRun::ShowProgress()
 {
-    if (!L.ProgressBar || fileSize <= 0 || L.linesRead_ == progressLines)
+    if (!L.ProgressBar || fileSize <= 0 || values.LinesRead() == progressLines)
         return;
-    progressLines = L.linesRead_;
-    if (L.linePosition_ * 100 / fileSize > progressStep) {
+    progressLines = values.LinesRead();
+    if (values.LinePosition() * 100 / fileSize > progressStep) {
         L.ProgressBar->SetPosition(static_cast<int>(progressStep));
         ++progressStep;
     }
@@ -637,9 +622,7 @@ ImportError ImportRun::ReadCount(int number)
 
 void ImportRun::SkipValue()
 {
-    QStringView text;
-    if (L.PeekNextValue(*lines, current, text) == kValueFound)
-        ++L.ValueIndex;
+    values.Skip(*lines, current);
 }
 
 ImportError ImportRun::BeginBlock(int r, int occurrence)
@@ -792,7 +775,7 @@ bool ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
     finished = false;
     switch (ri.endKind) {
     case 0:
-        finished = L.PeekNextValue(reader, r, text) != kValueFound;
+        finished = values.PeekNextValue(reader, r, text) != kValueFound;
         break;
     case 1:
         finished = ri.iterations >= ri.count;
@@ -800,17 +783,17 @@ bool ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
     case 2:
         for (const SText& end : ri.endTexts) {
             if (end.text == QLatin1String("_FEED_")) {
-                if (ri.iterations > 0 && L.ValueIndex >= static_cast<int>(L.ValueTexts.size())) {
-                    L.PeekNextValue(reader, -1, text);
+                if (ri.iterations > 0 && values.LineDone()) {
+                    values.PeekNextValue(reader, -1, text);
                     finished = true;
                     break;
                 }
                 continue;
             }
-            if (L.PeekNextValue(reader, r, text) != kValueFound)
+            if (values.PeekNextValue(reader, r, text) != kValueFound)
                 return false;
             if (text.contains(end.text, end.quote == 1 ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
-                L.DoLineFeed(reader);
+                values.DoLineFeed(reader);
                 finished = true;
                 break;
             }
@@ -818,7 +801,7 @@ bool ImportRun::LoopFinished(SRepeatInfo& ri, int r, bool& finished)
         break;
     case 3:
         for (const SText& next : ri.endTexts) {
-            if (L.PeekNextValue(reader, r, text) != kValueFound) {
+            if (values.PeekNextValue(reader, r, text) != kValueFound) {
                 finished = true;
                 break;
             }

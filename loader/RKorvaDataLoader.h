@@ -6,6 +6,7 @@
 #include "loader/ImportProgram.h"
 #include "loader/LoaderErrors.h"
 #include "loader/LoaderProgress.h"
+#include "loader/ValueReader.h"
 #include "platform/DynamicArray.h"
 
 #include <QChar>
@@ -40,15 +41,6 @@ enum : int {
     kTokenWord = 1011,
     kTokenOpenBracket = 1012,
     kTokenCloseBracket = 1013,
-};
-
-// One value text of the current data line: a run of DataLine's characters, with the number it
-// holds once converted (numberStatus as ExtractValue returns it, -1 before conversion).
-struct SValueText {
-    int start = 0;
-    int length = 0;
-    int numberStatus = -1;
-    double number = 0.0;
 };
 
 class DataLineSource;
@@ -94,10 +86,21 @@ public:
     // Parameter-structure rule between consecutive variables.
     static bool IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent);
 
-    // Value reader. The text handed out by PeekNextValue stays valid until the next call.
-    int PeekNextValue(DataLineSource& reader, int entry, QStringView& text);
-    int GetValue(DataLineSource& reader, int entry, double& value);
-    void DoLineFeed(DataLineSource& reader);
+    // Value reader: the running import's (see ValueReader); outside an import there is no
+    // current line and no value.
+    int PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
+    {
+        return valueReader_ ? valueReader_->PeekNextValue(reader, entry, text) : kValueNone;
+    }
+    int GetValue(DataLineSource& reader, int entry, double& value)
+    {
+        return valueReader_ ? valueReader_->GetValue(reader, entry, value) : kValueNone;
+    }
+    void DoLineFeed(DataLineSource& reader)
+    {
+        if (valueReader_)
+            valueReader_->DoLineFeed(reader);
+    }
     static void SeparateText(QStringView line, std::vector<SValueText>& texts);
     static void SeparateText(const QString& line, QStringList& texts);
     static int ExtractValue(QStringView text, double& value);
@@ -201,9 +204,8 @@ public:
     QString Word;
     int Compiled = 0;
     int Encoding = 0;
-    std::vector<SValueText> ValueTexts;
+    // After an import that failed while reading, the data line it failed on.
     QString DataLine;
-    int ValueIndex = 0;
     int64_t Capacity = 0;
     int ErrorCode = 0;
     // Set from the user-interface thread to stop a running import.
@@ -212,8 +214,6 @@ public:
 private:
     friend class ImportRun;
     enum class Separator { Open, Comma, Item };
-
-    void ReadNextLine(DataLineSource& reader);
 
     CompileError CompileScript();
     CompileError CompileStatement(int& token, Separator& separator);
@@ -237,16 +237,9 @@ private:
     std::unordered_map<int, int> gridIndex_;
     std::unordered_map<int64_t, int> repeatIndex_;
 
-    // Value reader: IGNORE-edited copy of the current value text (when edited_ is set), how far
-    // the reader has gone (lines read, then ValueIndex) so that an iteration that read nothing is
-    // noticed, and the file position of the current line.
-    QString editedText_;
-    bool edited_ = false;
-    // The running import's repeat table, whose entries carry the occurrence of the block being
-    // run (the compiled table keeps the last one); null outside an import.
-    const std::vector<SRepeatInfo>* runRepeats_ = nullptr;
-    int64_t linesRead_ = 0;
-    int64_t linePosition_ = 0;
+    // The running import's value reader; null outside an import.
+    ValueReader* valueReader_ = nullptr;
+    // The last import met a data line too long to read (DataLine holds its start).
     bool lineTooLong_ = false;
 
     // The store; only the import run writes it.

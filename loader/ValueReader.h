@@ -1,0 +1,75 @@
+#pragma once
+// The value reader of one import: the current data line split into value texts, and how far
+// the interpreter has read them. The import run owns one for the length of an import.
+#include "loader/ImportProgram.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+namespace korva {
+
+// One value text of the current data line: a run of DataLine's characters, with the number it
+// holds once converted (numberStatus as ExtractValue returns it, -1 before conversion).
+struct SValueText {
+    int start = 0;
+    int length = 0;
+    int numberStatus = -1;
+    double number = 0.0;
+};
+
+class DataLineSource;
+
+class ValueReader {
+public:
+    // repeats: the running import's repeat table, whose entries carry the occurrence of the
+    // block being run and so the IGNORE texts in force.
+    explicit ValueReader(const std::vector<SRepeatInfo>& repeats)
+        : repeats_(repeats)
+    {
+    }
+    ValueReader(const ValueReader&) = delete;
+    ValueReader& operator=(const ValueReader&) = delete;
+
+    // The text handed out by PeekNextValue stays valid until the next call. entry is the repeat
+    // whose IGNORE texts apply, -1 for none.
+    int PeekNextValue(DataLineSource& reader, int entry, QStringView& text);
+    int GetValue(DataLineSource& reader, int entry, double& value);
+    void DoLineFeed(DataLineSource& reader);
+    // The next value text's number when the line's conversion found one and no IGNORE text can
+    // change it (mayIgnore false): taken without a look at the text.
+    bool TakeConverted(bool mayIgnore, double& value);
+    // Skips the next value text, if any.
+    void Skip(DataLineSource& reader, int entry);
+    // All value texts of the current line are taken.
+    bool LineDone() const { return ValueIndex >= static_cast<int>(ValueTexts.size()); }
+
+    // How far the reader has gone, so that an iteration that read nothing is noticed.
+    std::pair<int64_t, int> Position() const { return {linesRead_, ValueIndex}; }
+    int64_t LinesRead() const { return linesRead_; }
+    // File position of the current line.
+    int64_t LinePosition() const { return linePosition_; }
+    // A data line too long to read was met; the reader took it for the end of the data.
+    bool LineTooLong() const { return lineTooLong_; }
+    // The current line as a string of its own (while reading, DataLine views the reader's batch).
+    QString DetachedLine() const { return QString(DataLine.constData(), DataLine.size()); }
+
+    std::vector<SValueText> ValueTexts;
+    QString DataLine;
+    int ValueIndex = 0;
+
+private:
+    void ReadNextLine(DataLineSource& reader);
+
+    const std::vector<SRepeatInfo>& repeats_;
+    // IGNORE-edited copy of the current value text, when edited_ is set.
+    QString editedText_;
+    bool edited_ = false;
+    int64_t linesRead_ = 0;
+    int64_t linePosition_ = 0;
+    bool lineTooLong_ = false;
+};
+
+} // namespace korva
