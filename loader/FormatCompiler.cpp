@@ -1,7 +1,7 @@
-// The format-script compiler: turns the loader's script into the code array, the repeat table
+// The format-script compiler: turns its script into the code array, the repeat table
 // and the grid table that the interpreter runs, or stops at the first format error.
 #include "loader/ImportProgram.h"
-#include "loader/RKorvaDataLoader.h"
+#include "loader/FormatCompiler.h"
 #include "platform/NumberText.h"
 
 namespace korva {
@@ -44,15 +44,15 @@ int64_t RepeatKey(int kind, int number)
 
 } // namespace
 
-void RKorvaDataLoader::AppendCode(int word) { code_.push_back(word); }
+void FormatCompiler::AppendCode(int word) { code_.push_back(word); }
 
-int RKorvaDataLoader::GetGridTableIndex(int number) const
+int FormatCompiler::GetGridTableIndex(int number) const
 {
     const auto it = gridIndex_.find(number);
     return it == gridIndex_.end() ? static_cast<int>(gridTable_.size()) : it->second;
 }
 
-int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
+int FormatCompiler::GetRepeatInfoIndex(int kind, int number) const
 {
     const int length = static_cast<int>(repeats_.size());
     if (number < 0)
@@ -61,7 +61,7 @@ int RKorvaDataLoader::GetRepeatInfoIndex(int kind, int number) const
     return it == repeatIndex_.end() ? length : it->second;
 }
 
-CompileError RKorvaDataLoader::PutRepeatMarker(int kind, int number)
+CompileError FormatCompiler::PutRepeatMarker(int kind, int number)
 {
     const int r = GetRepeatInfoIndex(kind, number);
     if (r == static_cast<int>(repeats_.size())) {
@@ -98,7 +98,7 @@ CompileError RKorvaDataLoader::PutRepeatMarker(int kind, int number)
     return CompileError::None;
 }
 
-CompileError RKorvaDataLoader::ReadTextList(std::vector<SText>& texts, CompileError errorCode)
+CompileError FormatCompiler::ReadTextList(std::vector<SText>& texts, CompileError errorCode)
 {
     int token = kTokenComma;
     while (token == kTokenComma) {
@@ -112,7 +112,7 @@ CompileError RKorvaDataLoader::ReadTextList(std::vector<SText>& texts, CompileEr
 }
 
 // Reads "(" already seen, then Nk and ")".
-CompileError RKorvaDataLoader::ReadCountVariable(int& variable, CompileError errorCode)
+CompileError FormatCompiler::ReadCountVariable(int& variable, CompileError errorCode)
 {
     int number = -1;
     if (GetWord() != kTokenWord || AnalizeWord(number) != kKeyN)
@@ -123,7 +123,7 @@ CompileError RKorvaDataLoader::ReadCountVariable(int& variable, CompileError err
     return CompileError::None;
 }
 
-CompileError RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
+CompileError FormatCompiler::PutRepeatCondition(int repeat, int& token)
 {
     SRepeatInfo& entry = repeats_.at(static_cast<size_t>(repeat));
     token = GetWord();
@@ -245,7 +245,7 @@ CompileError RKorvaDataLoader::PutRepeatCondition(int repeat, int& token)
     return CompileError::None;
 }
 
-CompileError RKorvaDataLoader::CloseBlock(int& token)
+CompileError FormatCompiler::CloseBlock(int& token)
 {
     const int h = BlockStack[Depth];
     AppendCode(OpCode(Op::EndIteration));
@@ -262,7 +262,7 @@ CompileError RKorvaDataLoader::CloseBlock(int& token)
 }
 
 // Compiles REPEAT(...) up to and including its "{"; token receives the token after "{".
-CompileError RKorvaDataLoader::CompileRepeat(int& token)
+CompileError FormatCompiler::CompileRepeat(int& token)
 {
     if (GetWord() != kTokenOpenParen || GetWord() != kTokenWord)
         return CompileError::BadRepeat;
@@ -335,7 +335,7 @@ CompileError RKorvaDataLoader::CompileRepeat(int& token)
     return CompileError::None;
 }
 
-CompileError RKorvaDataLoader::CompileStatement(int& token, Separator& separator)
+CompileError FormatCompiler::CompileStatement(int& token, Separator& separator)
 {
     if (Word == u"REPEAT") {
         const CompileError result = CompileRepeat(token);
@@ -413,16 +413,16 @@ CompileError RKorvaDataLoader::CompileStatement(int& token, Separator& separator
     return CompileError::None;
 }
 
-int RKorvaDataLoader::AssembleCode()
+CompileError FormatCompiler::Compile(ImportProgram& program)
 {
     code_.clear();
     repeats_.clear();
     gridTable_.clear();
     gridIndex_.clear();
     repeatIndex_.clear();
-    const int result = ErrorNumber(CompileScript());
-    // A failed compile leaves what was compiled so far.
-    program_ = ImportProgram(ToDynamicArray(code_), ToDynamicArray(repeats_), ToDynamicArray(gridTable_), dimension_);
+    program = ImportProgram();
+    const CompileError result = CompileScript();
+    program = ImportProgram(ToDynamicArray(code_), ToDynamicArray(repeats_), ToDynamicArray(gridTable_), dimension_);
     std::vector<int>().swap(code_);
     std::vector<SRepeatInfo>().swap(repeats_);
     std::vector<SGridTable>().swap(gridTable_);
@@ -431,11 +431,8 @@ int RKorvaDataLoader::AssembleCode()
     return result;
 }
 
-CompileError RKorvaDataLoader::CompileScript()
+CompileError FormatCompiler::CompileScript()
 {
-    ErrorCode = 0;
-    Compiled = 0;
-    program_ = ImportProgram();
     Depth = 0;
     Line = 0;
     Column = 0;
@@ -443,77 +440,70 @@ CompileError RKorvaDataLoader::CompileScript()
     variableFlag_ = false;
     Separator separator = Separator::Open;
 
-    auto fail = [this](CompileError error) {
-        ErrorCode = ErrorNumber(error);
-        return error;
-    };
-
     if (GetWord() != kTokenDollar)
-        return fail(CompileError::NoHeader);
+        return CompileError::NoHeader;
     if (Word == u"$1D")
         dimension_ = 0;
     else if (Word == u"$2D")
         dimension_ = 1;
     else
-        return fail(CompileError::NoHeader);
+        return CompileError::NoHeader;
 
     int token = GetWord();
     if (token == kTokenEnd)
-        return fail(CompileError::NothingAfterHeader);
+        return CompileError::NothingAfterHeader;
 
     while (token != kTokenEnd) {
         switch (token) {
         case kTokenOpenBrace: {
             const CompileError result = PutRepeatMarker(kRepeatPlain, -1);
             if (result != CompileError::None)
-                return fail(result);
+                return result;
             separator = Separator::Open;
             token = GetWord();
             break;
         }
         case kTokenCloseBrace: {
             if (Depth == 0)
-                return fail(CompileError::UnbalancedBlocks);
+                return CompileError::UnbalancedBlocks;
             if (separator == Separator::Comma)
-                return fail(CompileError::MisplacedSeparator);
+                return CompileError::MisplacedSeparator;
             const CompileError result = CloseBlock(token);
             if (result != CompileError::None)
-                return fail(result);
+                return result;
             separator = Separator::Item;
             break;
         }
         case kTokenSlash:
             if (separator == Separator::Comma)
-                return fail(CompileError::MisplacedSeparator);
+                return CompileError::MisplacedSeparator;
             AppendCode(OpCode(Op::LineFeed));
             separator = Separator::Open;
             token = GetWord();
             break;
         case kTokenComma:
             if (separator != Separator::Item)
-                return fail(CompileError::MisplacedSeparator);
+                return CompileError::MisplacedSeparator;
             separator = Separator::Comma;
             token = GetWord();
             break;
         case kTokenWord: {
             const CompileError result = CompileStatement(token, separator);
             if (result != CompileError::None)
-                return fail(result);
+                return result;
             break;
         }
         default:
-            return fail(CompileError::UnknownStatement);
+            return CompileError::UnknownStatement;
         }
     }
 
     if (separator == Separator::Comma)
-        return fail(CompileError::MisplacedSeparator);
+        return CompileError::MisplacedSeparator;
     if (Depth != 0)
-        return fail(CompileError::UnbalancedBlocks);
+        return CompileError::UnbalancedBlocks;
     if (code_.empty())
-        return fail(CompileError::NothingAfterHeader);
-    Compiled = 1;
-    store_.Unload();
+        return CompileError::NothingAfterHeader;
     return CompileError::None;
 }
 

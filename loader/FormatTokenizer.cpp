@@ -1,6 +1,6 @@
-// The tokenizer of format scripts: operations of RKorvaDataLoader over its copy of the
+// The tokenizer of format scripts: operations of FormatCompiler over its copy of the
 // script. Outside quoted texts every character is handed on in upper case.
-#include "loader/RKorvaDataLoader.h"
+#include "loader/FormatCompiler.h"
 #include "platform/NumberText.h"
 
 namespace korva {
@@ -8,7 +8,7 @@ namespace korva {
 // AnalizeWord's answer for a word that is no keyword.
 constexpr int kNotKeyword = 0;
 
-int RKorvaDataLoader::PeekLetterWithCase(QChar& ch) const
+int FormatCompiler::PeekLetterWithCase(QChar& ch) const
 {
     if (Line >= Script.size())
         return kScanScriptEnd;
@@ -19,7 +19,7 @@ int RKorvaDataLoader::PeekLetterWithCase(QChar& ch) const
     return kScanLetter;
 }
 
-int RKorvaDataLoader::PeekLetter(QChar& ch) const
+int FormatCompiler::PeekLetter(QChar& ch) const
 {
     const int result = PeekLetterWithCase(ch);
     if (result == kScanLetter)
@@ -27,7 +27,7 @@ int RKorvaDataLoader::PeekLetter(QChar& ch) const
     return result;
 }
 
-int RKorvaDataLoader::SkipWhiteSpace(QChar& ch)
+int FormatCompiler::SkipWhiteSpace(QChar& ch)
 {
     for (;;) {
         const int peek = PeekLetter(ch);
@@ -53,7 +53,7 @@ int RKorvaDataLoader::SkipWhiteSpace(QChar& ch)
     }
 }
 
-int RKorvaDataLoader::GetWord()
+int FormatCompiler::GetWord()
 {
     QChar c;
     if (SkipWhiteSpace(c) == kScanScriptEnd)
@@ -114,7 +114,7 @@ int RKorvaDataLoader::GetWord()
     return kTokenOther;
 }
 
-int RKorvaDataLoader::GetSuffixNumber(const QString& word, const QString& prefix)
+int FormatCompiler::GetSuffixNumber(const QString& word, const QString& prefix)
 {
     const QString rest = word.mid(prefix.size());
     if (rest.isEmpty())
@@ -128,7 +128,7 @@ int RKorvaDataLoader::GetSuffixNumber(const QString& word, const QString& prefix
     return number;
 }
 
-int RKorvaDataLoader::AnalizeWord(int& number) const
+int FormatCompiler::AnalizeWord(int& number) const
 {
     struct Keyword {
         const char16_t* word;
@@ -177,7 +177,7 @@ int RKorvaDataLoader::AnalizeWord(int& number) const
     return kNotKeyword;
 }
 
-int RKorvaDataLoader::GetQuotedText(QString& text, int& quote)
+int FormatCompiler::GetQuotedText(QString& text, int& quote)
 {
     QChar c;
     if (SkipWhiteSpace(c) == kScanScriptEnd)

@@ -8,11 +8,24 @@ namespace korva {
 RKorvaDataLoader::RKorvaDataLoader(
     const QStringList& script, int encoding, int64_t capacity, LoaderProgress* progressBar)
     : ProgressBar(progressBar)
-    , Script(script)
     , Encoding(encoding)
     , Capacity(capacity)
+    , compiler_(script)
     , store_(capacity)
 {
+}
+
+int RKorvaDataLoader::AssembleCode()
+{
+    ErrorCode = 0;
+    Compiled = 0;
+    const CompileError error = compiler_.Compile(program_);
+    ErrorCode = ErrorNumber(error);
+    if (error != CompileError::None)
+        return ErrorCode;
+    Compiled = 1;
+    store_.Unload();
+    return 0;
 }
 
 RKorvaDataLoader::~RKorvaDataLoader() = default;
@@ -41,13 +54,15 @@ void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
             + QStringLiteral(");\n") + QuotedLine(DataLine, lineTooLong_);
         return;
     }
-    if (Script.isEmpty()) {
+    const QStringList& script = compiler_.Script;
+    const int at = compiler_.Line;
+    if (script.isEmpty()) {
         message = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(")");
         return;
     }
-    const int line = Line >= 0 && Line < Script.size() ? Line : static_cast<int>(Script.size()) - 1;
+    const int line = at >= 0 && at < script.size() ? at : static_cast<int>(script.size()) - 1;
     message = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(");\n")
-        + QuotedLine(Script[line], false);
+        + QuotedLine(script[line], false);
 }
 
 } // namespace korva

@@ -1,8 +1,10 @@
 #pragma once
-// The data loader: format-script compiler, interpreter and data store in one object. A loader
-// is made for one import: compiled once, run once over a data file, queried, then deleted.
+// The data loader: holds the compiler, the compiled program and the data store, and runs one
+// import at a time. A loader is made for one import: compiled once, run once over a data file,
+// queried, then deleted.
 #include "loader/DataStore.h"
 #include "loader/DataStoreRecords.h"
+#include "loader/FormatCompiler.h"
 #include "loader/ImportProgram.h"
 #include "loader/LoaderErrors.h"
 #include "loader/LoaderProgress.h"
@@ -24,25 +26,6 @@
 
 namespace korva {
 
-// Token classes of GetWord.
-enum : int {
-    kTokenEnd = -2,
-    kTokenOther = 1000,
-    kTokenOpenBrace = 1001,
-    kTokenCloseBrace = 1002,
-    kTokenOpenParen = 1003,
-    kTokenCloseParen = 1004,
-    kTokenSlash = 1005,
-    kTokenColon = 1006,
-    kTokenEquals = 1007,
-    kTokenComma = 1008,
-    kTokenDollar = 1009,
-    kTokenInteger = 1010,
-    kTokenWord = 1011,
-    kTokenOpenBracket = 1012,
-    kTokenCloseBracket = 1013,
-};
-
 class DataLineSource;
 
 // LoadData's int results for its callers.
@@ -63,22 +46,24 @@ public:
 
     void GetLoaderErrorMsg(QString& message) const;
 
-    // Tokenizer.
-    int PeekLetter(QChar& ch) const;
-    int PeekLetterWithCase(QChar& ch) const;
-    int SkipWhiteSpace(QChar& ch);
-    int GetWord();
-    int AnalizeWord(int& number) const;
-    static int GetSuffixNumber(const QString& word, const QString& prefix);
-    int GetQuotedText(QString& text, int& quote);
-
-    // Compiler. The helpers after AssembleCode work on the program being built and are only
-    // meaningful while it runs; Code and RepeatInfo receive the result when it ends.
+    // Tokenizer and compiler (see FormatCompiler), reachable under their own names.
+    int PeekLetter(QChar& ch) const { return compiler_.PeekLetter(ch); }
+    int PeekLetterWithCase(QChar& ch) const { return compiler_.PeekLetterWithCase(ch); }
+    int SkipWhiteSpace(QChar& ch) { return compiler_.SkipWhiteSpace(ch); }
+    int GetWord() { return compiler_.GetWord(); }
+    int AnalizeWord(int& number) const { return compiler_.AnalizeWord(number); }
+    static int GetSuffixNumber(const QString& word, const QString& prefix)
+    {
+        return FormatCompiler::GetSuffixNumber(word, prefix);
+    }
+    int GetQuotedText(QString& text, int& quote) { return compiler_.GetQuotedText(text, quote); }
+    // Compiles the script into the program; 0 or the format error.
     int AssembleCode();
-    CompileError PutRepeatMarker(int kind, int number);
-    CompileError PutRepeatCondition(int repeat, int& token);
-    int GetRepeatInfoIndex(int kind, int number) const;
-    int GetGridTableIndex(int number) const;
+    int GetRepeatInfoIndex(int kind, int number) const { return compiler_.GetRepeatInfoIndex(kind, number); }
+    int GetGridTableIndex(int number) const { return compiler_.GetGridTableIndex(number); }
+    // The compiler's state (script position, last word, open blocks).
+    FormatCompiler& Compiler() { return compiler_; }
+    const FormatCompiler& Compiler() const { return compiler_; }
 
     // Interpreter: runs the compiled program over a data file into the store. 0 success, 1 not
     // compiled, 3 the file cannot be opened in the chosen encoding, else an import error code.
@@ -195,48 +180,20 @@ public:
     int Loaded() const { return store_.Loaded(); }
 
     LoaderProgress* ProgressBar = nullptr;
-    QStringList Script;
-    int Line = 0;
-    int Column = 0;
-    // While compiling, the code index of each open level's loop head; levels 1 to kMaxBlockDepth.
-    std::array<int, kMaxBlockDepth + 1> BlockStack = {};
-    int Depth = 0;
-    QString Word;
+    // 1 once the script compiled; the error of the last compile or import (0 for none).
     int Compiled = 0;
     int Encoding = 0;
-    // After an import that failed while reading, the data line it failed on.
-    QString DataLine;
     int64_t Capacity = 0;
     int ErrorCode = 0;
+    // After an import that failed while reading, the data line it failed on.
+    QString DataLine;
     // Set from the user-interface thread to stop a running import.
     std::atomic<bool> CancelFlag = false;
 
 private:
     friend class ImportRun;
-    enum class Separator { Open, Comma, Item };
-
-    CompileError CompileScript();
-    CompileError CompileStatement(int& token, Separator& separator);
-    CompileError CompileRepeat(int& token);
-    CompileError CloseBlock(int& token);
-    CompileError ReadTextList(std::vector<SText>& texts, CompileError errorCode);
-    CompileError ReadCountVariable(int& variable, CompileError errorCode);
-    void AppendCode(int word);
-
+    FormatCompiler compiler_;
     ImportProgram program_;
-    // While compiling: 0 for a "$1D" script, 1 for "$2D", -1 before the header.
-    int dimension_ = -1;
-    // On inside the body of a variable repeat while compiling.
-    bool variableFlag_ = false;
-    // Code and repeat table while compiling: they grow one word or entry at a time, which a
-    // DynamicArray could only do by copying everything on each step.
-    std::vector<int> code_;
-    std::vector<SRepeatInfo> repeats_;
-    std::vector<SGridTable> gridTable_;
-    // Grid numbers to their gridTable_ index, and repeat keys (RepeatKey) to their repeats_ index.
-    std::unordered_map<int, int> gridIndex_;
-    std::unordered_map<int64_t, int> repeatIndex_;
-
     // The running import's value reader; null outside an import.
     ValueReader* valueReader_ = nullptr;
     // The last import met a data line too long to read (DataLine holds its start).

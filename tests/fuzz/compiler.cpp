@@ -27,7 +27,7 @@ void CheckProgram(const RKorvaDataLoader& loader)
     const DynamicArray<int>& code = loader.Code();
     const int length = code.Length();
     const int repeats = loader.RepeatInfo().Length();
-    Check(loader.Depth == 0, "blocks left open");
+    Check(loader.Compiler().Depth == 0, "blocks left open");
     for (int pc = 0; pc < length;) {
         switch (code[pc]) {
         case 1:

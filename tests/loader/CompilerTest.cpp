@@ -334,7 +334,7 @@ TEST(Compiler, ThousandNestedBlocksCompileAndOneMoreIsRefused)
     RKorvaDataLoader deepest(Nested(kMaxBlockDepth), 0, 1, nullptr);
     ASSERT_EQ(deepest.AssembleCode(), 0);
     EXPECT_EQ(deepest.Code().Length(), kMaxBlockDepth * 7 + 1);
-    EXPECT_EQ(deepest.Depth, 0);
+    EXPECT_EQ(deepest.Compiler().Depth, 0);
 
     RKorvaDataLoader tooDeep(Nested(kMaxBlockDepth + 1), 0, 1, nullptr);
     EXPECT_EQ(tooDeep.AssembleCode(), 2);

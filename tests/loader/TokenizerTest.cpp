@@ -18,7 +18,7 @@ Tokens ReadAll(const QStringList& script)
         const int token = loader.GetWord();
         if (token == kTokenEnd)
             break;
-        tokens.emplace_back(token, loader.Word);
+        tokens.emplace_back(token, loader.Compiler().Word);
     }
     return tokens;
 }
@@ -66,8 +66,8 @@ TEST(Tokenizer, EndOfScriptLeavesWordAndRepeats)
     RKorvaDataLoader loader({"x", "  # only a comment"}, 0, 1, nullptr);
     EXPECT_EQ(loader.GetWord(), 1011);
     EXPECT_EQ(loader.GetWord(), kTokenEnd);
-    EXPECT_EQ(loader.Word, "X");
-    EXPECT_EQ(loader.Line, 2);
+    EXPECT_EQ(loader.Compiler().Word, "X");
+    EXPECT_EQ(loader.Compiler().Line, 2);
     EXPECT_EQ(loader.GetWord(), kTokenEnd);
 }
 
@@ -79,9 +79,9 @@ TEST(Tokenizer, PeekReportsLineAndScriptEnds)
     EXPECT_EQ(ch, u'A');
     EXPECT_EQ(loader.PeekLetterWithCase(ch), 0);
     EXPECT_EQ(ch, u'a');
-    loader.Column = 1;
+    loader.Compiler().Column = 1;
     EXPECT_EQ(loader.PeekLetter(ch), 1);
-    loader.Line = 1;
+    loader.Compiler().Line = 1;
     EXPECT_EQ(loader.PeekLetter(ch), 2);
 }
 
@@ -130,7 +130,7 @@ TEST(Tokenizer, KeywordCodesAndNumbers)
     RKorvaDataLoader loader({}, 0, 1, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        loader.Word = QString::fromLatin1(c.word);
+        loader.Compiler().Word = QString::fromLatin1(c.word);
         int number = 99;
         EXPECT_EQ(loader.AnalizeWord(number), c.code);
         EXPECT_EQ(number, c.number);
@@ -187,7 +187,7 @@ TEST(Tokenizer, MissingQuotationMarkIsNotConsumed)
     int quote = 0;
     EXPECT_EQ(loader.GetQuotedText(text, quote), 3);
     EXPECT_EQ(loader.GetWord(), 1011);
-    EXPECT_EQ(loader.Word, "X");
+    EXPECT_EQ(loader.Compiler().Word, "X");
 }
 
 } // namespace
