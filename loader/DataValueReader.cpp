@@ -355,17 +355,6 @@ void ValueReader::DoLineFeed(DataLineSource& reader)
     PeekNextValue(reader, -1, text);
 }
 
-bool ValueReader::TakeConverted(bool mayIgnore, double& value)
-{
-    const auto at = static_cast<size_t>(ValueIndex);
-    if (mayIgnore || at >= ValueTexts.size() || ValueTexts[at].numberStatus != kValueFound)
-        return false;
-    edited_ = false;
-    ++ValueIndex;
-    value = ValueTexts[at].number;
-    return true;
-}
-
 void ValueReader::Skip(DataLineSource& reader, int entry)
 {
     QStringView text;

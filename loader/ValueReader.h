@@ -40,7 +40,17 @@ public:
     void DoLineFeed(DataLineSource& reader);
     // The next value text's number when the line's conversion found one and no IGNORE text can
     // change it (mayIgnore false): taken without a look at the text.
-    bool TakeConverted(bool mayIgnore, double& value);
+    // Inline: it is the per-value hot path of an import.
+    bool TakeConverted(bool mayIgnore, double& value)
+    {
+        const auto at = static_cast<size_t>(ValueIndex);
+        if (mayIgnore || at >= ValueTexts.size() || ValueTexts[at].numberStatus != kValueFound)
+            return false;
+        edited_ = false;
+        ++ValueIndex;
+        value = ValueTexts[at].number;
+        return true;
+    }
     // Skips the next value text, if any.
     void Skip(DataLineSource& reader, int entry);
     // All value texts of the current line are taken.
