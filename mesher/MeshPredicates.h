@@ -13,21 +13,12 @@ namespace korva::meshpredicates {
 
 using Expansion = std::vector<double>;
 
-inline Expansion Grow(const Expansion& e, double b)
+inline Expansion Grow(Expansion e, double b)
 {
-    Expansion h;
-    h.reserve(e.size() + 1);
-    double q = b;
-    for (const double part : e) {
-        double sum, error;
-        exact_detail::TwoSum(q, part, sum, error);
-        if (error != 0.0)
-            h.push_back(error);
-        q = sum;
-    }
-    if (q != 0.0 || h.empty())
-        h.push_back(q);
-    return h;
+    // One more part at most; the triangulation's in-place sum does the work.
+    e.push_back(0.0);
+    e.resize(static_cast<size_t>(exact_detail::Grow(e.data(), static_cast<int>(e.size()) - 1, b)));
+    return e;
 }
 
 inline Expansion Multiply(const Expansion& e, const Expansion& f)
