@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -63,11 +64,25 @@ protected:
         plotEx(page, 280, 10, 2);
         plexitEx(page);
     }
+    // Mouse events go to the paint box as the window system would deliver them.
+    void Mouse(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::NoButton)
+    {
+        const QPointF at(x, y);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, at, view->PaintBox()->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view->PaintBox(), &event);
+    }
+    void Press(int x, int y, Qt::MouseButton button = Qt::LeftButton) { Mouse(QEvent::MouseButtonPress, x, y, button); }
+    void Move(int x, int y) { Mouse(QEvent::MouseMove, x, y); }
+    void Release(int x, int y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        Mouse(QEvent::MouseButtonRelease, x, y, button);
+    }
     void Drag(int x0, int y0, int x1, int y1, Qt::MouseButton button = Qt::LeftButton)
     {
-        view->PBMouseDown(button, x0, y0);
-        view->PBMouseMove(x1, y1);
-        view->PBMouseUp(button, x1, y1);
+        Press(x0, y0, button);
+        Move(x1, y1);
+        Release(x1, y1, button);
     }
     QImage Grab()
     {
@@ -177,9 +192,9 @@ TEST_F(PageViewTest, RectangleZoomFillsTheBoxWithTheRectangle)
     Drag(10, 10, 13, 13);
     EXPECT_DOUBLE_EQ(view->State().zoom, 100 * 600 / 3.0);
     view->State().zoom = 100;
-    view->PBMouseDown(Qt::LeftButton, 10, 10);
-    view->PBMouseMove(60, 10);
-    view->PBMouseUp(Qt::LeftButton, 60, 10);
+    Press(10, 10);
+    Move(60, 10);
+    Release(60, 10);
     EXPECT_DOUBLE_EQ(view->State().zoom, 100);
 }
 
@@ -198,9 +213,9 @@ TEST_F(PageViewTest, ZoomThatMakesThePageTooLargeIsRefused)
 
 TEST_F(PageViewTest, PositionPanelShowsThePagePointUnderTheMouse)
 {
-    view->PBMouseMove(0, 793);
+    Move(0, 793);
     EXPECT_EQ(positionPanel.text(), "     0.000,     0.185  mm");
-    view->PBMouseMove(0, 0);
+    Move(0, 0);
     EXPECT_EQ(positionPanel.text(), "     0.000,   210.000  mm");
 }
 
@@ -230,11 +245,11 @@ TEST_F(PageViewTest, ScrollingCutsToThePageAndCarriesTheSelection)
 TEST_F(PageViewTest, PanMovesTheViewAndStaysWithinThePage)
 {
     toolMode = 1;
-    view->PBMouseDown(Qt::LeftButton, 400, 300);
-    view->PBMouseMove(300, 250);
+    Press(400, 300);
+    Move(300, 250);
     EXPECT_EQ(view->HorizontalBar().position, 100);
     EXPECT_EQ(view->VerticalBar().position, 50);
-    view->PBMouseUp(Qt::LeftButton, -2000, -2000);
+    Release(-2000, -2000);
     EXPECT_EQ(view->HorizontalBar().position, 1123);
     EXPECT_EQ(view->VerticalBar().position, 794);
     EXPECT_FALSE(view->State().dragging);
