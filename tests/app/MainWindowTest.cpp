@@ -8,6 +8,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
+#include <QTest>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -271,8 +272,7 @@ TEST_F(MainWindowTest, ActivePageShowsTheZoomAndFollowsTheToolMode)
     EXPECT_EQ(f.main.StatusPanel[1]->text(), "100%");
     f.main.ToolButton3->click();
     EXPECT_EQ(f.main.ToolMode, 2);
-    view->PBMouseDown(Qt::LeftButton, 10, 10);
-    view->PBMouseUp(Qt::LeftButton, 10, 10);
+    QTest::mouseClick(view->PaintBox(), Qt::LeftButton, {}, QPoint(10, 10));
     view->PaintBox()->grab();
     EXPECT_EQ(f.main.StatusPanel[1]->text(), "200%");
     f.main.PageControl1->setCurrentIndex(1);
