@@ -267,18 +267,18 @@ TEST_F(DialogTextFit, EveryDialogAndCardShowsItsTextsWhole)
         {"Print", modal([&] { ShowPrintDialog(nullptr, normal.host, printer); })},
         {"Check update", modal([] { ShowCheckUpdate(nullptr); })},
         {"Release note", nested([] { ShowCheckUpdate(nullptr); },
-                             [](QWidget* w) { qobject_cast<TForm23*>(w)->SpeedButton2Click(); })},
+                             [](QWidget* w) { qobject_cast<TForm23*>(w)->SpeedButton2->click(); })},
         {"Compressor", modal([] {
              TCompressorDialog dialog(nullptr);
              dialog.exec();
          })},
         {"Data loader", modal([&] { ShowDataLoaderDialog(nullptr, loaderHost); })},
         {"Get format", nested([&] { ShowDataLoaderDialog(nullptr, loaderHost); },
-                           [](QWidget* w) { qobject_cast<TForm7*>(w)->Button3Click(); })},
+                           [](QWidget* w) { qobject_cast<TForm7*>(w)->Button3->click(); })},
         {"Save format", nested([&] { ShowDataLoaderDialog(nullptr, loaderHost); },
-                            [](QWidget* w) { qobject_cast<TForm7*>(w)->Button4Click(); })},
+                            [](QWidget* w) { qobject_cast<TForm7*>(w)->Button4->click(); })},
         {"Format library", nested([&] { ShowDataLoaderDialog(nullptr, loaderHost); },
-                               [](QWidget* w) { qobject_cast<TForm7*>(w)->Button6Click(); })},
+                               [](QWidget* w) { qobject_cast<TForm7*>(w)->Button6->click(); })},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);

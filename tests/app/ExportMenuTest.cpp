@@ -2,9 +2,9 @@
 // the export dialog over the main window's pages and document.
 #include "app/ui/TKorvaMain.h"
 #include "output/ui/TForm17.h"
+#include "support/ModalDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
-#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -53,7 +53,7 @@ TEST(ExportMenu, ImageExportFollowsTheActivePageAndOpensTheDialog)
             formats = static_cast<int>(ModalDialog<TForm17>()->RadioGroup1Items.size());
             ModalDialog<TForm17>()->Button2->click();
         });
-        main.ExportImageClick();
+        main.ExportImage1->trigger();
         EXPECT_FALSE(DialogExists<TForm17>());
         EXPECT_EQ(base, "run");
         EXPECT_EQ(formats, 5);

@@ -8,7 +8,6 @@
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
-#include <QTest>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -218,8 +218,8 @@ TEST_F(MainWindowTest, CancelKeepsTheHandedOutPagesAndRemovesTheRest)
     f.main.CreateAllPages();
     ASSERT_EQ(f.main.PageControl1->count(), 12);
     WaitInEventLoop([&] { return HandedOutShown(f.main) >= 3; });
-    f.main.Button1Click();
-    f.main.Button1Click(); // a second press only repeats the request
+    QTest::mouseClick(f.main.Button1, Qt::LeftButton);
+    QTest::mouseClick(f.main.Button1, Qt::LeftButton); // a second press only repeats the request
     f.WaitForBuild();
     const size_t kept = f.main.PageList.size();
     EXPECT_GE(kept, 3u);

@@ -8,9 +8,9 @@
 #include "output/ui/TForm20.h"
 #include "output/ui/TForm23.h"
 #include "platform/Registry.h"
+#include "support/ModalDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
-#include "support/ModalDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +62,7 @@ protected:
             ModalDialog<TForm19>()->LabeledEdit1->setText("2");
             (ok ? ModalDialog<TForm19>()->Button1 : ModalDialog<TForm19>()->Button2)->click();
         });
-        main->Preference1Click();
+        main->Preference1->trigger();
         QApplication::processEvents(); // the answer must not outlive the command
         return opened;
     }

@@ -10,8 +10,9 @@
 
 #include "dialogs/DialogTestSupport.h"
 #include "support/FakeKorvaHost.h"
-#include "support/ScriptedUiServices.h"
+#include "support/ListClicks.h"
 #include "support/ModalDialogs.h"
+#include "support/ScriptedUiServices.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -268,8 +269,7 @@ TEST_F(ContourCardTest, ChoosingAVariableRebuildsTheSelectionsFromItsTGrid)
     std::vector<RParam> ts(static_cast<size_t>(count));
     store->GetGridValues(info.tGrid, ts);
 
-    card->ComboBox4->setCurrentIndex(2);
-    card->ComboBox4Click();
+    testing::ChooseEntry(card->ComboBox4, 2);
     const SContourSetting& c = form->Current()->contour;
     ASSERT_EQ(c.selectionCount, count);
     ASSERT_EQ(c.selections.Length(), count);
@@ -281,8 +281,7 @@ TEST_F(ContourCardTest, ChoosingAVariableRebuildsTheSelectionsFromItsTGrid)
 
     // A variable without t among its independent parameters: no selections, "Selection" off.
     form->ScalarTables[1].independentParameters &= ~kParameterT;
-    card->ComboBox4->setCurrentIndex(1);
-    card->ComboBox4Click();
+    testing::ChooseEntry(card->ComboBox4, 1);
     EXPECT_EQ(form->Current()->contour.selectionCount, 0);
     EXPECT_EQ(form->Current()->contour.selections.Length(), 0);
     EXPECT_FALSE(card->SpeedButton3->isEnabled());

@@ -11,12 +11,12 @@
 #include "platform/ui/DialogControls.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
-#include "support/ListClicks.h"
 #include "support/FakeKorvaHost.h"
 #include "support/ImportedExample.h"
+#include "support/ListClicks.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/dialogs/DialogTestStores.h"
-#include "support/ModalDialogs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,7 +47,7 @@ struct Dialog {
             ASSERT_NE(ModalDialog<TForm3>(), nullptr);
             for (int r : rows)
                 ModalDialog<TForm3>()->ListBox1->item(r)->setSelected(true);
-            ModalDialog<TForm3>()->Button1Click();
+            QTest::mouseClick(ModalDialog<TForm3>()->Button1, Qt::LeftButton);
         });
     }
     TForm2 form;
@@ -103,7 +103,7 @@ TEST(NormalCard, ShowsTheExampleFrameAndStoresItBackUnchanged)
     EXPECT_EQ(c.Edit3->text(), "-1E35");
     EXPECT_FALSE(c.Edit3->isEnabled());
 
-    d.form.Button1Click();
+    QTest::mouseClick(d.form.Button1, Qt::LeftButton);
     ASSERT_EQ(ex.host.frames.Length(), ex.document.FrameSetting.Length());
     const SGraphSetting& g = ex.host.frames[0].graph;
     EXPECT_EQ(g.horizontalParameter, before.graph.horizontalParameter);
@@ -160,7 +160,7 @@ TEST(NormalCard, PlusAddsVariablesWithColoursStylesAndOwnAxesAndMinusRemoves)
     ScriptedUiServices ui;
     ex.host.frames = DynamicArray<RFrameSetting>();
     Dialog d(ex.host);
-    d.form.BitBtn1Click(); // a new frame: normal, over t
+    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton); // a new frame: normal, over t
     TNormalCard& c = *d.card;
     ASSERT_EQ(d.form.CardPanel1->ActiveCardIndex(), 2);
     EXPECT_TRUE(c.RadioButton4->Checked());
@@ -169,7 +169,7 @@ TEST(NormalCard, PlusAddsVariablesWithColoursStylesAndOwnAxesAndMinusRemoves)
     EXPECT_FALSE(c.BitBtn7->isEnabled());
 
     Dialog::PickOnOpen({0, 1, 2});
-    c.BitBtn6Click();
+    QTest::mouseClick(c.BitBtn6, Qt::LeftButton);
     EXPECT_EQ(ex.host.SelectedScalars().size(), 3u);
     ASSERT_EQ(d.Graph().verticals.Length(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -195,18 +195,17 @@ TEST(NormalCard, PlusAddsVariablesWithColoursStylesAndOwnAxesAndMinusRemoves)
     // The third shares the second's axis; removing the first keeps that sharing in the new
     // numbering, and removing the second hands its axis to the one that shared it.
     d.Graph().verticals[2].axisOwner = 1;
-    c.ListBox1->SetItemIndex(0);
-    c.ListBox1Click();
-    c.BitBtn7Click();
+    testing::ClickLine(c.ListBox1, 0);
+    QTest::mouseClick(c.BitBtn7, Qt::LeftButton);
     ASSERT_EQ(d.Graph().verticals.Length(), 2);
     EXPECT_EQ(d.Graph().verticals[0].variable, 1);
     EXPECT_EQ(d.Graph().verticals[1].axisOwner, 0);
     EXPECT_EQ(d.form.CurrentScalar, 0);
-    c.BitBtn7Click();
+    QTest::mouseClick(c.BitBtn7, Qt::LeftButton);
     ASSERT_EQ(d.Graph().verticals.Length(), 1);
     EXPECT_EQ(d.Graph().verticals[0].variable, 2);
     EXPECT_EQ(d.Graph().verticals[0].axisOwner, 0);
-    c.BitBtn7Click();
+    QTest::mouseClick(c.BitBtn7, Qt::LeftButton);
     EXPECT_EQ(d.Graph().verticals.Length(), 0);
     EXPECT_EQ(d.form.CurrentScalar, -1);
     EXPECT_FALSE(c.BitBtn7->isEnabled());
@@ -216,7 +215,7 @@ TEST(NormalCard, PlusAddsVariablesWithColoursStylesAndOwnAxesAndMinusRemoves)
     // The eleventh variable gets colour 0 again.
     for (int round = 0; round < 4; ++round) {
         Dialog::PickOnOpen({0, 1, 2});
-        c.BitBtn6Click();
+        QTest::mouseClick(c.BitBtn6, Qt::LeftButton);
         for (int i = d.Graph().verticals.Length() - 3; i < d.Graph().verticals.Length(); ++i)
             d.Graph().verticals[i].variable = 100 + i; // listed no more: offered again
     }
@@ -234,21 +233,20 @@ TEST(NormalCard, LineAndMarkerRuleAndLabelControls)
     host.store = store.get();
     host.names = QStringList {"A", "B"};
     Dialog d(host);
-    d.form.BitBtn1Click();
+    QTest::mouseClick(d.form.BitBtn1, Qt::LeftButton);
     TNormalCard& c = *d.card;
     EXPECT_TRUE(c.RadioButton5->Checked());
     EXPECT_FALSE(c.RadioButton4->isEnabled());
     EXPECT_FALSE(c.RadioButton6->isEnabled());
     Dialog::PickOnOpen({1});
-    c.BitBtn6Click();
+    QTest::mouseClick(c.BitBtn6, Qt::LeftButton);
     ASSERT_EQ(d.Graph().verticals.Length(), 1);
     EXPECT_EQ(d.Graph().verticals[0].selectionCount, 0);
     EXPECT_FALSE(c.BitBtn10->isEnabled());
     EXPECT_TRUE(c.Label2->isVisibleTo(&c));
     EXPECT_EQ(c.ComboBox3->currentIndex(), 2);
     EXPECT_FALSE(c.Edit1->isVisibleTo(&c));
-    c.ComboBox3->setCurrentIndex(1);
-    c.ComboBox3Click();
+    testing::ChooseEntry(c.ComboBox3, 1);
     EXPECT_TRUE(c.Edit1->isVisibleTo(&c));
     c.Edit1->setText("abc");
 
@@ -296,10 +294,10 @@ TEST(NormalCard, SelectionOpensTheEditorOnTheCurrentVariable)
         EXPECT_EQ(ModalDialog<TForm4>()->HorizontalBit, 2);
         EXPECT_EQ(ModalDialog<TForm4>()->windowTitle(), "selection of (t)");
         ModalDialog<TForm4>()->ListBox3->item(0)->setSelected(true);
-        ModalDialog<TForm4>()->SpeedButton1Click();
-        ModalDialog<TForm4>()->Button1Click();
+        QTest::mouseClick(ModalDialog<TForm4>()->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(ModalDialog<TForm4>()->Button1, Qt::LeftButton);
     });
-    c.BitBtn10Click();
+    QTest::mouseClick(c.BitBtn10, Qt::LeftButton);
     EXPECT_EQ(d.Graph().verticals[0].selectionCount, before - 1);
 }
 
@@ -315,7 +313,7 @@ TEST(NormalCard, OkAfterAnEditChangesTheBuiltPage)
         testing::ClickLine(c.ListBox1, 2);
         EXPECT_EQ(d.form.CurrentScalar, 2);
         c.LabeledEdit4->SetText("3");
-        d.form.Button1Click();
+        QTest::mouseClick(d.form.Button1, Qt::LeftButton);
     }
     EXPECT_EQ(ex.host.frames[0].graph.verticals[2].factor, 3.0);
     EXPECT_TRUE(ex.host.redraw);

@@ -2,6 +2,7 @@
 #include "dialogs/ui/TForm4.h"
 #include "dialogs/ui/TThreeStateCheckBox.h"
 #include "support/DialogLayout.h"
+#include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/dialogs/DialogTestStores.h"
 
@@ -102,7 +103,7 @@ TEST(SelectionEditor, OneGridListsValuesAndInsertsInAscendingPlaceRefusingDuplic
     for (int row : {0, 2, 3})
         ed.form->ListBox1->item(row)->setSelected(true);
     EXPECT_TRUE(ed.form->SpeedButton2->isEnabled());
-    ed.form->SpeedButton2Click();
+    QTest::mouseClick(ed.form->SpeedButton2, Qt::LeftButton);
     EXPECT_EQ(ed.Rows(), (QStringList {"0", "0.25", "0.5", "0.75", "1"}));
     EXPECT_TRUE(ed.ui.Texts().isEmpty());
     EXPECT_EQ(ed.form->SelectionList[2].param.index, 1);
@@ -110,7 +111,7 @@ TEST(SelectionEditor, OneGridListsValuesAndInsertsInAscendingPlaceRefusingDuplic
 
     ed.form->ListBox1->clearSelection();
     ed.form->ListBox1->item(0)->setSelected(true);
-    ed.form->SpeedButton2Click();
+    QTest::mouseClick(ed.form->SpeedButton2, Qt::LeftButton);
     EXPECT_EQ(
         ed.ui.Texts(), QStringList {"Some selected values already exist in the Selection List.\nThey were ignored."});
     EXPECT_EQ(ed.Rows().size(), 5);
@@ -130,11 +131,11 @@ TEST(SelectionEditor, TwoGridsAppendPairsAndRefuseTheSamePair)
         EXPECT_FALSE(ed.form->SpeedButton2->isEnabled() && ed.form->ListBox2->selectedItems().isEmpty());
         ed.form->ListBox2->setCurrentRow(b);
         EXPECT_TRUE(ed.form->SpeedButton2->isEnabled());
-        ed.form->SpeedButton2Click();
+        QTest::mouseClick(ed.form->SpeedButton2, Qt::LeftButton);
     }
     EXPECT_EQ(ed.Rows(), (QStringList {"(2,5)", "(0,6)"}));
     EXPECT_EQ(ed.form->SelectionList[0].param.value[0], -1.0);
-    ed.form->SpeedButton2Click(); // (0,6) again
+    QTest::mouseClick(ed.form->SpeedButton2, Qt::LeftButton); // (0,6) again
     EXPECT_EQ(ed.ui.Texts(), QStringList {"Selected value already exists in the Selection List.\nThat was ignored."});
     EXPECT_EQ(ed.Rows().size(), 2);
 }
@@ -146,14 +147,14 @@ TEST(SelectionEditor, RemoveOkAndCancel)
         ASSERT_TRUE(ed.form->FormShow());
         ed.Highlight({0, 2});
         EXPECT_TRUE(ed.form->SpeedButton1->isEnabled());
-        ed.form->SpeedButton1Click();
+        QTest::mouseClick(ed.form->SpeedButton1, Qt::LeftButton);
         EXPECT_EQ(ed.Rows(), (QStringList {"1", "3"}));
         EXPECT_TRUE(ed.form->Highlighted.empty());
         EXPECT_FALSE(ed.form->SpeedButton1->isEnabled());
         if (ok)
-            ed.form->Button1Click();
+            QTest::mouseClick(ed.form->Button1, Qt::LeftButton);
         else
-            ed.form->Button2Click();
+            QTest::mouseClick(ed.form->Button2, Qt::LeftButton);
         EXPECT_EQ(ed.Entry().selectionCount, ok ? 2 : 4);
         ASSERT_EQ(ed.Entry().selections.Length(), ok ? 2 : 4);
         EXPECT_EQ(ed.Entry().selections[1].param.value[1], ok ? 3.0 : 1.0);
@@ -161,8 +162,8 @@ TEST(SelectionEditor, RemoveOkAndCancel)
     Editor empty(StoreTX({0, 1}), {Sel(-1, 0, -1)});
     ASSERT_TRUE(empty.form->FormShow());
     empty.Highlight({0});
-    empty.form->SpeedButton1Click();
-    empty.form->Button1Click();
+    QTest::mouseClick(empty.form->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(empty.form->Button1, Qt::LeftButton);
     EXPECT_EQ(empty.Entry().selectionCount, 0);
     EXPECT_EQ(empty.Entry().selections.Length(), 0);
 }
@@ -195,7 +196,9 @@ TEST(SelectionEditor, ElementPictureKeepsFoundElementsAndPicksByClicking)
 
     const RCoord& c = *ed.form->Coord;
     EXPECT_EQ(c.margin, 0.06);
-    const auto clickAt = [&](double x, double y) { ed.form->PaintBox1MouseUp(c.calcPX(x), c.calcPY(y)); };
+    const auto clickAt = [&](double x, double y) {
+        QTest::mouseClick(ed.form->PaintBox1, Qt::LeftButton, {}, QPoint(c.calcPX(x), c.calcPY(y)));
+    };
     clickAt(0.5, 0.5); // the first triangle
     clickAt(3, 0.5); // listed already: nothing
     EXPECT_EQ(ed.form->Picked, std::vector<int> {0});
@@ -218,7 +221,7 @@ TEST(SelectionEditor, ElementPictureKeepsFoundElementsAndPicksByClicking)
     EXPECT_TRUE(lime);
     EXPECT_TRUE(ed.form->SpeedButton3->isEnabled());
 
-    ed.form->SpeedButton3Click();
+    QTest::mouseClick(ed.form->SpeedButton3, Qt::LeftButton);
     EXPECT_TRUE(ed.form->Picked.empty());
     EXPECT_FALSE(ed.form->SpeedButton3->isEnabled());
     EXPECT_EQ(ed.Rows(), (QStringList {"(3.5,1)", "(0.666667,0.666667)"}));
@@ -231,9 +234,9 @@ TEST(SelectionEditor, ElementPictureKeepsFoundElementsAndPicksByClicking)
     image = ed.form->PaintBox1->grab().toImage();
     EXPECT_EQ(image.pixelColor(c.calcPX(0.6), c.calcPY(0.4)), QColor(Qt::red));
 
-    ed.form->SpeedButton1Click(); // remove the highlighted element
+    QTest::mouseClick(ed.form->SpeedButton1, Qt::LeftButton); // remove the highlighted element
     EXPECT_EQ(ed.form->PointState, (std::vector<int> {0, 2, 0}));
-    ed.form->Button1Click();
+    QTest::mouseClick(ed.form->Button1, Qt::LeftButton);
     ASSERT_EQ(ed.Entry().selectionCount, 1);
     EXPECT_EQ(ed.Entry().selections[0].param.index, 1);
 }
@@ -252,18 +255,18 @@ TEST(SelectionEditor, CoupledGridPictureMarksStoredPointsAndAddsPicks)
     EXPECT_EQ(ed.form->PointState[4], 2);
 
     const RCoord& c = *ed.form->Coord;
-    ed.form->PaintBox1MouseUp(c.calcPX(2) + 1, c.calcPY(0) - 1);
-    ed.form->PaintBox1MouseUp(c.calcPX(6), c.calcPY(1) + 3); // three pixels away: nothing
-    ed.form->PaintBox1MouseUp(c.calcPX(4), c.calcPY(2)); // listed: nothing
+    QTest::mouseClick(ed.form->PaintBox1, Qt::LeftButton, {}, QPoint(c.calcPX(2) + 1, c.calcPY(0) - 1));
+    QTest::mouseClick(
+        ed.form->PaintBox1, Qt::LeftButton, {}, QPoint(c.calcPX(6), c.calcPY(1) + 3)); // three pixels away: nothing
+    QTest::mouseClick(ed.form->PaintBox1, Qt::LeftButton, {}, QPoint(c.calcPX(4), c.calcPY(2))); // listed: nothing
     EXPECT_EQ(ed.form->Picked, std::vector<int> {1});
-    ed.form->SpeedButton3Click();
+    QTest::mouseClick(ed.form->SpeedButton3, Qt::LeftButton);
     EXPECT_EQ(ed.Rows(), (QStringList {"(4,2)", "(5,5)", "(2,0)"}));
     EXPECT_EQ(ed.form->PointState[1], 2);
 
     // Zoom keeps states; the canvas doubles.
     const int width = c.width;
-    ed.form->ComboBox4->setCurrentIndex(1);
-    ed.form->ComboBox4Click();
+    testing::ChooseEntry(ed.form->ComboBox4, 1);
     EXPECT_EQ(ed.form->Coord->width, 2 * width);
     EXPECT_EQ(ed.form->PaintBox1->width(), 2 * width);
     EXPECT_EQ(ed.form->PointState[1], 2);
@@ -281,7 +284,11 @@ TEST(SelectionEditor, EachKindOfCandidatesShowsWholeAndThePictureFillsItsBox)
         bool picture;
     };
     const Case cases[] = {
-        {"one grid", [] { return StoreTX({0, 0.5, 1}); }, false},
+        {"one grid",
+            [] {
+                return StoreTX({0, 0.5, 1});
+            },
+            false},
         {"two grids", [] { return StoreTXY(); }, false},
         {"coupled grid", [&] { return StoreCoupled(kPoints, triangles); }, true},
         {"elements", [&] { return StoreElements(kPoints, triangles); }, true},
@@ -312,8 +319,7 @@ TEST(SelectionEditor, MixedAndInheritedColourWithOverrideRemoval)
     ed.Highlight({0, 1});
     EXPECT_EQ(ed.form->ColorBox1->ItemIndex(), -1);
     EXPECT_TRUE(ed.form->Label6->isVisibleTo(ed.form.get()));
-    ed.form->ColorBox1->SetItemIndex(5);
-    ed.form->ColorBox1Click();
+    testing::ChooseEntry(ed.form->ColorBox1, 5);
     EXPECT_EQ(ed.form->SelectionList[0].format.color, 5);
     EXPECT_EQ(ed.form->SelectionList[1].format.color, 5);
 
@@ -377,8 +383,7 @@ TEST(SelectionEditor, LineAndMarkerBoxes)
     EXPECT_EQ(ed.form->SelectionList[1].format.marker, 0);
 
     // A list choice applies to the highlighted rows.
-    ed.form->ComboBox2->SetItemIndex(6);
-    ed.form->ComboBox2Click();
+    testing::ChooseEntry(ed.form->ComboBox2, 6);
     EXPECT_EQ(ed.form->SelectionList[0].format.marker, 6);
     EXPECT_EQ(ed.form->SelectionList[1].format.marker, 6);
 }
@@ -428,8 +433,7 @@ TEST(SelectionEditor, MarkerIntervalLabelPositionAndLabelEdits)
     ed.form->LabeledEdit2->SetText("[various]");
     EXPECT_EQ(ed.form->SelectionList[0].format.label, "curve");
 
-    ed.form->ComboBox3->setCurrentIndex(0);
-    ed.form->ComboBox3Click();
+    testing::ChooseEntry(ed.form->ComboBox3, 0);
     EXPECT_EQ(ed.form->SelectionList[1].format.labelMode, 0);
     EXPECT_FALSE(ed.form->Edit1->isVisibleTo(ed.form.get()));
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +48,7 @@ protected:
         for (int i : frames)
             dialog.ListBox1->item(i)->setSelected(true);
         dialog.CheckBox1->setChecked(openEditor);
-        dialog.Button1Click();
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
         // The dialog closes itself after every "OK".
         EXPECT_FALSE(dialog.isVisible());
     }

@@ -1,5 +1,7 @@
 #pragma once
 // Real mouse clicks on list lines and their check marks, at the places a user would click.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QListWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -33,6 +35,19 @@ inline void ClickLine(QListWidget* list, int row, Qt::KeyboardModifiers modifier
 inline void ClickCheckMark(QListWidget* list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CheckMarkPoint(list, row));
+}
+
+// Opens a drop-down list and clicks entry `index` in it, as a user chooses an entry.
+inline void ChooseEntry(QComboBox* box, int index)
+{
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    const QModelIndex entry = view->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    view->scrollTo(entry);
+    // The middle of the entry's visible part: an entry can be wider than a narrow list.
+    const QPoint at = view->visualRect(entry).intersected(view->viewport()->rect()).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace korva::testing
