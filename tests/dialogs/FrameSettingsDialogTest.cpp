@@ -1,6 +1,7 @@
 // "Frame Settings": the frame list and its buttons, the kind radios with their block
 // defaults, the hand-back on "OK" and "Cancel" leaving the document as it was, on the data of
 // the bundled examples.
+#include "FrameSettingsDialogRig.h"
 #include "app/DocumentFile.h"
 #include "dialogs/FrameSettingRules.h"
 #include "dialogs/ui/ContourCard.h"
@@ -11,9 +12,9 @@
 #include "dialogs/ui/TForm2.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
-#include "support/ImportedExample.h"
 #include "support/DialogLayout.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ImportedExample.h"
 #include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 
@@ -33,64 +34,8 @@
 namespace korva {
 namespace {
 
-// A bundled example document with its data imported.
-struct Example : ImportedExample {
-    explicit Example(const char* name)
-        : ImportedExample(name)
-    {
-        host.redraw = true; // the dialog clears it when it opens
-    }
-
-    // The document's lines as a save would write them, with the host's frame settings.
-    QStringList SavedLines()
-    {
-        KorvaDocument copy = document;
-        copy.FrameSetting = host.frames;
-        QStringList lines;
-        QString problem;
-        EXPECT_TRUE(WriteDocumentLines(copy, QStringLiteral("/tmp/x.Korva"), 1000500, lines, &problem))
-            << problem.toStdString();
-        return lines;
-    }
-};
-
-class FrameSettingsDialog {
-public:
-    explicit FrameSettingsDialog(TKorvaHost& host)
-        : form(nullptr, host)
-    {
-        Form2 = &form;
-        form.show();
-    }
-    ~FrameSettingsDialog() { Form2 = nullptr; }
-
-    QStringList Lines() const
-    {
-        QStringList lines;
-        for (int i = 0; i < form.CheckListBox1->Count(); ++i)
-            lines << form.CheckListBox1->LineText(i) + (form.CheckListBox1->Checked(i) ? " [x]" : " [ ]");
-        return lines;
-    }
-    // Which of Delete, Copy, up and down are enabled, as "DCud" with '-' for disabled.
-    QString ListButtons() const
-    {
-        QString s;
-        s += form.BitBtn2->isEnabled() ? 'D' : '-';
-        s += form.BitBtn9->isEnabled() ? 'C' : '-';
-        s += form.BitBtn3->isEnabled() ? 'u' : '-';
-        s += form.BitBtn4->isEnabled() ? 'd' : '-';
-        return s;
-    }
-    void ClickLine(int line) { testing::ClickLine(form.CheckListBox1, line); }
-    void ClickMark(int line) { testing::ClickCheckMark(form.CheckListBox1, line); }
-    void TypeTitle(const QString& title)
-    {
-        form.LabeledEdit1->clear();
-        QTest::keyClicks(form.LabeledEdit1, title);
-    }
-
-    TForm2 form;
-};
+using Example = test::FrameSettingsExample;
+using test::FrameSettingsDialog;
 
 TEST(FrameSettingsDialog, OpensOnAWorkingCopyOfTheDocumentsFrames)
 {
@@ -137,19 +82,19 @@ TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder
         {"normal.Korva",
             [](TForm2& form) {
                 auto* c = static_cast<TNormalCard*>(form.NormalCard());
-                return std::vector<QWidget*> {c->RadioButton4, c->RadioButton5, c->RadioButton6, c->CheckBox3,
-                    c->Edit3, c->Edit4, c->LabeledEdit2, c->LabeledEdit3, c->BitBtn5, c->ListBox1, c->BitBtn6,
-                    c->BitBtn7, c->BitBtn8, c->BitBtn10, c->LabeledEdit4, c->LabeledEdit5, c->LabeledEdit18,
-                    c->ColorBox1, c->CheckBox1, c->ComboBox1, c->CheckBox2, c->ComboBox2, c->ComboBox3, c->Edit1};
+                return std::vector<QWidget*> {c->RadioButton4, c->RadioButton5, c->RadioButton6, c->CheckBox3, c->Edit3,
+                    c->Edit4, c->LabeledEdit2, c->LabeledEdit3, c->BitBtn5, c->ListBox1, c->BitBtn6, c->BitBtn7,
+                    c->BitBtn8, c->BitBtn10, c->LabeledEdit4, c->LabeledEdit5, c->LabeledEdit18, c->ColorBox1,
+                    c->CheckBox1, c->ComboBox1, c->CheckBox2, c->ComboBox2, c->ComboBox3, c->Edit1};
             }},
         {"parametric.Korva",
             [](TForm2& form) {
                 auto* c = static_cast<TParametricCard*>(form.ParametricCard());
                 return std::vector<QWidget*> {c->RadioButton7, c->RadioButton8, c->CheckBox12, c->Edit5, c->Edit6,
-                    c->SpeedButton6, c->SpeedButton7, c->ComboBox8, c->SpeedButton4, c->SpeedButton5,
-                    c->LabeledEdit17, c->ComboBox9, c->ComboBox14, c->LabeledEdit13, c->LabeledEdit14,
-                    c->ComboBox10, c->ComboBox15, c->LabeledEdit15, c->LabeledEdit16, c->ColorBox2, c->CheckBox9,
-                    c->ComboBox11, c->CheckBox10, c->ComboBox12, c->LabeledEdit19, c->ComboBox13, c->Edit2};
+                    c->SpeedButton6, c->SpeedButton7, c->ComboBox8, c->SpeedButton4, c->SpeedButton5, c->LabeledEdit17,
+                    c->ComboBox9, c->ComboBox14, c->LabeledEdit13, c->LabeledEdit14, c->ComboBox10, c->ComboBox15,
+                    c->LabeledEdit15, c->LabeledEdit16, c->ColorBox2, c->CheckBox9, c->ComboBox11, c->CheckBox10,
+                    c->ComboBox12, c->LabeledEdit19, c->ComboBox13, c->Edit2};
             }},
         {"contour-grid.Korva",
             [](TForm2& form) {
@@ -183,10 +128,10 @@ TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder
         // buttons is one stop (the arrow keys move within it).
         std::vector<QWidget*> reachable;
         for (QWidget* w : order) {
-            const bool groupReached = qobject_cast<QRadioButton*>(w)
-                && std::any_of(reachable.begin(), reachable.end(), [w](QWidget* r) {
-                       return qobject_cast<QRadioButton*>(r) && r->parentWidget() == w->parentWidget();
-                   });
+            const bool groupReached
+                = qobject_cast<QRadioButton*>(w) && std::any_of(reachable.begin(), reachable.end(), [w](QWidget* r) {
+                      return qobject_cast<QRadioButton*>(r) && r->parentWidget() == w->parentWidget();
+                  });
             if (w->isVisibleTo(&form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !groupReached)
                 reachable.push_back(w);
         }
@@ -195,7 +140,9 @@ TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder
         const auto names = [&order](const std::vector<QWidget*>& widgets) {
             QStringList list;
             for (QWidget* w : widgets)
-                list << QStringLiteral("%1#%2").arg(testing::ControlName(w)).arg(std::find(order.begin(), order.end(), w) - order.begin());
+                list << QStringLiteral("%1#%2")
+                            .arg(testing::ControlName(w))
+                            .arg(std::find(order.begin(), order.end(), w) - order.begin());
             return list.join(u' ').toStdString();
         };
         EXPECT_EQ(names(testing::TabOrderOf(walk, order)), names(reachable));
@@ -342,37 +289,6 @@ TEST(FrameSettingsDialog, OkHandsBackMarksModifiedAndAsksForARebuild)
     EXPECT_FALSE(example.host.frames.SharesWith(example.document.FrameSetting));
     EXPECT_EQ(example.host.frames[0].title, QStringLiteral("Normal plot: three variables over x"));
     EXPECT_EQ(example.host.frames[0].graph.verticals.Length(), 3);
-}
-
-// Every line's mark reaches its frame's plot flag, whichever line is current when it is clicked.
-TEST(FrameSettingsDialog, EveryLinesMarkReachesItsFrameOnOk)
-{
-    Example example("normal.Korva");
-    {
-        FrameSettingsDialog dialog(example.host);
-        TForm2& form = dialog.form;
-        form.BitBtn1->click();
-        form.BitBtn1->click();
-        dialog.TypeTitle(QStringLiteral("third"));
-        ASSERT_EQ(form.CurrentFrame, 2);
-        dialog.ClickMark(0); // not the current line
-        dialog.ClickMark(1);
-        dialog.ClickMark(1); // ticked again
-        EXPECT_EQ(dialog.Lines(),
-            QStringList({"Frame1 : Normal plot: three variables over x [ ]", "Frame2 :  [x]", "Frame3 : third [x]"}));
-        // The frame left keeps its edits; the clicked line is the current one.
-        EXPECT_EQ(form.WorkingFrameSetting[2].title, QStringLiteral("third"));
-        EXPECT_EQ(form.CurrentFrame, form.CheckListBox1->ItemIndex());
-        form.CheckListBox1->setFocus();
-        QTest::keyClick(form.CheckListBox1, Qt::Key_Down);
-        QTest::keyClick(form.CheckListBox1, Qt::Key_Space); // the keyboard's way: clears frame 3
-        form.Button1->click();
-    }
-    ASSERT_EQ(example.host.frames.Length(), 3);
-    EXPECT_FALSE(example.host.frames[0].plot);
-    EXPECT_TRUE(example.host.frames[1].plot);
-    EXPECT_FALSE(example.host.frames[2].plot);
-    EXPECT_EQ(example.host.frames[2].title, QStringLiteral("third"));
 }
 
 TEST(FrameSettingsDialog, CancelLeavesTheDocumentAsItWas)
