@@ -1,5 +1,6 @@
 // Documents, locks, settings and windows that once made the program go wrong, one test per fault,
 // each named after its input.
+#include "DialogTextFit.h"
 #include "DocumentCommandsRig.h"
 #include "DocumentFileTestSupport.h"
 #include "LockTestSupport.h"
@@ -7,9 +8,13 @@
 #include "app/DocumentFile.h"
 #include "app/RMutex.h"
 #include "app/StartupSettings.h"
+#include "dialogs/ui/TForm3.h"
+#include "output/ui/TForm19.h"
 #include "platform/Registry.h"
 #include "plots/PreferenceDefaults.h"
+#include "support/ImportedExample.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScriptedUiServices.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +269,30 @@ TEST(Regression, OneMegabyteFaceNameInTheSettings)
     EXPECT_EQ(tables.PlotFont[0].psFont, QString(kMaxFontNameLength - 1, u'a'));
     EXPECT_EQ(tables.PlotFont[1].faceName, "Tahoma");
     EXPECT_EQ(tables.PlotFont[1].psFont, QString(kMaxFontNameLength, u'p'));
+}
+
+// "Select variable(s)", and Preference showing the bundled faces: the title and the face names were cut.
+TEST(Regression, SelectVariablesTitleAndBundledFaceNamesInPreference)
+{
+    QTemporaryDir dir;
+    ScopedEnvironmentVariable configHome {"XDG_CONFIG_HOME", dir.path().toLocal8Bit()};
+    ScriptedUiServices ui;
+    ImportedExample normal("normal.Korva");
+    normal.host.selected
+        = {SSelectedScalar {QStringLiteral("Temperature"), 0}, SSelectedScalar {QStringLiteral("Growth"), 1}};
+    const auto modal = &ModalOpener;
+    const FitCase cases[] = {
+        {"Select variable(s)", modal([&] { ShowVariablePicker(nullptr, normal.host); })},
+        {"Preference", modal([&] {
+             // Face names of the bundled font families, as a user picks them.
+             const char* faces[4] = {"DejaVu Sans Mono", "Liberation Serif", "IPAPMincho", "IPAGothic"};
+             for (int k = 0; k < 4; ++k)
+                 normal.host.tables.PlotFont[k].faceName = QString::fromLatin1(faces[k]);
+             ShowPreferenceDialog(nullptr, normal.host);
+         })},
+    };
+    for (const FitCase& c : cases)
+        CheckFitCase(c);
 }
 
 } // namespace

@@ -12,9 +12,9 @@
 #include "dialogs/ui/TForm2.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/ui/DialogControls.h"
+#include "support/ImportedExample.h"
 #include "support/DialogLayout.h"
 #include "support/FakeKorvaHost.h"
-#include "support/ImportedExample.h"
 #include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 
@@ -82,19 +82,19 @@ TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder
         {"normal.Korva",
             [](TForm2& form) {
                 auto* c = static_cast<TNormalCard*>(form.NormalCard());
-                return std::vector<QWidget*> {c->RadioButton4, c->RadioButton5, c->RadioButton6, c->CheckBox3, c->Edit3,
-                    c->Edit4, c->LabeledEdit2, c->LabeledEdit3, c->BitBtn5, c->ListBox1, c->BitBtn6, c->BitBtn7,
-                    c->BitBtn8, c->BitBtn10, c->LabeledEdit4, c->LabeledEdit5, c->LabeledEdit18, c->ColorBox1,
-                    c->CheckBox1, c->ComboBox1, c->CheckBox2, c->ComboBox2, c->ComboBox3, c->Edit1};
+                return std::vector<QWidget*> {c->RadioButton4, c->RadioButton5, c->RadioButton6, c->CheckBox3,
+                    c->Edit3, c->Edit4, c->LabeledEdit2, c->LabeledEdit3, c->BitBtn5, c->ListBox1, c->BitBtn6,
+                    c->BitBtn7, c->BitBtn8, c->BitBtn10, c->LabeledEdit4, c->LabeledEdit5, c->LabeledEdit18,
+                    c->ColorBox1, c->CheckBox1, c->ComboBox1, c->CheckBox2, c->ComboBox2, c->ComboBox3, c->Edit1};
             }},
         {"parametric.Korva",
             [](TForm2& form) {
                 auto* c = static_cast<TParametricCard*>(form.ParametricCard());
                 return std::vector<QWidget*> {c->RadioButton7, c->RadioButton8, c->CheckBox12, c->Edit5, c->Edit6,
-                    c->SpeedButton6, c->SpeedButton7, c->ComboBox8, c->SpeedButton4, c->SpeedButton5, c->LabeledEdit17,
-                    c->ComboBox9, c->ComboBox14, c->LabeledEdit13, c->LabeledEdit14, c->ComboBox10, c->ComboBox15,
-                    c->LabeledEdit15, c->LabeledEdit16, c->ColorBox2, c->CheckBox9, c->ComboBox11, c->CheckBox10,
-                    c->ComboBox12, c->LabeledEdit19, c->ComboBox13, c->Edit2};
+                    c->SpeedButton6, c->SpeedButton7, c->ComboBox8, c->SpeedButton4, c->SpeedButton5,
+                    c->LabeledEdit17, c->ComboBox9, c->ComboBox14, c->LabeledEdit13, c->LabeledEdit14,
+                    c->ComboBox10, c->ComboBox15, c->LabeledEdit15, c->LabeledEdit16, c->ColorBox2, c->CheckBox9,
+                    c->ComboBox11, c->CheckBox10, c->ComboBox12, c->LabeledEdit19, c->ComboBox13, c->Edit2};
             }},
         {"contour-grid.Korva",
             [](TForm2& form) {
@@ -128,10 +128,10 @@ TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder
         // buttons is one stop (the arrow keys move within it).
         std::vector<QWidget*> reachable;
         for (QWidget* w : order) {
-            const bool groupReached
-                = qobject_cast<QRadioButton*>(w) && std::any_of(reachable.begin(), reachable.end(), [w](QWidget* r) {
-                      return qobject_cast<QRadioButton*>(r) && r->parentWidget() == w->parentWidget();
-                  });
+            const bool groupReached = qobject_cast<QRadioButton*>(w)
+                && std::any_of(reachable.begin(), reachable.end(), [w](QWidget* r) {
+                       return qobject_cast<QRadioButton*>(r) && r->parentWidget() == w->parentWidget();
+                   });
             if (w->isVisibleTo(&form) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !groupReached)
                 reachable.push_back(w);
         }
@@ -140,9 +140,7 @@ TEST(FrameSettingsDialog, EachCardShowsItsControlsWholeAndTabsThroughThemInOrder
         const auto names = [&order](const std::vector<QWidget*>& widgets) {
             QStringList list;
             for (QWidget* w : widgets)
-                list << QStringLiteral("%1#%2")
-                            .arg(testing::ControlName(w))
-                            .arg(std::find(order.begin(), order.end(), w) - order.begin());
+                list << QStringLiteral("%1#%2").arg(testing::ControlName(w)).arg(std::find(order.begin(), order.end(), w) - order.begin());
             return list.join(u' ').toStdString();
         };
         EXPECT_EQ(names(testing::TabOrderOf(walk, order)), names(reachable));

@@ -11,10 +11,7 @@
 #include "support/ScriptedUiServices.h"
 #include "support/UrlRecorder.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
-#include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QNetworkProxy>
@@ -23,6 +20,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
