@@ -149,23 +149,19 @@ TEST(Regression, SameDocumentThroughASymlinkOrUnderATurkishLocale)
     EXPECT_TRUE(name.endsWith(u"/VERI/DIZIN.KORVA")) << name.toStdString();
 }
 
-// A lock folder of mode 0777, which another user could have planted: the refusal said "already opened".
+// A lock folder others can write (mode 0777): the document was refused as "already opened", the folder unnamed.
 TEST(Regression, WorldWritableLockFolder)
 {
     DocumentCommandsRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& dir = rig.dir;
-    auto& ui = rig.ui;
-    auto& window = rig.window;
-    const QString& dataFile = rig.dataFile;
-    const QString path = rig.WriteDocument("Run.Korva", dataFile, "$1D");
+    const QString path = rig.WriteDocument("Run.Korva", rig.dataFile, "$1D");
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     const QByteArray tmp = qgetenv("TMPDIR");
     const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
-    const QString folder = dir.path() + QStringLiteral("/korva-%1").arg(::geteuid());
+    qputenv("TMPDIR", QFile::encodeName(rig.dir.path()));
+    const QString folder = rig.dir.path() + QStringLiteral("/korva-%1").arg(::geteuid());
     ASSERT_TRUE(QDir().mkpath(folder));
     ::chmod(QFile::encodeName(folder).constData(), 0777);
     rig.OpenThroughMenu(path);
@@ -175,11 +171,11 @@ TEST(Regression, WorldWritableLockFolder)
         qputenv("TMPDIR", tmp);
     else
         qunsetenv("TMPDIR");
-    ASSERT_EQ(ui.Texts().size(), 1);
-    EXPECT_TRUE(ui.Texts()[0].startsWith("Documents cannot be locked")) << ui.Texts()[0].toStdString();
-    EXPECT_TRUE(ui.Texts()[0].contains(folder));
-    EXPECT_TRUE(window.calls.isEmpty());
-    EXPECT_FALSE(window.mutex.Holding());
+    ASSERT_EQ(rig.ui.Texts().size(), 1);
+    EXPECT_TRUE(rig.ui.Texts()[0].startsWith("Documents cannot be locked")) << rig.ui.Texts()[0].toStdString();
+    EXPECT_TRUE(rig.ui.Texts()[0].contains(folder));
+    EXPECT_TRUE(rig.window.calls.isEmpty());
+    EXPECT_FALSE(rig.window.mutex.Holding());
 }
 
 // Opening a document whose data file is missing: the old document's pages stayed and could be exported.
@@ -187,7 +183,6 @@ TEST(Regression, OpeningADocumentWhoseDataFileIsMissing)
 {
     MainWindowDocumentsRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& ui = rig.ui;
     const QString first = rig.WriteDocument("First.Korva", rig.WriteData("data.txt", "0 1 2\n1 3 4\n"));
     struct Case {
         const char* name;
@@ -207,7 +202,7 @@ TEST(Regression, OpeningADocumentWhoseDataFileIsMissing)
         SCOPED_TRACE(c.name);
         TKorvaMain main;
         main.FormShow(QSize(1920, 1080));
-        ui.AnswerFile(first);
+        rig.ui.AnswerFile(first);
         main.Open1->trigger();
         rig.WaitUntilIdle(main);
         main.RefreshMenuStates();
@@ -224,14 +219,14 @@ TEST(Regression, OpeningADocumentWhoseDataFileIsMissing)
             EXPECT_FALSE(main.Export1->menuAction()->isEnabled());
             return c.dataLoaderAsksForPages;
         };
-        ui.ClearShown();
-        ui.AnswerFile(c.document);
+        rig.ui.ClearShown();
+        rig.ui.AnswerFile(c.document);
         if (!c.dataLoaderOpens)
-            ui.Answer(TModalResult::OK); // the import's error
+            rig.ui.Answer(TModalResult::OK); // the import's error
         main.Open1->trigger();
         rig.WaitUntilIdle(main);
         EXPECT_EQ(opened, c.dataLoaderOpens ? 1 : 0);
-        EXPECT_FALSE(ui.Texts().isEmpty());
+        EXPECT_FALSE(rig.ui.Texts().isEmpty());
         EXPECT_EQ(main.windowTitle(), TDocumentCommands::CaptionOf(c.document));
         EXPECT_TRUE(main.PageList.empty());
         EXPECT_EQ(main.PageControl1->count(), 0);

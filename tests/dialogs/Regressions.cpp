@@ -55,25 +55,23 @@ TEST(Regression, TickingTheMarkOfAFrameThatIsNotTheCurrentLine)
 TEST(Regression, ClickingTheChosenVariableAgainInData)
 {
     DataViewDialogRig rig;
-    auto& host = rig.host;
-    auto& form = rig.form;
     auto store = testing::ImportExample(QStringLiteral("contour-grid"));
-    host.names = {QStringLiteral("Pressure")};
+    rig.host.names = {QStringLiteral("Pressure")};
     rig.Open(store.get());
-    form->LabeledEdit1->SetText(QStringLiteral("p"));
+    rig.form->LabeledEdit1->SetText(QStringLiteral("p"));
     rig.Choose(1);
-    EXPECT_EQ(form->LabeledEdit1->Text(), QStringLiteral("V2"));
-    form->LabeledEdit1->SetText(QStringLiteral("typed, then dropped"));
+    EXPECT_EQ(rig.form->LabeledEdit1->Text(), QStringLiteral("V2"));
+    rig.form->LabeledEdit1->SetText(QStringLiteral("typed, then dropped"));
     rig.Choose(1); // the same line again puts the stored name back
-    EXPECT_EQ(form->LabeledEdit1->Text(), QStringLiteral("V2"));
+    EXPECT_EQ(rig.form->LabeledEdit1->Text(), QStringLiteral("V2"));
     rig.Choose(2);
-    form->LabeledEdit1->SetText(QString());
-    form->Button1->click();
-    EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(host.names, (QStringList {"p", "V2", ""}));
-    EXPECT_TRUE(host.modified);
-    EXPECT_EQ(host.status, QStringLiteral("Changed"));
-    EXPECT_TRUE(host.redraw);
+    rig.form->LabeledEdit1->SetText(QString());
+    rig.form->Button1->click();
+    EXPECT_EQ(rig.form->result(), QDialog::Accepted);
+    EXPECT_EQ(rig.host.names, (QStringList {"p", "V2", ""}));
+    EXPECT_TRUE(rig.host.modified);
+    EXPECT_EQ(rig.host.status, QStringLiteral("Changed"));
+    EXPECT_TRUE(rig.host.redraw);
 }
 
 } // namespace

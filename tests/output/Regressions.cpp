@@ -290,9 +290,6 @@ TEST(Regression, PrintWithoutAPrinterOrToAFileThatCannotBeWritten)
 {
     PrintDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& ui = rig.ui;
-    auto& host = rig.host;
-    auto& dir = rig.dir;
     const struct {
         const char* what;
         QString file; // empty: none chosen
@@ -300,28 +297,29 @@ TEST(Regression, PrintWithoutAPrinterOrToAFileThatCannotBeWritten)
     } cases[] = {
         {"no printer and no file chosen", QString(),
             "Print error: no printer is chosen. Choose a printer, or a file to print to, in File > Page Setup ..."},
-        {"file in a folder that does not exist", dir.filePath("none/job.pdf"),
-            "Print error: cannot write the file \"" + QDir::toNativeSeparators(dir.filePath("none/job.pdf")) + "\"."},
-        {"file that is a folder", dir.path(),
-            "Print error: cannot write the file \"" + QDir::toNativeSeparators(dir.path()) + "\"."},
+        {"file in a folder that does not exist", rig.dir.filePath("none/job.pdf"),
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.filePath("none/job.pdf"))
+                + "\"."},
+        {"file that is a folder", rig.dir.path(),
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.path()) + "\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ui.ClearShown();
+        rig.ui.ClearShown();
         QPrinter job(QPrinter::HighResolution);
         job.setOutputFormat(QPrinter::PdfFormat);
         if (!c.file.isEmpty())
             job.setOutputFileName(c.file);
-        EXPECT_EQ(PrintPages(job, host.pages, {0}), 0);
-        EXPECT_EQ(ui.Texts(), QStringList {c.message});
+        EXPECT_EQ(PrintPages(job, rig.host.pages, {0}), 0);
+        EXPECT_EQ(rig.ui.Texts(), QStringList {c.message});
 
-        const QString good = dir.filePath("again.pdf");
+        const QString good = rig.dir.filePath("again.pdf");
         QFile::remove(good);
         job.setOutputFileName(good);
         EXPECT_EQ(job.outputFileName(), good);
-        ui.ClearShown();
-        EXPECT_EQ(PrintPages(job, host.pages, {0, 1}), 2);
-        EXPECT_TRUE(ui.Texts().isEmpty());
+        rig.ui.ClearShown();
+        EXPECT_EQ(PrintPages(job, rig.host.pages, {0, 1}), 2);
+        EXPECT_TRUE(rig.ui.Texts().isEmpty());
         EXPECT_TRUE(QFile::exists(good));
     }
 }
@@ -331,10 +329,7 @@ TEST(Regression, PdfPrintedOnA4LandscapeSheets)
 {
     PrintDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& ui = rig.ui;
-    auto& dir = rig.dir;
-    auto& printer = rig.printer;
-    const QString path = dir.filePath("job.pdf");
+    const QString path = rig.dir.filePath("job.pdf");
     const struct {
         const char* what;
         QPageSize::PageSizeId size;
@@ -350,10 +345,10 @@ TEST(Regression, PdfPrintedOnA4LandscapeSheets)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path);
-        printer.setPageSize(QPageSize(c.size));
-        printer.setPageOrientation(c.orientation);
-        ASSERT_EQ(PrintPages(printer, pages, {0, 1}), 2);
-        EXPECT_TRUE(ui.Texts().isEmpty());
+        rig.printer.setPageSize(QPageSize(c.size));
+        rig.printer.setPageOrientation(c.orientation);
+        ASSERT_EQ(PrintPages(rig.printer, pages, {0, 1}), 2);
+        EXPECT_TRUE(rig.ui.Texts().isEmpty());
         const std::vector<QSizeF> sheets = PdfSheets(path);
         ASSERT_EQ(sheets.size(), 2u);
         for (const QSizeF& sheet : sheets) {
@@ -378,10 +373,7 @@ TEST(Regression, PageSetupOnAMachineWithoutPrinters)
 {
     PrintDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& ui = rig.ui;
-    auto& host = rig.host;
-    auto& dir = rig.dir;
-    const QString path = dir.filePath("setup.pdf");
+    const QString path = rig.dir.filePath("setup.pdf");
     QPrinter& platform = PlatformPrinter();
     platform.setPageSize(QPageSize(QPageSize::Letter));
     platform.setPageOrientation(QPageLayout::Portrait);
@@ -431,12 +423,12 @@ TEST(Regression, PageSetupOnAMachineWithoutPrinters)
     EXPECT_EQ(platform.outputFileName(), path);
 
     {
-        TForm18 dialog(nullptr, host, platform);
+        TForm18 dialog(nullptr, rig.host, platform);
         dialog.show();
         dialog.RadioButton2->click();
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     }
-    EXPECT_TRUE(ui.Texts().isEmpty());
+    EXPECT_TRUE(rig.ui.Texts().isEmpty());
     const std::vector<QSizeF> sheets = PdfSheets(path);
     ASSERT_EQ(sheets.size(), 4u); // the complete pages
     for (const QSizeF& sheet : sheets) {
@@ -450,8 +442,6 @@ TEST(Regression, UpdatePageWithAnEndlessBody)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& ui = rig.ui;
-    auto& server = rig.server;
     const QByteArray tooLong = Link(kRunning + 1) + QByteArray(kMaxPageBytes, ' ');
     const struct {
         const char* name;
@@ -462,15 +452,15 @@ TEST(Regression, UpdatePageWithAnEndlessBody)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.pages = {{"/archive.html", c.page}, {"/korva_release_note.html", c.page}};
-        ui.ClearShown();
+        rig.server.pages = {{"/archive.html", c.page}, {"/korva_release_note.html", c.page}};
+        rig.ui.ClearShown();
         QElapsedTimer clock;
         clock.start();
         TForm23 form(nullptr);
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckDone; }, 5000))
             << "the download page was read on past the size limit";
-        EXPECT_EQ(ui.Texts(), QStringList {"Sorry, try later"});
+        EXPECT_EQ(rig.ui.Texts(), QStringList {"Sorry, try later"});
         EXPECT_EQ(form.SpeedButton1->text(), "Network trouble");
         EXPECT_FALSE(form.Checking());
 
@@ -488,11 +478,9 @@ TEST(Regression, UpdateSiteRedirectingToAnotherHost)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& ui = rig.ui;
-    auto& server = rig.server;
     LocalWebServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
     elsewhere.pages = {{"/archive.html", {200, Link(kRunning + 1)}}};
-    const QByteArray own = server.Address().toLatin1();
+    const QByteArray own = rig.server.Address().toLatin1();
     const QByteArray port = own.mid(own.lastIndexOf(':') + 1).chopped(1);
     const struct {
         const char* name;
@@ -507,17 +495,17 @@ TEST(Regression, UpdateSiteRedirectingToAnotherHost)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.pages = {{"/archive.html", {302, "moved", c.location}}, {"/moved.html", {200, Link(kRunning + 1)}}};
-        ui.ClearShown();
+        rig.server.pages = {{"/archive.html", {302, "moved", c.location}}, {"/moved.html", {200, Link(kRunning + 1)}}};
+        rig.ui.ClearShown();
         TForm23 form(nullptr);
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckDone; }, 5000));
         if (c.followed) {
             EXPECT_EQ(form.SpeedButton1->text(), "Download now");
-            EXPECT_TRUE(ui.Texts().isEmpty());
+            EXPECT_TRUE(rig.ui.Texts().isEmpty());
         } else {
             EXPECT_EQ(form.SpeedButton1->text(), "Network trouble");
-            EXPECT_EQ(ui.Texts(), QStringList {"Sorry, try later"});
+            EXPECT_EQ(rig.ui.Texts(), QStringList {"Sorry, try later"});
         }
     }
     EXPECT_TRUE(elsewhere.requested.isEmpty()) << "the other host was asked";
@@ -528,11 +516,9 @@ TEST(Regression, ReleaseNotesNamingLocalFiles)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& server = rig.server;
-    auto& dir_ = rig.dir_;
-    const QString picture = dir_.filePath("picture.png");
+    const QString picture = rig.dir_.filePath("picture.png");
     QImage(40, 30, QImage::Format_RGB32).save(picture);
-    const QString style = dir_.filePath("style.css");
+    const QString style = rig.dir_.filePath("style.css");
     {
         QFile css(style);
         ASSERT_TRUE(css.open(QIODevice::WriteOnly));
@@ -540,11 +526,11 @@ TEST(Regression, ReleaseNotesNamingLocalFiles)
     }
     const QUrl pictureUrl = QUrl::fromLocalFile(picture);
     const QUrl styleUrl = QUrl::fromLocalFile(style);
-    server.pages = {{"/korva_release_note.html",
-                        {200,
-                            "<html><head><link rel=\"stylesheet\" href=\"" + styleUrl.toEncoded()
-                                + "\"></head><body><p>Notes</p><img src=\"" + pictureUrl.toEncoded()
-                                + "\"><img src=\"remote.png\"></body></html>"}},
+    rig.server.pages = {{"/korva_release_note.html",
+                            {200,
+                                "<html><head><link rel=\"stylesheet\" href=\"" + styleUrl.toEncoded()
+                                    + "\"></head><body><p>Notes</p><img src=\"" + pictureUrl.toEncoded()
+                                    + "\"><img src=\"remote.png\"></body></html>"}},
         {"/remote.png", {200, "not a picture"}}};
     TForm24 notes(nullptr);
     notes.show();
@@ -554,12 +540,12 @@ TEST(Regression, ReleaseNotesNamingLocalFiles)
     QTextDocument* document = notes.WebBrowser1->document();
     for (const auto& [type, url] : {std::pair {int(QTextDocument::ImageResource), pictureUrl},
              std::pair {int(QTextDocument::StyleSheetResource), styleUrl},
-             std::pair {int(QTextDocument::ImageResource), QUrl(server.Address() + "remote.png")},
+             std::pair {int(QTextDocument::ImageResource), QUrl(rig.server.Address() + "remote.png")},
              std::pair {int(QTextDocument::ImageResource), QUrl("remote.png")}}) {
         SCOPED_TRACE(url.toString().toStdString());
         EXPECT_FALSE(document->resource(type, url).isValid()) << "the page's resource was read";
     }
-    EXPECT_EQ(server.requested, QList<QByteArray> {"/korva_release_note.html"});
+    EXPECT_EQ(rig.server.requested, QList<QByteArray> {"/korva_release_note.html"});
 }
 
 // Release notes of 3,000 nested tables: the text layout overflowed the stack and the program died.
@@ -567,7 +553,6 @@ TEST(Regression, PageOfThreeThousandNestedTables)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto& server = rig.server;
     auto nested = [](int depth, const QByteArray& open, const QByteArray& close) {
         QByteArray page = "<html><body><table><tr><td>top</td></tr></table>";
         for (int k = 0; k < depth; ++k)
@@ -591,7 +576,7 @@ TEST(Regression, PageOfThreeThousandNestedTables)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.left(60).toStdString());
-        server.pages = {{"/korva_release_note.html", {200, c.page}}};
+        rig.server.pages = {{"/korva_release_note.html", {200, c.page}}};
         TForm24 notes(nullptr);
         notes.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
@@ -606,10 +591,7 @@ TEST(Regression, FailedParametricFrameOverAnEarlierExport)
 {
     TextExportRig rig;
     rig.Prepare();
-    auto& pageStore = rig.pageStore;
-    auto& source = rig.source;
-    auto& dir = rig.dir;
-    pageStore.pointCount = {{0, 3}, {2, 3}};
+    rig.pageStore.pointCount = {{0, 3}, {2, 3}};
     // Different running grids: an earlier export of the frame stays as it was.
     const QString path = rig.Path("grids.TXT");
     {
@@ -617,9 +599,9 @@ TEST(Regression, FailedParametricFrameOverAnEarlierExport)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), source), kTextFrameFailed);
+    EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), rig.source), kTextFrameFailed);
     EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
 }
 
 // Text export to a FIFO, a symlink to it or a device node: each was replaced by a regular file.
