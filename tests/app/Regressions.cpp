@@ -68,7 +68,7 @@ TEST(Regression, FifoAndDevZeroOpenedAsDocuments)
     EXPECT_EQ(loadfile(QStringLiteral("/dev/zero"), doc), kLoadCannotOpen);
 }
 
-// A document with a 65 MB line: the reader took the whole line into memory before it failed.
+// A document with a 65 MB line: the reader had no bound on a line, so an endless one filled the memory.
 TEST(Regression, SixtyFiveMegabyteDocumentLine)
 {
     const QByteArray huge(65 * 1024 * 1024, 'x');
