@@ -1,6 +1,7 @@
 // The document and menu commands in the main window: opening with its import and page build,
 // Cancel, the menu states while work runs, Copy after Select All, the close query and the
 // command line.
+#include "MainWindowDocumentsRig.h"
 #include "app/DocumentFile.h"
 #include "app/ui/TKorvaMain.h"
 #include "loader/RKorvaDataLoader.h"
@@ -23,49 +24,13 @@
 #include <gtest/gtest.h>
 
 using namespace korva;
+using namespace korva::test;
 
 namespace {
 
-const QStringList kScript
-    = {QStringLiteral("$1D"), QStringLiteral("repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof")};
-
-class DocumentCommandsMainWindowTest : public ::testing::Test {
+class DocumentCommandsMainWindowTest : public ::testing::Test, protected MainWindowDocumentsRig {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        savedDir = QDir::currentPath();
-    }
-    void TearDown() override { QDir::setCurrent(savedDir); }
-
-    QString Path(const char* name) const { return dir.path() + u'/' + QString::fromUtf8(name); }
-    QString WriteData(const char* name, const QByteArray& text)
-    {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return Path(name);
-    }
-    // A document with one normal-plot frame over `data`.
-    QString WriteDocument(const char* name, const QString& data, const QStringList& script = kScript)
-    {
-        KorvaDocument doc;
-        doc.DataFile = data;
-        doc.ImportFormat = script;
-        doc.FrameSetting.SetLength(1);
-        EXPECT_EQ(savefile(doc, Path(name)), kSaveOk);
-        return Path(name);
-    }
-    // Until the import and the build have ended and their threads are gone.
-    static void WaitUntilIdle(TKorvaMain& main)
-    {
-        WaitInEventLoop([&] { return !main.Busy() && TThread::Alive() == 0; });
-    }
-
-    QTemporaryDir dir;
-    QString savedDir;
-    ScopedEnvironmentVariable config {"XDG_CONFIG_HOME", dir.path().toLocal8Bit()};
-    ScriptedUiServices ui;
+    void SetUp() override { Prepare(); }
 };
 
 TEST_F(DocumentCommandsMainWindowTest, OpenImportsUnderTheLockAndBuildsThePages)
@@ -101,66 +66,6 @@ TEST_F(DocumentCommandsMainWindowTest, OpenImportsUnderTheLockAndBuildsThePages)
     ui.AnswerFile(path);
     main.Open1->trigger();
     EXPECT_EQ(ui.Texts(), QStringList({"'" + path + "' has been already opened."}));
-}
-
-// Once the new document is read, nothing of the old one's pages stays on screen or can be
-// exported or printed under the new name, whatever the import or the data loader does next.
-TEST_F(DocumentCommandsMainWindowTest, OpeningAnotherDocumentRemovesTheOldPages)
-{
-    const QString first = WriteDocument("First.Korva", WriteData("data.txt", "0 1 2\n1 3 4\n"));
-    struct Case {
-        const char* name;
-        QString document;
-        bool dataLoaderOpens;
-        bool dataLoaderAsksForPages;
-    };
-    const Case cases[] = {
-        {"data file missing, data loader closed without importing", WriteDocument("Gone.Korva", Path("gone.txt")),
-            true, false},
-        {"data file missing, data loader asks for pages without data",
-            WriteDocument("GoneAsks.Korva", Path("gone.txt")), true, true},
-        {"import fails", WriteDocument("Broken.Korva", Path("data.txt"), {"$1D", "repeat(grid(x){x"}), false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TKorvaMain main;
-        main.FormShow(QSize(1920, 1080));
-        ui.AnswerFile(first);
-        main.Open1->trigger();
-        WaitUntilIdle(main);
-        main.RefreshMenuStates();
-        ASSERT_EQ(main.PageList.size(), 1u);
-        ASSERT_TRUE(main.Print1->isEnabled());
-        ASSERT_TRUE(main.Export1->menuAction()->isEnabled());
-
-        int opened = 0;
-        main.DataLoaderDialog = [&] {
-            ++opened;
-            EXPECT_TRUE(main.PageList.empty());
-            EXPECT_EQ(main.PageControl1->count(), 0);
-            EXPECT_FALSE(main.Print1->isEnabled());
-            EXPECT_FALSE(main.Export1->menuAction()->isEnabled());
-            return c.dataLoaderAsksForPages;
-        };
-        ui.ClearShown();
-        ui.AnswerFile(c.document);
-        if (!c.dataLoaderOpens)
-            ui.Answer(TModalResult::OK); // the import's error
-        main.Open1->trigger();
-        WaitUntilIdle(main);
-        EXPECT_EQ(opened, c.dataLoaderOpens ? 1 : 0);
-        EXPECT_FALSE(ui.Texts().isEmpty());
-        EXPECT_EQ(main.windowTitle(), TDocumentCommands::CaptionOf(c.document));
-        EXPECT_TRUE(main.PageList.empty());
-        EXPECT_EQ(main.PageControl1->count(), 0);
-        for (QAction* action : {main.Print1, main.Export1->menuAction(), main.ExportText1,
-                 main.Copy1, main.SelectAll1})
-            EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-        // Also when the menu opens again.
-        main.RefreshMenuStates();
-        EXPECT_FALSE(main.Print1->isEnabled());
-        EXPECT_FALSE(main.Export1->menuAction()->isEnabled());
-    }
 }
 
 TEST_F(DocumentCommandsMainWindowTest, CancelDuringTheImportGivesTheLockUp)

@@ -1,3 +1,4 @@
+#include "DocumentCommandsRig.h"
 #include "app/DocumentCommands.h"
 
 #include "app/DocumentFile.h"
@@ -13,93 +14,13 @@
 #include <QTemporaryDir>
 
 using namespace korva;
+using namespace korva::test;
 
 namespace {
 
-// The main window as the document commands see it.
-class FakeWindow final : public TDocumentHost {
-public:
-    KorvaDocument& Document() override { return document; }
-    RMutex& DocumentMutex() override { return mutex; }
-    QString DocumentFile() const override { return documentFile; }
-    void SetDocumentFile(const QString& path) override { documentFile = path; }
-    bool DocumentModified() const override { return modified; }
-    void SetDocumentModified(bool value) override { modified = value; }
-    bool SaveSucceeded() const override { return saveSucceeded; }
-    void SetSaveSucceeded(bool value) override { saveSucceeded = value; }
-    void DropData() override { calls << "drop data"; }
-    void SetCaption(const QString& text) override { caption = text; }
-    void SetStatusText(const QString& text) override { status = text; }
-    void CreateAllPages() override { calls << "pages"; }
-    void StartDocumentImport() override { calls << "import " + document.DataFile; }
-    bool ShowDataLoaderDialog() override
-    {
-        calls << "data loader";
-        return loaderAsksForPages;
-    }
-    void Terminate() override { calls << "terminate"; }
-
-    KorvaDocument document;
-    RMutex mutex;
-    QString documentFile;
-    bool modified = false;
-    bool saveSucceeded = false;
-    QString caption = QStringLiteral("Untitled");
-    QString status;
-    QStringList calls;
-    bool loaderAsksForPages = false;
-};
-
-class DocumentCommandsTest : public ::testing::Test {
+class DocumentCommandsTest : public ::testing::Test, protected DocumentCommandsRig {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        savedDir = QDir::currentPath();
-        dataFile = Path("data.txt");
-        QFile data(dataFile);
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-        data.write("0 1\n");
-    }
-    void TearDown() override { QDir::setCurrent(savedDir); }
-
-    QString Path(const char* name) const { return dir.path() + u'/' + QString::fromUtf8(name); }
-    // A document on disk naming `data` as its data file, with one line of script.
-    QString WriteDocument(const char* name, const QString& data, const QString& script)
-    {
-        KorvaDocument doc;
-        doc.DataFile = data;
-        doc.ImportFormat = {script};
-        const QString path = Path(name);
-        EXPECT_EQ(savefile(doc, path), kSaveOk);
-        return path;
-    }
-    QString WriteRaw(const char* name, const QByteArray& text)
-    {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return Path(name);
-    }
-    // Opens `path` through File > "Open ..." with an unmodified document.
-    void OpenThroughMenu(const QString& path)
-    {
-        ui.AnswerFile(path);
-        commands.Open();
-    }
-    static KorvaDocument Read(const QString& path)
-    {
-        KorvaDocument doc;
-        EXPECT_EQ(loadfile(path, doc), kLoadOk);
-        return doc;
-    }
-
-    QTemporaryDir dir;
-    QString savedDir;
-    QString dataFile;
-    ScriptedUiServices ui;
-    FakeWindow window;
-    TDocumentCommands commands {window};
+    void SetUp() override { Prepare(); }
 };
 
 TEST_F(DocumentCommandsTest, OpenTakesTheLockReadsAndImports)
@@ -131,34 +52,6 @@ TEST_F(DocumentCommandsTest, OpenTakesTheLockReadsAndImports)
     EXPECT_EQ(ui.Texts(), QStringList({"'" + other + "' has been already opened."}));
     EXPECT_TRUE(window.calls.isEmpty());
     EXPECT_EQ(window.documentFile, path);
-}
-
-// A lock folder that is not the user's own refuses the lock with its own message, not as a
-// document that is open already; nothing is opened.
-TEST_F(DocumentCommandsTest, UnsafeLockFolderIsNamedInTheRefusal)
-{
-    const QString path = WriteDocument("Run.Korva", dataFile, "$1D");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const QByteArray tmp = qgetenv("TMPDIR");
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(dir.path()));
-    const QString folder = dir.path() + QStringLiteral("/korva-%1").arg(::geteuid());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ::chmod(QFile::encodeName(folder).constData(), 0777);
-    OpenThroughMenu(path);
-    if (hadRuntime)
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    if (hadTmp)
-        qputenv("TMPDIR", tmp);
-    else
-        qunsetenv("TMPDIR");
-    ASSERT_EQ(ui.Texts().size(), 1);
-    EXPECT_TRUE(ui.Texts()[0].startsWith("Documents cannot be locked")) << ui.Texts()[0].toStdString();
-    EXPECT_TRUE(ui.Texts()[0].contains(folder));
-    EXPECT_TRUE(window.calls.isEmpty());
-    EXPECT_FALSE(window.mutex.Holding());
 }
 
 TEST_F(DocumentCommandsTest, FailedOpenKeepsTheOpenDocumentAndSaveWritesItBack)

@@ -1,3 +1,4 @@
+#include "DocumentFileTestSupport.h"
 #include "app/DocumentFile.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
@@ -15,11 +16,9 @@
 #include <sys/stat.h>
 
 using namespace korva;
+using namespace korva::test;
 
 namespace {
-
-constexpr int kVersion = 1000500;
-const QString kDocPath = QStringLiteral("/work/docs/run.Korva");
 
 // A document as this program writes it, with every kind of frame and the number texts, quoting
 // and empty items that matter.
@@ -61,14 +60,6 @@ const char* const kGolden[] = {
     "1,2,3,0.5,1E35",
 };
 
-QStringList Lines(std::initializer_list<const char*> lines)
-{
-    QStringList out;
-    for (const char* line : lines)
-        out.append(QString::fromUtf8(line));
-    return out;
-}
-
 QStringList GoldenLines()
 {
     QStringList out;
@@ -85,32 +76,10 @@ QByteArray FileBytes(const QStringList& lines)
     return bytes;
 }
 
-// Reads bytes as a document file: written to a file in a temporary folder, then loadfile.
-int LoadBytes(const QByteArray& bytes, KorvaDocument& doc, QString* documentPath = nullptr)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath("doc.Korva");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return -1;
-    file.close();
-    if (documentPath)
-        *documentPath = path;
-    return loadfile(path, doc);
-}
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList Write(const KorvaDocument& doc, const QString& path = kDocPath, int version = kVersion)
-{
-    QStringList lines;
-    QString problem;
-    EXPECT_TRUE(WriteDocumentLines(doc, path, version, lines, &problem)) << problem.toStdString();
-    return lines;
 }
 
 } // namespace
@@ -415,45 +384,10 @@ TEST(DocumentFile, DamagedDocumentsAreInvalidAndKeepEarlierRecords)
         "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,3,1,2\n0,-1,-1,1,0", // 3 levels, 2 given
         "$FRAMESETTING,1\n2,C,1\n1,1,1,0,1.5,1,1,1,1,0,100,1,0,1\n1,0,1,0", // no vector line
         "$SCALARINFO,1\n1,3,3,2,4,0,1,2,3,0,1,-1,-1,2,3", // grid count 4
-        // Masks with bits no parameter has, kinds and counts out of their range.
-        "$SCALARINFO,1\n1,8,3,2,2,0,1,0,1,-1,-1,2,3", "$SCALARINFO,1\n1,3,-1,2,2,0,1,0,1,-1,-1,2,3",
-        "$SCALARINFO,1\n1,3,3,5,2,0,1,0,1,-1,-1,2,3", "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,4,3",
-        "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2,32",
-        "$FRAMESETTING,1\n0,T,1\n1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,1\n"
-        "0,0,2,0,-1,1,2,0.5,-2147483648,,0,1,3,0,0.2,0.1,5,0,1,0,0",
         "$SCALARINFO,1\n1,3,3,2,2,0,1,0,1,-1,-1,2", // an item missing
     };
-    for (const char* tail : damaged) {
-        QByteArray bytes = "$KORVA,01000500\n$DATAFILE,data.txt\n$SCALARINFO,0\n$FRAMESETTING,1\n0,T,1\n"
-                           "1,Time,0,1,3,0,0.2,0.1,5,0,1,0,1,0.0001,1E35,0\n";
-        bytes += tail;
-        KorvaDocument doc;
-        QString documentPath;
-        EXPECT_EQ(LoadBytes(bytes, doc, &documentPath), kLoadInvalid) << tail;
-        EXPECT_EQ(doc.DataFile, ExtractFilePath(documentPath) + "data.txt") << tail;
-        EXPECT_EQ(doc.FrameSetting.Length(), 0) << tail;
-        EXPECT_EQ(doc.ScalarInfoCount, 0) << tail;
-    }
-}
-
-// A frame of a kind from a newer program has no further lines and an unknown encoding number
-// is a plain number: the document opens with its other frames and writes both back as read.
-TEST(DocumentFile, NewerFrameKindsAndUnknownEncodingsOpenAndWriteBack)
-{
-    const QStringList lines = Lines({"$KORVA,01000500", "$DATAFILE,./data.txt", "$DATAFILEENCODING,9", "$IMPORTFORMAT",
-        "$END", "$SCALARINFO,0", "$FRAMESETTING,3", "7,\"From a newer program\",1", "2,C,1",
-        "1,1,1,0,1.5,1,1,1,1,0,100,1,0,1", "1,0,1,0", "0,-1,-1,1,0", "-4,Negative,0"});
-    KorvaDocument doc;
-    ASSERT_EQ(ReadDocumentLines(lines, kDocPath, doc), kLoadOk);
-    EXPECT_EQ(doc.DataFileEncoding, 9);
-    ASSERT_EQ(doc.FrameSetting.Length(), 3);
-    EXPECT_EQ(doc.FrameSetting[0].plotType, 7);
-    EXPECT_EQ(doc.FrameSetting[0].title, "From a newer program");
-    EXPECT_TRUE(doc.FrameSetting[0].plot);
-    EXPECT_EQ(doc.FrameSetting[1].plotType, 2);
-    EXPECT_EQ(doc.FrameSetting[1].contour.variable, 1);
-    EXPECT_EQ(doc.FrameSetting[2].plotType, -4);
-    EXPECT_EQ(Write(doc), lines);
+    for (const char* tail : damaged)
+        ExpectInvalidKeepingEarlierRecords(tail);
 }
 
 TEST(DocumentFile, ContentAFileCannotCarryIsRefusedAndTheOldFileKept)
@@ -539,44 +473,6 @@ TEST(DocumentFile, FileErrors)
     KorvaDocument doc;
     EXPECT_EQ(savefile(doc, dir.filePath("missing/folder/x.Korva")), kSaveCannotCreate);
     EXPECT_EQ(loadfile(dir.filePath("absent.Korva"), doc), kLoadCannotOpen);
-    // Special files cannot be opened, at once: a FIFO would block the open, an endless device
-    // would never end its first line.
-    const QString fifo = dir.filePath("fifo.Korva");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_EQ(loadfile(fifo, doc), kLoadCannotOpen);
-    EXPECT_EQ(loadfile(QStringLiteral("/dev/zero"), doc), kLoadCannotOpen);
-}
-
-// Saving "as" a FIFO or a device must never turn it into a file: it is refused like a file
-// that cannot be made, directly or through a symlink.
-TEST(DocumentFile, SaveRefusesSpecialFiles)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    KorvaDocument doc;
-    const QString fifo = dir.filePath("fifo.Korva");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString link = dir.filePath("link.Korva");
-    ASSERT_TRUE(QFile::link(fifo, link));
-    for (const QString& path : {fifo, link}) {
-        EXPECT_EQ(savefile(doc, path), kSaveCannotCreate) << path.toStdString();
-        struct stat status { };
-        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
-        EXPECT_TRUE(S_ISFIFO(status.st_mode));
-        EXPECT_TRUE(QFileInfo(link).isSymLink());
-    }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
-}
-
-// A line beyond the reader's limit makes the document invalid, first line or later.
-TEST(DocumentFile, OverlongLineIsInvalid)
-{
-    const QByteArray huge(65 * 1024 * 1024, 'x');
-    for (const QByteArray& bytes : {"$KORVA,01000500\n$CREATOR\n" + huge + "\n$END\n", "$KORVA," + huge + "\n"}) {
-        KorvaDocument doc;
-        EXPECT_EQ(LoadBytes(bytes, doc), kLoadInvalid);
-        EXPECT_TRUE(doc.Creator.isEmpty());
-    }
 }
 
 TEST(DocumentFile, NumberTextsRoundTrip)

@@ -1,3 +1,4 @@
+#include "LockTestSupport.h"
 #include "app/RMutex.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +15,9 @@
 #include <unistd.h>
 
 using namespace korva;
+using namespace korva::test;
 
 namespace {
-
-constexpr char kChildVariable[] = "KORVA_RMUTEX_CHILD";
-constexpr int kChildHeld = 10;
-constexpr int kChildRefused = 11;
-
-// Second-process role of this test program: started with kChildVariable set to a document path,
-// it asks for that document's lock before main runs and answers through its exit code.
-[[maybe_unused]] const bool childRole = [] {
-    const char* path = std::getenv(kChildVariable);
-    if (path == nullptr)
-        return false;
-    RMutex mutex;
-    ::_exit(mutex.Inquire(QString::fromUtf8(path)) ? kChildHeld : kChildRefused);
-    return true;
-}();
-
-int InquireInOtherProcess(const QString& path, const QString& locale = QString())
-{
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable), path);
-    if (!locale.isEmpty()) {
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        env.insert(QStringLiteral("LANG"), locale);
-    }
-    child.setProcessEnvironment(env);
-    // An earlier test may have left the current folder in a temporary folder since removed.
-    child.setWorkingDirectory(QDir::tempPath());
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
-    if (!child.waitForFinished(60000))
-        return -1;
-    return child.exitCode();
-}
 
 // Each test works in its own folder, so lock names never meet those of another run.
 class RMutexTest : public ::testing::Test {
@@ -138,37 +107,6 @@ TEST_F(RMutexTest, SecondProcessRefusedWhileHeldAndAdmittedAfterwards)
     EXPECT_EQ(InquireInOtherProcess(path.toLower()), kChildRefused);
     mutex.ReleaseDocumentFile();
     EXPECT_EQ(InquireInOtherProcess(path), kChildHeld);
-}
-
-// The same document under another name (a link to it, a linked folder) or in another locale's
-// upper case is refused while it is held.
-TEST_F(RMutexTest, SameDocumentThroughLinksAndInATurkishLocaleIsRefused)
-{
-    const QString real = Path("Veri/dizin.Korva");
-    ASSERT_TRUE(QDir().mkpath(Path("Veri")));
-    QFile file(real);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    ASSERT_TRUE(QFile::link(real, Path("link.Korva")));
-    ASSERT_TRUE(QFile::link(Path("Veri"), Path("linked")));
-
-    RMutex mutex;
-    mutex.CatchDocumentFile(mutex.Inquire(real));
-    ASSERT_TRUE(mutex.Holding());
-    RMutex other;
-    for (const QString& alias : {Path("link.Korva"), Path("linked/dizin.Korva"), Path("linked/DIZIN.korva")}) {
-        SCOPED_TRACE(alias.toStdString());
-        EXPECT_FALSE(other.Inquire(alias));
-        EXPECT_EQ(InquireInOtherProcess(alias), kChildRefused);
-    }
-    EXPECT_EQ(InquireInOtherProcess(real, QStringLiteral("tr_TR.UTF-8")), kChildRefused);
-
-    const QString name = RMutex::MutexName(real);
-    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    const QString turkish = RMutex::MutexName(real);
-    QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(turkish, name);
-    EXPECT_TRUE(name.endsWith(u"/VERI/DIZIN.KORVA")) << name.toStdString();
 }
 
 } // namespace

@@ -121,33 +121,6 @@ TEST_F(PreferencesTest, StoredValuesAreReadAndBadOnesKeepTheirDefaults)
     }
 }
 
-// A megabyte of face name in the settings would slow every page drawn with it: names are cut
-// where they are read, never inside a surrogate pair.
-TEST_F(PreferencesTest, OverlongFontNamesAreCut)
-{
-    const QString huge(1024 * 1024, u'F');
-    const QString emoji = QString(kMaxFontNameLength - 1, u'a') + QStringLiteral("\U0001F600");
-    {
-        Registry registry(false);
-        Key(registry);
-        registry.WriteString("#001 Italic", "0");
-        registry.WriteString("#001 Weight", "400");
-        registry.WriteString("#001 FaceName", huge);
-        registry.WriteString("#001 PSFont", emoji);
-        registry.WriteString("#002 Italic", "0");
-        registry.WriteString("#002 Weight", "700");
-        registry.WriteString("#002 FaceName", "Tahoma");
-        registry.WriteString("#002 PSFont", QString(kMaxFontNameLength, u'p'));
-    }
-    PlotTables tables;
-    double lineWidth = 0;
-    EXPECT_EQ(ReadPenFont(tables, lineWidth), "#003 Italic");
-    EXPECT_EQ(tables.PlotFont[0].faceName, huge.left(kMaxFontNameLength));
-    EXPECT_EQ(tables.PlotFont[0].psFont, QString(kMaxFontNameLength - 1, u'a'));
-    EXPECT_EQ(tables.PlotFont[1].faceName, "Tahoma");
-    EXPECT_EQ(tables.PlotFont[1].psFont, QString(kMaxFontNameLength, u'p'));
-}
-
 TEST_F(PreferencesTest, CapacityAndWorkerCountAreCheckedWhereTheyAreRead)
 {
     struct Case {

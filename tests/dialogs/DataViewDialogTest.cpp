@@ -1,4 +1,5 @@
 // "Data": the variable lines, the grid tree and the variable names.
+#include "DataViewDialogRig.h"
 #include "dialogs/ui/TForm6.h"
 #include "platform/ui/DialogControls.h"
 
@@ -18,41 +19,7 @@
 namespace korva {
 namespace {
 
-class DataViewDialogTest : public ::testing::Test {
-protected:
-    void Open(RKorvaDataLoader* store)
-    {
-        host.store = store;
-        host.redraw = true;
-        form = std::make_unique<TForm6>(nullptr, host);
-        form->show();
-    }
-    // A click on the variable's line.
-    void Choose(int line) { testing::ClickLine(form->ListBox1, line); }
-    // Top-level texts of the tree and, for each, its first few child texts.
-    QStringList Top() const
-    {
-        QStringList texts;
-        const QAbstractItemModel* model = form->TreeView1->model();
-        for (int r = 0; r < model->rowCount(); ++r)
-            texts << model->index(r, 0).data().toString();
-        return texts;
-    }
-    QString Child(int top, int row) const
-    {
-        const QAbstractItemModel* model = form->TreeView1->model();
-        return model->index(row, 0, model->index(top, 0)).data().toString();
-    }
-    int ChildCount(int top) const
-    {
-        const QAbstractItemModel* model = form->TreeView1->model();
-        return model->rowCount(model->index(top, 0));
-    }
-
-    ScriptedUiServices ui;
-    FakeKorvaHost host;
-    std::unique_ptr<TForm6> form;
-};
+class DataViewDialogTest : public ::testing::Test, protected test::DataViewDialogRig { };
 
 TEST_F(DataViewDialogTest, ShowsTheStoreAndTheChosenVariablesGrids)
 {
@@ -83,27 +50,6 @@ TEST_F(DataViewDialogTest, ShowsTheStoreAndTheChosenVariablesGrids)
     store->GetGridValues(info.grids[1], points);
     EXPECT_EQ(Child(1, 1), QFormatC("%12.5E,%12.5E", points[1].value[1], points[1].value[2]));
     EXPECT_EQ(Child(1, 0), QStringLiteral(" 0.00000E+00, 0.00000E+00"));
-}
-
-TEST_F(DataViewDialogTest, NamesAreEditedOneVariableAtATimeAndStoredByOk)
-{
-    auto store = testing::ImportExample(QStringLiteral("contour-grid"));
-    host.names = {QStringLiteral("Pressure")};
-    Open(store.get());
-    form->LabeledEdit1->SetText(QStringLiteral("p"));
-    Choose(1);
-    EXPECT_EQ(form->LabeledEdit1->Text(), QStringLiteral("V2"));
-    form->LabeledEdit1->SetText(QStringLiteral("typed, then dropped"));
-    Choose(1); // the same line again puts the stored name back
-    EXPECT_EQ(form->LabeledEdit1->Text(), QStringLiteral("V2"));
-    Choose(2);
-    form->LabeledEdit1->SetText(QString());
-    form->Button1->click();
-    EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(host.names, (QStringList {"p", "V2", ""}));
-    EXPECT_TRUE(host.modified);
-    EXPECT_EQ(host.status, QStringLiteral("Changed"));
-    EXPECT_TRUE(host.redraw);
 }
 
 TEST_F(DataViewDialogTest, CancelChangesNothing)

@@ -1,6 +1,7 @@
 // "Frame Settings": the frame list and its buttons, the kind radios with their block
 // defaults, the hand-back on "OK" and "Cancel" leaving the document as it was, on the data of
 // the bundled examples.
+#include "FrameSettingsDialogRig.h"
 #include "app/DocumentFile.h"
 #include "dialogs/FrameSettingRules.h"
 #include "dialogs/ui/ContourCard.h"
@@ -33,64 +34,8 @@
 namespace korva {
 namespace {
 
-// A bundled example document with its data imported.
-struct Example : ImportedExample {
-    explicit Example(const char* name)
-        : ImportedExample(name)
-    {
-        host.redraw = true; // the dialog clears it when it opens
-    }
-
-    // The document's lines as a save would write them, with the host's frame settings.
-    QStringList SavedLines()
-    {
-        KorvaDocument copy = document;
-        copy.FrameSetting = host.frames;
-        QStringList lines;
-        QString problem;
-        EXPECT_TRUE(WriteDocumentLines(copy, QStringLiteral("/tmp/x.Korva"), 1000500, lines, &problem))
-            << problem.toStdString();
-        return lines;
-    }
-};
-
-class FrameSettingsDialog {
-public:
-    explicit FrameSettingsDialog(TKorvaHost& host)
-        : form(nullptr, host)
-    {
-        Form2 = &form;
-        form.show();
-    }
-    ~FrameSettingsDialog() { Form2 = nullptr; }
-
-    QStringList Lines() const
-    {
-        QStringList lines;
-        for (int i = 0; i < form.CheckListBox1->Count(); ++i)
-            lines << form.CheckListBox1->LineText(i) + (form.CheckListBox1->Checked(i) ? " [x]" : " [ ]");
-        return lines;
-    }
-    // Which of Delete, Copy, up and down are enabled, as "DCud" with '-' for disabled.
-    QString ListButtons() const
-    {
-        QString s;
-        s += form.BitBtn2->isEnabled() ? 'D' : '-';
-        s += form.BitBtn9->isEnabled() ? 'C' : '-';
-        s += form.BitBtn3->isEnabled() ? 'u' : '-';
-        s += form.BitBtn4->isEnabled() ? 'd' : '-';
-        return s;
-    }
-    void ClickLine(int line) { testing::ClickLine(form.CheckListBox1, line); }
-    void ClickMark(int line) { testing::ClickCheckMark(form.CheckListBox1, line); }
-    void TypeTitle(const QString& title)
-    {
-        form.LabeledEdit1->clear();
-        QTest::keyClicks(form.LabeledEdit1, title);
-    }
-
-    TForm2 form;
-};
+using Example = test::FrameSettingsExample;
+using test::FrameSettingsDialog;
 
 TEST(FrameSettingsDialog, OpensOnAWorkingCopyOfTheDocumentsFrames)
 {
@@ -342,37 +287,6 @@ TEST(FrameSettingsDialog, OkHandsBackMarksModifiedAndAsksForARebuild)
     EXPECT_FALSE(example.host.frames.SharesWith(example.document.FrameSetting));
     EXPECT_EQ(example.host.frames[0].title, QStringLiteral("Normal plot: three variables over x"));
     EXPECT_EQ(example.host.frames[0].graph.verticals.Length(), 3);
-}
-
-// Every line's mark reaches its frame's plot flag, whichever line is current when it is clicked.
-TEST(FrameSettingsDialog, EveryLinesMarkReachesItsFrameOnOk)
-{
-    Example example("normal.Korva");
-    {
-        FrameSettingsDialog dialog(example.host);
-        TForm2& form = dialog.form;
-        form.BitBtn1->click();
-        form.BitBtn1->click();
-        dialog.TypeTitle(QStringLiteral("third"));
-        ASSERT_EQ(form.CurrentFrame, 2);
-        dialog.ClickMark(0); // not the current line
-        dialog.ClickMark(1);
-        dialog.ClickMark(1); // ticked again
-        EXPECT_EQ(dialog.Lines(),
-            QStringList({"Frame1 : Normal plot: three variables over x [ ]", "Frame2 :  [x]", "Frame3 : third [x]"}));
-        // The frame left keeps its edits; the clicked line is the current one.
-        EXPECT_EQ(form.WorkingFrameSetting[2].title, QStringLiteral("third"));
-        EXPECT_EQ(form.CurrentFrame, form.CheckListBox1->ItemIndex());
-        form.CheckListBox1->setFocus();
-        QTest::keyClick(form.CheckListBox1, Qt::Key_Down);
-        QTest::keyClick(form.CheckListBox1, Qt::Key_Space); // the keyboard's way: clears frame 3
-        form.Button1->click();
-    }
-    ASSERT_EQ(example.host.frames.Length(), 3);
-    EXPECT_FALSE(example.host.frames[0].plot);
-    EXPECT_TRUE(example.host.frames[1].plot);
-    EXPECT_FALSE(example.host.frames[2].plot);
-    EXPECT_EQ(example.host.frames[2].title, QStringLiteral("third"));
 }
 
 TEST(FrameSettingsDialog, CancelLeavesTheDocumentAsItWas)

@@ -42,22 +42,6 @@ TEST(PageImage, SizeIsTruncatedFromInchesTimesResolution)
     }
 }
 
-// The headless renderer and the exports size page images the same way.
-TEST(PageImage, RenderedPagesHaveThePageImageSize)
-{
-    ExportPages fixture(1);
-    ROrvanePage* page = fixture.pages()[0];
-    for (const auto& [dpi, width, height] : {std::tuple {96, 1122, 793}, {300, 3507, 2480}, {1, 11, 8}}) {
-        const QImage image = RenderPage(page, dpi);
-        EXPECT_EQ(image.size(), QSize(width, height)) << dpi;
-        ScriptedExportUser user;
-        QImage bitmap;
-        ASSERT_EQ(CreateBitmap(fixture.pages(), 0, dpi, bitmap, user), 0);
-        EXPECT_EQ(bitmap.size(), QSize(width, height)) << dpi;
-        EXPECT_EQ(bitmap, image) << dpi;
-    }
-}
-
 // The headless renderer used to start its replay without the exports' current position, so a
 // page that draws a line before it first moves came out otherwise in the rendered pages.
 TEST(PageImage, RenderedPagesStartWhereTheExportsStart)

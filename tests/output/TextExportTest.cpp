@@ -1,6 +1,7 @@
 // The text writers against small in-memory stores: file names, labels, the cases real imports
 // cannot produce (malformed element tables, lists of different lengths) and the editor start.
 #include "output/TextExport.h"
+#include "TextExportRig.h"
 #include "platform/TextFile.h"
 #include "support/FakeContourStore.h"
 
@@ -17,16 +18,8 @@
 namespace korva {
 namespace {
 
-QString ReadText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing>");
-    QString text = QString::fromUtf8(file.readAll());
-    text.remove(QChar(0xFEFF));
-    text.remove(u'\r');
-    return text;
-}
+using test::Curve;
+using test::ReadText;
 
 TEST(TextExportFileName, FollowsTheDocument)
 {
@@ -65,66 +58,10 @@ TEST(TextExportSelectionLabel, ByFixedParameters)
     EXPECT_EQ(SelectionLabel(2, p), "x= 1.00000E+00");
 }
 
-// Variables with a t grid each and lists of points whose values are their indices.
-struct FakePageStore : TPageStore {
-    std::vector<SScalarTable> infos;
-    std::map<int, int> pointCount;
-    int GetScalarInfo(int v, SScalarTable* out) const override
-    {
-        if (v < 0 || v >= static_cast<int>(infos.size()))
-            return -1;
-        *out = infos[static_cast<size_t>(v)];
-        return 0;
-    }
-    int CollectSelectionScalar(int v, int, const RParam*, DynamicArray<RParam>& out) const override
-    {
-        const int n = pointCount.count(v) ? pointCount.at(v) : 0;
-        out = DynamicArray<RParam>(n);
-        for (int i = 0; i < n; ++i) {
-            out[i].value[0] = i;
-            out[i].index = v * 100 + i;
-        }
-        return 0;
-    }
-    int CollectSelectionScalarOnElement(int, const RParam*, DynamicArray<RParam>& out) const override
-    {
-        out = DynamicArray<RParam>();
-        return 1;
-    }
-    double GetScalar(int index) const override { return index; }
-};
-
-class TextExportWriters : public ::testing::Test {
+class TextExportWriters : public ::testing::Test, protected test::TextExportRig {
 protected:
-    void SetUp() override
-    {
-        source.graphStore = &pageStore;
-        source.contourStore = nullptr;
-        source.scalarName = [](int v) { return QStringLiteral("V%1").arg(v + 1); };
-        pageStore.infos.resize(3);
-        pageStore.infos[0].parameters = 1;
-        pageStore.infos[0].tGrid = 0;
-        pageStore.infos[1].parameters = 1;
-        pageStore.infos[1].tGrid = 0;
-        pageStore.infos[2].parameters = 1;
-        pageStore.infos[2].tGrid = 5;
-    }
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-
-    QTemporaryDir dir;
-    FakePageStore pageStore;
-    TTextExportSource source;
+    void SetUp() override { Prepare(); }
 };
-
-SParamPlotSetting Curve(int horizontal, int vertical)
-{
-    SParamPlotSetting p;
-    p.parameter = 0;
-    p.curves.SetLength(1);
-    p.curves[0].horizontalVariable = horizontal;
-    p.curves[0].verticalVariable = vertical;
-    return p;
-}
 
 TEST_F(TextExportWriters, ParametricCurvesPairTheShorterList)
 {
@@ -138,19 +75,10 @@ TEST_F(TextExportWriters, ParametricCurvesPairTheShorterList)
 TEST_F(TextExportWriters, ParametricFramesThatCannotBeWrittenLeaveNoNewFile)
 {
     pageStore.pointCount = {{0, 3}, {2, 3}};
-    // Different running grids: no file is made, and an earlier export of the frame stays as
-    // it was.
+    // Different running grids: no file is made.
     const QString path = Path("grids.TXT");
     EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), source), kTextFrameFailed);
     EXPECT_FALSE(QFile::exists(path));
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
-    EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), source), kTextFrameFailed);
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
     // A running parameter that is neither t nor x.
     SParamPlotSetting unset = Curve(0, 1);
     unset.parameter = -1;

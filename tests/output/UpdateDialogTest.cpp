@@ -1,5 +1,6 @@
 // The "Check update" dialog and the release notes against a web server of the test's own on
 // 127.0.0.1, and the about box.
+#include "UpdateDialogRig.h"
 #include "output/UpdateCheck.h"
 #include "output/WebSite.h"
 #include "output/ui/TForm20.h"
@@ -30,104 +31,14 @@
 #include <gtest/gtest.h>
 
 using namespace korva;
+using namespace korva::test;
 
 namespace {
 
-// Answers GET requests from a table of pages; a path not in it gets 404. While silent it
-// accepts connections and never answers.
-class LocalWebServer {
-public:
-    struct Page {
-        Page() = default;
-        Page(int status_, QByteArray body_, QByteArray location_ = {}, bool endless_ = false)
-            : status(status_)
-            , body(std::move(body_))
-            , location(std::move(location_))
-            , endless(endless_)
-        {
-        }
-        int status = 200;
-        QByteArray body;
-        QByteArray location; // a redirect's target
-        bool endless = false; // the body never ends
-    };
-
-    explicit LocalWebServer(const QHostAddress& address = QHostAddress::LocalHost)
-    {
-        EXPECT_TRUE(server_.listen(address, 0));
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
-        });
-    }
-
-    QString Address() const
-    {
-        return QStringLiteral("http://%1:%2/").arg(server_.serverAddress().toString()).arg(server_.serverPort());
-    }
-
-    QMap<QByteArray, Page> pages;
-    bool silent = false;
-    QList<QByteArray> requested;
-
-private:
-    void Serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n") || silent)
-            return;
-        const QByteArray path = buffer.split(' ').value(1);
-        requested.append(path);
-        const Page page = pages.value(path, Page {404, "<html><body>Not Found</body></html>"});
-        buffers_.remove(socket);
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(page.status) + " X\r\nContent-Type: text/html\r\n";
-        if (!page.location.isEmpty())
-            head += "Location: " + page.location + "\r\n";
-        if (page.endless) {
-            // Megabytes a second for as long as the client reads.
-            socket->write(head + "Connection: close\r\n\r\n" + page.body);
-            auto* pump = new QTimer(socket);
-            QObject::connect(pump, &QTimer::timeout, socket, [socket] {
-                if (socket->bytesToWrite() < 1024 * 1024)
-                    socket->write(QByteArray(64 * 1024, 'x'));
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            pump->start(1);
-            return;
-        }
-        socket->write(head + "Content-Length: " + QByteArray::number(page.body.size())
-            + "\r\nConnection: close\r\n\r\n" + page.body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    QMap<QTcpSocket*, QByteArray> buffers_;
-};
-
-QByteArray Link(int version)
-{
-    return "<a href=\"Resources/Korva_Setup_" + QByteArray::number(version) + ".zip\">Setup</a><br>\n";
-}
-
-class UpdateDialogTest : public ::testing::Test {
+class UpdateDialogTest : public ::testing::Test, protected UpdateDialogRig {
 protected:
-    void SetUp() override
-    {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        Registry registry(false);
-        ASSERT_TRUE(registry.OpenKey("Software\\Tamir\\Korva", true));
-        ASSERT_TRUE(registry.WriteString(kUpdateSiteValue, server.Address()));
-    }
-
-    QTemporaryDir dir_;
-    ScopedEnvironmentVariable configHome_ {"XDG_CONFIG_HOME", dir_.path().toLocal8Bit()};
-    ScriptedUiServices ui;
-    UrlRecorder browser;
-    LocalWebServer server;
+    void SetUp() override { Prepare(); }
 };
-
-constexpr int kRunning = KORVA_VERSION_NUMBER;
 
 TEST_F(UpdateDialogTest, CheckEndsInOneOfItsStates)
 {
@@ -233,151 +144,6 @@ TEST_F(UpdateDialogTest, ReleaseNotesShowThePageAndOpenOnlyWebLinks)
     missing.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return missing.Loaded(); }, 5000));
     EXPECT_EQ(missing.WebBrowser1->toPlainText(), "Network trouble");
-}
-
-// An endless or oversized page is given up as soon as it passes the size limit, not when the
-// time is up; the check then says so at once.
-TEST_F(UpdateDialogTest, OversizedPagesAreGivenUpAtOnce)
-{
-    const QByteArray tooLong = Link(kRunning + 1) + QByteArray(kMaxPageBytes, ' ');
-    const struct {
-        const char* name;
-        LocalWebServer::Page page;
-    } cases[] = {
-        {"endless body", {200, Link(kRunning + 1), {}, true}},
-        {"one byte over", {200, tooLong, {}, false}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.pages = {{"/archive.html", c.page}, {"/korva_release_note.html", c.page}};
-        ui.ClearShown();
-        QElapsedTimer clock;
-        clock.start();
-        TForm23 form(nullptr);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckDone; }, 5000))
-            << "the download page was read on past the size limit";
-        EXPECT_EQ(ui.Texts(), QStringList {"Sorry, try later"});
-        EXPECT_EQ(form.SpeedButton1->text(), "Network trouble");
-        EXPECT_FALSE(form.Checking());
-
-        TForm24 notes(nullptr);
-        notes.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000))
-            << "the release notes were read on past the size limit";
-        EXPECT_EQ(notes.WebBrowser1->toPlainText(), "Network trouble");
-        EXPECT_LT(clock.elapsed(), kUpdateTimeoutMs);
-    }
-}
-
-// Every redirect is held to the site rule: https, or http on this machine's own names, without
-// a user name. A plain-http site cannot hand the check to another host's page.
-TEST_F(UpdateDialogTest, RedirectsFollowTheSiteRule)
-{
-    LocalWebServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
-    elsewhere.pages = {{"/archive.html", {200, Link(kRunning + 1)}}};
-    const QByteArray own = server.Address().toLatin1();
-    const QByteArray port = own.mid(own.lastIndexOf(':') + 1).chopped(1);
-    const struct {
-        const char* name;
-        QByteArray location;
-        bool followed;
-    } cases[] = {
-        {"another host over http", elsewhere.Address().toLatin1() + "archive.html", false},
-        {"credentials", "http://user:secret@127.0.0.1:" + port + "/moved.html", false},
-        {"a local file", "file:///etc/hostname", false},
-        {"same site", "/moved.html", true},
-        {"localhost", "http://localhost:" + port + "/moved.html", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.pages = {{"/archive.html", {302, "moved", c.location}}, {"/moved.html", {200, Link(kRunning + 1)}}};
-        ui.ClearShown();
-        TForm23 form(nullptr);
-        form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckDone; }, 5000));
-        if (c.followed) {
-            EXPECT_EQ(form.SpeedButton1->text(), "Download now");
-            EXPECT_TRUE(ui.Texts().isEmpty());
-        } else {
-            EXPECT_EQ(form.SpeedButton1->text(), "Network trouble");
-            EXPECT_EQ(ui.Texts(), QStringList {"Sorry, try later"});
-        }
-    }
-    EXPECT_TRUE(elsewhere.requested.isEmpty()) << "the other host was asked";
-}
-
-// The release notes are outside input: a picture or style sheet they name is never read, from
-// the network or from a file, so a page cannot make the program read /dev/zero or local files.
-TEST_F(UpdateDialogTest, ReleaseNotesLoadNothingThePageNames)
-{
-    const QString picture = dir_.filePath("picture.png");
-    QImage(40, 30, QImage::Format_RGB32).save(picture);
-    const QString style = dir_.filePath("style.css");
-    {
-        QFile css(style);
-        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
-        css.write("p { color: red; }");
-    }
-    const QUrl pictureUrl = QUrl::fromLocalFile(picture);
-    const QUrl styleUrl = QUrl::fromLocalFile(style);
-    server.pages = {{"/korva_release_note.html",
-                        {200,
-                            "<html><head><link rel=\"stylesheet\" href=\"" + styleUrl.toEncoded()
-                                + "\"></head><body><p>Notes</p><img src=\"" + pictureUrl.toEncoded()
-                                + "\"><img src=\"remote.png\"></body></html>"}},
-        {"/remote.png", {200, "not a picture"}}};
-    TForm24 notes(nullptr);
-    notes.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
-    QTest::qWait(50);
-    EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Notes"));
-    QTextDocument* document = notes.WebBrowser1->document();
-    for (const auto& [type, url] : {std::pair {int(QTextDocument::ImageResource), pictureUrl},
-             std::pair {int(QTextDocument::StyleSheetResource), styleUrl},
-             std::pair {int(QTextDocument::ImageResource), QUrl(server.Address() + "remote.png")},
-             std::pair {int(QTextDocument::ImageResource), QUrl("remote.png")}}) {
-        SCOPED_TRACE(url.toString().toStdString());
-        EXPECT_FALSE(document->resource(type, url).isValid()) << "the page's resource was read";
-    }
-    EXPECT_EQ(server.requested, QList<QByteArray> {"/korva_release_note.html"});
-}
-
-// Tables nested thousands deep overflow the stack of the text layout: a page nested deeper than
-// the limit is shown as its plain text; one within it as HTML.
-TEST_F(UpdateDialogTest, DeeplyNestedReleaseNotesAreShownAsPlainText)
-{
-    auto nested = [](int depth, const QByteArray& open, const QByteArray& close) {
-        QByteArray page = "<html><body><table><tr><td>top</td></tr></table>";
-        for (int k = 0; k < depth; ++k)
-            page += open;
-        page += "Deep notes";
-        for (int k = 0; k < depth; ++k)
-            page += close;
-        return page + "</body></html>";
-    };
-    const QByteArray table = "<table><tr><td>";
-    const QByteArray tableEnd = "</td></tr></table>";
-    const struct {
-        QByteArray page;
-        bool html;
-    } cases[] = {
-        {nested(3000, table, tableEnd), false},
-        {nested(kMaxTableNesting + 1, table, tableEnd), false},
-        {nested(kMaxTableNesting, table, tableEnd), true},
-        {nested(kMaxPageNesting + 1, "<div>", "</div>"), false},
-        {nested(kMaxPageNesting, "<div>", "</div>"), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.page.left(60).toStdString());
-        server.pages = {{"/korva_release_note.html", {200, c.page}}};
-        TForm24 notes(nullptr);
-        notes.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
-        QTest::qWait(20);
-        EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Deep notes"));
-        EXPECT_EQ(notes.WebBrowser1->document()->rootFrame()->childFrames().isEmpty(), !c.html);
-    }
 }
 
 TEST(AboutBox, VersionLineAndLinkToTheSite)

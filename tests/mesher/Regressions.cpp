@@ -1,6 +1,5 @@
-// Drawings far from the origin and arcs whose radius cannot reach their end points: the editor
-// refuses the impossible arcs, its crossing tests answer the same at every scale, and the mesher
-// never passes a mesh with a cell turned over.
+// Drawings and edits that once made the editor or the mesher go wrong, one test per fault, each
+// named after its input.
 #include "MeshTestSupport.h"
 #include "mesher/MeshPredicates.h"
 #include "support/ScriptedUiServices.h"
@@ -12,7 +11,8 @@ using korva::testing::TestMesher;
 
 namespace {
 
-TEST(FarScale, ArcRadiusBelowHalfItsChordIsRefused)
+// An arc whose radius is below half its chord: the editor accepted it as if it could reach its ends.
+TEST(Regression, ArcWhoseRadiusIsBelowHalfItsChord)
 {
     TestEditor m(10);
     const QStringList log = Build(m,
@@ -21,7 +21,8 @@ TEST(FarScale, ArcRadiusBelowHalfItsChordIsRefused)
         "arc 0 1 -1.999999 div=4\n"
         "arc 0 1 2 div=4\n" // a half circle fits
         "line 1 2\n");
-    EXPECT_EQ(log, (QStringList {"The Radius is too small for the Segment.", "The Radius is too small for the Segment."}));
+    EXPECT_EQ(
+        log, (QStringList {"The Radius is too small for the Segment.", "The Radius is too small for the Segment."}));
     ASSERT_EQ(m.segments.size(), 2u);
     EXPECT_EQ(m.segments[0].radius, 2.0);
 
@@ -33,7 +34,8 @@ TEST(FarScale, ArcRadiusBelowHalfItsChordIsRefused)
     EXPECT_TRUE(m.PointTotalCheck(0.5, 0, 0, 0));
 }
 
-TEST(FarScale, CrossingTestsHoldFarFromTheOrigin)
+// Segments reaching y = 5.5e15: cross products rounded to the wrong sign and a crossing passed the checks.
+TEST(Regression, SegmentsCrossingShallowlyFarFromTheOrigin)
 {
     // Pieces reaching 5.5e15, where the plain products round to the wrong sign.
     struct Case {
@@ -68,9 +70,8 @@ TEST(FarScale, CrossingTestsHoldFarFromTheOrigin)
     }
 }
 
-// Drawings with a far point that the coarse mesher and the edge-split refinement turn into cells
-// running clockwise.
-TEST(FarScale, TurnedOverCellsAreNeverASuccess)
+// Drawings with a far point, meshed by variant 3: cells came out turned over with "problems 0".
+TEST(Regression, DrawingsWithAFarPointMeshedByVariantThree)
 {
     const char* drawings[] = {
         "point 4 5\npoint 3 6\npoint 4 3000000000000000.0\npoint 5 1\narc 0 1 -0.7071067811865476 div=6\n"

@@ -1,0 +1,635 @@
+// Exports, printing and the update check: inputs that once made them go wrong, one test per
+// fault, each named after its input.
+#include "ExportTestSupport.h"
+#include "PrintDialogRig.h"
+#include "TextExportRig.h"
+#include "UpdateDialogRig.h"
+#include "output/AviWriter.h"
+#include "output/ImageWriters.h"
+#include "output/PageImage.h"
+#include "output/PostScriptDocument.h"
+#include "output/PrintChoice.h"
+#include "output/TextExport.h"
+#include "output/UpdateCheck.h"
+#include "output/ui/TForm18.h"
+#include "output/ui/TForm23.h"
+#include "platform/ui/QtUiServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace {
+
+// An export that opens the FIFO for writing waits for a reader. After a grace time this opens
+// the reading end and drains it, so that such an export ends and the test can say it blocked.
+class FifoRescue {
+public:
+    explicit FifoRescue(const QString& fifo)
+        : name_(QFile::encodeName(fifo))
+        , thread_([this] { Run(); })
+    {
+    }
+    ~FifoRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    bool Rescued() const { return rescued_; }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::seconds(3), [this] { return stop_; }))
+            return;
+        lock.unlock();
+        // Non-blocking: when the export does not wait on the FIFO there is no writer to meet.
+        const int fd = ::open(name_.constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return;
+        rescued_ = true;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                continue;
+            if (n == 0 || errno != EAGAIN) {
+                std::lock_guard<std::mutex> again(mutex_);
+                if (stop_)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::close(fd);
+    }
+
+    QByteArray name_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::atomic<bool> rescued_ {false};
+    std::thread thread_;
+};
+
+bool IsFifo(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Every image export to an existing FIFO, directly or through a symlink: the open waited forever for a reader.
+TEST(Regression, ExportToExistingFifo)
+{
+    ExportPages fixture(2);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("link-to-pipe");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    TExportOptions image;
+    image.resolution = 10;
+    TExportOptions video;
+    video.width = 64;
+    video.height = 48;
+    video.fps = 5;
+    const TPageRange range {0, 1, 1};
+    using Export = std::function<int(const QString&, ScriptedExportUser&)>;
+    const struct {
+        const char* what;
+        Export save;
+        int failure;
+        QString message; // %1: the path
+    } cases[] = {
+        {"BMP", [&](const QString& p, ScriptedExportUser& u) { return SavePageBMP(fixture.pages(), p, 0, image, u); },
+            1, "Unable to write %1"},
+        {"JPEG", [&](const QString& p, ScriptedExportUser& u) { return SavePageJPG(fixture.pages(), p, 0, image, u); },
+            1, "Unable to write %1"},
+        {"GIF", [&](const QString& p, ScriptedExportUser& u) { return SavePageGIF(fixture.pages(), p, 0, image, u); },
+            1, "Unable to write %1"},
+        {"animated GIF",
+            [&](const QString& p, ScriptedExportUser& u) {
+                u.ui.Answer(TModalResult::OK);
+                return SaveGIFAnimation(fixture.pages(), p, range, image, u);
+            },
+            1, "Unable to write %1"},
+        {"PostScript",
+            [&](const QString& p, ScriptedExportUser& u) {
+                u.ui.Answer(TModalResult::OK);
+                TExportOptions titled;
+                titled.title = QStringLiteral("x");
+                return SavePostScript(fixture.pages(), p, range, titled, u);
+            },
+            2, "PostScript file open error!"},
+        {"AVI",
+            [&](const QString& p, ScriptedExportUser& u) {
+                u.ui.Answer(TModalResult::OK);
+                u.onChooseCompressor = [] { return std::optional<TAviCompressor>(TAviCompressor {}); };
+                return SaveAVI(fixture.pages(), p, range, video, u);
+            },
+            3, "Unable to open %1"},
+    };
+    for (const auto& c : cases) {
+        for (const QString& path : {fifo, link}) {
+            SCOPED_TRACE(std::string(c.what) + " to " + path.toStdString());
+            ScriptedExportUser user;
+            int result = 0;
+            bool rescued = false;
+            {
+                FifoRescue rescue(fifo);
+                result = c.save(path, user);
+                rescued = rescue.Rescued();
+            }
+            EXPECT_FALSE(rescued) << "the export waited on the FIFO for a reader";
+            EXPECT_EQ(result, c.failure);
+            QStringList texts = user.ui.Texts();
+            texts.removeIf([](const QString& text) { return text.endsWith(" already exists. Overwrite?"); });
+            EXPECT_EQ(texts, QStringList {c.message.contains(u'%') ? c.message.arg(path) : c.message});
+            EXPECT_TRUE(IsFifo(fifo));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                (QStringList {"link-to-pipe", "pipe"}));
+        }
+    }
+}
+
+// An export as root to a symlink planted to another user's file: the file was overwritten and became root's.
+TEST(Regression, ExportThroughASymlinkPlantedToAnotherUsersFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user";
+    ExportPages fixture(1);
+    QTemporaryDir dir;
+    TExportOptions image;
+    image.resolution = 10;
+    const QString foreign = dir.filePath("theirs.bmp");
+    ASSERT_TRUE(WriteAll(foreign, "their bytes"));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QFile::link(foreign, dir.filePath("planted.bmp")));
+    ScriptedExportUser user;
+    EXPECT_EQ(SavePageBMP(fixture.pages(), dir.filePath("planted.bmp"), 0, image, user), 1);
+    EXPECT_EQ(user.ui.Texts(), QStringList {"Unable to write " + dir.filePath("planted.bmp")});
+    EXPECT_EQ(ReadAll(foreign), "their bytes");
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+
+    const QString own = dir.filePath("mine.bmp");
+    ASSERT_TRUE(WriteAll(own, "old"));
+    ASSERT_TRUE(QFile::link(own, dir.filePath("to-mine.bmp")));
+    ScriptedExportUser owner;
+    EXPECT_EQ(SavePageBMP(fixture.pages(), dir.filePath("to-mine.bmp"), 0, image, owner), 0);
+    EXPECT_TRUE(ReadAll(own).startsWith("BM"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("to-mine.bmp")).isSymLink());
+}
+
+// A4 landscape pages rendered at 96, 300 and 1 dpi: each image was a pixel too large each way (1123 x 794).
+TEST(Regression, A4LandscapePagesRenderedAt96And300And1Dpi)
+{
+    ExportPages fixture(1);
+    ROrvanePage* page = fixture.pages()[0];
+    for (const auto& [dpi, width, height] : {std::tuple {96, 1122, 793}, {300, 3507, 2480}, {1, 11, 8}}) {
+        const QImage image = RenderPage(page, dpi);
+        EXPECT_EQ(image.size(), QSize(width, height)) << dpi;
+        ScriptedExportUser user;
+        QImage bitmap;
+        ASSERT_EQ(CreateBitmap(fixture.pages(), 0, dpi, bitmap, user), 0);
+        EXPECT_EQ(bitmap.size(), QSize(width, height)) << dpi;
+        EXPECT_EQ(bitmap, image) << dpi;
+    }
+}
+
+// The sheets of a PDF: each page's /MediaBox in points, in order.
+std::vector<QSizeF> PdfSheets(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = file.readAll();
+    std::vector<QSizeF> sheets;
+    const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)"));
+    for (auto m = box.globalMatch(QString::fromLatin1(pdf)); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        sheets.emplace_back(hit.captured(3).toDouble() - hit.captured(1).toDouble(),
+            hit.captured(4).toDouble() - hit.captured(2).toDouble());
+    }
+    return sheets;
+}
+
+// What Ghostscript finds drawn on each sheet, in points from the sheet's lower left corner;
+// nothing when Ghostscript is not installed.
+std::vector<QRectF> DrawnOnSheets(const QString& path)
+{
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty())
+        return {};
+    QProcess process;
+    process.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=bbox", path});
+    process.waitForFinished(60000);
+    std::vector<QRectF> boxes;
+    const QRegularExpression line(QStringLiteral("%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)"));
+    for (auto m = line.globalMatch(QString::fromLatin1(process.readAllStandardError())); m.hasNext();) {
+        const QRegularExpressionMatch hit = m.next();
+        boxes.push_back(QRectF(QPointF(hit.captured(1).toDouble(), hit.captured(2).toDouble()),
+            QPointF(hit.captured(3).toDouble(), hit.captured(4).toDouble())));
+    }
+    return boxes;
+}
+
+// Runs act on the modal dialog that opens once `open` runs, as soon as it shows.
+void WhenModalShows(const std::function<void(QWidget&)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            WhenModalShows(act);
+            return;
+        }
+        act(*modal);
+    });
+}
+
+// Print with no printer and no file chosen, or to a file that cannot be written: a bare "Print error".
+TEST(Regression, PrintWithoutAPrinterOrToAFileThatCannotBeWritten)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const struct {
+        const char* what;
+        QString file; // empty: none chosen
+        QString message;
+    } cases[] = {
+        {"no printer and no file chosen", QString(),
+            "Print error: no printer is chosen. Choose a printer, or a file to print to, in File > Page Setup ..."},
+        {"file in a folder that does not exist", rig.dir.filePath("none/job.pdf"),
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.filePath("none/job.pdf"))
+                + "\"."},
+        {"file that is a folder", rig.dir.path(),
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.path()) + "\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.ui.ClearShown();
+        QPrinter job(QPrinter::HighResolution);
+        job.setOutputFormat(QPrinter::PdfFormat);
+        if (!c.file.isEmpty())
+            job.setOutputFileName(c.file);
+        EXPECT_EQ(PrintPages(job, rig.host.pages, {0}), 0);
+        EXPECT_EQ(rig.ui.Texts(), QStringList {c.message});
+
+        const QString good = rig.dir.filePath("again.pdf");
+        QFile::remove(good);
+        job.setOutputFileName(good);
+        EXPECT_EQ(job.outputFileName(), good);
+        rig.ui.ClearShown();
+        EXPECT_EQ(PrintPages(job, rig.host.pages, {0, 1}), 2);
+        EXPECT_TRUE(rig.ui.Texts().isEmpty());
+        EXPECT_TRUE(QFile::exists(good));
+    }
+}
+
+// A PDF printed on A4 landscape sheets: the page came out shifted by the margins and clipped.
+TEST(Regression, PdfPrintedOnA4LandscapeSheets)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("job.pdf");
+    const struct {
+        const char* what;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        QSizeF sheet; // points
+        QRectF drawn; // points, from the sheet's lower left corner
+    } cases[] = {
+        {"A4 landscape", QPageSize::A4, QPageLayout::Landscape, {842, 595}, {0, 0, 842, 595}},
+        {"A4 portrait", QPageSize::A4, QPageLayout::Portrait, {595, 842}, {0, 842 - 595, 595, 595}},
+        {"A3 landscape", QPageSize::A3, QPageLayout::Landscape, {1191, 842}, {0, 842 - 595, 842, 595}},
+    };
+    const std::vector<ROrvanePage*> pages {rig.FramedPage(), rig.FramedPage()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        rig.printer.setPageSize(QPageSize(c.size));
+        rig.printer.setPageOrientation(c.orientation);
+        ASSERT_EQ(PrintPages(rig.printer, pages, {0, 1}), 2);
+        EXPECT_TRUE(rig.ui.Texts().isEmpty());
+        const std::vector<QSizeF> sheets = PdfSheets(path);
+        ASSERT_EQ(sheets.size(), 2u);
+        for (const QSizeF& sheet : sheets) {
+            EXPECT_NEAR(sheet.width(), c.sheet.width(), 1.0);
+            EXPECT_NEAR(sheet.height(), c.sheet.height(), 1.0);
+        }
+        const std::vector<QRectF> drawn = DrawnOnSheets(path);
+        if (drawn.empty())
+            continue; // no Ghostscript: the sheets alone
+        ASSERT_EQ(drawn.size(), 2u);
+        for (const QRectF& box : drawn) {
+            EXPECT_NEAR(box.left(), c.drawn.left(), 1.5);
+            EXPECT_NEAR(box.top(), c.drawn.top(), 1.5); // the lower edge, in PDF's upward y
+            EXPECT_NEAR(box.right(), c.drawn.right(), 1.5);
+            EXPECT_NEAR(box.bottom(), c.drawn.bottom(), 1.5);
+        }
+    }
+}
+
+// Page Setup on a machine without printers: no printer, no PDF file, and no paper or orientation offered.
+TEST(Regression, PageSetupOnAMachineWithoutPrinters)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("setup.pdf");
+    QPrinter& platform = PlatformPrinter();
+    platform.setPageSize(QPageSize(QPageSize::Letter));
+    platform.setPageOrientation(QPageLayout::Portrait);
+    bool seen = false;
+    WhenModalShows([&](QWidget& dialog) {
+        seen = true;
+        EXPECT_EQ(dialog.windowTitle(), "Printer Setup");
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        ASSERT_NE(printers, nullptr);
+        EXPECT_GE(printers->findText("Print to File (PDF)"), 0);
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            EXPECT_EQ(printers->currentText(), "Print to File (PDF)");
+        }
+        printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        ASSERT_NE(file, nullptr);
+        file->selectAll();
+        QTest::keyClicks(file, path);
+        // The file name's completion list would take the next click.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text(), "OK");
+
+        WhenModalShows([&](QWidget& properties) {
+            auto* size = properties.findChild<QComboBox*>("pageSizeCombo");
+            auto* landscape = properties.findChild<QRadioButton*>("landscape");
+            auto* propertiesBox = properties.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(size != nullptr && landscape != nullptr && propertiesBox != nullptr);
+            size->setCurrentIndex(size->findText("A4"));
+            // On its mark: the button is wider than its mark and caption.
+            QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(8, landscape->height() / 2));
+            EXPECT_TRUE(landscape->isChecked());
+            QTest::mouseClick(propertiesBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        auto* propertiesButton = dialog.findChild<QPushButton*>("properties");
+        ASSERT_NE(propertiesButton, nullptr);
+        ASSERT_TRUE(propertiesButton->isEnabled());
+        QTest::mouseClick(propertiesButton, Qt::LeftButton);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QtUiServices services;
+    EXPECT_TRUE(services.PrinterSetup());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(platform.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(platform.outputFileName(), path);
+
+    {
+        TForm18 dialog(nullptr, rig.host, platform);
+        dialog.show();
+        dialog.RadioButton2->click();
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(rig.ui.Texts().isEmpty());
+    const std::vector<QSizeF> sheets = PdfSheets(path);
+    ASSERT_EQ(sheets.size(), 4u); // the complete pages
+    for (const QSizeF& sheet : sheets) {
+        EXPECT_NEAR(sheet.width(), 842, 1.0);
+        EXPECT_NEAR(sheet.height(), 595, 1.0);
+    }
+}
+
+// An update page with an endless body, and one a byte over the cap: read whole, 1.4 GB in ten seconds.
+TEST(Regression, UpdatePageWithAnEndlessBody)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QByteArray tooLong = Link(kRunning + 1) + QByteArray(kMaxPageBytes, ' ');
+    const struct {
+        const char* name;
+        LocalWebServer::Page page;
+    } cases[] = {
+        {"endless body", {200, Link(kRunning + 1), {}, true}},
+        {"one byte over", {200, tooLong, {}, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.pages = {{"/archive.html", c.page}, {"/korva_release_note.html", c.page}};
+        rig.ui.ClearShown();
+        QElapsedTimer clock;
+        clock.start();
+        TForm23 form(nullptr);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckDone; }, 5000))
+            << "the download page was read on past the size limit";
+        EXPECT_EQ(rig.ui.Texts(), QStringList {"Sorry, try later"});
+        EXPECT_EQ(form.SpeedButton1->text(), "Network trouble");
+        EXPECT_FALSE(form.Checking());
+
+        TForm24 notes(nullptr);
+        notes.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000))
+            << "the release notes were read on past the size limit";
+        EXPECT_EQ(notes.WebBrowser1->toPlainText(), "Network trouble");
+        EXPECT_LT(clock.elapsed(), kUpdateTimeoutMs);
+    }
+}
+
+// An http update site redirecting to another host: followed, and that host decided the offered version.
+TEST(Regression, UpdateSiteRedirectingToAnotherHost)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    LocalWebServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    elsewhere.pages = {{"/archive.html", {200, Link(kRunning + 1)}}};
+    const QByteArray own = rig.server.Address().toLatin1();
+    const QByteArray port = own.mid(own.lastIndexOf(':') + 1).chopped(1);
+    const struct {
+        const char* name;
+        QByteArray location;
+        bool followed;
+    } cases[] = {
+        {"another host over http", elsewhere.Address().toLatin1() + "archive.html", false},
+        {"credentials", "http://user:secret@127.0.0.1:" + port + "/moved.html", false},
+        {"a local file", "file:///etc/hostname", false},
+        {"same site", "/moved.html", true},
+        {"localhost", "http://localhost:" + port + "/moved.html", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.server.pages = {{"/archive.html", {302, "moved", c.location}}, {"/moved.html", {200, Link(kRunning + 1)}}};
+        rig.ui.ClearShown();
+        TForm23 form(nullptr);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.CheckDone; }, 5000));
+        if (c.followed) {
+            EXPECT_EQ(form.SpeedButton1->text(), "Download now");
+            EXPECT_TRUE(rig.ui.Texts().isEmpty());
+        } else {
+            EXPECT_EQ(form.SpeedButton1->text(), "Network trouble");
+            EXPECT_EQ(rig.ui.Texts(), QStringList {"Sorry, try later"});
+        }
+    }
+    EXPECT_TRUE(elsewhere.requested.isEmpty()) << "the other host was asked";
+}
+
+// Release notes naming a local picture and style sheet (<img src="file:///dev/zero">): the window read them.
+TEST(Regression, ReleaseNotesNamingLocalFiles)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString picture = rig.dir_.filePath("picture.png");
+    QImage(40, 30, QImage::Format_RGB32).save(picture);
+    const QString style = rig.dir_.filePath("style.css");
+    {
+        QFile css(style);
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write("p { color: red; }");
+    }
+    const QUrl pictureUrl = QUrl::fromLocalFile(picture);
+    const QUrl styleUrl = QUrl::fromLocalFile(style);
+    rig.server.pages = {{"/korva_release_note.html",
+                            {200,
+                                "<html><head><link rel=\"stylesheet\" href=\"" + styleUrl.toEncoded()
+                                    + "\"></head><body><p>Notes</p><img src=\"" + pictureUrl.toEncoded()
+                                    + "\"><img src=\"remote.png\"></body></html>"}},
+        {"/remote.png", {200, "not a picture"}}};
+    TForm24 notes(nullptr);
+    notes.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Notes"));
+    QTextDocument* document = notes.WebBrowser1->document();
+    for (const auto& [type, url] : {std::pair {int(QTextDocument::ImageResource), pictureUrl},
+             std::pair {int(QTextDocument::StyleSheetResource), styleUrl},
+             std::pair {int(QTextDocument::ImageResource), QUrl(rig.server.Address() + "remote.png")},
+             std::pair {int(QTextDocument::ImageResource), QUrl("remote.png")}}) {
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_FALSE(document->resource(type, url).isValid()) << "the page's resource was read";
+    }
+    EXPECT_EQ(rig.server.requested, QList<QByteArray> {"/korva_release_note.html"});
+}
+
+// Release notes of 3,000 nested tables: the text layout overflowed the stack and the program died.
+TEST(Regression, PageOfThreeThousandNestedTables)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    auto nested = [](int depth, const QByteArray& open, const QByteArray& close) {
+        QByteArray page = "<html><body><table><tr><td>top</td></tr></table>";
+        for (int k = 0; k < depth; ++k)
+            page += open;
+        page += "Deep notes";
+        for (int k = 0; k < depth; ++k)
+            page += close;
+        return page + "</body></html>";
+    };
+    const QByteArray table = "<table><tr><td>";
+    const QByteArray tableEnd = "</td></tr></table>";
+    const struct {
+        QByteArray page;
+        bool html;
+    } cases[] = {
+        {nested(3000, table, tableEnd), false},
+        {nested(kMaxTableNesting + 1, table, tableEnd), false},
+        {nested(kMaxTableNesting, table, tableEnd), true},
+        {nested(kMaxPageNesting + 1, "<div>", "</div>"), false},
+        {nested(kMaxPageNesting, "<div>", "</div>"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.left(60).toStdString());
+        rig.server.pages = {{"/korva_release_note.html", {200, c.page}}};
+        TForm24 notes(nullptr);
+        notes.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
+        QTest::qWait(20);
+        EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Deep notes"));
+        EXPECT_EQ(notes.WebBrowser1->document()->rootFrame()->childFrames().isEmpty(), !c.html);
+    }
+}
+
+// A parametric frame that cannot be written over an earlier export of it: the earlier file was deleted.
+TEST(Regression, FailedParametricFrameOverAnEarlierExport)
+{
+    TextExportRig rig;
+    rig.Prepare();
+    rig.pageStore.pointCount = {{0, 3}, {2, 3}};
+    // Different running grids: an earlier export of the frame stays as it was.
+    const QString path = rig.Path("grids.TXT");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), rig.source), kTextFrameFailed);
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
+}
+
+// Text export to a FIFO, a symlink to it or a device node: each was replaced by a regular file.
+TEST(Regression, TextExportToAFifoOrADeviceNode)
+{
+    TextExportRig rig;
+    rig.Prepare();
+    rig.pageStore.pointCount = {{0, 3}, {1, 3}};
+    const QString fifo = rig.Path("pipe.TXT");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = rig.Path("link.TXT");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    // A node of the null device of its own, so that a failure replaces nothing of the system's.
+    const QString device = rig.Path("null.TXT");
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    auto type = [](const QString& path) {
+        struct stat status { };
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0u;
+    };
+    for (const QString& path : {fifo, link, device}) {
+        if (path == device && !haveDevice)
+            continue; // making a device node needs root
+        SCOPED_TRACE(path.toStdString());
+        const unsigned before = type(path);
+        EXPECT_EQ(TextParametricPlot(path, Curve(0, 1), rig.source), kTextCannotWrite);
+        EXPECT_EQ(type(path), before);
+    }
+    EXPECT_TRUE(IsFifo(fifo));
+}
+
+} // namespace
