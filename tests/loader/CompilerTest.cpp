@@ -119,14 +119,6 @@ TEST(Compiler, EveryFormatErrorWithItsMessage)
     EXPECT_EQ(listed, raised);
 }
 
-TEST(Compiler, MessageQuotesALongScriptLineByItsStart)
-{
-    const QString line = "3 #" + QString(100000, u'c');
-    RKorvaDataLoader loader({"$1D", line}, 0, 1, nullptr);
-    EXPECT_EQ(loader.AssembleCode(), 17);
-    EXPECT_EQ(MessageOf(loader), "Error in format (CODE:17);\n" + line.left(256) + QChar(0x2026));
-}
-
 TEST(Compiler, EmptyScriptMessageHasNoLine)
 {
     RKorvaDataLoader loader({}, 0, 1, nullptr);

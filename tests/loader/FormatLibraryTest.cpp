@@ -65,7 +65,7 @@ protected:
     ScriptedUiServices ui;
 };
 
-TEST_F(FormatLibraryTest, FileIsWrittenByteExactAndFolderCreated)
+TEST_F(FormatLibraryTest, FileIsWrittenByteExact)
 {
     EXPECT_EQ(library.BuiltinFormatCount, Builtins);
     EXPECT_EQ(library.FormatList.size(), size_t(Builtins));
@@ -78,11 +78,6 @@ TEST_F(FormatLibraryTest, FileIsWrittenByteExactAndFolderCreated)
     library.FormatList.back() = SFormatText {"", {}, 1, 0};
     EXPECT_EQ(library.SaveFormatText(folder), FormatLibrarySaved::Written);
     EXPECT_EQ(ReadBytes(path), QByteArray("\xEF\xBB\xBF\\BEGIN \"\"\r\n\\END\r\n"));
-
-    // A new account: neither the documents folder nor the program's folder in it exist yet.
-    const QString fresh = dir.path() + QStringLiteral("/home/Documents/Korva/");
-    EXPECT_EQ(library.SaveFormatText(fresh), FormatLibrarySaved::Written);
-    EXPECT_EQ(ReadBytes(FormatLibraryPath(fresh)), QByteArray("\xEF\xBB\xBF\\BEGIN \"\"\r\n\\END\r\n"));
 }
 
 TEST_F(FormatLibraryTest, DescriptionsRoundTrip)

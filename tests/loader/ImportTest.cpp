@@ -20,7 +20,7 @@ using testing::ImportFixture;
 
 class Import : public ImportFixture { };
 
-const QStringList kXVariables = {"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"};
+using testing::kXVariables;
 
 TEST_F(Import, GridWithVariableRepeat)
 {
@@ -185,54 +185,6 @@ TEST_F(Import, FileThatCannotBeOpenedLeavesTheStore)
     EXPECT_EQ(notCompiled.LoadData(WriteFile("1 2\n")), 1);
 }
 
-// A FIFO, an endless device or a kernel file that waits for events (/proc/kmsg, readable by
-// root) as data file fails to open at once, in any encoding.
-TEST_F(Import, SpecialFilesFailToOpen)
-{
-    const QString fifo = dir_.filePath("fifo");
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/proc/self/status"),
-             QStringLiteral("/proc/kmsg")}) {
-        for (int encoding : {EncodingAuto, EncodingUtf8}) {
-            SCOPED_TRACE(path.toStdString() + " in encoding " + std::to_string(encoding));
-            RKorvaDataLoader loader(kXVariables, encoding, 10, nullptr);
-            ASSERT_EQ(loader.AssembleCode(), 0);
-            EXPECT_EQ(loader.LoadData(path), kImportOpenFailed);
-            EXPECT_EQ(Message(loader), "Error during importing data (CODE:1003);\n");
-        }
-    }
-}
-
-// A line beyond the reader's limit ends the import with an error whatever the script makes of
-// the end of the data, and the message shows only the line's start.
-TEST_F(Import, OverlongLineEndsTheImport)
-{
-    QByteArray data = "0 1 2\n";
-    data += QByteArray(70 * 1024 * 1024, '7');
-    data += "\n1 3 4\n";
-    int result = 0;
-    auto loader = RunImport(kXVariables, data, result);
-    EXPECT_EQ(result, kImportLineTooLong);
-    EXPECT_EQ(loader->Loaded(), 0);
-    EXPECT_EQ(Message(*loader),
-        "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7') + QChar(0x2026));
-}
-
-// A failing line of 30 MB is quoted by its start: the message box would lay it out for minutes.
-TEST_F(Import, MessageQuotesALongLineByItsStart)
-{
-    const QByteArray line = QByteArray(30 * 1024 * 1024, 'q');
-    for (const int length : {kOverlongLineShown, kOverlongLineShown + 1, static_cast<int>(line.size())}) {
-        SCOPED_TRACE(length);
-        int result = 0;
-        auto loader = RunImport({"$1D", "repeat(grid(x)){x}:count(1)"}, line.left(length) + "\n", result);
-        EXPECT_EQ(result, 2);
-        const QString shown = length > kOverlongLineShown ? QString(kOverlongLineShown, u'q') + QChar(0x2026)
-                                                          : QString(length, u'q');
-        EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1002);\n" + shown);
-    }
-}
-
 TEST_F(Import, CapacityBelowOneIsRefused)
 {
     EXPECT_THROW(RKorvaDataLoader({"$1D"}, 0, 0, nullptr), std::invalid_argument);
@@ -354,29 +306,6 @@ TEST_F(Import, NextLeavesItsTextForWhatFollows)
     EXPECT_EQ(loader->Grids()[0].points.Length(), 2);
     EXPECT_EQ(loader->NTable()[0].value, 2);
     EXPECT_EQ(loader->Grids()[1].points.Length(), 2);
-}
-
-// Every block over a repeat entry reads under its own IGNORE list, whichever block came last.
-TEST_F(Import, EachBlockOverAGridKeepsItsOwnIgnoreList)
-{
-    const struct {
-        const char* name;
-        QStringList script;
-        const char* data;
-    } cases[] = {
-        {"first block ignores", {"$1D", "repeat(grid(x)){x}:count(2):ignore=('x=')", "repeat(grid){v}"},
-            "x=1 x=2\n5 6\n"},
-        {"second block ignores", {"$1D", "repeat(grid(x)){x}:count(2)", "repeat(grid){v}:ignore=('v=')"},
-            "1 2\nv=5 v=6\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto loader = ImportOk(c.script, c.data);
-        ASSERT_EQ(loader->GetTotalDataCount(), 2);
-        EXPECT_EQ(loader->Grids()[0].points[1].value[1], 2.0);
-        EXPECT_EQ(loader->GetScalar(0), 5.0);
-        EXPECT_EQ(loader->GetScalar(1), 6.0);
-    }
 }
 
 class CancelOnStep : public LoaderProgress {

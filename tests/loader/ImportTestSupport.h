@@ -12,6 +12,9 @@
 
 namespace korva::testing {
 
+// One grid over x with a variable count of values per line, up to the end of the file.
+inline const QStringList kXVariables = {"$1D", "repeat(grid(x)){x, repeat(variable){v}:end=feed}:end=eof"};
+
 class ImportFixture : public ::testing::Test {
 protected:
     QString WriteFile(const QByteArray& bytes, const QString& name = QStringLiteral("data.txt"))

@@ -68,36 +68,6 @@ TEST(ValueReader, ExtractValueFindsTheFirstNumber)
     }
 }
 
-// A value too small for a double reads as zero of its sign, in every form a data file may give
-// it; a value too large still holds no number.
-TEST(ValueReader, UnderflowReadsAsSignedZero)
-{
-    const struct {
-        const char* text;
-        bool found;
-        double value;
-    } cases[] = {
-        {"1e-400", true, 0.0},
-        {"-1e-400", true, -0.0},
-        {"2.4e-324", true, 0.0},
-        {"-2.4E-324", true, -0.0},
-        {"1.5D-400", true, 0.0},
-        {"--1e-400", true, -0.0},
-        {"(1e-400", true, 0.0},
-        {"=-1e-400", true, -0.0},
-        {"1e400", false, 0},
-        {"-1e999", false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        double value = -99.0;
-        EXPECT_EQ(RKorvaDataLoader::ExtractValue(QString::fromUtf8(c.text), value), c.found ? 0 : 1);
-        if (c.found) {
-            EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(c.value));
-        }
-    }
-}
-
 // Plain decimals take a short path of their own; it must give exactly the double the general
 // conversion gives, bit for bit, also at the edges of where it applies.
 TEST(ValueReader, PlainDecimalsAreCorrectlyRounded)

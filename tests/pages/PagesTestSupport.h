@@ -1,6 +1,8 @@
 #pragma once
-// A page list standing in for the main window, and a decoder of display lists.
+// A page list standing in for the main window, a decoder of display lists and a replay that
+// lists the canvas calls.
 #include "pages/ROrvane.h"
+#include "platform/RecordingCanvas.h"
 #include "tools/HeadlessPages.h"
 
 #include <QStringList>
@@ -56,6 +58,22 @@ inline std::vector<DecodedRecord> Decode(const TDisplayList& list)
         records.push_back(r);
     }
     return records;
+}
+
+// Replays the page onto a recording canvas and gives the calls of the listed ops.
+inline QStringList Replay(ROrvanePage* page, std::initializer_list<TCanvasOp> ops, double dpi = 25.4,
+    double zoom = 100, int scrollX = 0, int scrollY = 0, int* result = nullptr)
+{
+    RecordingCanvas canvas(4000, 4000);
+    const int r = page->DrawCanvas(&canvas, 0, scrollX, scrollY, dpi, zoom);
+    if (result)
+        *result = r;
+    QStringList lines;
+    for (const TCanvasCall& call : canvas.Calls())
+        for (TCanvasOp op : ops)
+            if (call.op == op)
+                lines << call.ToString();
+    return lines;
 }
 
 } // namespace korva::test

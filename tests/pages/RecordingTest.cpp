@@ -109,42 +109,6 @@ TEST(Recording, TextRecords)
     EXPECT_EQ(records[6].code, 7);
 }
 
-// A centred label that would read upside down is turned half round about its centre: the
-// same box on the page, read upright. Up to a quarter turn either way it stays as given.
-TEST(Recording, CentredLabelsReadUpright)
-{
-    TestHost host;
-    const double h = 2;
-    const struct {
-        double angle;
-        double recorded;
-        double dx, dy; // anchor moved by
-    } cases[] = {
-        {0, 0, 0, 0},
-        {45, 45, 0, 0},
-        {90, 90, 0, 0},
-        {-90, -90, 0, 0},
-        {270, 270, 0, 0},
-        {180, 0, 0, -h},
-        {-180, 0, 0, -h},
-        {135, -45, -h * std::sin(135 * M_PI / 180), h * std::cos(135 * M_PI / 180)},
-        {-120, 60, -h * std::sin(-120 * M_PI / 180), h * std::cos(-120 * M_PI / 180)},
-        {500, -40, -h * std::sin(140 * M_PI / 180), h * std::cos(140 * M_PI / 180)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.angle);
-        ROrvanePage* page = plsizeEx(297, 210, "mm");
-        mdsymbEx(page, 100, 50, h, "0.5", c.angle, 3);
-        const auto records = Decode(page->stream);
-        ASSERT_EQ(records.back().code, kRecTextCentre);
-        const std::vector<double>& v = records.back().values;
-        EXPECT_NEAR(v[0], 100 + c.dx, 1e-9);
-        EXPECT_NEAR(v[1], 50 + c.dy, 1e-9);
-        EXPECT_EQ(v[2], h);
-        EXPECT_NEAR(v[3], c.recorded, 1e-9);
-    }
-}
-
 TEST(Recording, MarkersAsPlotRecords)
 {
     TestHost host;

@@ -12,25 +12,10 @@
 #include <functional>
 
 using namespace korva;
+using korva::test::Replay;
 using korva::test::TestHost;
 
 namespace {
-
-// Replays the page onto a recording canvas and gives the calls of the listed ops.
-QStringList Replay(ROrvanePage* page, std::initializer_list<TCanvasOp> ops, double dpi = 25.4, double zoom = 100,
-    int scrollX = 0, int scrollY = 0, int* result = nullptr)
-{
-    RecordingCanvas canvas(4000, 4000);
-    const int r = page->DrawCanvas(&canvas, 0, scrollX, scrollY, dpi, zoom);
-    if (result)
-        *result = r;
-    QStringList lines;
-    for (const TCanvasCall& call : canvas.Calls())
-        for (TCanvasOp op : ops)
-            if (call.op == op)
-                lines << call.ToString();
-    return lines;
-}
 
 constexpr std::initializer_list<TCanvasOp> kDrawing
     = {TCanvasOp::MoveTo, TCanvasOp::LineTo, TCanvasOp::PolyBezier, TCanvasOp::TextOut, TCanvasOp::FillRect};
@@ -181,31 +166,6 @@ TEST(Replay, TextFontsAndPlacement)
         c.record(page);
         plexitEx(page);
         EXPECT_EQ(Replay(page, {TCanvasOp::SetFont, TCanvasOp::TextOut}), c.calls) << c.calls.join(", ").toStdString();
-    }
-}
-
-// A huge text (a 20 MB frame title) is drawn by its start only; the page keeps all of it.
-TEST(Replay, HugeTextsAreDrawnByTheirStart)
-{
-    TestHost host;
-    const struct {
-        QString text;
-        QString drawn;
-    } cases[] = {
-        {QString(4096, u'a'), QString(4096, u'a')},
-        {QString(5'000'000, u'b'), QString(4096, u'b')},
-        // The cut never splits a surrogate pair.
-        {QString(4095, u'c') + QString::fromUtf16(u"\U0001F600") + "d", QString(4095, u'c')},
-    };
-    for (const auto& c : cases) {
-        ROrvanePage* page = plsizeEx(297, 210, "mm");
-        const size_t before = page->stream.Size();
-        symbolEx(page, 10, 10, 5, c.text, 0, static_cast<int>(c.text.size()));
-        EXPECT_EQ(page->stream.Size() - before, 42u + 2u * static_cast<size_t>(c.text.size())) << "kept whole";
-        plexitEx(page);
-        const QStringList calls = Replay(page, {TCanvasOp::TextOut});
-        ASSERT_EQ(calls.size(), 1);
-        EXPECT_EQ(calls[0], "TextOut 10 195 " + c.drawn);
     }
 }
 

@@ -98,65 +98,6 @@ TEST(DialogControls, CodeSelectedLinesAndEntriesRunNoHandler)
     EXPECT_EQ(selects, 1);
 }
 
-// The handlers count on a click of any line, the current one too, and on a check mark's click
-// reaching the line it belongs to.
-TEST(DialogControls, ListsRaiseClickOnEveryClickOfALine)
-{
-    QWidget form;
-    auto* list = new TCheckListBox(&form);
-    auto* multi = new TListBox(&form);
-    list->setGeometry(0, 0, 160, 200);
-    multi->setGeometry(170, 0, 160, 200);
-    multi->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (int i = 0; i < 3; ++i) {
-        list->AddLine(QStringLiteral("Frame%1 : ").arg(i + 1), i != 1);
-        multi->AddLine(QStringLiteral("No.%1").arg(i + 1));
-    }
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    std::vector<std::pair<char, int>> events; // 'c' Click with the current line, 'k' ClickCheck
-    QObject::connect(list, &TListBox::Click, [&] { events.emplace_back('c', list->ItemIndex()); });
-    QObject::connect(list, &TCheckListBox::ClickCheck, [&](int index) { events.emplace_back('k', index); });
-    int multiClicks = 0;
-    QObject::connect(multi, &TListBox::Click, [&] { ++multiClicks; });
-    using Events = std::vector<std::pair<char, int>>;
-
-    list->SetItemIndex(0);
-    testing::ClickLine(list, 0); // the current line
-    EXPECT_EQ(events, (Events {{'c', 0}}));
-    testing::ClickLine(list, 0);
-    testing::ClickLine(list, 2);
-    EXPECT_EQ(events, (Events {{'c', 0}, {'c', 0}, {'c', 2}}));
-    events.clear();
-    // Below the last line: no line clicked, nothing runs.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 190));
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(list->ItemIndex(), 2);
-
-    // The mark of a line that is not current: ticked, reported, and its line made current.
-    testing::ClickCheckMark(list, 1);
-    EXPECT_TRUE(list->Checked(1));
-    EXPECT_EQ(list->ItemIndex(), 1);
-    EXPECT_EQ(events, (Events {{'k', 1}, {'c', 1}}));
-    events.clear();
-    testing::ClickCheckMark(list, 1); // the current line's mark
-    EXPECT_FALSE(list->Checked(1));
-    EXPECT_EQ(events, (Events {{'k', 1}, {'c', 1}}));
-    events.clear();
-    // Keyboard: moving runs Click, the space bar toggles the current line's mark.
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Up);
-    QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_FALSE(list->Checked(0));
-    EXPECT_EQ(events, (Events {{'c', 0}, {'k', 0}}));
-
-    testing::ClickLine(multi, 1);
-    testing::ClickLine(multi, 1);
-    testing::ClickLine(multi, 2, Qt::ControlModifier);
-    EXPECT_EQ(multiClicks, 3);
-    EXPECT_EQ(multi->selectedItems().size(), 2);
-}
-
 TEST(DialogControls, OwnerDrawnComboPaintsItsFaceWithTheItemCallback)
 {
     TOwnerDrawComboBox combo;

@@ -37,9 +37,6 @@ TEST(FontSubstitutes, PreferredOrder)
 {
     EXPECT_EQ(PreferredSubstitutes(u"ＭＳ Ｐゴシック"_qs).value(0), "IPAPGothic");
     EXPECT_EQ(PreferredSubstitutes(u"ＭＳ Ｐ明朝"_qs).value(0), "IPAPMincho");
-    // The fixed-width face: Latin monospace first, the Japanese family still behind it.
-    EXPECT_EQ(PreferredSubstitutes(u"ＭＳ ゴシック"_qs).value(0), "DejaVu Sans Mono");
-    EXPECT_TRUE(PreferredSubstitutes(u"ＭＳ ゴシック"_qs).contains("IPAGothic"));
     EXPECT_EQ(PreferredSubstitutes("courier new").value(0), "Liberation Mono");
     EXPECT_TRUE(PreferredSubstitutes("No Such Face").isEmpty());
 }

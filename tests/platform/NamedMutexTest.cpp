@@ -1,8 +1,9 @@
 #include "platform/NamedMutex.h"
 
+#include "NamedMutexSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 extern char** environ;
 
 using namespace korva;
+using korva::test::SharedTempFolder;
+using korva::test::UniqueName;
 
 namespace {
 
@@ -124,12 +127,6 @@ private:
     int out_ = -1;
 };
 
-// Names unique to this run, so that parallel test runs do not meet.
-QString UniqueName(const char* what)
-{
-    return QStringLiteral("TS_MTX_/TEST/%1/%2").arg(getpid()).arg(QString::fromLatin1(what));
-}
-
 } // namespace
 
 TEST(NamedMutex, SecondTakeInTheSameProcessIsRefusedUntilReleased)
@@ -226,184 +223,6 @@ TEST(NamedMutex, LockFileIsPrivateAndInTheRuntimeFolder)
         qputenv("XDG_RUNTIME_DIR", saved);
     else
         qunsetenv("XDG_RUNTIME_DIR");
-}
-
-namespace {
-
-// Keeps the process's lock-folder settings for one test: no runtime folder, and a temporary
-// folder of the test's own that every user can write to, as /tmp.
-class SharedTempFolder {
-public:
-    SharedTempFolder()
-        : hadRuntime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-        , runtime_(qgetenv("XDG_RUNTIME_DIR"))
-        , hadTmp_(qEnvironmentVariableIsSet("TMPDIR"))
-        , tmp_(qgetenv("TMPDIR"))
-    {
-        ::chmod(QFile::encodeName(base_.path()).constData(), 01777);
-        qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", QFile::encodeName(base_.path()));
-    }
-    ~SharedTempFolder()
-    {
-        if (hadRuntime_)
-            qputenv("XDG_RUNTIME_DIR", runtime_);
-        if (hadTmp_)
-            qputenv("TMPDIR", tmp_);
-        else
-            qunsetenv("TMPDIR");
-    }
-    QString Path() const { return base_.path(); }
-
-private:
-    QTemporaryDir base_;
-    bool hadRuntime_;
-    QByteArray runtime_;
-    bool hadTmp_;
-    QByteArray tmp_;
-};
-
-// Another user (nobody) acting in a forked child: prepare runs there after the privileges are
-// dropped and may only make system calls. The child then holds what it opened until Finish.
-class OtherUser {
-public:
-    template <typename Prepare> explicit OtherUser(Prepare prepare)
-    {
-        int ready[2], release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const char ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && prepare() ? 'y' : 'n';
-            if (::write(ready[1], &ok, 1) != 1)
-                ::_exit(2);
-            char c;
-            while (::read(release[0], &c, 1) > 0) { }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
-        char ok = 'n';
-        prepared_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-        ::close(ready[0]);
-    }
-    ~OtherUser() { Finish(); }
-    bool Prepared() const { return prepared_; }
-    void Finish()
-    {
-        if (release_ >= 0)
-            ::close(release_);
-        release_ = -1;
-        if (pid_ > 0)
-            ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-    bool prepared_ = false;
-};
-
-bool IsDirectoryOf(const QString& path, uid_t owner, mode_t mode)
-{
-    struct stat st { };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner
-        && (st.st_mode & 07777) == mode;
-}
-
-} // namespace
-
-// Without a runtime folder the locks live in the user's own folder under the temporary folder:
-// made with mode 0700, and refused with a message when it is not private.
-TEST(NamedMutex, LockFolderUnderTheTemporaryFolderIsPrivate)
-{
-    SharedTempFolder temp;
-    const QString own = temp.Path() + QStringLiteral("/korva-%1").arg(::geteuid());
-    EXPECT_EQ(TNamedMutex::LockFolder(), own);
-    const QString name = UniqueName("private folder");
-    QString problem = "stale";
-    auto held = TNamedMutex::Acquire(name, &problem);
-    ASSERT_TRUE(held);
-    EXPECT_EQ(problem, "");
-    EXPECT_TRUE(IsDirectoryOf(own, ::geteuid(), 0700));
-    EXPECT_EQ(QFileInfo(TNamedMutex::LockFilePath(name)).absolutePath(), own);
-    EXPECT_TRUE(QFileInfo::exists(TNamedMutex::LockFilePath(name)));
-    // Refused as held, not as unsafe.
-    EXPECT_FALSE(TNamedMutex::Acquire(name, &problem));
-    EXPECT_EQ(problem, "");
-    held.reset();
-
-    const struct {
-        const char* what;
-        void (*spoil)(const QString& own);
-    } spoiled[] = {
-        {"writable by all", [](const QString& own) { ::chmod(QFile::encodeName(own).constData(), 0777); }},
-        {"group readable", [](const QString& own) { ::chmod(QFile::encodeName(own).constData(), 0750); }},
-        {"a link to a folder",
-            [](const QString& own) {
-                QDir(own).removeRecursively();
-                QDir().mkpath(own + "-target");
-                ::chmod(QFile::encodeName(own + "-target").constData(), 0700);
-                QFile::link(own + "-target", own);
-            }},
-        {"a plain file",
-            [](const QString& own) {
-                QFile::remove(own);
-                QFile file(own);
-                (void)file.open(QIODevice::WriteOnly);
-            }},
-    };
-    for (const auto& s : spoiled) {
-        SCOPED_TRACE(s.what);
-        s.spoil(own);
-        EXPECT_FALSE(TNamedMutex::Acquire(name, &problem));
-        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(own))) << problem.toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(own + "-target/" + QFileInfo(TNamedMutex::LockFilePath(name)).fileName()))
-        << "the lock was not redirected through the link";
-}
-
-// Another user can neither hold the user's lock file nor plant the lock folder.
-TEST(NamedMutex, AnotherUserCannotBlockOrRedirectTheLock)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "acting as another user needs root";
-    SharedTempFolder temp;
-    const QString name = UniqueName("other user");
-    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
-    // The lock file name anyone could compute in a shared folder, held with flock by the other user.
-    const QByteArray sharedName
-        = QFile::encodeName(temp.Path() + QStringLiteral("/korva-%1-").arg(::geteuid())) + hash + ".lock";
-    {
-        OtherUser other([&] {
-            const int fd = ::open(sharedName.constData(), O_RDWR | O_CREAT, 0666);
-            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        });
-        ASSERT_TRUE(other.Prepared());
-        EXPECT_TRUE(TNamedMutex::Acquire(name)) << "a lock file in the shared folder does not count";
-    }
-    // The user's own folder made first by the other user, open to all, with a held lock file in it.
-    const QString own = TNamedMutex::LockFolder();
-    ASSERT_TRUE(QDir(own).removeRecursively());
-    const QByteArray ownName = QFile::encodeName(own);
-    const QByteArray planted = QFile::encodeName(TNamedMutex::LockFilePath(name));
-    OtherUser other([&] {
-        if (::mkdir(ownName.constData(), 0777) != 0 || ::chmod(ownName.constData(), 0777) != 0)
-            return false;
-        const int fd = ::open(planted.constData(), O_RDWR | O_CREAT, 0666);
-        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    });
-    ASSERT_TRUE(other.Prepared());
-    QString problem;
-    EXPECT_FALSE(TNamedMutex::Acquire(name, &problem));
-    EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(own))) << problem.toStdString();
-    EXPECT_FALSE(TNamedMutex::Acquire(UniqueName("in planted folder"), &problem));
-    EXPECT_FALSE(QFileInfo::exists(TNamedMutex::LockFilePath(UniqueName("in planted folder"))))
-        << "nothing is created in a folder someone else owns";
 }
 
 // Holders remove their lock file on release; takers racing with that must still exclude each

@@ -100,43 +100,6 @@ TEST(NumberText, StrictParsing)
     EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("0.25"), 1), 0.25);
 }
 
-// Numbers too small for a double are numbers all the same: they read as zero (or the nearest
-// subnormal) keeping their sign. Too large ones stay refused.
-TEST(NumberText, UnderflowReadsAsSignedZeroOverflowFails)
-{
-    const struct {
-        const char* text;
-        bool ok;
-        double value;
-    } cases[] = {
-        {"1e-400", true, 0.0},
-        {"-1e-400", true, -0.0},
-        {"2.4e-324", true, 0.0},
-        {"-2.4e-324", true, -0.0},
-        {"0.0000001e-320", true, 0.0},
-        {"5e-324", true, 5e-324},
-        {"-1e-310", true, -1e-310},
-        {"1e400", false, 0},
-        {"-1e400", false, 0},
-        {"1.8e308", false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        double v = -999;
-        EXPECT_EQ(TryStrToFloat(std::string_view(c.text), v), c.ok);
-        double parsed = -999;
-        EXPECT_EQ(ParseDouble(c.text, c.text + std::strlen(c.text), parsed), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(v, c.value);
-            EXPECT_EQ(std::signbit(v), std::signbit(c.value));
-            EXPECT_EQ(std::bit_cast<uint64_t>(parsed), std::bit_cast<uint64_t>(c.value));
-        } else {
-            EXPECT_EQ(v, -999);
-            EXPECT_EQ(parsed, -999);
-        }
-    }
-}
-
 TEST(NumberText, DecimalPointUnderDecimalCommaLocale)
 {
     const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"};

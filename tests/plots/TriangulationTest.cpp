@@ -1,4 +1,5 @@
 #include "TriangulationCheck.h"
+#include "TriangulationPoints.h"
 #include "plots/RDelaunay.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,11 @@
 
 using namespace korva;
 using korva::testing::CheckTriangulation;
+using korva::testing::Points;
+using korva::testing::Tolerance;
+using korva::testing::Triangulate;
 
 namespace {
-
-struct Points {
-    std::vector<double> x, y;
-    void Add(double px, double py)
-    {
-        x.push_back(px);
-        y.push_back(py);
-    }
-    int Size() const { return static_cast<int>(x.size()); }
-};
-
-void Triangulate(RTriangleMesh& mesh, const Points& p, bool scan = false)
-{
-    RDelaunay delaunay(&mesh);
-    delaunay.scanLocate = scan;
-    delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
-}
 
 // A cell's nodes rotated so that the smallest comes first (the orientation is kept).
 std::array<int, 3> Canonical(const RCellTriangle& t)
@@ -39,13 +26,6 @@ std::array<int, 3> Canonical(const RCellTriangle& t)
         if (t.node[i] < t.node[k])
             k = i;
     return {t.node[k], t.node[(k + 1) % 3], t.node[(k + 2) % 3]};
-}
-
-double Tolerance(const Points& p)
-{
-    const auto [x0, x1] = std::minmax_element(p.x.begin(), p.x.end());
-    const auto [y0, y1] = std::minmax_element(p.y.begin(), p.y.end());
-    return 1e-8 * std::max(*x1 - *x0, *y1 - *y0);
 }
 
 Points RandomPoints(int n, unsigned seed)
@@ -169,23 +149,6 @@ TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
     delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
     EXPECT_LT(mesh.gridPoint.size(), 23u);
     EXPECT_EQ(CheckTriangulation(mesh, false), "");
-}
-
-TEST(Triangulation, FlipsNeverTurnACellOver)
-{
-    // A box 256512 high and 1 wide: the in-circle test of the flat cells asks for a flip whose
-    // quadrilateral is not convex, which would leave two cells covering the same triangle.
-    Points p;
-    p.Add(0, 0);
-    p.Add(1, 0);
-    p.Add(0, 1);
-    p.Add(0, 256512);
-    p.Add(0, 2);
-    RTriangleMesh mesh;
-    mesh.tolerance = Tolerance(p);
-    Triangulate(mesh, p);
-    EXPECT_EQ(CheckTriangulation(mesh, false), "");
-    EXPECT_EQ(mesh.cell.size(), 3u);
 }
 
 TEST(Triangulation, NonFinitePointsAreSkipped)

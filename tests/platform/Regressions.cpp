@@ -1,0 +1,484 @@
+// Inputs that went wrong in use or under fuzzing: text files and output targets that are not
+// plain files, over-long lines, lock files of another user, underflowing numbers, list clicks and
+// the fixed-width face.
+#include "platform/CodePage.h"
+#include "platform/FontSubstitutes.h"
+#include "platform/NamedMutex.h"
+#include "platform/NumberText.h"
+#include "platform/OutputTarget.h"
+#include "platform/TextFile.h"
+#include "platform/ui/DialogControls.h"
+
+#include "NamedMutexSupport.h"
+#include "support/ListClicks.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace korva {
+namespace {
+
+using test::SharedTempFolder;
+using test::UniqueName;
+
+struct stat Lstat(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteText(const QString& path, const QString& line)
+{
+    TextFileWriter writer(path);
+    if (!writer.Open())
+        return false;
+    writer.WriteLine(line);
+    return writer.Commit();
+}
+
+// Another user (nobody) acting in a forked child: prepare runs there after the privileges are
+// dropped and may only make system calls. The child then holds what it opened until Finish.
+class OtherUser {
+public:
+    template <typename Prepare> explicit OtherUser(Prepare prepare)
+    {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const char ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && prepare() ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1)
+                ::_exit(2);
+            char c;
+            while (::read(release[0], &c, 1) > 0) { }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char ok = 'n';
+        prepared_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherUser() { Finish(); }
+    bool Prepared() const { return prepared_; }
+    void Finish()
+    {
+        if (release_ >= 0)
+            ::close(release_);
+        release_ = -1;
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool prepared_ = false;
+};
+
+bool IsDirectoryOf(const QString& path, uid_t owner, mode_t mode)
+{
+    struct stat st { };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner
+        && (st.st_mode & 07777) == mode;
+}
+
+class Regression : public ::testing::Test {
+protected:
+    QString Write(const QByteArray& bytes, const QString& name = QStringLiteral("data.txt"))
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QString Path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    QStringList Entries() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    }
+    QTemporaryDir dir_;
+};
+
+// A FIFO, /dev/zero or /proc/kmsg read as a text file blocked in open or grew one line until memory ran out.
+TEST_F(Regression, FifoDevZeroAndProcKmsgAsTextFile)
+{
+    const QString fifo = dir_.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir_.filePath("zero-link");
+    ASSERT_TRUE(QFile::link("/dev/zero", link));
+    // Kernel files of size 0 pass as regular files; /proc/kmsg (root only) waits for messages.
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), link, dir_.path(),
+             QStringLiteral("/proc/self/status"), QStringLiteral("/proc/kmsg")}) {
+        SCOPED_TRACE(path.toStdString());
+        TextFileReader reader;
+        EXPECT_FALSE(reader.Open(path, CodePageUtf8));
+        EXPECT_FALSE(reader.OpenEncoding(path, EncodingAuto));
+        EXPECT_FALSE(reader.OpenEncoding(path, EncodingUtf8));
+        QFile file;
+        EXPECT_FALSE(OpenRegularFile(file, path));
+        EXPECT_FALSE(file.isOpen());
+    }
+    const QString regular = Write("a\n");
+    QFile file;
+    ASSERT_TRUE(OpenRegularFile(file, regular));
+    EXPECT_EQ(file.readAll(), "a\n") << "the file reads blocking as usual";
+    const QString empty = Write("");
+    QFile emptyFile;
+    ASSERT_TRUE(OpenRegularFile(emptyFile, empty));
+    EXPECT_EQ(emptyFile.readAll(), "");
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(empty, CodePageUtf8));
+    EXPECT_TRUE(reader.EndOfStream());
+}
+
+// A single line longer than the line limit (a 100 MB one-line file) was read whole before anything failed.
+TEST_F(Regression, SingleLineLongerThanTheLineLimit)
+{
+    const struct {
+        int64_t limit;
+        QByteArray bytes;
+        QStringList lines;
+        bool tooLong;
+        QString shown; // what the last ReadLine leaves in its line
+    } cases[] = {
+        {5, "abcde\nxy\n", {"abcde", "xy"}, false, ""},
+        {5, "abc\nabcdef\nxy\n", {"abc"}, true, "abcdef"},
+        {5, "abcdef", {}, true, "abcdef"},
+        {300000, QByteArray(600000, 'q') + "\nxy", {}, true, QString(kOverlongLineShown, u'q')},
+        {300000, QByteArray(300000, 'q') + "\r\nxy", {QString(300000, u'q'), "xy"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.left(20).toStdString());
+        TextFileReader reader;
+        ASSERT_TRUE(reader.Open(Write(c.bytes), CodePageUtf8));
+        reader.SetMaxLineLength(c.limit);
+        QStringList lines;
+        QString line;
+        while (reader.ReadLine(line))
+            lines.append(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(reader.LineTooLong(), c.tooLong);
+        EXPECT_EQ(line, c.shown);
+        EXPECT_TRUE(reader.EndOfStream());
+        EXPECT_FALSE(reader.ReadLine(line));
+
+        TextFileReader viewed;
+        ASSERT_TRUE(viewed.Open(Write(c.bytes, QStringLiteral("view.txt")), CodePageUtf8));
+        viewed.SetMaxLineLength(c.limit);
+        std::u16string_view view;
+        qsizetype count = 0;
+        while (viewed.ReadLineView(view))
+            ++count;
+        EXPECT_EQ(count, c.lines.size());
+        EXPECT_EQ(QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())), c.shown);
+    }
+}
+
+// Texts saved as a FIFO, a folder or a device node, directly or through a symlink, replaced it with a file.
+TEST_F(Regression, FifoFolderOrDeviceNodeAsTextOutput)
+{
+    const QString fifo = Path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, Path("to-pipe")));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    ASSERT_TRUE(QFile::link(Path("folder"), Path("to-folder")));
+    QStringList targets {fifo, Path("to-pipe"), Path("folder"), Path("to-folder")};
+    // A device node of our own, a twin of the null device, where the system lets us make one.
+    const QString device = Path("null-twin");
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    if (haveDevice) {
+        ASSERT_TRUE(QFile::link(device, Path("to-device")));
+        targets << device << Path("to-device");
+    }
+    const QStringList before = Entries();
+    for (const QString& path : targets) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(WriteText(path, QStringLiteral("text")));
+        EXPECT_EQ(Entries(), before) << "nothing replaced, no temporary file left";
+    }
+    EXPECT_TRUE(S_ISFIFO(Lstat(fifo).st_mode));
+    EXPECT_TRUE(S_ISLNK(Lstat(Path("to-pipe")).st_mode));
+    EXPECT_TRUE(S_ISDIR(Lstat(Path("folder")).st_mode));
+    if (haveDevice) {
+        EXPECT_TRUE(S_ISCHR(Lstat(device).st_mode));
+        EXPECT_TRUE(S_ISLNK(Lstat(Path("to-device")).st_mode));
+    }
+}
+
+// An output name that is a symlink planted to another user's file handed that file to root.
+TEST_F(Regression, SymlinkPlantedToAnotherUsersFile)
+{
+    // The user's own file through a symlink: the file is replaced, the symlink stays.
+    const QString own = Path("own.txt");
+    ASSERT_TRUE(WriteText(own, QStringLiteral("old")));
+    ASSERT_TRUE(QFile::link(own, Path("to-own")));
+    ASSERT_TRUE(WriteText(Path("to-own"), QStringLiteral("new")));
+    EXPECT_EQ(ReadAll(own), "\xEF\xBB\xBFnew\r\n");
+    EXPECT_TRUE(S_ISLNK(Lstat(Path("to-own")).st_mode));
+
+    // A symlink to nothing would make a file wherever it points.
+    ASSERT_TRUE(QFile::link(Path("nowhere/x.txt"), Path("dangling")));
+    EXPECT_FALSE(WriteText(Path("dangling"), QStringLiteral("new")));
+    EXPECT_FALSE(QFileInfo::exists(Path("nowhere")));
+
+    // Someone else's file: as root, a file handed to another user; else a system file, which
+    // is only looked at.
+    if (::geteuid() == 0) {
+        const QString foreign = Path("foreign.txt");
+        ASSERT_TRUE(WriteText(foreign, QStringLiteral("theirs")));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(QFile::link(foreign, Path("planted")));
+        EXPECT_FALSE(WriteText(Path("planted"), QStringLiteral("root's")));
+        EXPECT_EQ(ReadAll(foreign), "\xEF\xBB\xBFtheirs\r\n");
+        EXPECT_EQ(Lstat(foreign).st_uid, 65534u);
+        // Named directly, the file is the user's own choice.
+        EXPECT_EQ(ExamineOutputTarget(foreign).kind, OutputTarget::RegularFile);
+    } else {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), Path("planted")));
+        EXPECT_EQ(ExamineOutputTarget(Path("planted")).kind, OutputTarget::Refused);
+    }
+}
+
+// /dev/null as output, by name or through a symlink: saving as root turned the device into a file.
+TEST_F(Regression, DevNullNamedDirectlyOrThroughASymlink)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), Path("to-null")));
+    const struct {
+        QString path;
+        OutputTarget::Kind kind;
+    } cases[] = {
+        {QStringLiteral("/dev/null"), OutputTarget::CharDevice},
+        {Path("to-null"), OutputTarget::Refused},
+        {Path("new.txt"), OutputTarget::NewFile},
+        {QString(), OutputTarget::Refused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExamineOutputTarget(c.path).kind, c.kind) << c.path.toStdString();
+    EXPECT_EQ(OpenCharDeviceForWriting(Path("to-null")), -1);
+}
+
+// A lock file another user made first in the shared temporary folder refused the user's own document.
+TEST_F(Regression, LockFilePlantedByAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    SharedTempFolder temp;
+    const QString name = UniqueName("other user");
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
+    // The lock file name anyone could compute in a shared folder, held with flock by the other user.
+    const QByteArray sharedName
+        = QFile::encodeName(temp.Path() + QStringLiteral("/korva-%1-").arg(::geteuid())) + hash + ".lock";
+    {
+        OtherUser other([&] {
+            const int fd = ::open(sharedName.constData(), O_RDWR | O_CREAT, 0666);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        });
+        ASSERT_TRUE(other.Prepared());
+        EXPECT_TRUE(TNamedMutex::Acquire(name)) << "a lock file in the shared folder does not count";
+    }
+    // The user's own folder made first by the other user, open to all, with a held lock file in it.
+    const QString own = TNamedMutex::LockFolder();
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    const QByteArray ownName = QFile::encodeName(own);
+    const QByteArray planted = QFile::encodeName(TNamedMutex::LockFilePath(name));
+    OtherUser other([&] {
+        if (::mkdir(ownName.constData(), 0777) != 0 || ::chmod(ownName.constData(), 0777) != 0)
+            return false;
+        const int fd = ::open(planted.constData(), O_RDWR | O_CREAT, 0666);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(other.Prepared());
+    QString problem;
+    EXPECT_FALSE(TNamedMutex::Acquire(name, &problem));
+    EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(own))) << problem.toStdString();
+    EXPECT_FALSE(TNamedMutex::Acquire(UniqueName("in planted folder"), &problem));
+    EXPECT_FALSE(QFileInfo::exists(TNamedMutex::LockFilePath(UniqueName("in planted folder"))))
+        << "nothing is created in a folder someone else owns";
+}
+
+// A lock folder open to all, a link or a plain file in its place could block or redirect the lock.
+TEST_F(Regression, LockFolderOpenToAllALinkOrAPlainFile)
+{
+    SharedTempFolder temp;
+    const QString own = temp.Path() + QStringLiteral("/korva-%1").arg(::geteuid());
+    EXPECT_EQ(TNamedMutex::LockFolder(), own);
+    const QString name = UniqueName("private folder");
+    QString problem = "stale";
+    auto held = TNamedMutex::Acquire(name, &problem);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(IsDirectoryOf(own, ::geteuid(), 0700));
+    EXPECT_EQ(QFileInfo(TNamedMutex::LockFilePath(name)).absolutePath(), own);
+    EXPECT_TRUE(QFileInfo::exists(TNamedMutex::LockFilePath(name)));
+    // Refused as held, not as unsafe.
+    EXPECT_FALSE(TNamedMutex::Acquire(name, &problem));
+    EXPECT_EQ(problem, "");
+    held.reset();
+
+    const struct {
+        const char* what;
+        void (*spoil)(const QString& own);
+    } spoiled[] = {
+        {"writable by all", [](const QString& own) { ::chmod(QFile::encodeName(own).constData(), 0777); }},
+        {"group readable", [](const QString& own) { ::chmod(QFile::encodeName(own).constData(), 0750); }},
+        {"a link to a folder",
+            [](const QString& own) {
+                QDir(own).removeRecursively();
+                QDir().mkpath(own + "-target");
+                ::chmod(QFile::encodeName(own + "-target").constData(), 0700);
+                QFile::link(own + "-target", own);
+            }},
+        {"a plain file",
+            [](const QString& own) {
+                QFile::remove(own);
+                QFile file(own);
+                (void)file.open(QIODevice::WriteOnly);
+            }},
+    };
+    for (const auto& s : spoiled) {
+        SCOPED_TRACE(s.what);
+        s.spoil(own);
+        EXPECT_FALSE(TNamedMutex::Acquire(name, &problem));
+        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(own))) << problem.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(own + "-target/" + QFileInfo(TNamedMutex::LockFilePath(name)).fileName()))
+        << "the lock was not redirected through the link";
+}
+
+// Numbers below the smallest double (1e-400, 2.4e-324) read as no number instead of a signed zero.
+TEST_F(Regression, NumberTexts1eMinus400And2Point4eMinus324)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1e-400", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"2.4e-324", true, 0.0},
+        {"-2.4e-324", true, -0.0},
+        {"0.0000001e-320", true, 0.0},
+        {"5e-324", true, 5e-324},
+        {"-1e-310", true, -1e-310},
+        {"1e400", false, 0},
+        {"-1e400", false, 0},
+        {"1.8e308", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = -999;
+        EXPECT_EQ(TryStrToFloat(std::string_view(c.text), v), c.ok);
+        double parsed = -999;
+        EXPECT_EQ(ParseDouble(c.text, c.text + std::strlen(c.text), parsed), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+            EXPECT_EQ(std::signbit(v), std::signbit(c.value));
+            EXPECT_EQ(std::bit_cast<uint64_t>(parsed), std::bit_cast<uint64_t>(c.value));
+        } else {
+            EXPECT_EQ(v, -999);
+            EXPECT_EQ(parsed, -999);
+        }
+    }
+}
+
+// A click on the line already chosen, or on the check mark of another line, raised no handler.
+TEST_F(Regression, ClickOnTheCurrentLineOrOnAnotherLinesCheckMark)
+{
+    QWidget form;
+    auto* list = new TCheckListBox(&form);
+    auto* multi = new TListBox(&form);
+    list->setGeometry(0, 0, 160, 200);
+    multi->setGeometry(170, 0, 160, 200);
+    multi->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int i = 0; i < 3; ++i) {
+        list->AddLine(QStringLiteral("Frame%1 : ").arg(i + 1), i != 1);
+        multi->AddLine(QStringLiteral("No.%1").arg(i + 1));
+    }
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<std::pair<char, int>> events; // 'c' Click with the current line, 'k' ClickCheck
+    QObject::connect(list, &TListBox::Click, [&] { events.emplace_back('c', list->ItemIndex()); });
+    QObject::connect(list, &TCheckListBox::ClickCheck, [&](int index) { events.emplace_back('k', index); });
+    int multiClicks = 0;
+    QObject::connect(multi, &TListBox::Click, [&] { ++multiClicks; });
+    using Events = std::vector<std::pair<char, int>>;
+
+    list->SetItemIndex(0);
+    testing::ClickLine(list, 0); // the current line
+    EXPECT_EQ(events, (Events {{'c', 0}}));
+    testing::ClickLine(list, 0);
+    testing::ClickLine(list, 2);
+    EXPECT_EQ(events, (Events {{'c', 0}, {'c', 0}, {'c', 2}}));
+    events.clear();
+    // Below the last line: no line clicked, nothing runs.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 190));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(list->ItemIndex(), 2);
+
+    // The mark of a line that is not current: ticked, reported, and its line made current.
+    testing::ClickCheckMark(list, 1);
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(events, (Events {{'k', 1}, {'c', 1}}));
+    events.clear();
+    testing::ClickCheckMark(list, 1); // the current line's mark
+    EXPECT_FALSE(list->Checked(1));
+    EXPECT_EQ(events, (Events {{'k', 1}, {'c', 1}}));
+    events.clear();
+    // Keyboard: moving runs Click, the space bar toggles the current line's mark.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(list->Checked(0));
+    EXPECT_EQ(events, (Events {{'c', 0}, {'k', 0}}));
+
+    testing::ClickLine(multi, 1);
+    testing::ClickLine(multi, 1);
+    testing::ClickLine(multi, 2, Qt::ControlModifier);
+    EXPECT_EQ(multiClicks, 3);
+    EXPECT_EQ(multi->selectedItems().size(), 2);
+}
+
+// The editor's fixed-width face "ＭＳ ゴシック" became a Japanese font whose '.' reads like ','.
+TEST_F(Regression, FixedWidthFaceMsGothic)
+{
+    EXPECT_EQ(PreferredSubstitutes(u"ＭＳ ゴシック"_qs).value(0), "DejaVu Sans Mono");
+    EXPECT_TRUE(PreferredSubstitutes(u"ＭＳ ゴシック"_qs).contains("IPAGothic"));
+}
+
+} // namespace
+} // namespace korva
