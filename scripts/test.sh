@@ -19,7 +19,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVA_TSAN=ON -DKOR
 # Thread tests under ThreadSanitizer: only the test programs that hold them are built here, and
 # only the suites that run threads are run.
 tsan_targets=(korva_tests_platform korva_tests_plots korva_tests_app korva_tests_loader)
-tsan_tests='^platform\.|^plots\.PageWorkers|^app\.MainWindow|^app\.DocumentCommandsMainWindow|^loader\.[A-Za-z]*Concurrent|^loader\.LoaderThread'
+tsan_tests='^platform\.|^plots\.PageWorkers|^app\.MainWindow|^app\.DocumentCommandsMainWindow|^app\.Regression\.OpeningADocument|^loader\.[A-Za-z]*Concurrent|^loader\.LoaderThread'
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
   ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "$tsan_tests"
