@@ -176,6 +176,10 @@ TEST(CoarseOrder, MeshesAreValidWhateverTheInsertionOrder)
     const std::vector<Case> cases {
         {"circle with a hole", kCircleWithHole, {1, -1}, 220},
         {"wavy polygon", polygon, {1}, 2998},
+        {"square of 100 divisions a side",
+            "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\n"
+            "line 0 1 div=100\nline 1 2 div=100\nline 2 3 div=100\nline 3 0 div=100\n",
+            {1}, 398},
         {"square, hole and island",
             "point 0 0\npoint 9 0\npoint 9 9\npoint 0 9\n"
             "line 0 1 div=9\nline 1 2 div=9 ratio=0.4\nline 2 3 div=9\nline 3 0 div=9 ratio=-0.3\n"
