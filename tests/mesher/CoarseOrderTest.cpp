@@ -6,6 +6,7 @@
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -232,6 +233,209 @@ TEST(CoarseOrder, PathIndexCountsTheClosingGap)
         for (int k = -40; k <= 40; ++k)
             differ += index.enclosePath(x, k * 1e-16) != d.enclosePath(x, k * 1e-16) ? 1 : 0;
     EXPECT_EQ(differ, 0);
+}
+
+// Appends what the editor's checks would refuse (lines that cross or touch inside): the mesher
+// must still make sound nodes of it.
+int AddPoint(RMeshEditor& m, double x, double y, int attribute = 0)
+{
+    RPoint p;
+    p.x = x;
+    p.y = y;
+    p.attribute = attribute;
+    p.group = m.groupCount++;
+    m.points.push_back(p);
+    return static_cast<int>(m.points.size()) - 1;
+}
+
+void AddLine(RMeshEditor& m, int a, int b, int kind, int divisions, int attribute = 0)
+{
+    RSegment s;
+    s.start = a;
+    s.end = b;
+    s.kind = kind;
+    s.divisions = divisions;
+    s.attribute = attribute;
+    s.handleX = (m.points[static_cast<size_t>(a)].x + m.points[static_cast<size_t>(b)].x) / 2;
+    s.handleY = (m.points[static_cast<size_t>(a)].y + m.points[static_cast<size_t>(b)].y) / 2;
+    m.segments.push_back(s);
+    const int n = static_cast<int>(m.segments.size()) - 1;
+    m.points[static_cast<size_t>(a)].segments.push_back(n);
+    m.points[static_cast<size_t>(b)].segments.push_back(n);
+}
+
+// A line between two new points, made start first.
+void AddLineAt(RMeshEditor& m, double x0, double y0, double x1, double y1, int divisions, int attribute = 0,
+    int startAttribute = 0)
+{
+    const int a = AddPoint(m, x0, y0, startAttribute);
+    const int b = AddPoint(m, x1, y1);
+    AddLine(m, a, b, 0, divisions, attribute);
+}
+
+void AddUnitSquare(RMeshEditor& m)
+{
+    const int a = AddPoint(m, 0, 0);
+    const int b = AddPoint(m, 1, 0);
+    const int c = AddPoint(m, 1, 1);
+    const int d = AddPoint(m, 0, 1);
+    AddLine(m, a, b, 1, 1);
+    AddLine(m, b, c, 1, 1);
+    AddLine(m, c, d, 1, 1);
+    AddLine(m, d, a, 1, 1);
+}
+
+// A position that already has a node takes that node, whichever segment made it and in whatever
+// order the nodes then go into the triangulation; the node keeps the fields it was made with.
+TEST(CoarseOrder, CoincidentPointsShareTheFirstNodeMadeThere)
+{
+    struct Expect {
+        int node; // the shared node
+        int segment, outline;
+        double size;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RMeshEditor&)> draw;
+        size_t nodes;
+        Expect shared;
+    };
+    const std::vector<Case> cases {
+        // Two lines crossing at their division points: the second line's division is the first's.
+        {"shared division point",
+            [](RMeshEditor& m) {
+                AddLineAt(m, 0.2, 0.5, 0.8, 0.5, 2, 7);
+                AddLineAt(m, 0.5, 0.2, 0.5, 0.8, 2, 8);
+            },
+            3 + 4 + 3 + 2, {8, -1, 7, 0.3}},
+        // A line starting at another's division point, made after it: the point takes the division node.
+        {"start point on an earlier division point",
+            [](RMeshEditor& m) {
+                AddLineAt(m, 0.2, 0.3, 0.8, 0.3, 2, 7);
+                AddLineAt(m, 0.5, 0.3, 0.5, 0.1, 1, 8, 9);
+            },
+            3 + 4 + 3 + 1, {8, -1, 7, 0.3}},
+        // The same made the other way round: the division point takes the end point's node.
+        {"division point on an earlier start point",
+            [](RMeshEditor& m) {
+                AddLineAt(m, 0.5, 0.3, 0.5, 0.1, 1, 8, 9);
+                AddLineAt(m, 0.2, 0.3, 0.8, 0.3, 2, 7);
+            },
+            3 + 4 + 2 + 2, {7, 4, 9, 0.2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUiServices ui;
+        TestEditor m(0);
+        AddUnitSquare(m);
+        c.draw(m);
+        TestMesher d(m);
+        ASSERT_EQ(d.CheckPath(), 0);
+        d.roughMesh();
+        EXPECT_EQ(d.meshProblems, 0);
+        EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
+        EXPECT_EQ(m.mesh.gridPoint.size(), c.nodes);
+        const RGridPoint& g = Node(m, c.shared.node);
+        EXPECT_EQ(g.segment, c.shared.segment);
+        EXPECT_EQ(g.outline, c.shared.outline);
+        EXPECT_NEAR(g.size, c.shared.size, 1e-12);
+        EXPECT_EQ(g.inserted, 1);
+        EXPECT_EQ(CoarseMeshFault(m, 1.0), "");
+    }
+}
+
+// A division point inside another segment's piece makes that piece impossible as an edge (it
+// would pass through the node): it is reported, and the rest of the mesh is made soundly.
+TEST(CoarseOrder, DivisionPointInsideAnotherPieceIsReported)
+{
+    for (const bool crossingFirst : {false, true}) {
+        SCOPED_TRACE(crossingFirst);
+        ScriptedUiServices ui;
+        TestEditor m(0);
+        AddUnitSquare(m);
+        auto crossed = [&] { AddLineAt(m, 0.2, 0.7, 0.8, 0.7, 1); };
+        auto crossing = [&] { AddLineAt(m, 0.5, 0.6, 0.5, 0.8, 2); };
+        if (crossingFirst) {
+            crossing();
+            crossed();
+        } else {
+            crossed();
+            crossing();
+        }
+        const int crossedSegment = crossingFirst ? 5 : 4, crossingSegment = 9 - crossedSegment;
+        TestMesher d(m);
+        ASSERT_EQ(d.CheckPath(), 0);
+        d.roughMesh();
+        EXPECT_EQ(d.meshProblems, 1);
+        EXPECT_EQ(ui.Texts(), QStringList {"This is never happened."});
+        EXPECT_EQ(m.mesh.gridPoint.size(), 3u + 4u + 5u);
+        int crossedMarks = 0, crossingMarks = 0;
+        for (const RCellTriangle& t : m.mesh.cell) {
+            EXPECT_GT(Area2(m, t), 0.0);
+            for (const int mark : t.constraint) {
+                crossedMarks += mark == crossedSegment ? 1 : 0;
+                crossingMarks += mark == crossingSegment ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(crossedMarks, 0);
+        EXPECT_EQ(crossingMarks, 4); // two pieces, a cell on each side
+    }
+}
+
+// The order is random only in appearance: the same drawing gives the same cells every time.
+TEST(CoarseOrder, SameDrawingSameMesh)
+{
+    double area = 0.0;
+    const QString script = WavyPolygon(500, area);
+    auto mesh = [&](TestMesher& d) {
+        d.roughMesh();
+        std::vector<int> nodes;
+        for (const RCellTriangle& t : d.mesh.cell)
+            nodes.insert(nodes.end(), t.node, t.node + 3);
+        return nodes;
+    };
+    TestEditor a(0), b(0);
+    korva::testing::Build(a, script);
+    korva::testing::Build(b, script);
+    TestMesher da(a), db(b);
+    ASSERT_EQ(da.CheckPath(), 0);
+    ASSERT_EQ(db.CheckPath(), 0);
+    const std::vector<int> first = mesh(da);
+    EXPECT_EQ(mesh(db), first);
+    EXPECT_EQ(mesh(da), first); // again on a triangulation that has meshed before
+}
+
+// A stop during the recovery leaves the nodes all in the mesh, every cell turning the right way
+// and linked, and no progress after it.
+TEST(CoarseOrder, StopDuringRecoveryLeavesAValidMesh)
+{
+    double area = 0.0;
+    TestEditor m(0);
+    korva::testing::Build(m, WavyPolygon(200, area));
+    TestMesher d(m);
+    ASSERT_EQ(d.CheckPath(), 0);
+    std::vector<int> progress;
+    d.progressSink = [&](int p) {
+        progress.push_back(p);
+        d.stopRequest = 1;
+    };
+    d.roughMesh();
+    EXPECT_EQ(progress, std::vector<int> {0});
+    EXPECT_EQ(m.mesh.gridPoint.size(), 203u);
+    for (const RCellTriangle& t : m.mesh.cell) {
+        EXPECT_GT(Area2(m, t), 0.0);
+        for (int e = 0; e < 3; ++e)
+            if (t.neighbor[e] >= 0) {
+                EXPECT_GE(m.mesh.cell[static_cast<size_t>(t.neighbor[e])].corner(t.opposite[e]), 0);
+            }
+    }
+    // The super triangle's cells are still there, and the pieces after the first segment are not marked.
+    int marked = 0;
+    for (const RCellTriangle& t : m.mesh.cell)
+        for (const int mark : t.constraint)
+            marked += mark >= 0 ? 1 : 0;
+    EXPECT_EQ(marked, 2);
+    EXPECT_EQ(m.mesh.cell.size(), 2u * 200u + 1u);
 }
 
 } // namespace
