@@ -2,13 +2,16 @@
 // mesh must have, whatever order the nodes went in, and by the node records, which must be the
 // ones a node-by-node mesher makes.
 #include "MeshTestSupport.h"
+#include "mesher/MeshGrid.h"
 #include "plots/ExactPredicates.h"
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
+#include <tuple>
 
 using namespace korva;
 using korva::testing::TestEditor;
@@ -436,6 +439,73 @@ TEST(CoarseOrder, StopDuringRecoveryLeavesAValidMesh)
             marked += mark >= 0 ? 1 : 0;
     EXPECT_EQ(marked, 2);
     EXPECT_EQ(m.mesh.cell.size(), 2u * 200u + 1u);
+}
+
+// The editor's grid along a curve of many points (where it files finer than for a drawing that
+// fills its box), also after the curve has grown beyond the extent it was filed for: the checks
+// answer as the full scans do.
+TEST(CoarseOrder, GridAlongACurveAnswersAsTheScans)
+{
+    std::mt19937 random(5);
+    auto spiral = [](int i) {
+        const double a = 0.05 * i, r = 0.2 + 0.004 * i;
+        return std::pair {r * std::cos(a), r * std::sin(a)};
+    };
+    TestEditor m(0);
+    QString script;
+    for (int i = 0; i < 300; ++i)
+        script += QStringLiteral("point %1 %2\n").arg(spiral(i).first, 0, 'g', 17).arg(spiral(i).second, 0, 'g', 17);
+    for (int i = 0; i + 1 < 300; ++i)
+        script += QStringLiteral("line %1 %2\n").arg(i).arg(i + 1);
+    korva::testing::Build(m, script);
+    RMeshGrid grid(m);
+    // Grown outwards by more than half as much again, beyond the extent filed.
+    for (int i = 300; i < 520; ++i) {
+        RPoint p;
+        std::tie(p.x, p.y) = spiral(i);
+        p.group = m.points[0].group;
+        m.points.push_back(p);
+        grid.addPoint(i);
+        RSegment s;
+        s.start = i - 1;
+        s.end = i;
+        m.segments.push_back(s);
+        m.points[static_cast<size_t>(i - 1)].segments.push_back(i - 1);
+        m.points[static_cast<size_t>(i)].segments.push_back(i - 1);
+        grid.addSegment(i - 1);
+    }
+    RMeshGrid fresh(m);
+    const int n = static_cast<int>(m.points.size());
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int q = 0; q < 600; ++q) {
+        RSegment s;
+        s.start = pick(0, n - 1);
+        s.end = q % 3 == 0 ? std::min(n - 1, s.start + pick(2, 4)) : pick(0, n - 1);
+        if (s.start == s.end)
+            continue;
+        if (q % 5 == 0) {
+            s.radius = (q % 2 ? 1 : -1) * 0.5;
+            s.divisions = 1 + q % 4;
+        }
+        // On a point, on a piece, or near the curve.
+        const RPoint &a = m.points[static_cast<size_t>(s.start)], &b = m.points[static_cast<size_t>(s.end)];
+        double x = a.x, y = a.y;
+        if (q % 4 == 1) {
+            x = (a.x + m.points[static_cast<size_t>(std::min(n - 1, s.start + 1))].x) / 2;
+            y = (a.y + m.points[static_cast<size_t>(std::min(n - 1, s.start + 1))].y) / 2;
+        } else if (q % 4 == 2) {
+            x = (a.x + b.x) / 2;
+            y = (a.y + b.y) / 2;
+        }
+        ScriptedUiServices ui;
+        m.grid = nullptr;
+        const auto plain = std::tuple {m.SegmentTotalCheck(&s, -1), m.existingPt(x, y, -1), m.isOnline(x, y)};
+        for (RMeshGrid* g : {&grid, &fresh}) {
+            m.grid = g;
+            EXPECT_EQ((std::tuple {m.SegmentTotalCheck(&s, -1), m.existingPt(x, y, -1), m.isOnline(x, y)}), plain) << q;
+        }
+        m.grid = nullptr;
+    }
 }
 
 } // namespace
