@@ -163,7 +163,7 @@ void RMeshGrid::fileSegment(int segment)
         return; // an arc without pieces touches nothing
     int r[4];
     cellRange(box[0], box[1], box[2], box[3], r);
-    const long long cells = static_cast<long long>(r[2] - r[0] + 1) * (r[3] - r[1] + 1);
+    const long long cells = (static_cast<long long>(r[2]) - r[0] + 1) * (static_cast<long long>(r[3]) - r[1] + 1);
     if (cells > (side_ <= 2048 ? 4LL * side_ : 256LL)) {
         wide_.push_back(segment);
         return;
@@ -178,7 +178,7 @@ void RMeshGrid::fileSegment(int segment)
 template <class F>
 void RMeshGrid::forCells(const std::unordered_map<std::uint64_t, std::vector<int>>& cells, const int r[4], F f)
 {
-    const long long area = static_cast<long long>(r[2] - r[0] + 1) * (r[3] - r[1] + 1);
+    const long long area = (static_cast<long long>(r[2]) - r[0] + 1) * (static_cast<long long>(r[3]) - r[1] + 1);
     if (area > static_cast<long long>(cells.size())) {
         for (const auto& [key, list] : cells) {
             const int cx = static_cast<int>(key & 0xffffffffu), cy = static_cast<int>(key >> 32);
