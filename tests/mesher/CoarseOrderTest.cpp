@@ -119,7 +119,8 @@ std::string CoarseMeshFault(const RMeshEditor& m, double area)
     int markedEdges = 0;
     for (const auto& [edge, list] : marks) {
         if (list.size() == 2 && list[0] != list[1])
-            return "the edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " is marked unequally";
+            return "the edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second)
+                + " is marked unequally";
         markedEdges += list[0] >= 0 ? 1 : 0;
     }
     if (markedEdges != pieces)
