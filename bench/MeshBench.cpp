@@ -106,6 +106,8 @@ void Run(const char* name, const QString& script, bool lifted)
     RDelaunay triangulation(&mesh);
     ROutlineMesher delaunay(editor, triangulation);
     delaunay.unboundedSplits = lifted;
+    if (std::getenv("MESH_BENCH_MESSAGES"))
+        delaunay.messageSink = [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); };
     QElapsedTimer timer;
     timer.start();
     const int problems = delaunay.CheckPath();
@@ -124,11 +126,12 @@ void Run(const char* name, const QString& script, bool lifted)
         std::snprintf(finished, sizeof finished, "UNFINISHED (%d cells)", delaunay.unfinishedCells);
     else
         std::snprintf(finished, sizeof finished, "finished");
-    std::printf("%-16s problems %d  check %.3f s  coarse %.3f s (%zu cells)  refine %.3f s  nodes %zu cells %zu  "
+    std::printf("%-16s problems %d/%d  check %.3f s  coarse %.3f s (%zu cells)  refine %.3f s  nodes %zu cells %zu  "
                 "%.0f cells/s  angles %.2f..%.2f  under 20: %.2f %%  %s  full scans %lld  peak %ld kB  hash %016llx\n",
-        name, problems, check, rough, coarseCells, refine, mesh.gridPoint.size(), mesh.cell.size(),
-        mesh.cell.size() / std::max(total, 1e-9), angles.smallest, angles.largest, angles.shareUnder20 * 100.0, finished,
-        triangulation.fullScans, PeakKilobytes(), static_cast<unsigned long long>(Hash(mesh)));
+        name, problems, delaunay.meshProblems, check, rough, coarseCells, refine, mesh.gridPoint.size(),
+        mesh.cell.size(), mesh.cell.size() / std::max(total, 1e-9), angles.smallest, angles.largest,
+        angles.shareUnder20 * 100.0, finished, triangulation.fullScans, PeakKilobytes(),
+        static_cast<unsigned long long>(Hash(mesh)));
     std::fflush(stdout);
 }
 

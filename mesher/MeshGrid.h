@@ -4,6 +4,8 @@
 // what the full scans would find, so the checks give the same answers, and the same first
 // refusal, as the scans do.
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -29,8 +31,17 @@ public:
 private:
     void cellRange(double x0, double y0, double x1, double y1, int range[4]) const;
     int cellOf(double v, double origin) const;
+    static std::uint64_t Key(int cx, int cy)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cy)) << 32) | static_cast<std::uint32_t>(cx);
+    }
+    // Cells of the points' squares and how many cells the segments' boxes would cover, for a
+    // trial side; picks the side the drawing is filed with.
+    void chooseSide(double span);
     void filePoint(int point);
     void fileSegment(int segment);
+    template <class F>
+    static void forCells(const std::unordered_map<std::uint64_t, std::vector<int>>& cells, const int r[4], F f);
 
     const RMeshEditor& editor_;
     int side_ = 1;
@@ -38,8 +49,10 @@ private:
     double y0_ = 0.0;
     double width_ = 1.0;
     size_t builtFor_ = 0;
-    std::vector<std::vector<int>> points_;
-    std::vector<std::vector<int>> segments_;
+    // Only the cells that hold something: a drawing along a curve leaves most of a fine grid
+    // empty, and a coarse one would put long runs of the curve into a few cells.
+    std::unordered_map<std::uint64_t, std::vector<int>> points_;
+    std::unordered_map<std::uint64_t, std::vector<int>> segments_;
     std::vector<std::vector<int>> groups_;
     std::vector<int> wide_; // segments spanning too many cells to file in each
     mutable std::vector<int> seen_;

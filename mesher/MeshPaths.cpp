@@ -144,6 +144,12 @@ RPathIndex::RPathIndex(const RMeshEditor& editor)
             pieces_.resize(first);
         pathPieces_[i] = pieces_.size() - first;
         gap_[i] = Piece {qx, qy, p0.x, p0.y, static_cast<int>(i)};
+        // The crossings must count the gap too, or a point level with it (between the heights
+        // of its two ends) would be counted out of a path that winds around it.
+        if (closed && (qx != p0.x || qy != p0.y)) {
+            pieces_.push_back(gap_[i]);
+            pieces_.back().closing = true;
+        }
     }
     if (pieces_.empty())
         return;
@@ -305,7 +311,7 @@ int RPathIndex::CloseWinds(size_t path, int row, double x, double y) const
     };
     for (int k = rowStart_[static_cast<size_t>(row)]; k < rowStart_[static_cast<size_t>(row) + 1]; ++k) {
         const Piece& p = pieces_[static_cast<size_t>(rowPieces_[static_cast<size_t>(k)])];
-        if (static_cast<size_t>(p.path) != path)
+        if (static_cast<size_t>(p.path) != path || p.closing)
             continue;
         if (!count(p))
             return -1;

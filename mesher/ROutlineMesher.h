@@ -40,6 +40,7 @@ private:
     struct Piece {
         double x0, y0, x1, y1;
         int path;
+        bool closing = false; // the gap from where the walk ended back to where it began
     };
     int RowOf(double y) const;
     // What the full test answers for a path that comes near the point, found from the row's

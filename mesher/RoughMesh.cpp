@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace korva {
 
@@ -33,6 +37,124 @@ void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, do
         x = cx + dx * std::cos(a) - dy * std::sin(a);
         y = cy + dx * std::sin(a) + dy * std::cos(a);
     }
+}
+
+// The nodes already made, filed by position in squares no smaller than the tolerance, so that
+// the lowest-numbered node closer than the tolerance to a position is found among the 3 x 3
+// squares around it.
+class NodeFinder {
+public:
+    NodeFinder(const RTriangleMesh& mesh, const RDelaunay& box)
+        : mesh_(mesh)
+    {
+        const double magnitude = std::max({std::fabs(box.xMin), std::fabs(box.xMax), std::fabs(box.yMin),
+            std::fabs(box.yMax), std::fabs(box.xMax - box.xMin), std::fabs(box.yMax - box.yMin)});
+        side_ = std::max({mesh.tolerance, std::isfinite(magnitude) ? magnitude * 0x1p-40 : 0.0, 1e-300});
+        for (int n = 0; n < static_cast<int>(mesh.gridPoint.size()); ++n)
+            Add(n);
+    }
+    void Add(int node)
+    {
+        const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(node)];
+        if (!std::isfinite(g.x) || !std::isfinite(g.y))
+            return;
+        squares_[Key(Coord(g.x), Coord(g.y))].push_back(node);
+    }
+    int Find(double x, double y) const
+    {
+        int found = -1;
+        const long long i = Coord(x), j = Coord(y);
+        for (long long di = -1; di <= 1; ++di)
+            for (long long dj = -1; dj <= 1; ++dj) {
+                const auto it = squares_.find(Key(i + di, j + dj));
+                if (it == squares_.end())
+                    continue;
+                for (const int n : it->second) {
+                    const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
+                    if ((found < 0 || n < found) && mesh_.isSamePt(x, y, g.x, g.y))
+                        found = n;
+                }
+            }
+        return found;
+    }
+
+private:
+    long long Coord(double v) const
+    {
+        return static_cast<long long>(std::floor(std::clamp(v / side_, -0x1p60, 0x1p60)));
+    }
+    static std::uint64_t Key(long long i, long long j)
+    {
+        return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
+    }
+    const RTriangleMesh& mesh_;
+    double side_ = 1.0;
+    std::unordered_map<std::uint64_t, std::vector<int>> squares_;
+};
+
+// Position of (x, y) along a Hilbert curve through a 2^31 x 2^31 grid.
+std::uint64_t HilbertIndex(std::uint32_t x, std::uint32_t y)
+{
+    constexpr std::uint32_t n = 1u << 31;
+    std::uint64_t d = 0;
+    for (std::uint32_t s = n / 2; s > 0; s /= 2) {
+        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += static_cast<std::uint64_t>(s) * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = n - 1 - x;
+                y = n - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// Nodes first to last-1 in biased randomised insertion order: shuffled with a fixed seed (the
+// same mesh every run, on every machine), cut into rounds that double in size, each round sorted
+// along a Hilbert curve. Every round thins out the whole drawing evenly, and within a round each
+// node lies near the one before.
+std::vector<int> InsertionOrder(const RTriangleMesh& m, int first, int last)
+{
+    std::vector<int> order;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int n = first; n < last; ++n) {
+        const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
+        order.push_back(n);
+        if (std::isfinite(g.x) && std::isfinite(g.y)) {
+            x0 = std::min(x0, g.x);
+            x1 = std::max(x1, g.x);
+            y0 = std::min(y0, g.y);
+            y1 = std::max(y1, g.y);
+        }
+    }
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    for (size_t i = order.size(); i > 1; --i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::swap(order[i - 1], order[static_cast<size_t>(state % i)]);
+    }
+    auto cellOf = [](double v, double lo, double hi) {
+        const double t = hi > lo ? (v - lo) / (hi - lo) : 0.0;
+        return static_cast<std::uint32_t>(std::clamp(t, 0.0, 1.0) * 2147483647.0);
+    };
+    std::vector<std::pair<std::uint64_t, int>> keyed;
+    size_t end = order.size();
+    while (end > 0) {
+        const size_t begin = end / 2 < 64 ? 0 : end / 2;
+        keyed.clear();
+        for (size_t i = begin; i < end; ++i) {
+            const RGridPoint& g = m.gridPoint[static_cast<size_t>(order[i])];
+            keyed.emplace_back(HilbertIndex(cellOf(g.x, x0, x1), cellOf(g.y, y0, y1)), order[i]);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = begin; i < end; ++i)
+            order[i] = keyed[i - begin].second;
+        end = begin;
+    }
+    return order;
 }
 
 } // namespace
@@ -112,84 +234,106 @@ void ROutlineMesher::roughMesh()
     maxEdgeLength = 0.0;
     delaunay.minEdgeLength = 1e35;
 
-    // The node at a segment's end point: the one there already, else a new one. A point that
-    // cannot be inserted (on a recovered edge, or outside every cell) gets no node.
-    // A point met again is answered from its first meeting: no other node can be inserted where
-    // one already is, so the search would find the same node.
+    // Every node first, in segment order: a segment's start point, its division points, its end
+    // point. A position that already has a node (closer than the tolerance) takes that node, the
+    // lowest-numbered one, as the point location would answer once it is in the mesh; a point met
+    // again takes its first node.
+    NodeFinder finder(m, delaunay);
     std::vector<int> pointNode(editor.points.size(), -1);
+    const int count = static_cast<int>(editor.segments.size());
+    std::vector<int> segmentNodes; // per segment: start, divisions, end; -1 for no node
+    std::vector<size_t> firstOf(static_cast<size_t>(count) + 1, 0);
+    auto makeNode = [&](double x, double y, int segment, int attribute, double size) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            Report();
+            return -1;
+        }
+        const int found = finder.Find(x, y);
+        if (found >= 0)
+            return found;
+        RGridPoint g;
+        g.x = x;
+        g.y = y;
+        g.segment = segment;
+        g.kind = 2;
+        g.size = size;
+        g.outline = attribute;
+        m.gridPoint.push_back(g);
+        const int node = static_cast<int>(m.gridPoint.size()) - 1;
+        finder.Add(node);
+        return node;
+    };
     auto endNode = [&](int point, double size) {
         int& known = pointNode[static_cast<size_t>(point)];
-        if (known >= 0)
-            return known;
-        const RPoint& p = editor.points[static_cast<size_t>(point)];
-        int cell, otherCell, node, otherNode;
-        if (delaunay.WhereIsThisPt(p.x, p.y, cell, otherCell, node, otherNode) == 1)
-            return known = node;
-        if (delaunay.MeshInsertPoint(p.x, p.y, point, 2, p.attribute, size) == 0)
-            return known = static_cast<int>(m.gridPoint.size()) - 1;
-        ++meshProblems;
-        Message(QStringLiteral("This is never happened."));
-        return -1;
+        if (known < 0) {
+            const RPoint& p = editor.points[static_cast<size_t>(point)];
+            known = makeNode(p.x, p.y, point, p.attribute, size);
+        }
+        return known;
     };
-    auto recover = [&](int from, int to, int segment) {
-        if (from >= 0 && to >= 0)
-            forceBoundary(from, to, 1, segment);
-    };
-
-    const int count = static_cast<int>(editor.segments.size());
     for (int i = 0; i < count; ++i) {
-        const RSegment s = editor.segments[static_cast<size_t>(i)];
+        const RSegment& s = editor.segments[static_cast<size_t>(i)];
         const int divisions = std::max(s.divisions, 1);
         const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
         const RPoint& p2 = editor.points[static_cast<size_t>(s.end)];
+        firstOf[static_cast<size_t>(i)] = segmentNodes.size();
         // A segment of no divisions is taken as one.
-        const int startNode
-            = endNode(s.start, s.divisions >= 1 ? editor.calcDeltaLength(1, i) : std::hypot(p2.x - p1.x, p2.y - p1.y));
-        int table = -1;
-        if (!s.name.isEmpty() && startNode >= 0)
-            table = AddIntegTable1(s.name, -1, startNode);
-        if (stopRequest)
-            return;
-        int previous = startNode;
-        double px = editor.points[static_cast<size_t>(s.start)].x, py = editor.points[static_cast<size_t>(s.start)].y;
+        segmentNodes.push_back(
+            endNode(s.start, s.divisions >= 1 ? editor.calcDeltaLength(1, i) : std::hypot(p2.x - p1.x, p2.y - p1.y)));
+        double px = p1.x, py = p1.y;
         for (int k = 1; k < divisions; ++k) {
             double x, y;
             DivisionPoint(editor, s, k, x, y);
             const double d = std::hypot(x - px, y - py);
             maxEdgeLength = std::max(maxEdgeLength, d);
             delaunay.minEdgeLength = std::min(delaunay.minEdgeLength, d);
-            int node = -1;
-            if (delaunay.MeshInsertPoint(x, y, -1, 2, s.attribute, d) == 0) {
-                node = static_cast<int>(m.gridPoint.size()) - 1;
-            } else {
-                int cell, otherCell, found, otherNode;
-                if (delaunay.WhereIsThisPt(x, y, cell, otherCell, found, otherNode) == 1) {
-                    node = found;
-                } else {
-                    ++meshProblems;
-                    Message(QStringLiteral("This is never happened."));
-                }
-            }
-            recover(previous, node, i);
-            if (!s.name.isEmpty() && node >= 0)
-                table = AddIntegTable1(s.name, table, node);
-            if (stopRequest)
-                return;
-            if (node >= 0)
-                previous = node;
+            segmentNodes.push_back(makeNode(x, y, -1, s.attribute, d));
             px = x;
             py = y;
         }
-        const RPoint& e = editor.points[static_cast<size_t>(s.end)];
-        const double d = std::hypot(e.x - px, e.y - py);
+        const double d = std::hypot(p2.x - px, p2.y - py);
         maxEdgeLength = std::max(maxEdgeLength, d);
         delaunay.minEdgeLength = std::min(delaunay.minEdgeLength, d);
-        const int end = endNode(s.end, d);
-        if (stopRequest)
+        segmentNodes.push_back(endNode(s.end, d));
+    }
+    firstOf[static_cast<size_t>(count)] = segmentNodes.size();
+
+    // Then into the triangulation in an order that is random at large (no long fans of cells
+    // build up along the outline) and local at small (each location walk is short).
+    const int made = static_cast<int>(m.gridPoint.size());
+    std::vector<char> inMesh(static_cast<size_t>(made), 0);
+    inMesh[0] = inMesh[1] = inMesh[2] = 1;
+    delaunay.HoldNodes(3);
+    for (const int node : InsertionOrder(m, 3, made)) {
+        if (delaunay.InsertNode(node) == 0)
+            inMesh[static_cast<size_t>(node)] = 1;
+        else
+            Report();
+        if (stopRequest) {
+            delaunay.HoldNodes(made);
             return;
-        if (!s.name.isEmpty() && end >= 0)
-            AddIntegTable1(s.name, table, end);
-        recover(previous, end, i);
+        }
+    }
+    delaunay.HoldNodes(made);
+
+    // The boundary tables and the recovery of every piece, segment by segment; a node that is
+    // not in the mesh is passed over, its neighbours joined across it.
+    for (int i = 0; i < count; ++i) {
+        const RSegment& s = editor.segments[static_cast<size_t>(i)];
+        int table = -1;
+        int previous = -1;
+        for (size_t k = firstOf[static_cast<size_t>(i)]; k < firstOf[static_cast<size_t>(i) + 1]; ++k) {
+            const int node = segmentNodes[k];
+            if (node < 0 || !inMesh[static_cast<size_t>(node)])
+                continue;
+            if (!s.name.isEmpty())
+                table = AddIntegTable1(s.name, table, node);
+            if (previous >= 0)
+                forceBoundary(previous, node, 1, i);
+            if (stopRequest)
+                return;
+            previous = node;
+        }
         if (progressSink)
             progressSink(4 * i / count);
     }

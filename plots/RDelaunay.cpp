@@ -76,6 +76,7 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     mesh->cell.clear();
     refineList.clear();
     swapCount = 0;
+    held_.clear();
 
     xMax = yMax = -1e30;
     xMin = yMin = 1e30;
@@ -213,6 +214,8 @@ int RDelaunay::WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, 
 {
     const int nodes = static_cast<int>(mesh->gridPoint.size());
     for (int i = 0; i < nodes; ++i) {
+        if (static_cast<size_t>(i) < held_.size() && held_[static_cast<size_t>(i)])
+            continue;
         const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(i)];
         if (mesh->isSamePt(x, y, g.x, g.y)) {
             node = otherNode = i;
@@ -610,21 +613,37 @@ void RDelaunay::Relink(int neighbour, int nodeInNeighbour, int newOpposite, int 
     t.neighbor[k] = newNeighbour;
 }
 
-int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size)
+int RDelaunay::Locate(double x, double y, int& c, int& d, int& n1, int& n2)
 {
     swapCount = 0;
     if (!std::isfinite(x) || !std::isfinite(y))
-        return 1;
-    int c = -1, d = -1, n1 = -1, n2 = -1;
+        return -1;
     const int r = WhereIsThisPt(x, y, c, d, n1, n2);
     if (r != 0 && r != 2)
-        return 1;
-    std::vector<RCellTriangle>& cells = mesh->cell;
+        return r;
     // An edge without a neighbour (a point on the rim of a flat super triangle) has no second
     // cell to split: the point is refused.
     if (r == 2 && d < 0)
-        return 1;
+        return -1;
+    if (r == 2) {
+        // The two cells must share just the edge (a flat pair over the same three nodes left by
+        // collinear points does not): refuse rather than tear the mesh.
+        const RCellTriangle& oc = mesh->cell[static_cast<size_t>(c)];
+        const RCellTriangle& od = mesh->cell[static_cast<size_t>(d)];
+        const int e = oc.corner(n1);
+        const int P = oc.node[e], Q = oc.node[(e + 1) % 3], R = oc.node[(e + 2) % 3];
+        if (od.corner(Q) < 0 || od.corner(R) < 0 || od.corner(n2) < 0 || n2 == P || d == c)
+            return -1;
+    }
+    return r;
+}
 
+int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size)
+{
+    int c = -1, d = -1, n1 = -1, n2 = -1;
+    const int r = Locate(x, y, c, d, n1, n2);
+    if (r != 0 && r != 2)
+        return 1;
     const int p = static_cast<int>(mesh->gridPoint.size());
     RGridPoint g;
     g.x = x;
@@ -637,7 +656,38 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     mesh->gridPoint.push_back(g);
     if (locatorOn_)
         xy_.push_back({x, y});
+    Split(p, r, c, d, n1, n2);
+    return 0;
+}
 
+void RDelaunay::HoldNodes(int first)
+{
+    const size_t count = mesh->gridPoint.size();
+    held_.assign(count, 0);
+    for (size_t k = static_cast<size_t>(std::max(first, 0)); k < count; ++k)
+        held_[k] = 1;
+}
+
+int RDelaunay::InsertNode(int node)
+{
+    if (node < 0 || static_cast<size_t>(node) >= held_.size() || !held_[static_cast<size_t>(node)])
+        return 1;
+    const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
+    int c = -1, d = -1, n1 = -1, n2 = -1;
+    const int r = Locate(g.x, g.y, c, d, n1, n2);
+    if (r != 0 && r != 2)
+        return 1;
+    held_[static_cast<size_t>(node)] = 0;
+    mesh->gridPoint[static_cast<size_t>(node)].inserted = 1;
+    Split(node, r, c, d, n1, n2);
+    return 0;
+}
+
+// Puts node p, which lies inside cell c (r 0) or on the free edge between c and d (r 2), into
+// the triangulation, and restores the Delaunay property around it.
+void RDelaunay::Split(int p, int r, int c, int d, int n1, int n2)
+{
+    std::vector<RCellTriangle>& cells = mesh->cell;
     const int N = static_cast<int>(cells.size());
     auto makeCell = [&](int a, int b, const RCellTriangle& tags) {
         RCellTriangle t;
@@ -701,14 +751,6 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
         const int S = n2;
         const int eQ = (e + 1) % 3, eR = (e + 2) % 3;
         const int dQ = od.corner(Q), dR = od.corner(R);
-        if (dQ < 0 || dR < 0 || od.corner(S) < 0 || S == P || d == c) {
-            // The two cells do not share just the edge (a flat pair over the same three nodes
-            // left by collinear points): refuse rather than tear the mesh.
-            mesh->gridPoint.pop_back();
-            if (locatorOn_)
-                xy_.pop_back();
-            return 1;
-        }
         Relink(oc.neighbor[eQ], oc.opposite[eQ], p, N);
         Relink(oc.neighbor[eR], oc.opposite[eR], p, c);
         Relink(od.neighbor[dR], od.opposite[dR], p, N + 1);
@@ -754,12 +796,11 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     swapTriangle();
     if (locatorOn_) {
         int bi = 0, bj = 0;
-        FinestBucket(x, y, bi, bj);
+        FinestBucket(xy_[static_cast<size_t>(p)].x, xy_[static_cast<size_t>(p)].y, bi, bj);
         for (int l = 0; l < levels_; ++l)
             hint_[static_cast<size_t>(Bucket(l, bi, bj))] = c;
         lastCell_ = c;
     }
-    return 0;
 }
 
 void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)

@@ -80,6 +80,12 @@ public:
     // 0 when the node was inserted, 1 when not (coincident node, constrained or missing edge,
     // outside every cell, non-finite position).
     int MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size);
+    // Nodes numbered from `first` on are made already but not yet in the triangulation: point
+    // location passes over them until InsertNode puts them in. A later call starts anew.
+    void HoldNodes(int first);
+    // Puts a held node into the triangulation where MeshInsertPoint would put a new node at its
+    // place: 0 when inserted, 1 when not (it stays held).
+    int InsertNode(int node);
 
     void swapTriangle();
     // Turns the free edge opposite corner i of the cell into the other diagonal of its two
@@ -128,6 +134,10 @@ public:
     bool outsideShortcut = false;
 
 private:
+    // Point location for an insertion: 0 inside cell c, 2 on the free edge between c and d
+    // that can be split; any other answer refuses the point.
+    int Locate(double x, double y, int& c, int& d, int& n1, int& n2);
+    void Split(int p, int r, int c, int d, int n1, int n2);
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
@@ -193,6 +203,8 @@ private:
     // Per node, a cell recently seen with it as a corner (checked before use).
     std::vector<int> nodeCell_;
     std::vector<int> fan_;
+    // Per node: 1 while it is held out of the triangulation (HoldNodes).
+    std::vector<unsigned char> held_;
 };
 
 } // namespace korva
