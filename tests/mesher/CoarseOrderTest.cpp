@@ -14,14 +14,11 @@
 #include <tuple>
 
 using namespace korva;
+using korva::testing::kCircleWithHole;
 using korva::testing::TestEditor;
 using korva::testing::TestMesher;
 
 namespace {
-
-const char* const kCircleWithHole = "point 3 0\npoint 0 3\npoint -3 0\npoint 0 -3\n"
-                                    "arc 0 1 -3 div=40\narc 1 2 -3 div=40\narc 2 3 -3 div=40\narc 3 0 -3 div=40\n"
-                                    "point 1 0\npoint -1 0\narc 4 5 -1 div=30\narc 5 4 -1 div=30\n";
 
 const RGridPoint& Node(const RMeshEditor& m, int n) { return m.mesh.gridPoint[static_cast<size_t>(n)]; }
 
@@ -220,23 +217,6 @@ TEST(CoarseOrder, MeshesAreValidWhateverTheInsertionOrder)
         // Every node on the boundary: the cell count follows from the nodes and the holes.
         EXPECT_EQ(m.mesh.cell.size(), c.cells);
     }
-}
-
-// A path of arcs ends a rounding away from where it began. Points level with that gap, beside
-// it, were counted out of the path by the indexed test while the full test counts them in, and
-// the coarse mesh kept a cell inside the hole.
-TEST(CoarseOrder, PathIndexCountsTheClosingGap)
-{
-    TestEditor m(0);
-    korva::testing::Build(m, kCircleWithHole);
-    TestMesher d(m);
-    ASSERT_EQ(d.CheckPath(), 0);
-    const RPathIndex index(m);
-    int differ = 0;
-    for (const double x : {0.9, 0.99, 0.9963, 0.999, 2.9, 2.99})
-        for (int k = -40; k <= 40; ++k)
-            differ += index.enclosePath(x, k * 1e-16) != d.enclosePath(x, k * 1e-16) ? 1 : 0;
-    EXPECT_EQ(differ, 0);
 }
 
 // Appends what the editor's checks would refuse (lines that cross or touch inside): the mesher

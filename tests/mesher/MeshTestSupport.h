@@ -50,6 +50,11 @@ inline const char* kUnitSquare = // counter-clockwise: right, up, left, down
     "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\n"
     "line 0 1\nline 1 2\nline 2 3\nline 3 0\n";
 
+// A circle of four arcs with a hole of two arcs.
+inline const char* kCircleWithHole = "point 3 0\npoint 0 3\npoint -3 0\npoint 0 -3\n"
+                                     "arc 0 1 -3 div=40\narc 1 2 -3 div=40\narc 2 3 -3 div=40\narc 3 0 -3 div=40\n"
+                                     "point 1 0\npoint -1 0\narc 4 5 -1 div=30\narc 5 4 -1 div=30\n";
+
 inline int FirstNode(const RMeshEditor& m, const std::vector<int>& list) { return m.outlineStart(list); }
 
 // The first broken rule, or empty.

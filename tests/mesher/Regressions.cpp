@@ -6,6 +6,7 @@
 
 using namespace korva;
 using korva::testing::Build;
+using korva::testing::kCircleWithHole;
 using korva::testing::TestEditor;
 using korva::testing::TestMesher;
 
@@ -102,6 +103,23 @@ TEST(Regression, DrawingsWithAFarPointMeshedByVariantThree)
             EXPECT_TRUE(ui.Texts().contains(QStringLiteral("%1 cells are turned over.").arg(turned))) << drawing;
         }
     }
+}
+
+// Points level with the gap by which a path of arcs misses its start (a circle of four arcs with
+// a hole): the indexed test counted them out of the path, the full test in, and the coarse mesh
+// kept a cell inside the hole.
+TEST(Regression, PointsLevelWithTheClosingGapOfACircleOfArcs)
+{
+    TestEditor m(0);
+    Build(m, kCircleWithHole);
+    TestMesher d(m);
+    ASSERT_EQ(d.CheckPath(), 0);
+    const RPathIndex index(m);
+    int differ = 0;
+    for (const double x : {0.9, 0.99, 0.9963, 0.999, 2.9, 2.99})
+        for (int k = -40; k <= 40; ++k)
+            differ += index.enclosePath(x, k * 1e-16) != d.enclosePath(x, k * 1e-16) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace
