@@ -10,6 +10,7 @@
 #include "platform/ui/DialogControls.h"
 
 #include "NamedMutexSupport.h"
+#include "ScratchFolderTest.h"
 #include "support/ListClicks.h"
 
 #include <QCryptographicHash>
@@ -43,7 +44,7 @@ using test::UniqueName;
 
 struct stat Lstat(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
     return status;
 }
@@ -115,22 +116,13 @@ bool IsDirectoryOf(const QString& path, uid_t owner, mode_t mode)
         && (st.st_mode & 07777) == mode;
 }
 
-class Regression : public ::testing::Test {
+class Regression : public test::ScratchFolderTest {
 protected:
-    QString Write(const QByteArray& bytes, const QString& name = QStringLiteral("data.txt"))
-    {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
     QString Path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
     QStringList Entries() const
     {
         return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     }
-    QTemporaryDir dir_;
 };
 
 // A FIFO, /dev/zero or /proc/kmsg read as a text file blocked in open or grew one line until memory ran out.

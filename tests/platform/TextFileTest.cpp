@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include "EncodeForTest.h"
+#include "ScratchFolderTest.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QDir>
@@ -19,17 +20,8 @@ using korva::test::EncodeFromUtf8;
 namespace korva {
 namespace {
 
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public test::ScratchFolderTest {
 protected:
-    QString Write(const QByteArray& bytes, const QString& name = QStringLiteral("data.txt"))
-    {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
-
     static QByteArray ReadAll(const QString& path)
     {
         QFile file(path);
@@ -51,8 +43,6 @@ protected:
         EXPECT_TRUE(reader.Open(Write(bytes), codePage));
         return ReadLines(reader);
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(TextFileTest, ReadsEveryEncodingWithMixedLineEnds)
