@@ -13,7 +13,8 @@ inline constexpr const char* kHomePageAddress = kWebSiteAddress;
 // The manual: "Korva_Manual.PDF" in the folder of the program.
 QString UsersManualPath();
 
-// Each shows its message when nothing could open the file or address.
+// Each shows its message when nothing could open the file or address: at once when no launcher
+// starts, or when the launcher later reports that it failed.
 void OpenUsersManual();
 void VisitWebsite();
 

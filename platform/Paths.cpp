@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
@@ -120,21 +121,69 @@ QString UserFolder()
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
 
-bool ShellOpenFile(const QString& path)
+namespace {
+
+// Starting the desktop's launcher proves nothing: it tells whether anything opened only by its
+// exit status, which can come long after (a browser it starts may keep it running), so the
+// answer is waited for in the event loop. A launcher still running when Korva ends is left
+// running: ending it could take the user's browser with it.
+bool OpenWithXdgOpen(const QUrl& target, std::function<void()> onFailure)
+{
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty())
+        return QDesktopServices::openUrl(target);
+    auto* process = new QProcess;
+    process->setProgram(launcher);
+    process->setArguments({target.isLocalFile() ? target.toLocalFile() : target.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, onFailure](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash also ends in finished()
+        if (onFailure)
+            onFailure();
+        process->deleteLater();
+    });
+    QObject::connect(
+        process, &QProcess::finished, process, [process, onFailure](int exitCode, QProcess::ExitStatus status) {
+            if ((status != QProcess::NormalExit || exitCode != 0) && onFailure)
+                onFailure();
+            process->deleteLater();
+        });
+    process->start();
+    return true;
+}
+
+ShellLauncher& CurrentLauncher()
+{
+    static ShellLauncher launcher = OpenWithXdgOpen;
+    return launcher;
+}
+
+} // namespace
+
+ShellLauncher ReplaceShellLauncher(ShellLauncher launcher)
+{
+    ShellLauncher previous = std::move(CurrentLauncher());
+    CurrentLauncher() = launcher ? std::move(launcher) : ShellLauncher(OpenWithXdgOpen);
+    return previous;
+}
+
+bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return CurrentLauncher()(QUrl::fromLocalFile(info.absoluteFilePath()), std::move(onLauncherFailure));
 }
 
-bool ShellOpenUrl(const QString& address)
+bool ShellOpenUrl(const QString& address, std::function<void()> onLauncherFailure)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         return false;
-    return QDesktopServices::openUrl(url);
+    return CurrentLauncher()(url, std::move(onLauncherFailure));
 }
 
 } // namespace korva

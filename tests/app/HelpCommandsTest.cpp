@@ -1,11 +1,15 @@
 #include "app/HelpCommands.h"
 
 #include "platform/Paths.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace korva;
 
@@ -18,6 +22,75 @@ TEST(HelpCommands, ManualBesideTheProgramAndItsMessageWhenMissing)
     ScriptedUiServices ui;
     OpenUsersManual();
     EXPECT_EQ(ui.Texts(), QStringList({"Manual.PDF open error"}));
+}
+
+// A stand-in for the desktop's launcher, first on PATH: it notes what it was asked to open and
+// ends with the given shell command.
+class StandInLauncher {
+public:
+    explicit StandInLauncher(const QByteArray& ending)
+        : path_("PATH", (dir_.path() + ":" + qgetenv("PATH")).toLocal8Bit())
+    {
+        QFile script(dir_.filePath("xdg-open"));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.args.tmp\"\n"
+                     "mv \"$0.args.tmp\" \"$0.args\"\n"
+            + ending + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // The argument count and the first argument, once the launcher has run.
+    QStringList Arguments() const
+    {
+        QFile file(dir_.filePath("xdg-open.args"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir dir_;
+    ScopedEnvironmentVariable path_;
+};
+
+TEST(HelpCommands, VisitWebsiteShowsItsMessageWhenTheLauncherReportsFailure)
+{
+    const struct {
+        const char* ending;
+        bool fails;
+    } cases[] = {
+        {"exit 0", false}, {"exit 3", true}, // no tool to open it with
+        {"exit 4", true}, // the action failed
+        {"kill -9 $$", true}, // the launcher itself died
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        StandInLauncher launcher(c.ending);
+        ScriptedUiServices ui;
+        VisitWebsite();
+        EXPECT_TRUE(ui.Texts().isEmpty()); // nothing is known before the launcher ends
+        QTRY_VERIFY_WITH_TIMEOUT(!launcher.Arguments().isEmpty(), 10000);
+        EXPECT_EQ(launcher.Arguments(), QStringList({"1", QString::fromLatin1(kHomePageAddress)}));
+        if (c.fails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ui.Texts().isEmpty(), 10000);
+            EXPECT_EQ(ui.Texts(), QStringList({"Web Browser open error"}));
+        } else {
+            QTest::qWait(300);
+            EXPECT_TRUE(ui.Texts().isEmpty());
+        }
+    }
+}
+
+TEST(HelpCommands, OpeningAFileReportsTheLaunchersFailure)
+{
+    QTemporaryDir dir;
+    const QString manual = dir.filePath("Korva Manual, 2nd.PDF");
+    QFile(manual).open(QIODevice::WriteOnly);
+    StandInLauncher launcher("exit 2");
+    int failures = 0;
+    ASSERT_TRUE(ShellOpenFile(manual, [&] { ++failures; }));
+    QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 10000);
+    EXPECT_EQ(launcher.Arguments(), QStringList({"1", manual}));
 }
 
 } // namespace

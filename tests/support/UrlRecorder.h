@@ -1,36 +1,35 @@
 #pragma once
-// Records the web addresses the program hands to the desktop's browser instead of opening
-// them, for its lifetime.
-#include <QDesktopServices>
+// Records the files and web addresses the program hands to the desktop instead of opening
+// them, for its lifetime; targets of other schemes go on to the launcher it replaced.
+#include "platform/Paths.h"
+
 #include <QList>
-#include <QObject>
 #include <QStringList>
 #include <QUrl>
 
 namespace korva {
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
+class UrlRecorder {
 public:
     explicit UrlRecorder(QStringList schemes = {QStringLiteral("http"), QStringLiteral("https")})
         : schemes_(std::move(schemes))
     {
-        for (const QString& scheme : schemes_)
-            QDesktopServices::setUrlHandler(scheme, this, "Open");
+        previous_ = ReplaceShellLauncher([this](const QUrl& target, std::function<void()> onFailure) {
+            if (!schemes_.contains(target.scheme().toLower()))
+                return previous_(target, std::move(onFailure));
+            urls.append(target);
+            return true;
+        });
     }
-    ~UrlRecorder() override
-    {
-        for (const QString& scheme : schemes_)
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
+    ~UrlRecorder() { ReplaceShellLauncher(std::move(previous_)); }
+    UrlRecorder(const UrlRecorder&) = delete;
+    UrlRecorder& operator=(const UrlRecorder&) = delete;
 
     QList<QUrl> urls;
 
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-
 private:
     QStringList schemes_;
+    ShellLauncher previous_;
 };
 
 } // namespace korva
