@@ -1,7 +1,9 @@
 // Delaunay triangulation of uniform random nodes (1e4, 1e5, 1e6 by default) in their given
 // order, beside scipy.spatial.Delaunay (python3-scipy) and, when it was found at configure time,
-// CGAL's Delaunay_triangulation_2 (libcgal-dev) on the same nodes; best of a few rounds each.
-// A round runs each program once in turn, so that a busy machine slows all of them alike.
+// CGAL's Delaunay_triangulation_2 (libcgal-dev) on the same nodes.
+// Every side is timed the same way: in its own warm process, one untimed run and then the same
+// number of timed runs; the median and the best of them are reported. Starting a process or
+// a library cold is not part of any figure.
 //
 //   delaunay_bench [N ...]
 #include "plots/RDelaunay.h"
@@ -12,24 +14,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace korva;
 
 namespace {
 
-// Runs a reference program and reads the seconds it prints; a negative value when it fails.
-double Reference(const std::string& command)
+struct Timing {
+    double median = -1.0; // negative: the side did not run
+    double best = -1.0;
+};
+
+Timing Summarise(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    const size_t n = seconds.size();
+    return {n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2, seconds.front()};
+}
+
+// Runs a reference program, which does its own warm-up and timed runs, and reads the median
+// and the best seconds it prints.
+Timing Reference(const std::string& command)
 {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
-        return -1.0;
-    double seconds = -1.0;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1)
-        seconds = -1.0;
-    return pclose(pipe) == 0 ? seconds : -1.0;
+        return {};
+    Timing timing;
+    if (std::fscanf(pipe, "%lf %lf", &timing.median, &timing.best) != 2)
+        timing = {};
+    return pclose(pipe) == 0 ? timing : Timing {};
 }
 
 } // namespace
@@ -42,8 +57,8 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {10000, 100000, 1000000};
     const std::string data = "/tmp/korva_delaunay_bench_" + std::to_string(getpid()) + ".bin";
-    std::printf("%-9s %10s %10s %10s %10s %9s %9s\n", "nodes", "cells", "korva s", "scipy s", "cgal s", "vs scipy",
-        "vs cgal");
+    std::printf("%-9s %10s %4s %9s %9s %9s %9s %9s %9s %8s %8s\n", "nodes", "cells", "runs", "korva med", "best",
+        "scipy med", "best", "cgal med", "best", "scipy/k", "cgal/k");
     for (const int n : sizes) {
         std::mt19937_64 random(12345);
         std::uniform_real_distribution<double> uniform(0.0, 1.0);
@@ -60,33 +75,33 @@ int main(int argc, char** argv)
             return 1;
         }
         std::fclose(out);
-        const int rounds = n >= 1000000 ? 3 : 5;
-        double korva = 1e300;
+        const int runs = n >= 1000000 ? 3 : 7;
         size_t cells = 0;
-        // The best of the rounds; a failed run (negative) counts only when no run succeeds.
-        auto best = [](double sofar, double seconds) {
-            return seconds < 0.0 ? sofar : (sofar < 0.0 ? seconds : std::min(sofar, seconds));
-        };
-        double scipy = -1.0, cgal = -1.0;
-        for (int r = 0; r < rounds; ++r) {
-            {
-                RTriangleMesh mesh;
-                RDelaunay delaunay(&mesh);
-                QElapsedTimer timer;
-                timer.start();
-                delaunay.CreateMeshByPoint(n, x.data(), y.data());
-                korva = std::min(korva, timer.nsecsElapsed() / 1e9);
-                cells = mesh.cell.size();
-            }
-            scipy = best(scipy, Reference(std::string(KORVA_BENCH_PYTHON) + " " + KORVA_BENCH_DIR
-                + "/contour_reference.py delaunay " + data + " 1"));
-#ifdef KORVA_CGAL_BENCH
-            cgal = best(cgal, Reference(std::string(KORVA_CGAL_BENCH) + " " + data + " 1 2>/dev/null"));
-#endif
+        std::vector<double> seconds;
+        for (int r = 0; r <= runs; ++r) { // run 0 warms up
+            RTriangleMesh mesh;
+            RDelaunay delaunay(&mesh);
+            QElapsedTimer timer;
+            timer.start();
+            delaunay.CreateMeshByPoint(n, x.data(), y.data());
+            if (r > 0)
+                seconds.push_back(timer.nsecsElapsed() / 1e9);
+            cells = mesh.cell.size();
         }
-        auto ratio = [&](double other) { return other > 0.0 ? other / korva : 0.0; };
-        std::printf("%-9d %10zu %10.4f %10.4f %10.4f %8.2fx %8.2fx\n", n, cells, korva, scipy, cgal, ratio(scipy),
-            ratio(cgal));
+        const Timing korva = Summarise(seconds);
+        const std::string repeats = " " + std::to_string(runs);
+        const Timing scipy = Reference(std::string(KORVA_BENCH_PYTHON) + " " + KORVA_BENCH_DIR
+            + "/contour_reference.py delaunay " + data + repeats);
+#ifdef KORVA_CGAL_BENCH
+        const Timing cgal = Reference(std::string(KORVA_CGAL_BENCH) + " " + data + repeats + " 2>/dev/null");
+#else
+        const Timing cgal;
+#endif
+        // Above 1: Korva is faster.
+        auto ratio = [](double other, double mine) { return other > 0.0 ? other / mine : 0.0; };
+        std::printf("%-9d %10zu %4d %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %7.2fx %7.2fx\n", n, cells, runs, korva.median,
+            korva.best, scipy.median, scipy.best, cgal.median, cgal.best, ratio(scipy.median, korva.median),
+            ratio(cgal.median, korva.median));
         std::fflush(stdout);
     }
     std::remove(data.c_str());

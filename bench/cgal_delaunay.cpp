@@ -1,10 +1,11 @@
 // Reference for delaunay_bench: CGAL's 2D Delaunay triangulation of the points in a file of
-// little-endian x, y, v doubles (range insertion, as CGAL is normally used); prints the best
-// time in seconds of REPEATS runs.
+// little-endian x, y, v doubles (range insertion, as CGAL is normally used); after one untimed
+// run, prints the median and the best time in seconds of REPEATS runs.
 //   cgal_delaunay DATA REPEATS
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,17 +29,23 @@ int main(int argc, char** argv)
     for (size_t i = 0; i + 2 < raw.size(); i += 3)
         points.emplace_back(raw[i], raw[i + 1]);
     const int repeats = std::atoi(argv[2]);
-    double best = 1e300;
+    if (repeats < 1)
+        return 2;
+    std::vector<double> times;
     size_t faces = 0;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = 0; r <= repeats; ++r) { // run 0 warms up
         const auto start = std::chrono::steady_clock::now();
         Triangulation t;
         t.insert(points.begin(), points.end());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         faces = t.number_of_faces();
-        best = std::min(best, seconds);
+        if (r > 0)
+            times.push_back(seconds);
     }
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     std::fprintf(stderr, "cgal faces %zu\n", faces);
-    std::printf("%.6f\n", best);
+    std::printf("%.6f %.6f\n", median, times.front());
     return 0;
 }

@@ -1,6 +1,7 @@
 """Reference timings for the contour benchmark; prints the best time in seconds.
 
-delaunay DATA REPEATS: scipy.spatial.Delaunay of the points in DATA (little-endian x, y, v doubles).
+delaunay DATA REPEATS: scipy.spatial.Delaunay of the points in DATA (little-endian x, y, v doubles);
+after one untimed run, prints the median and the best seconds of REPEATS runs.
 contour DATA WIDTH HEIGHT DPI OUT REPEATS LEVELS...: matplotlib Triangulation, tricontourf,
 tricontour and clabel of the same points to a PNG of WIDTH x HEIGHT pixels.
 """
@@ -19,12 +20,16 @@ def delaunay(path, repeats):
 
     data = load(path)
     points = np.ascontiguousarray(data[:, :2])
-    best = float("inf")
-    for _ in range(repeats):
+    times = []
+    for run in range(repeats + 1):  # run 0 warms up
         start = time.perf_counter()
         Delaunay(points)
-        best = min(best, time.perf_counter() - start)
-    return best
+        if run > 0:
+            times.append(time.perf_counter() - start)
+    times.sort()
+    n = len(times)
+    median = times[n // 2] if n % 2 else (times[n // 2 - 1] + times[n // 2]) / 2
+    return median, times[0]
 
 
 def contour(path, width, height, dpi, out, repeats, levels):
@@ -55,7 +60,8 @@ def contour(path, width, height, dpi, out, repeats, levels):
 def main():
     mode = sys.argv[1]
     if mode == "delaunay":
-        print(f"{delaunay(sys.argv[2], int(sys.argv[3])):.6f}")
+        median, best = delaunay(sys.argv[2], int(sys.argv[3]))
+        print(f"{median:.6f} {best:.6f}")
     else:
         path, width, height, dpi, out, repeats = sys.argv[2:8]
         levels = [float(v) for v in sys.argv[8:]]
