@@ -1,7 +1,8 @@
 // Contour speed: (a) triangulating 100,000 uniform random points, against scipy's Delaunay;
 // (b) a contour page of those points with 20 levels, painted bands, lines and value labels,
 // built and rendered to a PNG at 150 dots per inch, against matplotlib's Triangulation,
-// tricontourf, tricontour and clabel to a PNG of the same size. Best of three runs of each side,
+// tricontourf, tricontour and clabel to a PNG of the same size. Best of three runs of each side in
+// one process (the triangulation after one untimed run on both sides),
 // once as the process starts and once more with huge pages advised to malloc on both sides
 // (first touches of fresh memory weigh heavily on virtual machines).
 #include "HeadlessPages.h"
@@ -90,6 +91,7 @@ public:
     int GetElementScalar(int, int, SGridIndex, std::span<double>) const override { return 0; }
 };
 
+// The last figure the reference prints: its best time in seconds.
 double Reference(const QStringList& arguments)
 {
     QProcess python;
@@ -99,7 +101,7 @@ double Reference(const QStringList& arguments)
         std::fprintf(stderr, "reference run failed: %s\n", python.readAllStandardError().constData());
         return NAN;
     }
-    return python.readAllStandardOutput().trimmed().toDouble();
+    return python.readAllStandardOutput().trimmed().split(' ').last().toDouble();
 }
 
 std::vector<double> Levels()
@@ -158,17 +160,18 @@ int main(int argc, char** argv)
         }
     }
 
-    // (a) Triangulation.
+    // (a) Triangulation; like the reference, one untimed run first.
     double korvaTriangulation = INFINITY;
     size_t cells = 0;
-    for (int r = 0; r < repeats; ++r) {
+    for (int r = -1; r < repeats; ++r) {
         QElapsedTimer timer;
         timer.start();
         RTriangleMesh mesh;
         mesh.tolerance = 1e-8;
         RDelaunay delaunay(&mesh);
         delaunay.CreateMeshByPoint(kPoints, store.x.data(), store.y.data());
-        korvaTriangulation = std::min(korvaTriangulation, timer.nsecsElapsed() * 1e-9);
+        if (r >= 0)
+            korvaTriangulation = std::min(korvaTriangulation, timer.nsecsElapsed() * 1e-9);
         cells = mesh.cell.size();
     }
     const double scipy = Reference({QStringLiteral("delaunay"), data, QString::number(repeats)});
