@@ -44,12 +44,14 @@ public:
         pages.push_back(page);
         return page;
     }
-    void SetPrinterLandscape(bool) override { }
+    // The sheet the first page asks of the printer, as the main window keeps it for printing.
+    void SetPrinterLandscape(bool value) override { landscape = value; }
     void SetPageControlVisible(bool) override { }
     void RestoreDefaultCursor() override { }
 
     PlotTables tables;
     std::vector<ROrvanePage*> pages;
+    bool landscape = false;
 };
 
 // The page replayed at zoom 100 on white, at dpi dots per inch; a null image when the page's

@@ -1,13 +1,17 @@
 // korva-render: opens a ".Korva" document, imports its data file, builds every page of every
 // frame marked for plotting and writes each page as an image and all of them as PostScript.
 //
-//   korva-render [--dpi N] [--save FILE] [--export text] [EXPORT OPTIONS] DOCUMENT OUTDIR
+//   korva-render [--dpi N] [--save FILE] [--export text] [--print FILE] [EXPORT OPTIONS] DOCUMENT OUTDIR
 //
 // Writes OUTDIR/page-N.png (N from 1, replayed at N dots per inch, zoom 100, on white) and
 // OUTDIR/pages.ps (export header and prolog, then every page body), and prints one line per
 // page: "page N frame F kind K". --save writes the document back to FILE. Exit status 0 when
 // everything was written, 1 when the document, its import or an output failed (with the
 // program's message), 2 for a usage error.
+//
+// --print FILE prints every page through the program's print path into the PDF file FILE, on
+// A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
+// status 1.
 //
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
@@ -30,15 +34,18 @@
 #include "output/PageExport.h"
 #include "output/PostScriptProlog.h"
 #include "output/TextExport.h"
+#include "output/ui/TForm18.h"
 #include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPrinter>
 
 #include <cstdio>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 using namespace korva;
@@ -58,8 +65,8 @@ void Print(FILE* stream, const QString& text)
 int Usage()
 {
     Print(stderr,
-        "usage: korva-render [--dpi N] [--save FILE] [--export text] [--export FORMAT [--range FROM-TO[/STEP]] "
-        "[--quality N]"
+        "usage: korva-render [--dpi N] [--save FILE] [--export text] [--print FILE] "
+        "[--export FORMAT [--range FROM-TO[/STEP]] [--quality N]"
         " [--width N] [--height N] [--fps N] [--compressor dib|mjpg]] DOCUMENT OUTDIR");
     return 2;
 }
@@ -211,6 +218,75 @@ int WriteExport(
 
 // --- end of export options ---
 
+// --- printing ---
+
+// The print path's messages on stderr, counted; it asks nothing of the tool.
+class TStderrUi final : public UiServices {
+public:
+    TStderrUi()
+        : previous_(UiServices::SetInstance(this))
+    {
+    }
+    ~TStderrUi() override { UiServices::SetInstance(previous_); }
+    TStderrUi(const TStderrUi&) = delete;
+    TStderrUi& operator=(const TStderrUi&) = delete;
+    int Shown() const { return shown_; }
+
+    void ShowMessage(const QString& text) override
+    {
+        Print(stderr, text);
+        ++shown_;
+    }
+    TModalResult MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons) override
+    {
+        ShowMessage(text);
+        return TModalResult::Cancel;
+    }
+    TModalResult MessageBox(const QString& text, const QString&, TMsgDlgButtons) override
+    {
+        ShowMessage(text);
+        return TModalResult::Cancel;
+    }
+    void ShowException(const QString& message) override { ShowMessage(message); }
+    std::optional<QString> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<QString> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions&, const QStringList&, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> SelectDirectory(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<TColor> ChooseColor(TColor) override { return std::nullopt; }
+    bool PrinterSetup() override { return false; }
+    void BeginHourglass() override { }
+    void EndHourglass() override { }
+
+private:
+    UiServices* previous_;
+    int shown_ = 0;
+};
+
+// Prints every page into the PDF file path as File > "Print ..." prints all pages, on A4 sheets
+// turned as the first page asked; false when anything failed.
+bool PrintToPdf(const HeadlessHost& host, const QString& path)
+{
+    if (host.pages.empty()) {
+        Print(stderr, QStringLiteral("Print error: the document has no page to print."));
+        return false;
+    }
+    TStderrUi ui;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(host.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setOutputFileName(path);
+    std::vector<int> all(host.pages.size());
+    std::iota(all.begin(), all.end(), 0);
+    const int printed = PrintPages(printer, host.pages, all);
+    return printed == static_cast<int>(all.size()) && ui.Shown() == 0;
+}
+
+// --- end of printing ---
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,6 +295,7 @@ int main(int argc, char** argv)
     QStringList args = QCoreApplication::arguments().mid(1);
     double dpi = 96;
     QString savePath;
+    QString printPath;
     bool exportText = false;
     TRenderExport exportRequest;
     while (!args.isEmpty() && args.first().startsWith("--")) {
@@ -233,6 +310,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (option == "--save") {
             savePath = value;
+        } else if (option == "--print") {
+            printPath = value;
         } else if (IsTextExport(option, value)) {
             exportText = true;
         } else if (const int taken = TakeExportOption(option, value, exportRequest); taken != 0) {
@@ -249,6 +328,8 @@ int main(int argc, char** argv)
     const QString outDir = QFileInfo(args[1]).absoluteFilePath();
     if (!savePath.isEmpty())
         savePath = QFileInfo(savePath).absoluteFilePath();
+    if (!printPath.isEmpty())
+        printPath = QFileInfo(printPath).absoluteFilePath();
 
     KorvaDocument document;
     const int loaded = loadfile(documentPath, document);
@@ -306,6 +387,8 @@ int main(int argc, char** argv)
         Print(stderr, QStringLiteral("Cannot create ") + outDir);
         return 1;
     }
+    if (!printPath.isEmpty() && !PrintToPdf(host, printPath))
+        return 1;
     if (!exportRequest.format.isEmpty()) {
         for (int i = 0; i < jobs.Length(); ++i)
             Print(stdout,

@@ -1,6 +1,8 @@
 #include "output/ui/TForm18.h"
 
+#include "output/OutputFile.h"
 #include "pages/CanvasReplay.h"
+#include "platform/OutputTarget.h"
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
 #include "platform/ui/ScopedDialog.h"
@@ -21,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,7 +54,7 @@ QString NoDestination(const QPrinter& printer)
     return QString();
 }
 
-QString StartFailure(const QPrinter& printer)
+QString PrintFailure(const QPrinter& printer)
 {
     if (!printer.outputFileName().isEmpty())
         return QStringLiteral("Print error: cannot write the file \"%1\".")
@@ -326,6 +329,86 @@ void TForm18::FormClose()
     Choice = TPrintChoice();
 }
 
+namespace {
+
+// Replays the pages on the printer as one job; false when the job did not start or did not end
+// well. A page that cannot be replayed is reported on its own and the job goes on.
+bool RunPrintJob(QPrinter& printer, const std::vector<ROrvanePage*>& pages)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double d = printer.logicalDpiX();
+    bool ok = true;
+    bool first = true;
+    for (ROrvanePage* page : pages) {
+        if (!first && !printer.newPage()) {
+            ok = false;
+            break;
+        }
+        first = false;
+        PainterCanvas canvas(&painter);
+        if (ReplayPage(*page, canvas, TPageTarget(d, printer.height())) != 0)
+            UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
+    }
+    ok = painter.end() && ok;
+    return ok && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+// Copies the printed sheets into target; false unless they are a whole PDF (the PDF writer
+// does not report a failed write: a full disk leaves the file without its end mark) and every
+// byte reached the target.
+bool CopyWholePdf(QFile& sheets, TOutputFile& target)
+{
+    if (!sheets.seek(0))
+        return false;
+    qint64 copied = 0;
+    QByteArray tail;
+    for (;;) {
+        const QByteArray chunk = sheets.read(1 << 16);
+        if (chunk.isEmpty())
+            break;
+        if (copied == 0 && !chunk.startsWith("%PDF-"))
+            return false;
+        if (!target.Write(chunk.constData(), chunk.size()))
+            return false;
+        copied += chunk.size();
+        tail = (tail + chunk).right(64);
+    }
+    return sheets.error() == QFileDevice::NoError && copied > 0 && tail.trimmed().endsWith("%%EOF");
+}
+
+// Printing to a file follows the rules of every file the program writes: the target is
+// examined without being opened (a FIFO would block, a planted symlink would be followed), the
+// job writes into a private file, and only a whole PDF replaces the target, through a file
+// beside it renamed at the end. The printer keeps the user's file name.
+bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file)
+{
+    if (ExamineOutputTarget(file).kind == OutputTarget::Refused)
+        return false;
+    // Not ending in ".pdf": such a name would switch a printer's output to PDF.
+    QTemporaryFile sheets(QDir(QDir::tempPath()).filePath(QStringLiteral("korva-print-XXXXXX")));
+    if (!sheets.open())
+        return false;
+    printer.setOutputFileName(sheets.fileName());
+    const bool printed = RunPrintJob(printer, pages);
+    printer.setOutputFileName(file);
+    if (!printed)
+        return false;
+    // Opened only now: where no file can be made beside the target, the target is written
+    // directly, and that must not empty it before the sheets are whole.
+    TOutputFile target(file);
+    if (!target.Open())
+        return false;
+    if (!CopyWholePdf(sheets, target)) {
+        target.Cancel();
+        return false;
+    }
+    return target.Commit();
+}
+
+} // namespace
+
 int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes)
 {
     std::vector<ROrvanePage*> ready;
@@ -343,23 +426,13 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
     }
     printer.setDocName(QStringLiteral("Orvane"));
     UseWholeSheet(printer);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        UiServices::Instance().ShowMessage(StartFailure(printer));
+    const QString file = printer.outputFileName();
+    const bool printed = file.isEmpty() ? RunPrintJob(printer, ready) : PrintToFile(printer, ready, file);
+    if (!printed) {
+        UiServices::Instance().ShowMessage(PrintFailure(printer));
         return 0;
     }
-    const double d = printer.logicalDpiX();
-    int printed = 0;
-    for (ROrvanePage* page : ready) {
-        if (printed > 0)
-            printer.newPage();
-        PainterCanvas canvas(&painter);
-        if (ReplayPage(*page, canvas, TPageTarget(d, printer.height())) != 0)
-            UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
-        ++printed;
-    }
-    painter.end();
-    return printed;
+    return static_cast<int>(ready.size());
 }
 
 void ShowPrintDialog(QWidget* owner, TKorvaHost& host, QPrinter& printer)

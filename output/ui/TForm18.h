@@ -101,8 +101,10 @@ private:
 // Replays the pages (indexes into pages) on the printer as one job titled "Orvane", one sheet
 // each from the sheet's corner, skipping pages that are not complete. Returns the number of
 // sheets printed; a page whose replay fails shows "Print error" and the job goes on. A job that
-// cannot start (no printer or file chosen, a file that cannot be written) says why, prints
-// nothing and leaves the printer's settings free to change.
+// cannot start or does not end well (no printer or file chosen, a file that cannot be written)
+// says why, returns 0 and leaves the printer's settings free to change. Printing to a file
+// refuses what the program's other writers refuse (FIFOs, folders, symlinks not to the user's
+// own file) and replaces the file only with the whole job; a failed job leaves it as it was.
 int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
 
 // File > "Print ...": the dialog, modal, with owner as its owner.

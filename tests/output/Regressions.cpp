@@ -39,9 +39,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -435,6 +437,137 @@ TEST(Regression, PageSetupOnAMachineWithoutPrinters)
         EXPECT_NEAR(sheet.width(), 842, 1.0);
         EXPECT_NEAR(sheet.height(), 595, 1.0);
     }
+}
+
+// The files and links of a folder, to see that a print left nothing behind.
+std::string FolderEntries(const QString& folder)
+{
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+        .join(u' ')
+        .toStdString();
+}
+
+std::string CannotWrite(const QString& path)
+{
+    return ("Print error: cannot write the file \"" + QDir::toNativeSeparators(path) + "\".").toStdString();
+}
+
+// Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
+// file: the FIFO was opened for writing (for ever, without a reader), /dev/full was reported
+// printed, the dangling link made its target and the planted one replaced their file.
+TEST(Regression, PrintToAFifoDevFullAFolderOrASymlinkNotToTheUsersOwnFile)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QDir dir(rig.dir.path());
+    const QString fifo = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader of the test's own, with room for a whole job: a print that opens the FIFO for
+    // writing does not wait but leaves its bytes there.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe.pdf")));
+    ASSERT_TRUE(dir.mkdir("folder.pdf"));
+    ASSERT_TRUE(QFile::link(dir.filePath("made-through-a-link.pdf"), dir.filePath("dangling.pdf")));
+    const QString foreign = dir.filePath("theirs.pdf");
+    ASSERT_TRUE(WriteAll(foreign, "their bytes"));
+    const bool root = ::geteuid() == 0; // only root can give a file to another user
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(QFile::link(foreign, dir.filePath("planted.pdf")));
+    const std::string before = FolderEntries(dir.path());
+
+    QStringList targets {fifo, dir.filePath("to-pipe.pdf"), dir.filePath("folder.pdf"), dir.filePath("dangling.pdf")};
+    if (QFileInfo::exists("/dev/full"))
+        targets << "/dev/full";
+    if (root)
+        targets << dir.filePath("planted.pdf");
+    for (const QString& path : targets) {
+        SCOPED_TRACE(path.toStdString());
+        rig.ui.ClearShown();
+        rig.printer.setOutputFileName(path);
+        EXPECT_EQ(PrintPages(rig.printer, rig.host.pages, {0, 1}), 0);
+        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+        EXPECT_EQ(FolderEntries(dir.path()), before);
+        EXPECT_EQ(rig.printer.outputFileName(), path);
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the print wrote into the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_EQ(ReadAll(foreign).toStdString(), "their bytes");
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, root ? 65534u : ::geteuid());
+    if (QFileInfo::exists("/dev/full")) {
+        ASSERT_EQ(::stat("/dev/full", &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+    }
+
+    // A symlink to the user's own file: the file is replaced and the link stays.
+    const QString own = dir.filePath("mine.pdf");
+    ASSERT_TRUE(WriteAll(own, "old"));
+    ASSERT_TRUE(QFile::link(own, dir.filePath("to-mine.pdf")));
+    rig.ui.ClearShown();
+    rig.printer.setOutputFileName(dir.filePath("to-mine.pdf"));
+    EXPECT_EQ(PrintPages(rig.printer, rig.host.pages, {0, 1}), 2);
+    EXPECT_TRUE(rig.ui.Texts().isEmpty());
+    EXPECT_EQ(PdfSheets(own).size(), 2u);
+    EXPECT_TRUE(QFileInfo(dir.filePath("to-mine.pdf")).isSymLink());
+    EXPECT_EQ(rig.printer.outputFileName(), dir.filePath("to-mine.pdf"));
+    EXPECT_EQ(FolderEntries(dir.path()),
+        "dangling.pdf folder.pdf mine.pdf pipe.pdf planted.pdf theirs.pdf to-mine.pdf to-pipe.pdf");
+}
+
+// Holds the process's file size limit low, as a full disk would stop the writes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN); // writes fail instead of ending the process
+        rlimit low = saved_;
+        low.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+// Printing over an earlier PDF when the disk fills up: the earlier PDF was emptied and the
+// cut-off job reported printed.
+TEST(Regression, PrintOverAnEarlierPdfOntoAFullDisk)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("job.pdf");
+    ASSERT_EQ(PrintPages(rig.printer, rig.host.pages, {0}), 1);
+    const QByteArray earlier = ReadAll(path);
+    ASSERT_TRUE(earlier.startsWith("%PDF-"));
+    int printed = -1;
+    {
+        FileSizeLimit full(256);
+        ASSERT_TRUE(full.Set());
+        printed = PrintPages(rig.printer, rig.host.pages, {0, 1, 2});
+    }
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+    EXPECT_TRUE(ReadAll(path) == earlier) << "the earlier PDF was replaced";
+    EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf");
 }
 
 // An update page with an endless body, and one a byte over the cap: read whole, 1.4 GB in ten seconds.
