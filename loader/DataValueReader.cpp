@@ -6,6 +6,7 @@
 #include "loader/ValueReader.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -291,6 +292,7 @@ void ValueReader::ReadNextLine(DataLineSource& reader)
     linePosition_ = line.position;
     ++linesRead_;
     ValueIndex = 0;
+    peeked_ = -1;
 }
 
 int ValueReader::PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
@@ -304,6 +306,7 @@ int ValueReader::PeekNextValue(DataLineSource& reader, int entry, QStringView& t
         }
         const SValueText& span = ValueTexts[static_cast<size_t>(ValueIndex)];
         text = QStringView(DataLine).sliced(span.start, span.length);
+        peeked_ = ValueIndex;
         if (entry < 0 || entry >= static_cast<int>(repeats_.size()))
             return kValueFound;
         const SRepeatInfo& repeat = repeats_[static_cast<size_t>(entry)];
@@ -353,6 +356,15 @@ void ValueReader::DoLineFeed(DataLineSource& reader)
         return;
     ValueIndex = static_cast<int>(ValueTexts.size());
     PeekNextValue(reader, -1, text);
+}
+
+SValueText ValueReader::CurrentValue() const
+{
+    if (ValueTexts.empty())
+        return {};
+    // Values taken without a look (TakeConverted) leave peeked_ behind ValueIndex.
+    const int at = peeked_ == ValueIndex ? ValueIndex : ValueIndex - 1;
+    return ValueTexts[static_cast<size_t>(std::clamp(at, 0, static_cast<int>(ValueTexts.size()) - 1))];
 }
 
 void ValueReader::Skip(DataLineSource& reader, int entry)

@@ -63,6 +63,10 @@ public:
     int Line = 0;
     int Column = 0;
     QString Word;
+    // Where the token read last (a word, sign or quoted text) starts: its line, -1 once the
+    // script has ended, and its column. It ends at Column.
+    int WordLine() const { return wordLine_; }
+    int WordColumn() const { return wordColumn_; }
     // While compiling, the code index of each open level's loop head; levels 1 to kMaxBlockDepth.
     std::array<int, kMaxBlockDepth + 1> BlockStack = {};
     int Depth = 0;
@@ -78,6 +82,8 @@ private:
     CompileError ReadCountVariable(int& variable, CompileError errorCode);
     void AppendCode(int word);
 
+    int wordLine_ = -1;
+    int wordColumn_ = 0;
     // 0 for a "$1D" script, 1 for "$2D", -1 before the header.
     int dimension_ = -1;
     // On inside the body of a variable repeat.

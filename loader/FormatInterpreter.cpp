@@ -312,6 +312,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
     }
     // The reader's thread and batches go before the end checks; the line on view is kept.
     DataLine = run->values.DetachedLine();
+    dataValue_ = run->values.CurrentValue();
     run->lines.reset();
     if (ErrorCode == 0)
         ErrorCode = ErrorNumber(run->EndChecks());

@@ -56,8 +56,12 @@ int FormatCompiler::SkipWhiteSpace(QChar& ch)
 int FormatCompiler::GetWord()
 {
     QChar c;
-    if (SkipWhiteSpace(c) == kScanScriptEnd)
+    if (SkipWhiteSpace(c) == kScanScriptEnd) {
+        wordLine_ = -1;
         return kTokenEnd;
+    }
+    wordLine_ = Line;
+    wordColumn_ = Column;
     Word = QString(c);
     ++Column;
     // Appends the following characters while they pass the test.
@@ -180,8 +184,12 @@ int FormatCompiler::AnalizeWord(int& number) const
 int FormatCompiler::GetQuotedText(QString& text, int& quote)
 {
     QChar c;
-    if (SkipWhiteSpace(c) == kScanScriptEnd)
+    if (SkipWhiteSpace(c) == kScanScriptEnd) {
+        wordLine_ = -1;
         return kScanScriptEnd;
+    }
+    wordLine_ = Line;
+    wordColumn_ = Column;
     if (c != u'"' && c != u'\'')
         return kScanBadText;
     const QChar mark = c;

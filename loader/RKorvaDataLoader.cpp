@@ -2,6 +2,7 @@
 
 #include "platform/TextFile.h"
 
+#include <algorithm>
 
 namespace korva {
 
@@ -32,13 +33,32 @@ RKorvaDataLoader::~RKorvaDataLoader() = default;
 
 namespace {
 
-// A line as a message quotes it: its first kOverlongLineShown characters, and "…" when it goes
-// on (a message box lays out a long text for minutes).
-QString QuotedLine(const QString& line, bool cut)
+// A line as a message quotes it: whole when it is short, else kOverlongLineShown characters of
+// it around what failed (from focus, focusLength characters), with "…" where the line goes on
+// (a message box lays out a long text for minutes). What failed shows whole when it fits, else
+// its start. cut: line is only the start of a longer line.
+QString QuotedLine(const QString& line, qsizetype focus, qsizetype focusLength, bool cut)
 {
-    if (!cut && line.size() <= kOverlongLineShown)
+    const qsizetype size = line.size();
+    if (!cut && size <= kOverlongLineShown)
         return line;
-    return line.left(kOverlongLineShown) + QChar(0x2026);
+    focus = std::clamp<qsizetype>(focus, 0, size);
+    focusLength = std::clamp<qsizetype>(focusLength, 0, size - focus);
+    qsizetype begin = focus;
+    if (focusLength < kOverlongLineShown)
+        begin -= (kOverlongLineShown - focusLength) / 2;
+    begin = std::clamp<qsizetype>(begin, 0, std::max<qsizetype>(size - kOverlongLineShown, 0));
+    qsizetype end = std::min<qsizetype>(begin + kOverlongLineShown, size);
+    const bool cutBefore = begin > 0;
+    const bool cutAfter = cut || end < size;
+    // Half a surrogate pair at a cut end is dropped.
+    if (cutBefore && line[begin].isLowSurrogate())
+        ++begin;
+    if (cutAfter && end > begin && line[end - 1].isHighSurrogate())
+        --end;
+    const QChar mark(0x2026);
+    return (cutBefore ? QString(mark) : QString()) + line.mid(begin, end - begin)
+        + (cutAfter ? QString(mark) : QString());
 }
 
 } // namespace
@@ -51,7 +71,7 @@ void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
     }
     if (Compiled != 0) {
         message = QStringLiteral("Error during importing data (CODE:") + QString::number(ErrorCode + 1000)
-            + QStringLiteral(");\n") + QuotedLine(DataLine, lineTooLong_);
+            + QStringLiteral(");\n") + QuotedLine(DataLine, dataValue_.start, dataValue_.length, lineTooLong_);
         return;
     }
     const QStringList& script = compiler_.Script;
@@ -60,9 +80,17 @@ void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
         message = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(")");
         return;
     }
-    const int line = at >= 0 && at < script.size() ? at : static_cast<int>(script.size()) - 1;
+    const bool atLine = at >= 0 && at < script.size();
+    const int line = atLine ? at : static_cast<int>(script.size()) - 1;
+    // The compiler stopped at the token it read last, or at the script's end.
+    qsizetype focus = atLine ? compiler_.Column : script[line].size();
+    qsizetype focusLength = 0;
+    if (atLine && compiler_.WordLine() == line && compiler_.WordColumn() <= compiler_.Column) {
+        focus = compiler_.WordColumn();
+        focusLength = compiler_.Column - compiler_.WordColumn();
+    }
     message = QStringLiteral("Error in format (CODE:") + QString::number(ErrorCode) + QStringLiteral(");\n")
-        + QuotedLine(script[line], false);
+        + QuotedLine(script[line], focus, focusLength, false);
 }
 
 } // namespace korva

@@ -198,6 +198,8 @@ private:
     ValueReader* valueReader_ = nullptr;
     // The last import met a data line too long to read (DataLine holds its start).
     bool lineTooLong_ = false;
+    // Where in DataLine the value being read stands, for the message to quote around it.
+    SValueText dataValue_;
 
     // The store; only the import run writes it.
     DataStore store_;

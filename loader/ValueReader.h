@@ -65,6 +65,10 @@ public:
     bool LineTooLong() const { return lineTooLong_; }
     // The current line as a string of its own (while reading, DataLine views the reader's batch).
     QString DetachedLine() const { return QString(DataLine.constData(), DataLine.size()); }
+    // Where in DataLine the value being read stands: the text handed out last while it is not
+    // taken, else the one taken last (the line's last once the line is used up). Empty when the
+    // line gave no value texts.
+    SValueText CurrentValue() const;
 
     std::vector<SValueText> ValueTexts;
     QString DataLine;
@@ -77,6 +81,8 @@ private:
     // IGNORE-edited copy of the current value text, when edited_ is set.
     QString editedText_;
     bool edited_ = false;
+    // Index of the value text PeekNextValue handed out last on this line, -1 for none.
+    int peeked_ = -1;
     int64_t linesRead_ = 0;
     int64_t linePosition_ = 0;
     bool lineTooLong_ = false;

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -99,6 +100,103 @@ TEST_F(Regression, HundredThousandCharacterScriptLine)
     RKorvaDataLoader loader({"$1D", line}, 0, 1, nullptr);
     EXPECT_EQ(loader.AssembleCode(), 17);
     EXPECT_EQ(Message(loader), "Error in format (CODE:17);\n" + line.left(256) + QChar(0x2026));
+}
+
+// The quote of a long line in a message: the line's characters from begin to end, with "…" where
+// the line goes on; a line within the cap stands whole.
+QString Quote(const QString& line, qsizetype begin, qsizetype end)
+{
+    if (line.size() <= kOverlongLineShown)
+        return line;
+    const QString mark(QChar(0x2026));
+    return (begin > 0 ? mark : QString()) + line.mid(begin, end - begin) + (end < line.size() ? mark : QString());
+}
+
+// The numbers 1 to count, each followed by a blank.
+QString Numbers(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QString::number(i) + u' ';
+    return text;
+}
+
+// A 1,092-character data line failing at its 251st value was quoted by its first 256 characters,
+// without the value.
+TEST_F(Regression, DataLineOf1092CharactersFailingAtItsValue251)
+{
+    const QStringList xValues = {"$1D", "repeat(grid(x)){x}:end=feed"};
+    const QString numbers = Numbers(250); // 892 characters
+    const QString astral = QString::fromUtf16(u"\U0001D465").repeated(200);
+    const struct {
+        const char* name;
+        QStringList script;
+        QString line;
+        int code;
+        // The failing value, and the part of the line the message quotes.
+        qsizetype value, valueLength, begin, end;
+    } cases[] = {
+        {"value 251 of 1,092 characters", xValues, numbers + "oops " + QString(195, u'9'), 1002, 892, 4, 766, 1022},
+        {"a decreasing value 251", xValues, numbers + "7 " + QString(197, u'9'), 1024, 892, 1, 765, 1021},
+        {"the first value", xValues, "oops " + numbers, 1002, 0, 4, 0, 256},
+        {"the last value", xValues, numbers + "oops", 1002, 892, 4, 640, 896},
+        {"a value longer than the quote", xValues, "1 2 3 " + QString(1000, u'q') + " 4 5", 1002, 6, 1000, 6, 262},
+        // The window's ends fall inside surrogate pairs (at 275 and 531): both halves are left out.
+        {"tabs and surrogate pairs", {"$1D", "repeat(grid(x)){skip, x}:count(1)"}, astral + "\toops\t" + astral, 1002,
+            401, 4, 276, 530},
+        {"a short line", xValues, "1 2 oops 4", 1002, 4, 4, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int result = 0;
+        auto loader = RunImport(c.script, c.line.toUtf8() + "\n", result);
+        EXPECT_EQ(result + 1000, c.code);
+        const QString prefix = "Error during importing data (CODE:" + QString::number(c.code) + ");\n";
+        const QString message = Message(*loader);
+        EXPECT_EQ(message, prefix + Quote(c.line, c.begin, c.end));
+        EXPECT_TRUE(message.isValidUtf16());
+        EXPECT_TRUE(message.contains(c.line.mid(c.value, std::min<qsizetype>(c.valueLength, kOverlongLineShown))));
+    }
+    ASSERT_EQ(cases[0].line.size(), 1092);
+}
+
+// A script line of 631 characters with an unknown word at its end was quoted without the word.
+TEST_F(Regression, ScriptLineOf631CharactersWithAnUnknownWordAtItsEnd)
+{
+    const QString body = "repeat(grid(x)){" + QString("x ").repeated(300); // 616 characters
+    const struct {
+        const char* name;
+        QString line;
+        int code;
+        // The part of the line the message quotes.
+        qsizetype begin, end;
+    } cases[] = {
+        {"an unknown word at the end", body + "}:end=eof bogus", 17, 375, 631},
+        {"an unknown word in the middle", body + "bogus " + QString("x ").repeated(300), 17, 491, 747},
+        {"a text not closed, longer than the quote", body + "}:ignore=('" + QString(400, u'z'), 8, 626, 882},
+        {"blocks open at the end of the script", body, 10, 360, 616},
+        {"a short line", "x bogus", 17, 0, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RKorvaDataLoader loader({"$1D", c.line}, 0, 1, nullptr);
+        EXPECT_EQ(loader.AssembleCode(), c.code);
+        EXPECT_EQ(Message(loader),
+            "Error in format (CODE:" + QString::number(c.code) + ");\n" + Quote(c.line, c.begin, c.end));
+    }
+}
+
+// A 30 MB data line failing at a value in its middle: the message quotes 256 of its characters.
+TEST_F(Regression, ThirtyMegabyteDataLineFailingInItsMiddle)
+{
+    const QByteArray half(15 * 1024 * 1024, 'a');
+    int result = 0;
+    auto loader = RunImport({"$1D", "repeat(grid(x)){skip, x}:count(1)"}, half + " oops " + half + "\n", result);
+    EXPECT_EQ(result, 2);
+    const QString message = Message(*loader);
+    const QString prefix = "Error during importing data (CODE:1002);\n";
+    EXPECT_EQ(message.size(), prefix.size() + kOverlongLineShown + 2);
+    EXPECT_EQ(message, prefix + QChar(0x2026) + QString(125, u'a') + " oops " + QString(125, u'a') + QChar(0x2026));
 }
 
 // Data values below the smallest double (1e-400, 2.4e-324) read as no number instead of a signed zero.
