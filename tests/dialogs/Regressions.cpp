@@ -3,13 +3,21 @@
 #include "DataViewDialogRig.h"
 #include "FrameSettingsDialogRig.h"
 #include "dialogs/DialogTestSupport.h"
+#include "dialogs/ui/NormalCard.h"
 #include "dialogs/ui/TForm2.h"
+#include "dialogs/ui/TForm3.h"
+#include "dialogs/ui/TForm4.h"
 #include "dialogs/ui/TForm6.h"
 #include "platform/ui/DialogControls.h"
 #include "support/ImportedExample.h"
+#include "support/ModalDialogs.h"
+#include "support/ScriptedUiServices.h"
 
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +80,62 @@ TEST(Regression, ClickingTheChosenVariableAgainInData)
     EXPECT_TRUE(rig.host.modified);
     EXPECT_EQ(rig.host.status, QStringLiteral("Changed"));
     EXPECT_TRUE(rig.host.redraw);
+}
+
+// The bounding box of what is not white in a picture.
+QRect DrawnArea(const QImage& image)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// "Selection" for Pressure on a new normal plot of the coupled x-y grid of contour-grid: the
+// picture was sized before the dialog was laid out, and showed a blob at the top of its box.
+TEST(Regression, SelectionOfPressureOnANewNormalPlotOfContourGrid)
+{
+    Example example("contour-grid.Korva");
+    ScriptedUiServices ui;
+    FrameSettingsDialog dialog(example.host);
+    TForm2& form = dialog.form;
+    form.BitBtn1->click();
+    form.RadioButton1->click(); // normal plot
+    auto* card = static_cast<TNormalCard*>(form.NormalCard());
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(ModalDialog<TForm3>(), nullptr);
+        ModalDialog<TForm3>()->ListBox1->item(0)->setSelected(true); // Pressure
+        ModalDialog<TForm3>()->Button1->click();
+    });
+    card->BitBtn6->click();
+    ASSERT_TRUE(card->BitBtn10->isEnabled());
+
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        TForm4* editor = ModalDialog<TForm4>();
+        ASSERT_NE(editor, nullptr);
+        seen = true;
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("selection of (x,y)"));
+        EXPECT_EQ(editor->ComboBox4->currentText(), QStringLiteral("100%"));
+        // At 100 % the picture is the box's client area, and the points, 12 wide and 8 high,
+        // span the width inside the margins, centred from top to bottom.
+        const QSize client = editor->ScrollBox1->viewport()->size();
+        EXPECT_EQ(editor->PaintBox1->size(), client);
+        const QRect drawn = DrawnArea(editor->PaintBox1->grab().toImage());
+        EXPECT_GE(drawn.width(), 0.9 * client.width());
+        EXPECT_GE(drawn.height(), 0.5 * client.width());
+        EXPECT_NEAR(drawn.center().y(), client.height() / 2.0, 4);
+        // A click on a point picks it.
+        const RCoord& c = *editor->Coord;
+        QTest::mouseClick(editor->PaintBox1, Qt::LeftButton, {}, QPoint(c.calcPX(12), c.calcPY(0)));
+        EXPECT_EQ(editor->Picked.size(), 1u);
+        editor->Button2->click();
+    });
+    card->BitBtn10->click();
+    EXPECT_TRUE(seen);
+    form.Button2->click();
 }
 
 } // namespace
