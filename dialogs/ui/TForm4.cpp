@@ -149,7 +149,7 @@ TForm4::TForm4(
     Label5 = new QLabel(QStringLiteral("Position"), this);
     ComboBox3 = new QComboBox(this);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
-    Edit1 = new QLineEdit(this);
+    Edit1 = new TEdit(this);
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setDefault(true);

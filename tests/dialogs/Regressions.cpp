@@ -4,7 +4,10 @@
 #include "FrameSettingsDialogRig.h"
 #include "dialogs/DialogTestSupport.h"
 #include "dialogs/ui/NormalCard.h"
+#include "dialogs/ui/TForm12.h"
+#include "dialogs/ui/TForm13.h"
 #include "dialogs/ui/TForm2.h"
+#include "dialogs/ui/TForm21.h"
 #include "dialogs/ui/TForm3.h"
 #include "dialogs/ui/TForm4.h"
 #include "dialogs/ui/TForm6.h"
@@ -13,6 +16,10 @@
 #include "support/ModalDialogs.h"
 #include "support/ScriptedUiServices.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,6 +27,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace korva {
 namespace {
@@ -136,6 +147,72 @@ TEST(Regression, SelectionOfPressureOnANewNormalPlotOfContourGrid)
     card->BitBtn10->click();
     EXPECT_TRUE(seen);
     form.Button2->click();
+}
+
+// A frame title of 100,000 characters, pasted or read from the document: Frame Settings cut it
+// to its first 32,767 on "OK", and the document saved the cut title.
+TEST(Regression, FrameTitleOfAHundredThousandCharacters)
+{
+    QString title(100'000, u'T');
+    for (qsizetype i = 0; i < title.size(); i += 9)
+        title[i] = u' ';
+    for (const bool pasted : {true, false}) {
+        SCOPED_TRACE(pasted ? "pasted" : "read from the document");
+        Example example("normal.Korva");
+        if (!pasted)
+            example.host.frames[0].title = title;
+        {
+            FrameSettingsDialog dialog(example.host);
+            TForm2& form = dialog.form;
+            if (pasted) {
+                form.LabeledEdit1->setFocus();
+                form.LabeledEdit1->selectAll();
+                QGuiApplication::clipboard()->setText(title);
+                QTest::keyClick(form.LabeledEdit1, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(form.LabeledEdit1->Text().size(), title.size());
+            form.Button1->click();
+        }
+        const QString kept = example.host.frames[0].title;
+        EXPECT_EQ(kept.size(), title.size());
+        EXPECT_TRUE(kept == title);
+        KorvaDocument read;
+        ASSERT_EQ(ReadDocumentLines(example.SavedLines(), QStringLiteral("/tmp/x.Korva"), read), kLoadOk);
+        ASSERT_EQ(read.FrameSetting.Length(), example.host.frames.Length());
+        EXPECT_TRUE(read.FrameSetting[0].title == kept);
+    }
+}
+
+// Every edit of the settings dialogs once kept only the first 32,767 characters of a text.
+TEST(Regression, FortyThousandCharactersInEveryEditOfTheSettingsDialogs)
+{
+    Example example("contour-grid.Korva");
+    ScriptedUiServices ui;
+    SContourSetting contour;
+    const QString text(40'000, u'7');
+    const std::function<std::unique_ptr<QWidget>()> dialogs[] = {
+        [&] { return std::make_unique<TForm2>(nullptr, example.host); },
+        [&] { return std::make_unique<TForm3>(nullptr, example.host); },
+        [&] { return std::make_unique<TForm4>(nullptr, example.store.get(), example.host.frames, 0, 0); },
+        [&] { return std::make_unique<TForm12>(nullptr, example.host); },
+        [&] { return std::make_unique<TForm13>(nullptr, example.host, contour); },
+        [&] { return std::make_unique<TForm21>(nullptr, example.host, contour, std::vector<int> {0}); },
+        [&] { return std::make_unique<TForm6>(nullptr, example.host); },
+    };
+    int edits = 0;
+    for (const auto& open : dialogs) {
+        const std::unique_ptr<QWidget> dialog = open();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            const auto* labelled = qobject_cast<TLabeledEdit*>(edit);
+            SCOPED_TRACE(std::string(dialog->metaObject()->className()) + " edit " + std::to_string(edits)
+                + (labelled ? " " + labelled->EditLabel()->text().toStdString() : ""));
+            const QSignalBlocker quiet(edit);
+            edit->setText(text);
+            EXPECT_EQ(edit->text().size(), text.size());
+            ++edits;
+        }
+    }
+    EXPECT_GT(edits, 30); // the edits of every card and sub-dialog
 }
 
 } // namespace
