@@ -36,8 +36,8 @@ TNormalCard::TNormalCard(TForm2& form)
     RadioButton5 = new TRadioButton(QStringLiteral("x"), GroupBox1);
     RadioButton6 = new TRadioButton(QStringLiteral("y"), GroupBox1);
     CheckBox3 = new TCheckBox(QStringLiteral("Range"), GroupBox1);
-    Edit3 = new QLineEdit(GroupBox1);
-    Edit4 = new QLineEdit(GroupBox1);
+    Edit3 = new TEdit(GroupBox1);
+    Edit4 = new TEdit(GroupBox1);
     LabeledEdit2 = new TLabeledEdit(QStringLiteral("Factor : "), GroupBox1);
     LabeledEdit3 = new TLabeledEdit(QStringLiteral("Offset : "), GroupBox1);
     BitBtn5 = CardButton(QStringLiteral("Scale"), GroupBox1);
@@ -63,7 +63,7 @@ TNormalCard::TNormalCard(TForm2& form)
     Label2 = new QLabel(QStringLiteral("Label position"), GroupBox2);
     ComboBox3 = new QComboBox(GroupBox2);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
-    Edit1 = new QLineEdit(GroupBox2);
+    Edit1 = new TEdit(GroupBox2);
 
     auto* parameter = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*> {RadioButton4, RadioButton5, RadioButton6})

@@ -38,8 +38,8 @@ TParametricCard::TParametricCard(TForm2& form)
     RadioButton7 = new TRadioButton(QStringLiteral("t"), GroupBox5);
     RadioButton8 = new TRadioButton(QStringLiteral("x"), GroupBox5);
     CheckBox12 = new TCheckBox(QStringLiteral("Range"), GroupBox5);
-    Edit5 = new QLineEdit(GroupBox5);
-    Edit6 = new QLineEdit(GroupBox5);
+    Edit5 = new TEdit(GroupBox5);
+    Edit6 = new TEdit(GroupBox5);
 
     GroupBox7 = new QGroupBox(QStringLiteral("Axis scale"), this);
     SpeedButton6 = CardButton(QStringLiteral("Horizontal ..."), GroupBox7);
@@ -77,7 +77,7 @@ TParametricCard::TParametricCard(TForm2& form)
     Label10 = new QLabel(QStringLiteral("Label position"), GroupBox6);
     ComboBox13 = new QComboBox(GroupBox6);
     ComboBox13->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
-    Edit2 = new QLineEdit(GroupBox6);
+    Edit2 = new TEdit(GroupBox6);
 
     auto* parameter = new QGridLayout(GroupBox5);
     parameter->addWidget(RadioButton7, 0, 0);

@@ -29,11 +29,11 @@ TForm21::TForm21(QWidget* owner, TKorvaHost& host, SContourSetting& frame, std::
     RadioButton1 = new TRadioButton(QStringLiteral("All elements"), this);
     RadioButton2 = new TRadioButton(QStringLiteral("Only elements in following condition;"), this);
     Panel1 = new QWidget(this);
-    Edit1 = new QLineEdit(Panel1);
+    Edit1 = new TEdit(Panel1);
     Label1 = new QLabel(QStringLiteral("<="), Panel1);
     ComboBox1 = new QComboBox(Panel1);
     Label2 = new QLabel(QStringLiteral("<="), Panel1);
-    Edit2 = new QLineEdit(Panel1);
+    Edit2 = new TEdit(Panel1);
     CheckBox1 = new TCheckBox(QStringLiteral("Scale factor by applied elements only"), Panel1);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setDefault(true);

@@ -120,6 +120,7 @@ TForm4::TForm4(
     ScrollBox1->setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     PaintBox1 = new TPictureBox(this, nullptr);
     ScrollBox1->setWidget(PaintBox1);
+    ScrollBox1->installEventFilter(this);
     ComboBox4 = new QComboBox(Card2);
     for (double z : ZoomFactors)
         ComboBox4->addItem(QFormatC("%g%%", z * 100));
@@ -148,7 +149,7 @@ TForm4::TForm4(
     Label5 = new QLabel(QStringLiteral("Position"), this);
     ComboBox3 = new QComboBox(this);
     ComboBox3->addItems({QStringLiteral("None"), QStringLiteral("Above line"), QStringLiteral("Outside")});
-    Edit1 = new QLineEdit(this);
+    Edit1 = new TEdit(this);
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setDefault(true);
@@ -248,7 +249,7 @@ TForm4::TForm4(
     }
 }
 
-TForm4::~TForm4() = default;
+TForm4::~TForm4() { ScrollBox1->removeEventFilter(this); }
 
 SVaxisScalar* TForm4::Entry() const
 {
@@ -715,13 +716,14 @@ void TForm4::PreparePicture()
     const size_t candidates = static_cast<size_t>(Mode == 4 ? ElementCount : ValueCount1);
     PointState.assign(candidates, 0);
     pickedAt_.assign(candidates, -1);
-    // The picture takes its box's size before the dialog shows, when the panel has not yet
-    // placed the card it has just turned to: place it now.
+    // Before the dialog shows, no layout has placed the box yet: place the dialog, the card
+    // panel and the card in turn, so that the picture starts near its size. Showing places
+    // them for good, and the box's resize sizes the picture again.
+    layout()->setGeometry(rect());
     CardPanel1->layout()->setGeometry(CardPanel1->contentsRect());
     Card2->layout()->setGeometry(Card2->rect());
-    const int clientW = ScrollBox1->width() - 2 * ScrollBox1->frameWidth();
-    const int clientH = ScrollBox1->height() - 2 * ScrollBox1->frameWidth();
-    Coord = std::make_unique<RCoord>(clientW, clientH);
+    const QSize client = PictureClientSize();
+    Coord = std::make_unique<RCoord>(client.width(), client.height());
     Coord->margin = 0.06;
     for (const RParam& p : Values1) {
         Coord->xMin = std::min(Coord->xMin, p.value[1]);
@@ -754,11 +756,10 @@ void TForm4::CreateElementCanvas()
 {
     if (!Coord)
         return;
-    const int clientW = ScrollBox1->width() - 2 * ScrollBox1->frameWidth();
-    const int clientH = ScrollBox1->height() - 2 * ScrollBox1->frameWidth();
+    const QSize client = PictureClientSize();
     const double z = ZoomFactors[std::clamp(ComboBox4->currentIndex(), 0, 6)];
-    Coord->width = static_cast<int>(std::trunc(clientW * z));
-    Coord->height = static_cast<int>(std::trunc(clientH * z));
+    Coord->width = static_cast<int>(std::trunc(client.width() * z));
+    Coord->height = static_cast<int>(std::trunc(client.height() * z));
     PaintBox1->resize(Coord->width, Coord->height);
     Coord->calcScaleData();
     Outline = QImage();
@@ -772,6 +773,21 @@ void TForm4::CreateElementCanvas()
             if (cells_.Usable(e))
                 painter.drawPolygon(PixelPolygon(*Coord, Polygons[static_cast<size_t>(e)], Values1));
     }
+}
+
+QSize TForm4::PictureClientSize() const
+{
+    const int frame = 2 * ScrollBox1->frameWidth();
+    return QSize(std::max(0, ScrollBox1->width() - frame), std::max(0, ScrollBox1->height() - frame));
+}
+
+bool TForm4::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ScrollBox1 && event->type() == QEvent::Resize && Coord && !closed_) {
+        CreateElementCanvas();
+        RepaintPicture();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm4::ComboBox4Click()

@@ -170,6 +170,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The picture takes its size again whenever its box takes its size from the layout.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SVaxisScalar* Entry() const;
@@ -187,6 +189,8 @@ private:
     bool ReadGrid(int grid, int& mask, int& count, int& table, std::vector<RParam>& values) const;
     void SetListQuietly(QListWidget* list, const std::function<void()>& change);
     void PreparePicture();
+    // The size of the box's client area inside its frame, whether its scroll bars show or not.
+    QSize PictureClientSize() const;
     void RepaintPicture();
     void SetPicked(int candidate, bool picked);
     // Every highlighted selection's format.

@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace korva {
 
 namespace {
@@ -360,10 +362,16 @@ void TColorBox::DrawSwatch(TCanvas& canvas, const QRect& rect, TColor color, con
     canvas.Rectangle(swatch);
 }
 
-// ---- labelled edit ----
+// ---- edits ----
+
+TEdit::TEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setMaxLength(std::numeric_limits<int>::max());
+}
 
 TLabeledEdit::TLabeledEdit(const QString& caption, QWidget* parent)
-    : QLineEdit(parent)
+    : TEdit(parent)
     , label_(new QLabel(caption, parent))
 {
     label_->setBuddy(this);

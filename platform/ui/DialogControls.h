@@ -197,9 +197,17 @@ private:
     std::vector<TColor> colors_;
 };
 
+// An edit that keeps every character it is given, typed, pasted or set by the dialog: a plain
+// line edit cuts its text at 32,767 characters without a word.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+};
+
 // An edit with its caption label above it (the label follows the edit's geometry and
 // visibility).
-class TLabeledEdit : public QLineEdit {
+class TLabeledEdit : public TEdit {
     Q_OBJECT
 public:
     TLabeledEdit(const QString& caption, QWidget* parent);

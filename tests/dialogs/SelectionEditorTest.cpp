@@ -303,9 +303,11 @@ TEST(SelectionEditor, EachKindOfCandidatesShowsWholeAndThePictureFillsItsBox)
         if (c.picture) {
             const QWidget* viewport = ed.form->ScrollBox1->viewport();
             EXPECT_GE(ed.form->PaintBox1->width(), 150);
-            EXPECT_LE(ed.form->PaintBox1->width(), viewport->width());
-            EXPECT_LE(ed.form->PaintBox1->height(), viewport->height());
+            EXPECT_EQ(ed.form->PaintBox1->size(), viewport->size());
+            EXPECT_EQ(ed.form->Coord->width, viewport->width());
+            EXPECT_EQ(ed.form->Coord->height, viewport->height());
             EXPECT_EQ(ed.form->ScrollBox1->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(ed.form->ScrollBox1->verticalScrollBar()->maximum(), 0);
         }
     }
 }

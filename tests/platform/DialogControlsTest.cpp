@@ -6,12 +6,16 @@
 #include "support/ListClicks.h"
 #include "support/ScriptedUiServices.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace korva {
 namespace {
@@ -211,6 +215,31 @@ TEST(DialogControls, LabeledEditLabelFollowsItsEdit)
     edit->setEnabled(false);
     EXPECT_TRUE(edit->EditLabel()->isVisible());
     EXPECT_FALSE(edit->EditLabel()->isEnabled());
+}
+
+// A text longer than a plain line edit's 32,767 characters is kept whole, whether the dialog
+// sets it, the user pastes it or types after it.
+TEST(DialogControls, EditsKeepTextsOfAnyLength)
+{
+    const QString text(40'000, u'a');
+    const std::function<TEdit*(QWidget*)> edits[] = {
+        [](QWidget* form) { return new TEdit(form); },
+        [](QWidget* form) { return new TLabeledEdit(QStringLiteral("Label"), form); },
+    };
+    for (const auto& make : edits) {
+        QWidget form;
+        TEdit* edit = make(&form);
+        form.show();
+        edit->setText(text);
+        EXPECT_EQ(edit->text().size(), text.size());
+        edit->clear();
+        edit->setFocus();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("bc"));
+        EXPECT_EQ(edit->text().size(), text.size() + 2);
+        EXPECT_TRUE(edit->text() == text + QStringLiteral("bc"));
+    }
 }
 
 } // namespace
