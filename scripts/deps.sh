@@ -7,7 +7,7 @@ packages=(
   libgif-dev libuchardet-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic fonts-ipafont-mincho
-  locales-all ghostscript xvfb xauth
+  locales-all ghostscript poppler-utils xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
