@@ -233,8 +233,8 @@ bool ReadPdfFacts(const QByteArray& pdf, PdfFacts& facts)
               .match(text);
     if (!pagesObject.hasMatch())
         return false;
-    const QRegularExpressionMatch kids
-        = QRegularExpression(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]")).match(pagesObject.captured(1));
+    const QRegularExpressionMatch kids = QRegularExpression(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"))
+                                             .match(pagesObject.captured(1));
     if (!kids.hasMatch())
         return false;
     QRegularExpressionMatchIterator it

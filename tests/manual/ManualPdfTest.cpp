@@ -39,8 +39,7 @@ QByteArray PdfText(const QString& text)
 int CountMatches(const QByteArray& data, const char* pattern)
 {
     int count = 0;
-    QRegularExpressionMatchIterator it
-        = QRegularExpression(QString::fromLatin1(pattern)).globalMatch(QString::fromLatin1(data));
+    QRegularExpressionMatchIterator it = QRegularExpression(QString::fromLatin1(pattern)).globalMatch(QString::fromLatin1(data));
     while (it.hasNext()) {
         it.next();
         ++count;
