@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -32,6 +33,10 @@ constexpr int kDpi = 300;
 constexpr double kMarginMm = 20.0;
 constexpr double kFooterMm = 10.0;
 
+// Text in code blocks, and how far a wrapped code line goes on indented, in characters.
+constexpr double kCodePointSize = 8.5;
+constexpr double kCodeHangChars = 4;
+
 double MmToDots(double mm) { return mm * kDpi / 25.4; }
 
 struct Heading {
@@ -44,6 +49,10 @@ struct Heading {
 // Fonts and shapes that the Markdown reader leaves at its plain defaults.
 void StyleDocument(QTextDocument& doc)
 {
+    QFont code = doc.defaultFont();
+    code.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    code.setPointSizeF(kCodePointSize);
+    const double codeAdvance = QFontMetricsF(code, doc.documentLayout()->paintDevice()).horizontalAdvance(u'x');
     QTextCursor cursor(&doc);
     // One edit for the whole restyling: the layout follows once, not after every change.
     cursor.beginEditBlock();
@@ -65,13 +74,22 @@ void StyleDocument(QTextDocument& doc)
                 format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
             first = false;
             cursor.setBlockFormat(format);
-        } else if (format.hasProperty(QTextFormat::BlockCodeFence) || format.nonBreakableLines()) {
+        } else if (format.hasProperty(QTextFormat::BlockCodeFence) || format.hasProperty(QTextFormat::BlockCodeLanguage)
+            || format.nonBreakableLines()) {
+            // Code lines wrap rather than run off the page; a wrapped line goes on indented past
+            // its own start, so that a long command reads as one command and not as two.
+            const QString text = block.text();
+            qsizetype lead = 0;
+            while (lead < text.size() && text[lead] == u' ')
+                ++lead;
+            const double hang = (static_cast<double>(lead) + kCodeHangChars) * codeAdvance;
+            format.setNonBreakableLines(false);
             format.setBackground(QColor(240, 240, 240));
-            format.setLeftMargin(format.leftMargin() + 20);
+            format.setLeftMargin(format.leftMargin() + 20 + hang);
+            format.setTextIndent(-hang);
             cursor.setBlockFormat(format);
             QTextCharFormat chars;
-            chars.setFontFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-            chars.setFontPointSize(8.5);
+            chars.setFont(code, QTextCharFormat::FontPropertiesSpecifiedOnly);
             cursor.mergeCharFormat(chars);
         }
     }
@@ -383,6 +401,9 @@ int main(int argc, char** argv)
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(10);
+    // No ligatures: a reader searching the PDF for "file" or "different" must find them, and
+    // "fi" or "ff" drawn as one glyph are not those letters to a viewer's search.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     auto prepare = [&](QTextDocument& doc) {
         doc.documentLayout()->setPaintDevice(&writer);
         doc.setDefaultFont(font);

@@ -19,18 +19,26 @@ using namespace korva;
 namespace {
 
 // Compiles and imports as korva-dump does: the script's lines, automatic encoding, the
-// program's default capacity.
+// program's default capacity. The data file is the data block's, or what the shell command
+// before the script makes.
 QString CompileAndImport(const ManualExample& example, const QString& folder)
 {
     RKorvaDataLoader loader(SplitScriptLines(example.script), 0, 10000000, nullptr);
     int result = loader.AssembleCode();
     if (result == 0 && !example.dataName.isEmpty()) {
         const QString path = QDir(folder).filePath(example.dataName);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write ") + path;
-        file.write(example.data.toUtf8() + '\n');
-        file.close();
+        if (example.command) {
+            QString error;
+            RunManualCommand(*example.command, folder, error);
+            if (!error.isEmpty())
+                return error;
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return QStringLiteral("cannot write ") + path;
+            file.write(example.data.toUtf8() + '\n');
+            file.close();
+        }
         result = loader.LoadData(path);
     }
     return StoreText(loader, result);
@@ -50,6 +58,62 @@ TEST(Manual, EveryScriptGivesTheStoreItShows)
         EXPECT_EQ(CompileAndImport(example, dir.path()).toStdString(), example.store.toStdString()) << example.where.toStdString();
     }
     EXPECT_GE(withData, 15);
+}
+
+TEST(Manual, EveryShellCommandRunsAndPrintsWhatItShows)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_FALSE(commands.empty());
+    int printing = 0;
+    for (const ManualCommand& command : commands) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        QString printed = RunManualCommand(command, dir.path(), error);
+        EXPECT_TRUE(error.isEmpty()) << command.where.toStdString() << ": " << error.toStdString();
+        if (!command.output.isEmpty())
+            continue;
+        ++printing;
+        if (printed.endsWith(u'\n'))
+            printed.chop(1);
+        EXPECT_EQ(printed.toStdString(), command.expected.toStdString()) << command.where.toStdString();
+    }
+    EXPECT_GE(printing, 1);
+}
+
+// The shell blocks run only the few filters the manual shows, as plain programs with their
+// arguments: nothing a shell would interpret gets through.
+TEST(Manual, ShellBlocksRefuseWhatTheyDoNotRun)
+{
+    const ManualBlock data {
+        QStringLiteral("data"), QStringLiteral("in.txt"), QStringLiteral("1,5"), QStringLiteral("test.md"), 1};
+    struct Case {
+        const char* line;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"tr ',;' '. ' < in.txt > out.txt", true},
+        {"grep -n -F '1,5' in.txt", true},
+        {"grep -v '^!' in.txt > out.txt", true},
+        {"rm in.txt", false},
+        {"tr ',' '.' < in.txt | grep 1", false},
+        {"tr ',' '.' < in.txt > ../out.txt", false},
+        {"tr ',' '.' < in.txt; rm in.txt", false},
+        {"grep $HOME in.txt", false},
+        {"grep `id` in.txt", false},
+        {"grep 'open in.txt", false},
+        {"tr ',' '.' < missing.txt", false},
+        {"grep -n x", false},
+    };
+    for (const Case& c : cases) {
+        ManualBlock block {QStringLiteral("shell"), {}, QString::fromLatin1(c.line), QStringLiteral("test.md"), 2};
+        ManualCommand command;
+        QString error;
+        EXPECT_EQ(ParseManualCommand(block, {data}, command, error), c.accepted)
+            << c.line << ": " << error.toStdString();
+    }
 }
 
 // The error codes shown to the user, as the entries of the manual name them.

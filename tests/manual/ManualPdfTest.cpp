@@ -17,8 +17,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace korva;
 
@@ -85,6 +89,89 @@ TEST(ManualPdf, BuiltWithPagesAndAnOutlineOfEveryChapter)
     }
     EXPECT_GE(headings, 6);
     EXPECT_EQ(CountMatches(bytes, "/Title <FEFF"), headings);
+}
+
+// The PDF's text as a viewer's search and copy find it, laid out as on the page.
+QStringList PdfTextLines(const QString& pdf)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"),
+        {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n');
+}
+
+QString Simplified(const QString& line) { return line.simplified(); }
+
+// The lines of the chapters' code blocks, as the Markdown reader that builds the PDF finds them.
+QStringList CodeLines()
+{
+    QStringList lines;
+    for (const QString& chapter : ManualChapters()) {
+        QFile file(chapter);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QTextDocument doc;
+        doc.setMarkdown(QString::fromUtf8(file.readAll()), QTextDocument::MarkdownDialectGitHub);
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QTextBlockFormat format = block.blockFormat();
+            const QString text = Simplified(block.text());
+            if ((format.hasProperty(QTextFormat::BlockCodeFence) || format.hasProperty(QTextFormat::BlockCodeLanguage))
+                && !text.isEmpty())
+                lines.append(text);
+        }
+    }
+    return lines;
+}
+
+int Indentation(const QString& line)
+{
+    int n = 0;
+    while (n < line.size() && line[n] == u' ')
+        ++n;
+    return n;
+}
+
+TEST(ManualPdf, WordsAreSearchableAndCommandLinesReadAsOne)
+{
+    // The manual built beside the program, as Help > "User's Manual" opens it.
+    const QStringList lines = PdfTextLines(ProgramFolder() + "Korva_Manual.PDF");
+    ASSERT_GT(lines.size(), 100) << "pdftotext gave no text";
+    const QString text = lines.join(u'\n');
+
+    // Letters drawn as one ligature glyph come out as that glyph, and a search for the word
+    // misses them: every word is there as often as the chapters write it.
+    const auto ligatures = std::count_if(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06; });
+    EXPECT_EQ(ligatures, 0);
+    const QString chapters = ManualLines().join(u'\n');
+    for (const char* word : {"file", "different", "fixed", "offset", "first", "fit"}) {
+        const QString w = QString::fromLatin1(word);
+        EXPECT_GE(text.count(w, Qt::CaseInsensitive), chapters.count(w, Qt::CaseInsensitive)) << word;
+        EXPECT_GT(chapters.count(w, Qt::CaseInsensitive), 0) << word;
+    }
+
+    // Every line of the manual's code blocks (commands, scripts, data) stays on one line of the
+    // page, or goes on with a line indented past its start: a long command reads as one.
+    int commands = 0;
+    for (const QString& command : CodeLines()) {
+        commands
+            += command.startsWith(QStringLiteral("korva")) || command.startsWith(QStringLiteral("$ korva")) ? 1 : 0;
+        bool whole = false;
+        for (qsizetype i = 0; i < lines.size() && !whole; ++i) {
+            const QString here = Simplified(lines[i]);
+            if (here.contains(command)) {
+                whole = true;
+            } else if (i + 1 < lines.size() && command.startsWith(here) && !here.isEmpty()) {
+                const QString rest = Simplified(lines[i + 1]);
+                const bool joined = here + u' ' + rest == command || here + rest == command;
+                whole = joined && Indentation(lines[i + 1]) > Indentation(lines[i]);
+            }
+        }
+        EXPECT_TRUE(whole) << "code line broken on the page: " << command.toStdString();
+    }
+    EXPECT_GE(commands, 5);
 }
 
 TEST(ManualPdf, HelpUsersManualOpensTheManualBesideTheProgram)

@@ -3,9 +3,11 @@
 #include "loader/RKorvaDataLoader.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -65,38 +67,237 @@ std::vector<ManualBlock> ManualBlocks()
     return blocks;
 }
 
-std::vector<ManualExample> ManualExamples(QStringList& errors)
+namespace {
+
+// The programs a shell block may run: text filters that read and write files only.
+const QStringList kCommandPrograms = {QStringLiteral("tr"), QStringLiteral("grep")};
+
+bool IsPlainFileName(const QString& name)
 {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    return plain.match(name).hasMatch();
+}
+
+// Splits a command line into words as a shell would for the simple lines the manual shows:
+// blanks separate words, single quotation marks keep their text as it stands, "<" and ">"
+// stand alone. Anything a shell would treat specially outside quotation marks is refused.
+bool SplitCommand(const QString& line, QStringList& words, QString& error)
+{
+    words.clear();
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u' ' || c == u'\t') {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else if (c == u'\'') {
+            const qsizetype close = line.indexOf(u'\'', i + 1);
+            if (close < 0) {
+                error = QStringLiteral("an unclosed quotation mark");
+                return false;
+            }
+            word += line.mid(i + 1, close - i - 1);
+            inWord = true;
+            i = close;
+        } else if (c == u'<' || c == u'>') {
+            if (inWord) {
+                error = QStringLiteral("a redirection inside a word");
+                return false;
+            }
+            words.append(QString(c));
+        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',') {
+            word += c;
+            inWord = true;
+        } else {
+            error = QStringLiteral("the character ") + c + QStringLiteral(" outside quotation marks");
+            return false;
+        }
+    }
+    if (inWord)
+        words.append(word);
+    return true;
+}
+
+} // namespace
+
+bool ParseManualCommand(
+    const ManualBlock& block, const std::vector<ManualBlock>& data, ManualCommand& command, QString& error)
+{
+    QStringList lines = block.text.split(u'\n');
+    lines.removeAll(QString());
+    if (lines.size() != 1) {
+        error = QStringLiteral("a shell block holds one command line");
+        return false;
+    }
+    QStringList words;
+    if (!SplitCommand(lines[0], words, error))
+        return false;
+    for (qsizetype i = 0; i < words.size();) {
+        if (words[i] == u"<" || words[i] == u">") {
+            if (i + 1 >= words.size() || !IsPlainFileName(words[i + 1])) {
+                error = words[i] + QStringLiteral(" without a plain file name");
+                return false;
+            }
+            (words[i] == u"<" ? command.input : command.output) = words[i + 1];
+            words.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    if (words.isEmpty() || !kCommandPrograms.contains(words[0])) {
+        error = QStringLiteral("a program other than ") + kCommandPrograms.join(QStringLiteral(", "));
+        return false;
+    }
+    command.arguments = words;
+    command.where = QStringLiteral("%1:%2").arg(block.chapter).arg(block.line);
+    auto take = [&](const QString& name) {
+        auto it = std::find_if(data.rbegin(), data.rend(), [&](const ManualBlock& d) { return d.name == name; });
+        if (it == data.rend())
+            return false;
+        command.files[name] = it->text;
+        return true;
+    };
+    if (!command.input.isEmpty() && !take(command.input)) {
+        error = QStringLiteral("no data block named ") + command.input;
+        return false;
+    }
+    for (qsizetype i = 1; i < words.size(); ++i)
+        take(words[i]);
+    if (command.files.empty()) {
+        error = QStringLiteral("the command reads no data block");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The blocks in order, with what each shell block makes of the data blocks before it.
+struct ManualWalk {
     std::vector<ManualExample> examples;
+    std::vector<ManualCommand> commands;
+    QStringList errors;
+};
+
+ManualWalk WalkManual()
+{
+    ManualWalk walk;
+    // Data blocks, and shell commands that write a file, in the order they appear.
+    struct Source {
+        QString name;
+        const ManualBlock* data = nullptr;
+        std::optional<ManualCommand> command;
+    };
+    std::vector<Source> sources;
     std::vector<ManualBlock> data;
     const std::vector<ManualBlock> blocks = ManualBlocks();
     for (size_t i = 0; i < blocks.size(); ++i) {
         const ManualBlock& b = blocks[i];
         const QString where = QStringLiteral("%1:%2").arg(b.chapter).arg(b.line);
+        const bool outputFollows = i + 1 < blocks.size() && blocks[i + 1].kind == u"output";
         if (b.kind == u"data") {
             data.push_back(b);
+            sources.push_back(Source {b.name, &b, std::nullopt});
+        } else if (b.kind == u"shell") {
+            ManualCommand command;
+            QString error;
+            if (!ParseManualCommand(b, data, command, error)) {
+                walk.errors.append(where + QStringLiteral(": ") + error);
+                continue;
+            }
+            if (command.output.isEmpty() == !outputFollows) {
+                walk.errors.append(where
+                    + (outputFollows ? QStringLiteral(": an output block after a command that writes a file")
+                                     : QStringLiteral(": the command has no output block after it")));
+            }
+            if (outputFollows)
+                command.expected = blocks[i + 1].text;
+            if (!command.output.isEmpty())
+                sources.push_back(Source {command.output, nullptr, command});
+            walk.commands.push_back(command);
+        } else if (b.kind == u"output" && (i == 0 || blocks[i - 1].kind != u"shell")) {
+            walk.errors.append(where + QStringLiteral(": an output block without its command"));
         } else if (b.kind == u"script") {
             ManualExample example;
             example.script = b.text;
             example.where = where;
             example.dataName = b.name;
             if (!b.name.isEmpty()) {
-                auto it = std::find_if(data.rbegin(), data.rend(), [&](const ManualBlock& d) { return d.name == b.name; });
-                if (it == data.rend())
-                    errors.append(where + QStringLiteral(": no data block named ") + b.name);
+                auto it
+                    = std::find_if(sources.rbegin(), sources.rend(), [&](const Source& s) { return s.name == b.name; });
+                if (it == sources.rend())
+                    walk.errors.append(where + QStringLiteral(": no data block named ") + b.name);
+                else if (it->data)
+                    example.data = it->data->text;
                 else
-                    example.data = it->text;
+                    example.command = it->command;
             }
             if (i + 1 < blocks.size() && blocks[i + 1].kind == u"store")
                 example.store = blocks[i + 1].text;
             else
-                errors.append(where + QStringLiteral(": the script has no store block after it"));
-            examples.push_back(example);
+                walk.errors.append(where + QStringLiteral(": the script has no store block after it"));
+            walk.examples.push_back(example);
         } else if (b.kind == u"store" && (i == 0 || blocks[i - 1].kind != u"script")) {
-            errors.append(where + QStringLiteral(": a store block without its script"));
+            walk.errors.append(where + QStringLiteral(": a store block without its script"));
         }
     }
-    return examples;
+    return walk;
+}
+
+} // namespace
+
+std::vector<ManualExample> ManualExamples(QStringList& errors)
+{
+    ManualWalk walk = WalkManual();
+    errors += walk.errors;
+    return std::move(walk.examples);
+}
+
+std::vector<ManualCommand> ManualCommands(QStringList& errors)
+{
+    ManualWalk walk = WalkManual();
+    errors += walk.errors;
+    return std::move(walk.commands);
+}
+
+QString RunManualCommand(const ManualCommand& command, const QString& folder, QString& error)
+{
+    const QDir dir(folder);
+    for (const auto& [name, text] : command.files) {
+        QFile file(dir.filePath(name));
+        // Data files end with a line break, as the examples' data files do.
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') < 0) {
+            error = QStringLiteral("cannot write ") + file.fileName();
+            return {};
+        }
+    }
+    const QString program = QStandardPaths::findExecutable(command.arguments[0]);
+    if (program.isEmpty()) {
+        error = QStringLiteral("no program ") + command.arguments[0];
+        return {};
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(command.input.isEmpty() ? QProcess::nullDevice() : dir.filePath(command.input));
+    if (!command.output.isEmpty())
+        process.setStandardOutputFile(dir.filePath(command.output));
+    process.start(program, command.arguments.mid(1));
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error = command.arguments.join(u' ') + QStringLiteral(" failed: ")
+            + QString::fromLocal8Bit(process.readAllStandardError());
+        return {};
+    }
+    if (command.output.isEmpty())
+        return QString::fromUtf8(process.readAllStandardOutput());
+    QFile written(dir.filePath(command.output));
+    if (!written.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("no file ") + command.output;
+        return {};
+    }
+    return QString::fromUtf8(written.readAll());
 }
 
 namespace {
