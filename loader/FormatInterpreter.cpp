@@ -484,7 +484,8 @@ ImportError ImportRun::ReadParameter(int k)
     PointTable& points = grids[static_cast<size_t>(at.grid)].points;
     if (at.point < 0 || at.point >= points.Length())
         return ImportError::NoPosition;
-    const bool coupled = k > 0 && current >= 0 && Repeat(current).kind == kRepeatCoupled;
+    // The points of a coupled grid may lie in any order, whichever block ran last in its iteration.
+    const bool coupled = k > 0 && grids[static_cast<size_t>(at.grid)].mask == kRepeatCoupled;
     if (!coupled && at.point > 0 && points.Coordinate(k, at.point - 1) > v)
         return ImportError::Decreasing;
     points.SetCoordinate(k, at.point, v);

@@ -228,6 +228,34 @@ TEST_F(Regression, DataValues1eMinus400And2Point4eMinus324)
     }
 }
 
+// A coupled grid refused positions that went back (1024) when a block inside its iteration had
+// run before X and Y were read; grids over x, or over t, x and y, still check them.
+TEST_F(Regression, CoupledGridReadAfterAnInnerBlockOverA1_0ThenB0_1)
+{
+    const QByteArray data = "a 1 0 5\nb 0 1 6\n";
+    const struct {
+        const char* script;
+        int result;
+    } cases[] = {
+        {"repeat(grid(x,y)){ {skip}:count(1) x, y, v1 }:end=eof", 0},
+        {"repeat(grid(x,y)){ skip, x, y, v1 }:end=eof", 0},
+        {"repeat(grid(t,x,y)){ {skip}:count(1) x, y, v1 }:end=eof", 24},
+        {"repeat(grid(x)){ {skip}:count(1) x, skip, v1 }:end=eof", 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        int result = -1;
+        auto loader = RunImport({"$2D", c.script}, data, result);
+        EXPECT_EQ(result, c.result);
+        if (c.result == 0) {
+            ASSERT_EQ(loader->GetTotalDataCount(), 2);
+            EXPECT_EQ(loader->Grids()[0].points[1].value[1], 0.0);
+            EXPECT_EQ(loader->Grids()[0].points[1].value[2], 1.0);
+            EXPECT_EQ(loader->GetScalar(1), 6.0);
+        }
+    }
+}
+
 // A user format saved on a new account, whose documents folder did not exist yet, was not written.
 TEST_F(Regression, UserFormatSavedWhereTheDocumentsFolderIsMissing)
 {
