@@ -116,6 +116,13 @@ public:
     // Counts the cells whose nodes run clockwise as problems, says so, and answers how many;
     // the coarse mesh and every refinement end with it, so no turned-over mesh passes as made.
     int ReportTurnedOverCells();
+    // The distance below which the mesher takes two positions for one and a point for lying on
+    // an edge: the mesh's tolerance, but never above a ten-billionth of the extent of the
+    // drawing's box (as the coarse mesh last found it), so that a drawing of a few tolerances
+    // across meshes as it would at unit size.
+    double MeshingTolerance() const;
+    // The point of division k of a segment, where the coarse mesh puts its node.
+    static void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y);
 
     std::vector<RPoly> leftPolygon;
     std::vector<RPoly> rightPolygon;
