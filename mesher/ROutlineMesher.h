@@ -153,6 +153,24 @@ public:
     RTriangleMesh& mesh;
 
 private:
+    // Holds the mesh's tolerance at MeshingTolerance() while one meshing step runs, and gives
+    // the owner's value back after it.
+    class MeshingToleranceScope {
+    public:
+        explicit MeshingToleranceScope(ROutlineMesher& mesher)
+            : mesh_(mesher.mesh)
+            , saved_(mesher.mesh.tolerance)
+        {
+            mesh_.tolerance = mesher.MeshingTolerance();
+        }
+        ~MeshingToleranceScope() { mesh_.tolerance = saved_; }
+        MeshingToleranceScope(const MeshingToleranceScope&) = delete;
+        MeshingToleranceScope& operator=(const MeshingToleranceScope&) = delete;
+
+    private:
+        RTriangleMesh& mesh_;
+        double saved_;
+    };
     // Shows a message through the sink, when there is one.
     void Message(const QString& text) const;
     // Deletes the cell; the polygons of boundary recovery follow the last cell into its place.

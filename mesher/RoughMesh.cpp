@@ -216,6 +216,7 @@ void ROutlineMesher::roughMesh()
     }
     if (stopRequest)
         return;
+    const MeshingToleranceScope meshingTolerance(*this);
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
     // flat as the drawing leaves the insertions without room and the coarse mesh with slivers.
