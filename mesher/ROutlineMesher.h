@@ -116,6 +116,13 @@ public:
     // Counts the cells whose nodes run clockwise as problems, says so, and answers how many;
     // the coarse mesh and every refinement end with it, so no turned-over mesh passes as made.
     int ReportTurnedOverCells();
+    // The distance below which the mesher takes two positions for one and a point for lying on
+    // an edge: the mesh's tolerance, but never above a ten-billionth of the extent of the
+    // drawing's box (as the coarse mesh last found it), so that a drawing of a few tolerances
+    // across meshes as it would at unit size.
+    double MeshingTolerance() const;
+    // The point of division k of a segment, where the coarse mesh puts its node.
+    static void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y);
 
     std::vector<RPoly> leftPolygon;
     std::vector<RPoly> rightPolygon;
@@ -146,6 +153,24 @@ public:
     RTriangleMesh& mesh;
 
 private:
+    // Holds the mesh's tolerance at MeshingTolerance() while one meshing step runs, and gives
+    // the owner's value back after it.
+    class MeshingToleranceScope {
+    public:
+        explicit MeshingToleranceScope(ROutlineMesher& mesher)
+            : mesh_(mesher.mesh)
+            , saved_(mesher.mesh.tolerance)
+        {
+            mesh_.tolerance = mesher.MeshingTolerance();
+        }
+        ~MeshingToleranceScope() { mesh_.tolerance = saved_; }
+        MeshingToleranceScope(const MeshingToleranceScope&) = delete;
+        MeshingToleranceScope& operator=(const MeshingToleranceScope&) = delete;
+
+    private:
+        RTriangleMesh& mesh_;
+        double saved_;
+    };
     // Shows a message through the sink, when there is one.
     void Message(const QString& text) const;
     // Deletes the cell; the polygons of boundary recovery follow the last cell into its place.

@@ -372,6 +372,7 @@ static bool Offer(ROutlineMesher& d, double x, double y, int kind, double size)
 
 void ROutlineMesher::smallMesh_type1()
 {
+    const MeshingToleranceScope meshingTolerance(*this);
     unfinishedCells = 0;
     if (statusSink)
         statusSink(QStringLiteral("insert grid point"));
@@ -431,6 +432,7 @@ double SmoothingPass(ROutlineMesher& d)
 
 void ROutlineMesher::smallMesh_type2()
 {
+    const MeshingToleranceScope meshingTolerance(*this);
     unfinishedCells = 0;
     RTriangleMesh& m = mesh;
     std::optional<NodeIndexScope> index(std::in_place, *this);
@@ -584,6 +586,7 @@ bool TurnCrowdedEdge(ROutlineMesher& d, int c, int e, double x, double y, double
 
 void ROutlineMesher::smallMesh_type3()
 {
+    const MeshingToleranceScope meshingTolerance(*this);
     RTriangleMesh& m = mesh;
     const size_t n0 = m.gridPoint.size();
     unfinishedCells = 0;

@@ -14,31 +14,6 @@ namespace korva {
 
 namespace {
 
-// The point of division k of a segment.
-void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y)
-{
-    const RPoint& p1 = m.points[static_cast<size_t>(s.start)];
-    const RPoint& p2 = m.points[static_cast<size_t>(s.end)];
-    const double t = RMeshEditor::calcGridPoint(static_cast<double>(k) / s.divisions, s.ratio);
-    if (s.radius == 0.0) {
-        x = p1.x + t * (p2.x - p1.x);
-        y = p1.y + t * (p2.y - p1.y);
-        return;
-    }
-    double cx, cy;
-    RMeshEditor::segmentCenter(p1.x, p1.y, p2.x, p2.y, s.radius, cx, cy);
-    const double theta
-        = RMeshEditor::arccos(((p2.x - cx) * (p1.x - cx) + (p2.y - cy) * (p1.y - cy)) / (s.radius * s.radius));
-    const double a = t * theta, dx = p1.x - cx, dy = p1.y - cy;
-    if (s.radius > 0.0) {
-        x = cx + dx * std::cos(a) + dy * std::sin(a);
-        y = cy - dx * std::sin(a) + dy * std::cos(a);
-    } else {
-        x = cx + dx * std::cos(a) - dy * std::sin(a);
-        y = cy + dx * std::sin(a) + dy * std::cos(a);
-    }
-}
-
 // The nodes already made, filed by position in squares no smaller than the tolerance, so that
 // the lowest-numbered node closer than the tolerance to a position is found among the 3 x 3
 // squares around it.
@@ -166,6 +141,38 @@ ROutlineMesher::ROutlineMesher(RMeshEditor& editor_, RDelaunay& delaunay_)
 {
 }
 
+void ROutlineMesher::DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y)
+{
+    const RPoint& p1 = m.points[static_cast<size_t>(s.start)];
+    const RPoint& p2 = m.points[static_cast<size_t>(s.end)];
+    const double t = RMeshEditor::calcGridPoint(static_cast<double>(k) / s.divisions, s.ratio);
+    if (s.radius == 0.0) {
+        x = p1.x + t * (p2.x - p1.x);
+        y = p1.y + t * (p2.y - p1.y);
+        return;
+    }
+    double cx, cy;
+    RMeshEditor::segmentCenter(p1.x, p1.y, p2.x, p2.y, s.radius, cx, cy);
+    const double theta
+        = RMeshEditor::arccos(((p2.x - cx) * (p1.x - cx) + (p2.y - cy) * (p1.y - cy)) / (s.radius * s.radius));
+    const double a = t * theta, dx = p1.x - cx, dy = p1.y - cy;
+    if (s.radius > 0.0) {
+        x = cx + dx * std::cos(a) + dy * std::sin(a);
+        y = cy - dx * std::sin(a) + dy * std::cos(a);
+    } else {
+        x = cx + dx * std::cos(a) - dy * std::sin(a);
+        y = cy + dx * std::sin(a) + dy * std::cos(a);
+    }
+}
+
+double ROutlineMesher::MeshingTolerance() const
+{
+    const double extent = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin);
+    if (!(extent > 0.0) || !std::isfinite(extent))
+        return mesh.tolerance;
+    return std::min(mesh.tolerance, 1e-10 * extent);
+}
+
 void ROutlineMesher::Message(const QString& text) const
 {
     if (messageSink)
@@ -209,6 +216,7 @@ void ROutlineMesher::roughMesh()
     }
     if (stopRequest)
         return;
+    const MeshingToleranceScope meshingTolerance(*this);
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
     // flat as the drawing leaves the insertions without room and the coarse mesh with slivers.

@@ -13,11 +13,14 @@
 // node, "cells M", then the three node numbers of each cell (counter-clockwise). Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
-// ran out of attempts prints "unfinished N" (the cells that still want a split). Exit status 0 when every line ran
-// (refusals by the checks included), 1 when a line could not be run, 2 for a usage error or an unreadable file, 3
-// when the mesh made is unfinished or invalid (a cell of zero or negative area).
+// ran out of attempts prints "unfinished N" (the cells that still want a split); a mesh that fails a check of
+// soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made because the path check
+// found problems prints "no mesh: ...". Exit status 0 when every line ran (refusals by the checks included) and every
+// mesh asked for was made sound, 1 when a line could not be run, 2 for a usage error or an unreadable file, 3 when the
+// mesh asked for was not made, is unfinished or is not sound.
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
+#include "mesher/MeshSoundness.h"
 #include "mesher/ROutlineMesher.h"
 
 #include <QFile>
@@ -135,14 +138,22 @@ bool WriteMesh(const RTriangleMesh& m, const QString& path)
 int Usage()
 {
     Print(stderr,
-        QStringLiteral(
-            "usage: korva-mesh [--check] [--mesh] [--variant N] [--png IMAGE] FILE   (FILE - reads standard input)\n\n"
-            "--check: run the mesher's path check and print its problem count and free points.\n"
-            "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
-            "--variant N: refine the coarse mesh with variant 1 (lattice), 2 (boundary cells and\n"
-            "  midpoints) or 3 (edge splits) (implies --mesh).\n"
-            "Exit status 3: the mesh is unfinished or has a cell of zero or negative area.\n"
-            "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n\n")
+        QStringLiteral("usage: korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]\n"
+                       "                  [--out MESHFILE] FILE   (FILE - reads standard input)\n\n"
+                       "--check: run the mesher's path check and print its problem count and free points.\n"
+                       "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
+                       "--variant N: refine the coarse mesh with variant 1 (lattice), 2 (boundary cells and\n"
+                       "  midpoints) or 3 (edge splits) (implies --mesh).\n"
+                       "--stop-after check|rough: end after the path check or after the coarse mesh.\n"
+                       "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n"
+                       "--out MESHFILE: write the mesh as text (implies --mesh).\n\n"
+                       "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
+                       "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
+                       "mesh: ...\", the path check found problems), is unfinished (\"unfinished N\", the refinement\n"
+                       "stopped early with N cells still to split) or is not sound, one line \"unsound: ...\" per\n"
+                       "failed check: the mesher reported a problem, a cell is turned over or flat, lies beyond the\n"
+                       "outline or in a hole, a cell edge crosses a segment, or the cells do not cover the outlines\n"
+                       "less their holes.\n\n")
             + MeshScriptFormat());
     return 2;
 }
@@ -220,6 +231,12 @@ int main(int argc, char** argv)
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
+        if (meshing && problems != 0 && stopAfter != "check") {
+            Print(stdout,
+                problems == 1 ? QStringLiteral("no mesh: the path check found 1 problem")
+                              : QStringLiteral("no mesh: the path check found %1 problems").arg(problems));
+            badMesh = true;
+        }
         if (meshing && problems == 0 && stopAfter != "check") {
             QStringList messages;
             delaunay.messageSink = [&](const QString& text) { messages.append(text); };
@@ -238,7 +255,10 @@ int main(int argc, char** argv)
             Print(stdout, MeshStatistics(mesh, inverted));
             if (delaunay.unfinishedCells > 0)
                 Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
-            badMesh = inverted > 0 || delaunay.unfinishedCells > 0;
+            const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
+            for (const QString& fault : soundness.faults)
+                Print(stdout, fault);
+            badMesh = inverted > 0 || delaunay.unfinishedCells > 0 || !soundness.sound();
             if (!png.isEmpty() && !DrawMesh(mesh, png)) {
                 Print(stderr, QStringLiteral("Cannot write ") + png);
                 return 2;

@@ -1,8 +1,10 @@
 // Fuzz target: any bytes as a korva-mesh drawing description. Building it through the editor's
 // checks must not crash or hang, every reference between the records must stay a valid number,
-// a drawing that passes the path check must mesh (and refine) into cells with valid links, and
-// undoing every step must leave an empty drawing.
+// a drawing that passes the path check must mesh (and refine) into cells with valid links, a mesh
+// the mesher reports no problem with must pass the soundness check, and undoing every step must
+// leave an empty drawing.
 #include "mesher/MeshScript.h"
+#include "mesher/MeshSoundness.h"
 #include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
@@ -120,6 +122,11 @@ void CheckMeshLinks(
                 Fail("cells not linked both ways");
         }
     }
+    const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
+    if (delaunay.meshProblems != 0 && soundness.sound())
+        Fail("a mesh with problems passes as sound");
+    if (delaunay.meshProblems == 0 && !soundness.sound())
+        Fail(("a mesh without reported problems is not sound: " + soundness.faults.join("; ")).toUtf8().constData());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // ones a node-by-node mesher makes.
 #include "MeshTestSupport.h"
 #include "mesher/MeshGrid.h"
-#include "plots/ExactPredicates.h"
+#include "mesher/MeshSoundness.h"
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
@@ -46,21 +46,23 @@ double Area2(const RMeshEditor& m, const RCellTriangle& t)
     return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
 }
 
-// The first fault of a finished coarse mesh, or empty: a cell turned over or flat, links that do
-// not agree both ways, a segment piece that is not an edge constrained with its segment on both
-// sides (or a constrained edge that is no piece), a free edge whose far node lies inside the
-// circle of the cell by more than the flips allow, or cells that do not cover `area`.
-std::string CoarseMeshFault(const RMeshEditor& m, double area)
+// The first fault of a finished coarse mesh, or empty: what the soundness check finds (a cell
+// turned over or flat, cells that do not cover the domain), a domain whose area is not `area`,
+// links that do not agree both ways, a segment piece that is not an edge constrained with its
+// segment on both sides (or a constrained edge that is no piece), or a free edge whose far node
+// lies inside the circle of the cell by more than the flips allow.
+std::string CoarseMeshFault(const ROutlineMesher& d, double area)
 {
+    const RMeshEditor& m = d.editor;
+    const TMeshSoundness soundness = CheckMeshSoundness(d);
+    if (!soundness.sound())
+        return soundness.faults.join("; ").toStdString();
+    if (std::fabs(soundness.domainArea - area) > 1e-9 * std::max(1.0, std::fabs(area)))
+        return "the domain's area is " + std::to_string(soundness.domainArea) + ", not " + std::to_string(area);
     const std::vector<RCellTriangle>& cells = m.mesh.cell;
     std::map<std::pair<int, int>, std::vector<int>> marks;
-    double covered = 0.0;
     for (size_t c = 0; c < cells.size(); ++c) {
         const RCellTriangle& t = cells[c];
-        const RGridPoint &p0 = Node(m, t.node[0]), &p1 = Node(m, t.node[1]), &p2 = Node(m, t.node[2]);
-        if (!(Orient2d(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0))
-            return "cell " + std::to_string(c) + " is turned over or flat";
-        covered += Area2(m, t) / 2;
         for (int e = 0; e < 3; ++e) {
             const int a = t.node[(e + 1) % 3], b = t.node[(e + 2) % 3];
             marks[{std::min(a, b), std::max(a, b)}].push_back(t.constraint[e]);
@@ -122,8 +124,6 @@ std::string CoarseMeshFault(const RMeshEditor& m, double area)
     }
     if (markedEdges != pieces)
         return std::to_string(markedEdges) + " constrained edges for " + std::to_string(pieces) + " pieces";
-    if (std::fabs(covered - area) > 1e-9 * std::max(1.0, std::fabs(area)))
-        return "the cells cover " + std::to_string(covered) + ", not " + std::to_string(area);
     return {};
 }
 
@@ -213,7 +213,7 @@ TEST(CoarseOrder, MeshesAreValidWhateverTheInsertionOrder)
         double area = 0.0;
         for (size_t p = 0; p < m.paths.size(); ++p)
             area += c.signs[p] * std::fabs(ChainArea(m, m.paths[p].segments));
-        EXPECT_EQ(CoarseMeshFault(m, area), "");
+        EXPECT_EQ(CoarseMeshFault(d, area), "");
         // Every node on the boundary: the cell count follows from the nodes and the holes.
         EXPECT_EQ(m.mesh.cell.size(), c.cells);
     }
@@ -324,7 +324,7 @@ TEST(CoarseOrder, CoincidentPointsShareTheFirstNodeMadeThere)
         EXPECT_EQ(g.outline, c.shared.outline);
         EXPECT_NEAR(g.size, c.shared.size, 1e-12);
         EXPECT_EQ(g.inserted, 1);
-        EXPECT_EQ(CoarseMeshFault(m, 1.0), "");
+        EXPECT_EQ(CoarseMeshFault(d, 1.0), "");
     }
 }
 

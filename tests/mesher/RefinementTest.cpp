@@ -1,4 +1,5 @@
 #include "MeshTestSupport.h"
+#include "mesher/MeshSoundness.h"
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
@@ -93,6 +94,7 @@ TEST(Refinement, VariantsKeepTheMeshValid)
         double area = 0.0;
         EXPECT_EQ(CheckCells(r.m, r.d, area), "");
         EXPECT_NEAR(area, r.coarseArea, 1e-9);
+        EXPECT_EQ(CheckMeshSoundness(r.d).faults, QStringList {});
         EXPECT_GT(r.m.mesh.gridPoint.size(), coarseNodes + 20);
         EXPECT_EQ(progress.back(), 99);
         if (variant != 3) { // the split phase follows the first cell's key, which may fall back
@@ -132,6 +134,7 @@ TEST(Refinement, StopAtEveryCheckpointLeavesAValidMesh)
             double area = 0.0;
             EXPECT_EQ(CheckCells(r.m, r.d, area), "");
             EXPECT_NEAR(area, r.coarseArea, 1e-9);
+            EXPECT_EQ(CheckMeshSoundness(r.d).faults, QStringList {});
         }
     }
 }

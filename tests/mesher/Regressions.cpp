@@ -2,6 +2,7 @@
 // named after its input.
 #include "MeshTestSupport.h"
 #include "mesher/MeshPredicates.h"
+#include "mesher/MeshSoundness.h"
 #include "support/ScriptedUiServices.h"
 
 using namespace korva;
@@ -120,6 +121,81 @@ TEST(Regression, PointsLevelWithTheClosingGapOfACircleOfArcs)
         for (int k = -40; k <= 40; ++k)
             differ += index.enclosePath(x, k * 1e-16) != d.enclosePath(x, k * 1e-16) ? 1 : 0;
     EXPECT_EQ(differ, 0);
+}
+
+// Drawings a few editor tolerances across: a square of side 3e-9 came out of the coarse mesh
+// with cells beyond it, as the mesher took nodes for lying on the enclosing triangle's side and
+// on the edges it recovered. The same two drawings at every scale, built at unit size and then
+// scaled (below 1e-10 the editor would take their points for one), mesh soundly and alike, or,
+// smaller than the tolerance, are refused by the path check.
+TEST(Regression, DrawingsScaledFrom1e12To1e6)
+{
+    const char* drawings[] = {
+        // A square with an arc for its top side and a square hole.
+        "point 0 0\npoint 3 0\npoint 3 3\npoint 0 3\npoint 1 1\npoint 2 1\npoint 2 2\npoint 1 2\n"
+        "line 0 1 div=6\nline 1 2 div=6\narc 2 3 -2 div=8\nline 3 0 div=6\n"
+        "line 4 5 div=3\nline 5 6 div=3\nline 6 7 div=3\nline 7 4 div=3\n",
+        // The square of the report, four divisions a side.
+        "point 0 0\npoint 3 0\npoint 3 3\npoint 0 3\nline 0 1 div=4\nline 1 2 div=4\nline 2 3 div=4\n"
+        "line 3 0 div=4\n",
+    };
+    for (const char* drawing : drawings) {
+        size_t coarseNodes = 0, coarseCells = 0;
+        double unitArea = 0.0;
+        for (const double scale : {1.0, 1e-12, 1e-9, 1e-6, 1e-3, 1e3, 1e6}) {
+            for (const int variant : {0, 1, 2, 3}) {
+                SCOPED_TRACE(::testing::Message() << drawing << "scale " << scale << " variant " << variant);
+                ScriptedUiServices ui;
+                TestEditor m(0);
+                Build(m, drawing);
+                for (RPoint& p : m.points) {
+                    p.x *= scale;
+                    p.y *= scale;
+                }
+                for (RSegment& s : m.segments) {
+                    s.radius *= scale;
+                    s.handleX *= scale;
+                    s.handleY *= scale;
+                }
+                for (ROutline& o : m.outlines) {
+                    o.area *= scale * scale;
+                    o.handleX *= scale;
+                    o.handleY *= scale;
+                }
+                TestMesher mesher(m);
+                // Paths smaller than the editor's tolerance enclose nothing to the path check: no
+                // mesh is made, which the tool reports.
+                if (mesher.CheckPath() != 0) {
+                    EXPECT_LT(scale, 1e-10);
+                    continue;
+                }
+                mesher.roughMesh();
+                if (variant == 0) {
+                    if (scale == 1.0) {
+                        coarseNodes = m.mesh.gridPoint.size();
+                        coarseCells = m.mesh.cell.size();
+                    }
+                    EXPECT_EQ(m.mesh.gridPoint.size(), coarseNodes);
+                    EXPECT_EQ(m.mesh.cell.size(), coarseCells);
+                } else if (variant == 1) {
+                    mesher.smallMesh_type1();
+                } else if (variant == 2) {
+                    mesher.smallMesh_type2();
+                } else {
+                    mesher.smallMesh_type3();
+                }
+                EXPECT_EQ(mesher.meshProblems, 0);
+                EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
+                const TMeshSoundness soundness = CheckMeshSoundness(mesher);
+                EXPECT_EQ(soundness.faults, QStringList {});
+                if (scale == 1.0)
+                    unitArea = soundness.domainArea;
+                EXPECT_NEAR(soundness.domainArea / (scale * scale), unitArea, 1e-9 * unitArea);
+                // The owner's tolerance is given back.
+                EXPECT_EQ(m.mesh.tolerance, 1e-10);
+            }
+        }
+    }
 }
 
 } // namespace

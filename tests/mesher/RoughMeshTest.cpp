@@ -1,4 +1,5 @@
 #include "MeshTestSupport.h"
+#include "mesher/MeshSoundness.h"
 #include "support/ScriptedUiServices.h"
 
 #include <cmath>
@@ -137,19 +138,14 @@ TEST(RoughMesh, HoleIslandArcsAndFreePoints)
     EXPECT_EQ(CheckMesh(r.m, r.d), "");
     EXPECT_EQ(r.d.meshProblems, 0);
     EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
-    // Every cell's centroid lies in the ring or in the island, never in the hole.
-    double area = 0.0;
-    for (const RCellTriangle& t : r.m.mesh.cell) {
-        const RGridPoint &a = r.m.mesh.gridPoint[static_cast<size_t>(t.node[0])],
-                         &b = r.m.mesh.gridPoint[static_cast<size_t>(t.node[1])],
-                         &c = r.m.mesh.gridPoint[static_cast<size_t>(t.node[2])];
-        EXPECT_EQ(r.d.enclosePath((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3) % 2, 1);
-        area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
-    }
+    // Every cell's centroid lies in the ring or in the island, never in the hole, and the cells
+    // cover what the paths bound.
+    const TMeshSoundness soundness = CheckMeshSoundness(r.d);
+    EXPECT_EQ(soundness.faults, QStringList {});
     // The 24-gon less the square hole plus the triangle island.
     const double polygon = 0.5 * 24 * 9 * std::sin(2 * M_PI / 24);
-    EXPECT_GT(area, 0.0);
-    EXPECT_NEAR(area, polygon - 4 + 0.5, 0.2); // the graded arc is not a regular polygon
+    EXPECT_GT(soundness.coveredArea, 0.0);
+    EXPECT_NEAR(soundness.coveredArea, polygon - 4 + 0.5, 0.2); // the graded arc is not a regular polygon
     // The free point is a fixed interior node.
     bool freeNode = false;
     for (const RGridPoint& g : r.m.mesh.gridPoint)

@@ -1,0 +1,27 @@
+#pragma once
+// Whether a mesh the outline mesher made is sound: what the tool's exit status and the tests rely
+// on instead of trusting the mesher to have said so.
+#include "mesher/ROutlineMesher.h"
+
+#include <QStringList>
+
+namespace korva {
+
+struct TMeshSoundness {
+    // One line per failed check, each beginning "unsound: "; empty for a sound mesh.
+    QStringList faults;
+    // What the cells cover, and what they must cover: the polygons through the division points
+    // of the closed paths, outlines less their holes (an island in a hole counts again).
+    double coveredArea = 0.0;
+    double domainArea = 0.0;
+    bool sound() const { return faults.isEmpty(); }
+};
+
+// Checks the mesh of the mesher's drawing, once CheckPath found no problem and roughMesh ran
+// (with or without a refinement): the problems the mesher reported, cells turned over or flat,
+// cells whose centroid lies outside every outline or in a hole, cell edges that cross a segment
+// or touch it between its division points, and the covered area against the domain's. Signs
+// are decided exactly; the areas may differ by their rounding only.
+TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher);
+
+} // namespace korva
