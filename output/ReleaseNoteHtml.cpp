@@ -430,7 +430,11 @@ private:
         }
     }
 
-    bool CanOpen(int n) const { return depth_ + n <= kMaxPageNesting && elements_ + n <= kMaxNoteElements; }
+    // What an element costs the layout: every table around it lays its content out about twice
+    // over, once to measure its columns and once to fill them.
+    int Weight() const { return 1 << tables_; }
+
+    bool CanOpen(int n) const { return depth_ + n <= kMaxPageNesting && elements_ + n * Weight() <= kMaxNoteElements; }
 
     // An element kept under its own name (or as a plain block), when nesting and count allow.
     void Element(const GumboNode* node, bool block)
@@ -443,7 +447,7 @@ private:
         const QLatin1String name(kind == Kind::Block ? "div"
                 : kind == Kind::Pre                  ? "pre"
                                                      : gumbo_normalized_tagname(node->v.element.tag));
-        ++elements_;
+        elements_ += Weight();
         Open(node, u'<' + name + u'>', QLatin1String("</") + name + u'>', 1,
             kind == Kind::List ? Place::List : Place::Flow, block);
         frames_.back().pre = kind == Kind::Pre;
@@ -491,8 +495,9 @@ private:
         qint64 columns = 0;
         if (tables_ < kMaxTableNesting && depth_ + 3 <= kMaxPageNesting)
             TableGrid(node, rows, columns);
-        // The layout makes every row as long as the longest, so the whole grid is counted.
-        const qint64 cost = 1 + rows + rows * columns;
+        // The layout makes every row as long as the longest, so the whole grid is counted, at the
+        // weight of the table's own content.
+        const qint64 cost = (1 + rows + rows * columns) * Weight() * 2;
         if (rows == 0 || columns == 0 || elements_ + cost > kMaxNoteElements) {
             Unkept(node, After::LineBreak);
             return;
@@ -517,7 +522,7 @@ private:
             return;
         }
         if (CanOpen(1)) {
-            ++elements_;
+            elements_ += Weight();
             Open(node, QStringLiteral("<u>"), QStringLiteral("</u>"), 1, Place::Flow, false);
         } else {
             Pass(node, Place::Flow);
@@ -568,8 +573,8 @@ private:
 
     void LineBreak()
     {
-        if (elements_ < kMaxNoteElements) {
-            ++elements_;
+        if (elements_ + Weight() <= kMaxNoteElements) {
+            elements_ += Weight();
             html += QLatin1String("<br>");
         } else {
             html += u' ';
@@ -585,15 +590,15 @@ private:
         for (const QChar c : text) {
             if (text_ >= kMaxPageBytes)
                 return;
-            ++text_;
+            text_ += Weight();
             const char16_t u = c.unicode();
             if (u == u' ' || u == u'\t') {
                 html += c;
                 run_ = 0;
             } else if (u == u'\n') {
                 // A line of preformatted text is a block of the layout's own.
-                if (pre_ > 0 && elements_ < kMaxNoteElements) {
-                    ++elements_;
+                if (pre_ > 0 && elements_ + Weight() <= kMaxNoteElements) {
+                    elements_ += Weight();
                     html += c;
                 } else {
                     html += u' ';

@@ -643,7 +643,8 @@ TEST(Regression, ReleaseNotesWithTablesTheNestingCheckMissed)
 
 // Release notes of a few kilobytes that the text layout took a minute over: a table with one row
 // of 300 cells and 300 rows (47 s), a list of 20,000 items (21 s), a word of 300,000 letters
-// (19 s). The window was frozen meanwhile.
+// (19 s), a table of 40 rows of 60 cells five tables deep beside a row of 180 cells (30 s). The
+// window was frozen meanwhile.
 TEST(Regression, ReleaseNotesTheLayoutTookAMinuteOver)
 {
     UpdateDialogRig rig;
@@ -657,6 +658,10 @@ TEST(Regression, ReleaseNotesTheLayoutTookAMinuteOver)
                 + "</table>Deep notes"},
         {"long list", "<ul>" + QByteArray("<li>x").repeated(20000) + "</ul>Deep notes"},
         {"long word", QByteArray(300000, 'x') + " Deep notes"},
+        {"wide table five tables deep",
+            "<table><tr>" + QByteArray("<td>x").repeated(179) + "<td>" + QByteArray("<table><tr><td>").repeated(4)
+                + "<table>" + QByteArray("<tr>" + QByteArray("<td>y").repeated(60)).repeated(40) + "</table>"
+                + "</table>Deep notes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

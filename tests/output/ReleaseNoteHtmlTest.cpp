@@ -188,7 +188,8 @@ TEST(ReleaseNoteHtml, ElementsPastTheBoundsGiveTheirText)
 }
 
 // The layout's time grows with the number of elements, the cells of a table's full grid and the
-// lines of preformatted text: past their count, elements give their text.
+// lines of preformatted text, and doubles with each table around them: past their count,
+// elements give their text.
 TEST(ReleaseNoteHtml, ElementCountIsBounded)
 {
     struct Case {
@@ -204,6 +205,13 @@ TEST(ReleaseNoteHtml, ElementCountIsBounded)
         // One long row makes every row as long: 200 x 200 cells are too many, 40 x 40 are not.
         {"wide table", "<table><tr>" + Repeat("<td>x", 200) + Repeat("<tr><td>y", 199) + "</table>", 0},
         {"square table", "<table><tr>" + Repeat("<td>x", 40) + Repeat("<tr><td>y", 39) + "</table>", 1},
+        // Each table around doubles the count: 40 x 40 cells five tables deep are too many, 4 x 4
+        // are not.
+        {"square table five tables deep",
+            Repeat("<table><tr><td>", 5) + "<table><tr>" + Repeat("<td>x", 40) + Repeat("<tr><td>y", 39) + "</table>",
+            5},
+        {"small table five tables deep",
+            Repeat("<table><tr><td>", 5) + "<table><tr>" + Repeat("<td>x", 4) + Repeat("<tr><td>y", 3) + "</table>", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
