@@ -1,7 +1,6 @@
 #pragma once
 // The update check's reading of the download page, and the program's version number as text.
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -20,26 +19,6 @@ QString GetLatestVerString(const QString& pageSource);
 
 // The largest download page or release-note page read; reading stops past it.
 inline constexpr qsizetype kMaxPageBytes = 1024 * 1024;
-// The deepest nesting of elements a release-note page may have to be shown as HTML; the text
-// layout recurses into nested elements.
-inline constexpr int kMaxPageNesting = 64;
-// The deepest nesting of tables: laying out each level costs several times the one inside it
-// (a page full of 6-deep tables lays out in about a second, 20 deep takes minutes).
-inline constexpr int kMaxTableNesting = 6;
-
-// How deep the page's elements nest, counting up to limit + 1 at most; with `only`, how deep
-// elements of that name nest. Elements whose end may be left out (p, li, td, ...) and empty
-// elements are not counted; an end tag only closes an open element of its own name, and
-// comments, style and script bodies are passed over, so that no markup makes the count lower
-// than the nesting the layout sees.
-int HtmlNestingDepth(QStringView html, int limit = kMaxPageNesting, QStringView only = {});
-
-// Whether a release-note page nests elements or tables deeper than the layout is given.
-bool HtmlTooDeep(QStringView html);
-
-// The page's text without its markup, comments, style and script bodies, for showing a page
-// that is too deeply nested as plain text.
-QString HtmlText(QStringView html);
 
 // "%d.%d.%d(%02d)" of major, minor, release and build: 1000306 is "1.0.3(06)".
 QString VersionText(int number);

@@ -161,7 +161,6 @@ TForm24::TForm24(QWidget* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
     download_ = new TPageDownload(this);
-    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, &TForm24::LinkClicked);
 }
 
 TForm24::~TForm24() { download_->Stop(); }
@@ -187,19 +186,16 @@ void TForm24::FormShow()
 
 void TForm24::PageFinished(const std::optional<QString>& text)
 {
-    if (!text)
+    if (!text) {
         WebBrowser1->setPlainText(QStringLiteral("Network trouble"));
-    else if (HtmlTooDeep(*text))
-        WebBrowser1->setPlainText(HtmlText(*text));
-    else
-        WebBrowser1->setHtml(*text);
+    } else if (const std::optional<QString> html
+        = ReleaseNoteHtml(*text, WebBrowser1->document()->baseUrl(), NoteReadMs)) {
+        // Only the rebuilt page reaches the layout, never the site's own markup.
+        WebBrowser1->setHtml(*html);
+    } else {
+        WebBrowser1->setPlainText(QStringLiteral("The release notes cannot be shown."));
+    }
     shown_ = true;
-}
-
-void TForm24::LinkClicked(const QUrl& link)
-{
-    // Only web addresses leave for the browser; the page cannot open local files or programs.
-    ShellOpenUrl(WebBrowser1->document()->baseUrl().resolved(link).toString());
 }
 
 void ShowCheckUpdate(QWidget* owner) { TScopedDialog<TForm23>(std::in_place, owner).Exec(); }

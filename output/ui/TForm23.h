@@ -3,6 +3,8 @@
 // archive and compares it with the running version. "Download now" hands the archive's address
 // to the web browser; the program itself never downloads or runs it. "Read release note" opens
 // the release-note window (TForm24).
+#include "output/ReleaseNoteHtml.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -59,9 +61,9 @@ private:
     bool hourglass_ = false;
 };
 
-// The release notes: the site's release-note page, shown as HTML. Its links open in the web
-// browser. The page is outside input: nothing it names (pictures, style sheets) is loaded from
-// files or the network, and a page nested too deeply for the layout is shown as plain text.
+// The release notes: the site's release-note page, rebuilt from the markup that is safe to lay
+// out and shown as HTML. The page is outside input: nothing it names (pictures, style sheets) is
+// loaded from files or the network, and its links show their addresses but are never followed.
 class TForm24 : public QDialog {
     Q_OBJECT
 public:
@@ -73,6 +75,8 @@ public:
     bool Loaded() const;
 
     int TimeoutMs = kUpdateTimeoutMs;
+    // How long the page may take to read before it is given up (tests wait less).
+    int NoteReadMs = kNoteReadMs;
     QTextBrowser* WebBrowser1 = nullptr;
 
 protected:
@@ -80,7 +84,6 @@ protected:
 
 private:
     void PageFinished(const std::optional<QString>& text);
-    void LinkClicked(const QUrl& link);
 
     TPageDownload* download_ = nullptr;
     bool shown_ = false;

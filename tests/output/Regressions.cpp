@@ -2,6 +2,7 @@
 // fault, each named after its input.
 #include "ExportTestSupport.h"
 #include "PrintDialogRig.h"
+#include "ReleaseNoteShape.h"
 #include "TextExportRig.h"
 #include "UpdateDialogRig.h"
 #include "output/AviWriter.h"
@@ -9,6 +10,7 @@
 #include "output/PageImage.h"
 #include "output/PostScriptDocument.h"
 #include "output/PrintChoice.h"
+#include "output/ReleaseNoteHtml.h"
 #include "output/TextExport.h"
 #include "output/UpdateCheck.h"
 #include "output/ui/TForm18.h"
@@ -681,41 +683,180 @@ TEST(Regression, ReleaseNotesNamingLocalFiles)
     EXPECT_EQ(rig.server.requested, QList<QByteArray> {"/korva_release_note.html"});
 }
 
+// A release-note page with "Deep notes" inside `depth` levels of open ... close, after a table
+// of its own, with before and after around the levels.
+QByteArray NestedNotes(int depth, const QByteArray& open, const QByteArray& close, const QByteArray& before = {},
+    const QByteArray& after = {})
+{
+    QByteArray page = "<html><body><table><tr><td>top</td></tr></table>" + before;
+    for (int k = 0; k < depth; ++k)
+        page += open;
+    page += "Deep notes";
+    for (int k = 0; k < depth; ++k)
+        page += close;
+    return page + after + "</body></html>";
+}
+
+// Shows the page in the release-note window and says whether it came up, with its text and
+// the nesting of its tables.
+struct ShownNotes {
+    bool loaded = false;
+    QString text;
+    int tables = 0;
+    qint64 ms = 0;
+};
+
+ShownNotes ShowNotes(UpdateDialogRig& rig, const QByteArray& page, int readMs = kNoteReadMs)
+{
+    rig.server.pages = {{"/korva_release_note.html", {200, page}}};
+    ShownNotes shown;
+    QElapsedTimer clock;
+    clock.start();
+    TForm24 notes(nullptr);
+    notes.NoteReadMs = readMs;
+    notes.show();
+    shown.loaded = QTest::qWaitFor([&] { return notes.Loaded(); }, 5000);
+    QTest::qWait(20);
+    shown.ms = clock.elapsed();
+    shown.text = notes.WebBrowser1->toPlainText();
+    shown.tables = FrameNesting(*notes.WebBrowser1->document());
+    return shown;
+}
+
 // Release notes of 3,000 nested tables: the text layout overflowed the stack and the program died.
 TEST(Regression, PageOfThreeThousandNestedTables)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    auto nested = [](int depth, const QByteArray& open, const QByteArray& close) {
-        QByteArray page = "<html><body><table><tr><td>top</td></tr></table>";
-        for (int k = 0; k < depth; ++k)
-            page += open;
-        page += "Deep notes";
-        for (int k = 0; k < depth; ++k)
-            page += close;
-        return page + "</body></html>";
-    };
     const QByteArray table = "<table><tr><td>";
     const QByteArray tableEnd = "</td></tr></table>";
     const struct {
         QByteArray page;
-        bool html;
+        int tables;
     } cases[] = {
-        {nested(3000, table, tableEnd), false},
-        {nested(kMaxTableNesting + 1, table, tableEnd), false},
-        {nested(kMaxTableNesting, table, tableEnd), true},
-        {nested(kMaxPageNesting + 1, "<div>", "</div>"), false},
-        {nested(kMaxPageNesting, "<div>", "</div>"), true},
+        {NestedNotes(3000, table, tableEnd), kMaxTableNesting},
+        {NestedNotes(kMaxTableNesting + 1, table, tableEnd), kMaxTableNesting},
+        {NestedNotes(kMaxTableNesting, table, tableEnd), kMaxTableNesting},
+        {NestedNotes(kMaxPageNesting + 1, "<div>", "</div>"), 1},
+        {NestedNotes(kMaxPageNesting, "<div>", "</div>"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page.left(60).toStdString());
-        rig.server.pages = {{"/korva_release_note.html", {200, c.page}}};
-        TForm24 notes(nullptr);
-        notes.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
-        QTest::qWait(20);
-        EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Deep notes"));
-        EXPECT_EQ(notes.WebBrowser1->document()->rootFrame()->childFrames().isEmpty(), !c.html);
+        const ShownNotes shown = ShowNotes(rig, c.page);
+        ASSERT_TRUE(shown.loaded);
+        EXPECT_TRUE(shown.text.contains("Deep notes"));
+        EXPECT_EQ(shown.tables, c.tables);
+    }
+}
+
+// Release notes of 3,000 nested tables whose quoted attribute holds "/>", or inside a text area:
+// the nesting check took the tags for self-closing or skipped them, the text layout opened every
+// table and overflowed the stack, and the program died.
+TEST(Regression, ReleaseNotesWithTablesTheNestingCheckMissed)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QByteArray tableEnd = "</td></tr></table>";
+    const struct {
+        const char* name;
+        QByteArray page;
+        int tables;
+    } cases[] = {
+        {"quoted />", NestedNotes(3000, "<table title='/>'><tr><td>", tableEnd), kMaxTableNesting},
+        {"text area", NestedNotes(3000, "<table><tr><td>", tableEnd, "<textarea>", "</textarea>"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShownNotes shown = ShowNotes(rig, c.page);
+        ASSERT_TRUE(shown.loaded);
+        EXPECT_TRUE(shown.text.contains("Deep notes"));
+        EXPECT_EQ(shown.tables, c.tables);
+    }
+}
+
+// Release notes of a few kilobytes that the text layout took a minute over: a table with one row
+// of 300 cells and 300 rows (47 s), a list of 20,000 items (21 s), a word of 300,000 letters
+// (19 s), a table of 40 rows of 60 cells five tables deep beside a row of 180 cells (30 s). The
+// window was frozen meanwhile.
+TEST(Regression, ReleaseNotesTheLayoutTookAMinuteOver)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        {"wide table",
+            "<table><tr>" + QByteArray("<td>x").repeated(300) + QByteArray("<tr><td>y").repeated(299)
+                + "</table>Deep notes"},
+        {"long list", "<ul>" + QByteArray("<li>x").repeated(20000) + "</ul>Deep notes"},
+        {"long word", QByteArray(300000, 'x') + " Deep notes"},
+        {"wide table five tables deep",
+            "<table><tr>" + QByteArray("<td>x").repeated(179) + "<td>" + QByteArray("<table><tr><td>").repeated(4)
+                + "<table>" + QByteArray("<tr>" + QByteArray("<td>y").repeated(60)).repeated(40) + "</table>"
+                + "</table>Deep notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShownNotes shown = ShowNotes(rig, c.page);
+        ASSERT_TRUE(shown.loaded);
+        EXPECT_TRUE(shown.text.contains("Deep notes"));
+        EXPECT_LT(shown.ms, 10000);
+    }
+}
+
+// A release-note page that costs the HTML reader minutes (a hundred thousand open elements, each
+// one making it look through all before it): given up, and the window says so.
+TEST(Regression, ReleaseNotesTooCostlyToRead)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const ShownNotes shown = ShowNotes(rig, QByteArray("<div>").repeated(100000), 200);
+    ASSERT_TRUE(shown.loaded);
+    EXPECT_EQ(shown.text, "The release notes cannot be shown.");
+    EXPECT_LT(shown.ms, 5000);
+}
+
+// Hostile release-note pages, read without the window: the rebuilt page keeps to its own form,
+// nests no deeper than the bounds, lays out, and keeps the page's visible text.
+TEST(Regression, HostileReleaseNotePages)
+{
+    const QByteArray table = "<table><tr><td>";
+    const QByteArray tableEnd = "</td></tr></table>";
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        {"tables in quoted />", NestedNotes(3000, "<table title='/>'><tr><td>", tableEnd)},
+        {"tables in a text area", NestedNotes(3000, table, tableEnd, "<textarea>", "</textarea>")},
+        {"tables in the title", NestedNotes(3000, table, tableEnd, "<title>", "</title>Deep notes")},
+        {"tables in a script", NestedNotes(3000, table, tableEnd, "<script>", "</script>Deep notes")},
+        {"tables in a style", NestedNotes(3000, table, tableEnd, "<style>", "</style>Deep notes")},
+        {"tables in a comment", NestedNotes(3000, table, tableEnd, "<!--", "-->Deep notes")},
+        {"tables in character data", NestedNotes(3000, table, tableEnd, "<svg><![CDATA[", "]]></svg>")},
+        {"unclosed tables", NestedNotes(3000, table, {})},
+        {"unclosed lists", NestedNotes(3000, "<ul><li>", {})},
+        {"unclosed emphasis", NestedNotes(3000, "<b><i><em><strong>", {})},
+        {"misnested emphasis", NestedNotes(3000, "<b><i>", "</b></i>")},
+        {"misnested tables and blocks", NestedNotes(3000, "<table><tr><td><div><p>", "</table></div></p>")},
+        {"tables in a paragraph without a doctype", NestedNotes(3000, "<p><table><tr><td>", tableEnd)},
+        {"tables of captions", NestedNotes(3000, "<table><caption>", "</caption></table>")},
+        // A page of a megabyte nested all the way: deeper than any recursion over it could go.
+        {"a megabyte of nested tables", QByteArray(table).repeated(int(kMaxPageBytes / table.size() - 10))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> html = ReleaseNoteHtml(QString::fromUtf8(c.page), {}, 60000);
+        ASSERT_TRUE(html.has_value());
+        const NoteShape shape = ShapeOf(*html);
+        EXPECT_TRUE(shape.fault.isEmpty()) << shape.fault.toStdString();
+        EXPECT_LE(shape.depth, kMaxPageNesting);
+        EXPECT_LE(shape.tables, kMaxTableNesting);
+        QString text;
+        EXPECT_LE(LaidOutTableNesting(*html, &text), kMaxTableNesting);
+        if (c.page.contains("Deep notes")) {
+            EXPECT_TRUE(text.contains("Deep notes"));
+        }
     }
 }
 

@@ -20,43 +20,6 @@ QString Link(const QString& token, const char* prefix = "<a href=\"Resources/Kor
     return QString::fromLatin1(prefix) + token + QStringLiteral(".zip\">setup</a>\n");
 }
 
-// The nesting a release-note page is measured by: markup that the layout does not see as a
-// close never lowers the count.
-TEST(UpdateCheck, HtmlNestingDepth)
-{
-    const struct {
-        const char* html;
-        int depth;
-    } cases[] = {
-        {"", 0},
-        {"plain text", 0},
-        {"<div><div></div><div><ul><li>a<li>b</ul></div></div>", 3},
-        {"<table><tr><td><table><tr><td>x</table></table>", 2},
-        {"<p>a<p>b<p>c<br><img src=x><hr/>", 0},
-        {"<DIV><div></DIV></div>", 2},
-        // Closes of elements that are not open, or hidden in a comment or a style body.
-        {"<div></table></table><div></span><div>", 3},
-        {"<div><!-- </div> --><div><div>", 3},
-        {"<div><style>p{} </div> </style><div><div>", 3},
-        {"<div><script></div></script><div><div>", 3},
-        // A tag without an end, a declaration and a stray '<'.
-        {"<!DOCTYPE html><div>a < b<div", 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HtmlNestingDepth(QString::fromLatin1(c.html)), c.depth) << c.html;
-    // Counting stops one past the limit.
-    QString deep;
-    for (int k = 0; k < 3000; ++k)
-        deep += QStringLiteral("<table><tr><td>");
-    EXPECT_EQ(HtmlNestingDepth(deep), kMaxPageNesting + 1);
-    EXPECT_EQ(HtmlNestingDepth(deep, 10), 11);
-    EXPECT_EQ(HtmlNestingDepth(QStringLiteral("<table><div><table><div><div></table></table>"), 8, u"table"), 2);
-    EXPECT_TRUE(HtmlTooDeep(deep));
-    EXPECT_FALSE(HtmlTooDeep(QStringLiteral("<div><table><tr><td><table></table></table></div>")));
-    EXPECT_EQ(HtmlText(QStringLiteral("<html><style>b{}</style><!-- c --><p>Notes</p> <b>1.0</b></html>")),
-        "Notes 1.0");
-}
-
 TEST(UpdateCheck, NewestArchiveOfThePage)
 {
     struct Case {

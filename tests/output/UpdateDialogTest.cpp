@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
@@ -121,7 +122,8 @@ TEST_F(UpdateDialogTest, ClosingDuringTheCheckRestoresTheCursor)
     EXPECT_TRUE(ui.Texts().isEmpty());
 }
 
-TEST_F(UpdateDialogTest, ReleaseNotesShowThePageAndOpenOnlyWebLinks)
+// The page's links show their addresses; clicking one opens nothing.
+TEST_F(UpdateDialogTest, ReleaseNotesShowThePageAndFollowNoLink)
 {
     server.pages = {{"/korva_release_note.html",
         {200,
@@ -132,11 +134,19 @@ TEST_F(UpdateDialogTest, ReleaseNotesShowThePageAndOpenOnlyWebLinks)
     notes.show();
     EXPECT_EQ(notes.windowTitle(), "Valdo release note");
     ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
-    EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Faster contours."));
-    emit notes.WebBrowser1->anchorClicked(QUrl("notes/old.html"));
-    emit notes.WebBrowser1->anchorClicked(QUrl("file:///etc/passwd"));
-    ASSERT_EQ(browser.urls.size(), 1);
-    EXPECT_EQ(browser.urls[0].toString(), server.Address() + "notes/old.html");
+    const QString text = notes.WebBrowser1->toPlainText();
+    EXPECT_TRUE(text.contains("Faster contours."));
+    EXPECT_TRUE(text.contains("older (" + server.Address() + "notes/old.html)")) << text.toStdString();
+    const QTextCursor link = notes.WebBrowser1->document()->find("older");
+    ASSERT_FALSE(link.isNull());
+    QTextCursor inside(link);
+    inside.setPosition(link.selectionStart() + 2);
+    EXPECT_FALSE(inside.charFormat().isAnchor());
+    QTest::mouseClick(
+        notes.WebBrowser1->viewport(), Qt::LeftButton, {}, notes.WebBrowser1->cursorRect(inside).center());
+    QTest::qWait(20);
+    EXPECT_TRUE(browser.urls.isEmpty());
+    EXPECT_EQ(server.requested, QList<QByteArray> {"/korva_release_note.html"});
 
     server.pages.clear();
     TForm24 missing(nullptr);
