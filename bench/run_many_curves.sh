@@ -20,9 +20,8 @@ sed -n '/^\$IMPORTFORMAT/,/^\$END/p' "$dir/curves-1.Korva" | sed '1d;$d' | tr -d
 measure() {
   local best_wall="" best_cpu="" best_peak=""
   for ((round = 0; round < rounds; ++round)); do
-    local out
-    out=$( { /usr/bin/time -f "%e %U %S %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-    read -r wall user system peak <<<"$out"
+    /usr/bin/time -o "$dir/time.txt" -f "%e %U %S %M" "$@" >/dev/null 2>&1
+    read -r wall user system peak <"$dir/time.txt"
     local cpu
     cpu=$(echo "$user + $system" | bc -l)
     if [ -z "$best_wall" ] || (($(echo "$wall < $best_wall" | bc -l))); then best_wall=$wall; fi
