@@ -572,28 +572,28 @@ DataStore::ValueGroups DataStore::GroupBy(
     out.covered = covered;
     if (covered == 0)
         return out;
-    // A counting sort by key, which keeps storage order among the values of one key.
+    // A counting sort by key, which keeps storage order among the values of one key. When every
+    // value has a key and the keys never fall, as with values written point after point, the
+    // sort would leave them as they are.
     std::vector<int32_t> start(keyCount + 1, 0);
+    bool ownOrder = true;
+    int64_t previous = 0;
     ForEachValueFrom(v, 0, covered, [&](int64_t i) {
         const int64_t k = key(i);
+        ownOrder = ownOrder && k >= previous;
+        previous = k;
         if (k >= 0)
             ++start[static_cast<size_t>(k) + 1];
     });
     for (size_t k = 0; k < keyCount; ++k)
         start[k + 1] += start[k];
-    out.order.resize(static_cast<size_t>(start[keyCount]));
-    bool ownOrder = start[keyCount] == covered;
-    {
+    if (!ownOrder) {
+        out.order.resize(static_cast<size_t>(start[keyCount]));
         std::vector<int32_t> next(start.begin(), start.end() - 1);
-        int32_t n = 0;
         ForEachValueFrom(v, 0, covered, [&](int64_t i) {
             const int64_t k = key(i);
-            if (k >= 0) {
-                const int32_t at = next[static_cast<size_t>(k)]++;
-                out.order[static_cast<size_t>(at)] = static_cast<int32_t>(i);
-                ownOrder = ownOrder && at == n;
-            }
-            ++n;
+            if (k >= 0)
+                out.order[static_cast<size_t>(next[static_cast<size_t>(k)]++)] = static_cast<int32_t>(i);
         });
     }
     for (size_t k = 0; k < keyCount; ++k) {
@@ -611,10 +611,6 @@ DataStore::ValueGroups DataStore::GroupBy(
     });
     out.finiteGroups = static_cast<size_t>(std::count_if(
         out.groups.begin(), out.groups.end(), [](const ValueGroups::Group& g) { return std::isfinite(g.coordinate); }));
-    if (ownOrder)
-        std::vector<int32_t>().swap(out.order);
-    else
-        out.order.shrink_to_fit();
     out.groups.shrink_to_fit();
     return out;
 }
