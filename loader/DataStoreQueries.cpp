@@ -668,7 +668,8 @@ DataStore::ValueGroups DataStore::GroupByElement(const VariableIndex& v) const
             const SPolygon& polygon = table.polygons[static_cast<int64_t>(k) - base[static_cast<size_t>(t)]];
             if (polygon.vertexCount <= 0)
                 return false;
-            // The centre as the values' own scan took it, sum by sum.
+            // Summed vertex by vertex, as the centre has always been taken, so that the same
+            // selections lie at it.
             const PointTable& points = Grid(table.vertexGrid).points;
             x = 0.0;
             y = 0.0;
