@@ -3,10 +3,22 @@
 // the same size. Prints the median of a few runs of each, with the default allocator and again
 // with huge pages advised for large blocks on both sides.
 //
+// Then a page of many curves over one imported store (ManyCurves.h: a variable over 800 time
+// points x 5,000 x points, one selection per time point): 1, 100 and 800 curves of the same
+// data, each in a process of its own that imports the data file, builds the page and writes it
+// as a BMP at 96 dots per inch, with the time of each step, the CPU time and the process's peak
+// memory. bench/run_many_curves.sh compares korva-render on these documents with korva-dump.
+//
 //   graph_bench [OUTDIR]   (the PNGs are kept in OUTDIR when given)
+//   graph_bench --many-curves [DIR]   only the many-curves case (its files kept in DIR)
+//   graph_bench --write-curves DIR    only writes the many-curves data file and documents
 //   KORVA_BENCH_GRAPH_LIST=1 graph_bench   (the curve gathered through the whole result list)
 #include "HeadlessPages.h"
+#include "ManyCurves.h"
+#include "app/DocumentFile.h"
+#include "loader/RKorvaDataLoader.h"
 #include "plots/GraphPages.h"
+#include "plots/LoaderPageStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +26,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -163,12 +177,121 @@ void RunWithHugePages(const char* self, const QString& out)
     child.waitForFinished(-1);
 }
 
+// --- many curves over one store ---
+
+const std::vector<int> kCurveCounts = {1, 100, 800};
+
+// Peak resident memory and CPU seconds (user and system) of this process so far.
+void Usage(double& peakMegabytes, double& cpuSeconds)
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    peakMegabytes = usage.ru_maxrss / 1024.0;
+    cpuSeconds
+        = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// In a child process: imports the document's data, builds its page and writes it as a BMP.
+// Prints the seconds of each step and in all, the CPU seconds, the display list's size and the
+// peak memory.
+int RunCurvesDocument(const QString& documentPath, const QString& bmpPath)
+{
+    QElapsedTimer timer;
+    timer.start();
+    KorvaDocument document;
+    if (loadfile(documentPath, document) != kLoadOk) {
+        std::fprintf(stderr, "cannot read %s\n", QFile::encodeName(documentPath).constData());
+        return 1;
+    }
+    RKorvaDataLoader loader(document.ImportFormat, document.DataFileEncoding, 10000000, nullptr);
+    if (loader.AssembleCode() != 0 || loader.LoadData(document.DataFile) != 0) {
+        std::fprintf(stderr, "cannot import %s\n", QFile::encodeName(document.DataFile).constData());
+        return 1;
+    }
+    const double imported = timer.nsecsElapsed() * 1e-9;
+    TLoaderPageStore store(loader);
+    TPageBuildContext context;
+    context.DataLoader = &store;
+    context.FrameSetting = document.FrameSetting;
+    context.ScalarName = document.ScalarName;
+    HeadlessHost host;
+    ROrvanePage* page = plsizeEx(297, 210, "mm");
+    CreateNormalGraph(context, 0, page);
+    const double built = timer.nsecsElapsed() * 1e-9;
+    const QImage image = RenderPage(page, 96);
+    const double drawn = timer.nsecsElapsed() * 1e-9;
+    if (!image.save(bmpPath, "BMP")) {
+        std::fprintf(stderr, "cannot write %s\n", QFile::encodeName(bmpPath).constData());
+        return 1;
+    }
+    const double total = timer.nsecsElapsed() * 1e-9;
+    double peak = 0, cpu = 0;
+    Usage(peak, cpu);
+    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.1f %.1f\n", imported, built - imported, drawn - built, total - drawn,
+        total, cpu, static_cast<double>(page->stream.Size()) / 1e6, peak);
+    return 0;
+}
+
+// Writes the data in dir and runs each curve count in a child process a few times; the run of
+// least CPU time is shown, as the others waited for a busy machine.
+void ManyCurves(const char* self, const QString& dir)
+{
+    const bench::ManyCurvesShape shape;
+    if (!bench::WriteManyCurves(dir, shape, kCurveCounts))
+        return;
+    constexpr int kRuns = 3;
+    std::printf("many curves: one variable over %d t x %d x, one selection per t, page written as a BMP at 96 dpi, "
+                "best of %d\n",
+        shape.times, shape.points, kRuns);
+    std::printf("%-7s %9s %9s %9s %9s %9s %9s %9s %9s\n", "curves", "import s", "build s", "draw s", "bmp s", "total s",
+        "cpu s", "list MB", "peak MB");
+    for (int curves : kCurveCounts) {
+        QStringList best;
+        for (int run = 0; run < kRuns; ++run) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QString::fromLocal8Bit(self),
+                {"--curves-run", bench::ManyCurvesDocumentPath(dir, curves),
+                    dir + QStringLiteral("/curves-%1.bmp").arg(curves)});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                break;
+            const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(' ');
+            if (f.size() == 8 && (best.isEmpty() || f[5].toDouble() < best[5].toDouble()))
+                best = f;
+        }
+        if (best.isEmpty()) {
+            std::printf("%-7d failed\n", curves);
+            continue;
+        }
+        std::printf("%-7d", curves);
+        for (const QString& field : best)
+            std::printf(" %9s", qPrintable(field));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// --- end of many curves ---
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     HeadlessApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 3 && args[0] == "--curves-run")
+        return RunCurvesDocument(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "--write-curves") {
+        QDir().mkpath(args[1]);
+        return bench::WriteManyCurves(args[1], bench::ManyCurvesShape(), kCurveCounts) ? 0 : 1;
+    }
+    if (!args.isEmpty() && args[0] == "--many-curves") {
+        QTemporaryDir scratch;
+        const QString dir = args.size() >= 2 ? args[1] : scratch.path();
+        QDir().mkpath(dir);
+        ManyCurves(argv[0], dir);
+        return 0;
+    }
     QString pass = QStringLiteral("default allocator");
     const bool child = args.size() >= 2 && args[0] == "--pass";
     if (child) {
@@ -203,7 +326,10 @@ int main(int argc, char** argv)
     }
     std::printf("target korva <= 0.5 x matplotlib: %s\n\n", met ? "met" : "not met");
     std::fflush(stdout);
-    if (!child)
-        RunWithHugePages(argv[0], out);
+    if (child)
+        return 0;
+    RunWithHugePages(argv[0], out);
+    std::printf("\n");
+    ManyCurves(argv[0], out);
     return 0;
 }

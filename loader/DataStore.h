@@ -4,11 +4,14 @@
 // reads, and any number of threads may do so at once while no import runs.
 #include "loader/DataStoreRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -54,8 +57,9 @@ public:
         SGridIndex* parameterIndex) const;
     int CollectSelectionScalar(int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const;
     // The entries CollectSelectionScalar gives, handed to visit in order a block at a time, so
-    // that a curve of millions of points needs no list of them all. bound is the variable's
-    // number of values, which no result exceeds.
+    // that a curve of millions of points needs no list of them all. No result exceeds bound:
+    // the variable's number of values, or with a selection the number of values at its point
+    // of one fixed parameter.
     using ParamBlockVisitor = std::function<void(const RParam* entries, int count, int bound)>;
     void VisitSelectionScalar(int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const;
     int CollectSelectionScalarOnElement(int variable, const RParam* selection, DynamicArray<RParam>& out) const;
@@ -120,6 +124,53 @@ private:
         int32_t stride = 0;
         int32_t count = 0;
     };
+    // The values of one variable grouped by where they lie (one grid point of a parameter, or one
+    // element), the groups ordered by a coordinate of that place, so that a selection finds its
+    // groups by binary search and walks only their values.
+    struct ValueGroups {
+        struct Group {
+            double coordinate; // the grid point's coordinate, or the x of the element's centre
+            double other; // the y of the element's centre
+            int32_t first; // the group's first entry of order
+            int32_t count;
+        };
+        // The groups by coordinate (those whose coordinate is not finite last), then in the order
+        // of their first values.
+        std::vector<Group> groups;
+        size_t finiteGroups = 0;
+        // Storage indices of the grouped values, group by group, in storage order within a
+        // group; empty when that is the variable's own order of values (entry k then stands
+        // for the variable's k-th value).
+        std::vector<int32_t> order;
+        // How many of the variable's values, from the first, are looked at: all, or for
+        // elements those before the first value without one.
+        int64_t covered = 0;
+    };
+    // The groups of a variable's values by its t, x and y points and by its elements, each built
+    // by the first query that needs it, whichever thread that is, and kept with the variable.
+    struct SelectionIndex {
+        std::once_flag built[4];
+        ValueGroups groups[4];
+    };
+    // Holds a variable's selection index; a copy starts with an empty one of its own.
+    class SelectionIndexHolder {
+    public:
+        SelectionIndexHolder() = default;
+        SelectionIndexHolder(const SelectionIndexHolder&) { }
+        SelectionIndexHolder& operator=(const SelectionIndexHolder&)
+        {
+            index_ = std::make_unique<SelectionIndex>();
+            return *this;
+        }
+        SelectionIndexHolder(SelectionIndexHolder&&) noexcept = default;
+        SelectionIndexHolder& operator=(SelectionIndexHolder&&) noexcept = default;
+        SelectionIndex& operator*() const { return *index_; }
+
+    private:
+        std::unique_ptr<SelectionIndex> index_ = std::make_unique<SelectionIndex>();
+    };
+    static constexpr int kGroupsByElement = 3;
+
     // The values of one variable, in storage order, as segments filled while the import runs;
     // after a successful import also what the lookups need.
     struct VariableIndex {
@@ -134,6 +185,8 @@ private:
         bool addressIsStorage = true;
         // The variable's storage indices sorted by (t, x, y) address.
         std::vector<int32_t> byAddress;
+        // Filled on demand by readers, which share the store; see Groups.
+        SelectionIndexHolder selection;
     };
 
     int StoredVariableCount() const;
@@ -166,6 +219,44 @@ private:
                 f(i);
         }
     }
+    // Calls f(storage index) for `count` of a variable's values from its `first`-th on.
+    template <typename F> static void ForEachValueFrom(const VariableIndex& v, int64_t first, int64_t count, F&& f)
+    {
+        auto segment
+            = static_cast<size_t>(std::upper_bound(v.before.begin(), v.before.end(), first) - v.before.begin()) - 1;
+        int64_t n = first - v.before[segment];
+        for (; count > 0 && segment < v.segments.size(); ++segment, n = 0) {
+            const IndexSegment& s = v.segments[segment];
+            for (; n < s.count && count > 0; ++n, --count)
+                f(s.first + static_cast<int64_t>(s.stride) * n);
+        }
+    }
+    // The variable's values grouped by their t, x or y point (kind 0, 1, 2) or by their element
+    // (kGroupsByElement), built on first use.
+    const ValueGroups& Groups(const VariableIndex& v, int kind) const;
+    ValueGroups GroupByPoint(const VariableIndex& v, int parameter) const;
+    ValueGroups GroupByElement(const VariableIndex& v) const;
+    // Groups the first `covered` values by key(storage index), a number below keyCount or -1 for
+    // none; describe(key, coordinate, other) places a group that has values, or leaves it out.
+    template <typename Key, typename Describe>
+    static ValueGroups GroupBy(
+        const VariableIndex& v, int64_t covered, size_t keyCount, Key&& key, Describe&& describe);
+    // Calls f(storage index) for the values of one group, in storage order.
+    template <typename F>
+    static void ForEachGroupValue(
+        const VariableIndex& v, const ValueGroups& groups, const ValueGroups::Group& group, F&& f)
+    {
+        if (groups.order.empty()) {
+            ForEachValueFrom(v, group.first, group.count, f);
+            return;
+        }
+        for (int32_t k = 0; k < group.count; ++k)
+            f(static_cast<int64_t>(groups.order[static_cast<size_t>(group.first + k)]));
+    }
+    // Storage indices, in storage order, of the values that lie within the tolerance of the
+    // selection for one of the parameters in `fixed` (bits 1 t, 2 x, 4 y): of the parameter
+    // that leaves the fewest. The others still have to be tested.
+    std::vector<int32_t> SelectedValues(const VariableIndex& v, int fixed, const RParam& selection) const;
     // Tests damage a loaded store through it to show that its readers survive bad links.
     friend struct StoreDamage;
 

@@ -1,6 +1,7 @@
 // Queries over the data store. The values of a variable are walked through its index segments
-// and their addresses through the address runs, and point lookups search the variable's values
-// in address order; every answer is that of a plain scan over all values (storage order,
+// and their addresses through the address runs, point lookups search the variable's values in
+// address order, and a selection's values are found through the variable's values grouped by
+// grid point or element; every answer is that of a plain scan over all values (storage order,
 // first match).
 #include "loader/DataStore.h"
 #include "loader/LoaderErrors.h"
@@ -531,19 +532,215 @@ int DataStore::GetXYIndex(
     return FirstMatchingTPoint(Grids(), d, selection->value[0], tolerance, pi) ? kQueryOk : kQueryNotFound;
 }
 
+namespace {
+
+// The tolerance within which a stored grid coordinate lies at a selected one.
+constexpr double kSelectionTolerance = 1e-12;
+
+// The groups for which test holds, in group order. With s finite, c - s never decreases as the
+// coordinate c grows, so the finite coordinates within the tolerance of s are one run, found by
+// binary search; the groups whose coordinate is not finite, and every group when s is not, are
+// tested one by one.
+template <typename Group, typename Test>
+void MatchingGroups(
+    const std::vector<Group>& groups, size_t finite, double s, Test&& test, std::vector<const Group*>& out)
+{
+    const auto finiteEnd = groups.begin() + static_cast<ptrdiff_t>(finite);
+    auto first = groups.begin();
+    auto last = finiteEnd;
+    if (std::isfinite(s)) {
+        first = std::partition_point(
+            first, last, [s](const Group& g) { return g.coordinate - s < -kSelectionTolerance; });
+        last = std::partition_point(
+            first, last, [s](const Group& g) { return g.coordinate - s <= kSelectionTolerance; });
+    }
+    for (auto g = first; g != last; ++g)
+        if (test(*g))
+            out.push_back(&*g);
+    for (auto g = finiteEnd; g != groups.end(); ++g)
+        if (test(*g))
+            out.push_back(&*g);
+}
+
+} // namespace
+
+template <typename Key, typename Describe>
+DataStore::ValueGroups DataStore::GroupBy(
+    const VariableIndex& v, int64_t covered, size_t keyCount, Key&& key, Describe&& describe)
+{
+    ValueGroups out;
+    out.covered = covered;
+    if (covered == 0)
+        return out;
+    // A counting sort by key, which keeps storage order among the values of one key. When every
+    // value has a key and the keys never fall, as with values written point after point, the
+    // sort would leave them as they are.
+    std::vector<int32_t> start(keyCount + 1, 0);
+    bool ownOrder = true;
+    int64_t previous = 0;
+    ForEachValueFrom(v, 0, covered, [&](int64_t i) {
+        const int64_t k = key(i);
+        ownOrder = ownOrder && k >= previous;
+        previous = k;
+        if (k >= 0)
+            ++start[static_cast<size_t>(k) + 1];
+    });
+    for (size_t k = 0; k < keyCount; ++k)
+        start[k + 1] += start[k];
+    if (!ownOrder) {
+        out.order.resize(static_cast<size_t>(start[keyCount]));
+        std::vector<int32_t> next(start.begin(), start.end() - 1);
+        ForEachValueFrom(v, 0, covered, [&](int64_t i) {
+            const int64_t k = key(i);
+            if (k >= 0)
+                out.order[static_cast<size_t>(next[static_cast<size_t>(k)]++)] = static_cast<int32_t>(i);
+        });
+    }
+    for (size_t k = 0; k < keyCount; ++k) {
+        ValueGroups::Group group {0.0, 0.0, start[k], start[k + 1] - start[k]};
+        if (group.count > 0 && describe(k, group.coordinate, group.other))
+            out.groups.push_back(group);
+    }
+    std::sort(out.groups.begin(), out.groups.end(), [](const ValueGroups::Group& a, const ValueGroups::Group& b) {
+        const bool aFinite = std::isfinite(a.coordinate);
+        if (aFinite != std::isfinite(b.coordinate))
+            return aFinite;
+        if (aFinite && a.coordinate != b.coordinate)
+            return a.coordinate < b.coordinate;
+        return a.first < b.first;
+    });
+    out.finiteGroups = static_cast<size_t>(std::count_if(
+        out.groups.begin(), out.groups.end(), [](const ValueGroups::Group& g) { return std::isfinite(g.coordinate); }));
+    out.groups.shrink_to_fit();
+    return out;
+}
+
+DataStore::ValueGroups DataStore::GroupByPoint(const VariableIndex& v, int parameter) const
+{
+    // Every grid point of the store has a key: its grid's first key plus its index.
+    std::vector<int64_t> base(grids_.size() + 1, 0);
+    for (size_t g = 0; g < grids_.size(); ++g)
+        base[g + 1] = base[g] + grids_[g].points.Length();
+    size_t hint = 0;
+    return GroupBy(
+        v, v.count, static_cast<size_t>(base.back()),
+        [&](int64_t i) -> int64_t {
+            const SDataValue a = AddressOf(i, hint);
+            const SGridIndex& at = parameter == 0 ? a.t : parameter == 1 ? a.x : a.y;
+            if (at.grid < 0)
+                return -1;
+            const PointTable& points = Grid(at.grid).points;
+            if (at.point < 0 || at.point >= points.Length())
+                DynamicArrayIndexFault(at.point, points.Length());
+            return base[static_cast<size_t>(at.grid)] + at.point;
+        },
+        [&](size_t k, double& coordinate, double&) {
+            const auto g = static_cast<size_t>(
+                std::upper_bound(base.begin(), base.end(), static_cast<int64_t>(k)) - base.begin() - 1);
+            coordinate = grids_[g].points.Coordinate(parameter, static_cast<int>(static_cast<int64_t>(k) - base[g]));
+            return true;
+        });
+}
+
+DataStore::ValueGroups DataStore::GroupByElement(const VariableIndex& v) const
+{
+    // Only the values before the first one without an element count.
+    size_t hint = 0;
+    int64_t covered = 0;
+    while (covered < v.count && AddressOf(StorageIndexAt(v, covered), hint).element.grid >= 0)
+        ++covered;
+    std::vector<int64_t> base(static_cast<size_t>(elementTables_.Length()) + 1, 0);
+    for (int t = 0; t < elementTables_.Length(); ++t)
+        base[static_cast<size_t>(t) + 1] = base[static_cast<size_t>(t)] + elementTables_[t].polygons.Length();
+    return GroupBy(
+        v, covered, static_cast<size_t>(base.back()),
+        [&](int64_t i) -> int64_t {
+            const SGridIndex e = AddressOf(i, hint).element;
+            const DynamicArray<SPolygon>& polygons = elementTables_[e.grid].polygons;
+            if (e.point < 0 || e.point >= polygons.Length())
+                DynamicArrayIndexFault(e.point, polygons.Length());
+            return base[static_cast<size_t>(e.grid)] + e.point;
+        },
+        [&](size_t k, double& x, double& y) {
+            const auto t = static_cast<int>(
+                std::upper_bound(base.begin(), base.end(), static_cast<int64_t>(k)) - base.begin() - 1);
+            const SElementTable& table = elementTables_[t];
+            const SPolygon& polygon = table.polygons[static_cast<int64_t>(k) - base[static_cast<size_t>(t)]];
+            if (polygon.vertexCount <= 0)
+                return false;
+            // Summed vertex by vertex, as the centre has always been taken, so that the same
+            // selections lie at it.
+            const PointTable& points = Grid(table.vertexGrid).points;
+            x = 0.0;
+            y = 0.0;
+            for (int i = 0; i < polygon.vertexCount; ++i) {
+                x += points.Coordinate(1, polygon.vertices[i] - 1);
+                y += points.Coordinate(2, polygon.vertices[i] - 1);
+            }
+            x /= polygon.vertexCount;
+            y /= polygon.vertexCount;
+            return true;
+        });
+}
+
+const DataStore::ValueGroups& DataStore::Groups(const VariableIndex& v, int kind) const
+{
+    SelectionIndex& index = *v.selection;
+    std::call_once(index.built[kind],
+        [&] { index.groups[kind] = kind == kGroupsByElement ? GroupByElement(v) : GroupByPoint(v, kind); });
+    return index.groups[kind];
+}
+
+std::vector<int32_t> DataStore::SelectedValues(const VariableIndex& v, int fixed, const RParam& selection) const
+{
+    std::vector<const ValueGroups::Group*> best, matched;
+    const ValueGroups* bestGroups = nullptr;
+    int64_t bestCount = INT64_MAX;
+    for (int p = 0; p < 3; ++p) {
+        if ((fixed & (1 << p)) == 0)
+            continue;
+        const ValueGroups& groups = Groups(v, p);
+        const double s = selection.value[p];
+        matched.clear();
+        MatchingGroups(
+            groups.groups, groups.finiteGroups, s,
+            [s](const ValueGroups::Group& g) { return std::fabs(g.coordinate - s) <= kSelectionTolerance; }, matched);
+        int64_t count = 0;
+        for (const ValueGroups::Group* g : matched)
+            count += g->count;
+        if (count < bestCount) {
+            bestCount = count;
+            bestGroups = &groups;
+            best.swap(matched);
+        }
+    }
+    std::vector<int32_t> indices;
+    if (!bestGroups)
+        return indices;
+    indices.reserve(static_cast<size_t>(bestCount));
+    for (const ValueGroups::Group* g : best)
+        ForEachGroupValue(v, *bestGroups, *g, [&](int64_t i) { indices.push_back(static_cast<int32_t>(i)); });
+    if (best.size() > 1)
+        std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
 void DataStore::VisitSelectionScalar(
     int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const
 {
     if (variable < 0 || variable >= StoredVariableCount())
         return;
-    constexpr double kTolerance = 1e-12;
     constexpr int kBlock = 256;
     const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
-    const int bound = static_cast<int>(vi.count);
+    // A selection's values are found through the groups of one parameter it fixes; without one
+    // every value is an entry.
+    const int fixed = selection ? mode & (kParameterT | kParameterX | kParameterY) : 0;
+    const std::vector<int32_t> selected = fixed != 0 ? SelectedValues(vi, fixed, *selection) : std::vector<int32_t>();
+    const int bound = static_cast<int>(fixed != 0 ? static_cast<int64_t>(selected.size()) : vi.count);
     RParam block[kBlock];
     int filled = 0;
     size_t hint = 0;
-    ForEachValue(vi, [&](int64_t i) {
+    auto take = [&](int64_t i) {
         const auto index = static_cast<int32_t>(i);
         const SDataValue v = AddressOf(i, hint);
         const SGridIndex* at[3] = {&v.t, &v.x, &v.y};
@@ -559,7 +756,7 @@ void DataStore::VisitSelectionScalar(
             for (int p = 0; p < 3 && on; ++p) {
                 if ((mode & (1 << p)) == 0)
                     continue;
-                on = at[p]->grid >= 0 && std::fabs(coordinate(p) - selection->value[p]) <= kTolerance;
+                on = at[p]->grid >= 0 && std::fabs(coordinate(p) - selection->value[p]) <= kSelectionTolerance;
             }
             if (!on)
                 return;
@@ -571,7 +768,13 @@ void DataStore::VisitSelectionScalar(
             visit(block, filled, bound);
             filled = 0;
         }
-    });
+    };
+    if (fixed == 0) {
+        ForEachValue(vi, take);
+    } else {
+        for (const int32_t i : selected)
+            take(i);
+    }
     if (filled > 0)
         visit(block, filled, bound);
 }
@@ -582,8 +785,7 @@ int DataStore::CollectSelectionScalar(
     out = DynamicArray<RParam>();
     std::vector<RParam> items;
     VisitSelectionScalar(variable, mode, selection, [&](const RParam* entries, int count, int bound) {
-        // Without a selection every value is an entry.
-        if (!selection && items.empty())
+        if (items.empty())
             items.reserve(static_cast<size_t>(bound));
         items.insert(items.end(), entries, entries + count);
     });
@@ -598,42 +800,37 @@ int DataStore::CollectSelectionScalarOnElement(
     out = DynamicArray<RParam>();
     if (variable < 0 || variable >= StoredVariableCount() || !selection)
         return kQueryNotFound;
-    constexpr double kTolerance = 1e-12;
     const VariableIndex& vi = variables_[static_cast<size_t>(variable)];
-    std::vector<RParam> items;
-    int result = kQueryOk;
+    const ValueGroups& groups = Groups(vi, kGroupsByElement);
+    // The elements whose centre lies at the selected x and y, then their values in storage order.
+    const double x = selection->value[1];
+    const double y = selection->value[2];
+    std::vector<const ValueGroups::Group*> matched;
+    MatchingGroups(
+        groups.groups, groups.finiteGroups, x,
+        [x, y](const ValueGroups::Group& g) {
+            return !(std::fabs(g.coordinate - x) > kSelectionTolerance)
+                && !(std::fabs(g.other - y) > kSelectionTolerance);
+        },
+        matched);
+    std::vector<std::pair<int32_t, const ValueGroups::Group*>> values;
+    for (const ValueGroups::Group* g : matched)
+        ForEachGroupValue(vi, groups, *g, [&](int64_t i) { values.emplace_back(static_cast<int32_t>(i), g); });
+    if (matched.size() > 1)
+        std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out = DynamicArray<RParam>(static_cast<int>(values.size()));
     size_t hint = 0;
-    for (int64_t k = 0; k < vi.count; ++k) {
-        const int64_t index = StorageIndexAt(vi, k);
+    for (size_t k = 0; k < values.size(); ++k) {
+        const auto [index, g] = values[k];
         const SDataValue v = AddressOf(index, hint);
-        if (v.element.grid < 0) {
-            result = kQueryNotFound;
-            break;
-        }
-        const SElementTable& table = elementTables_[v.element.grid];
-        const SPolygon& polygon = table.polygons[v.element.point];
-        if (polygon.vertexCount <= 0)
-            continue;
-        const PointTable& points = Grid(table.vertexGrid).points;
-        double x = 0.0, y = 0.0;
-        for (int i = 0; i < polygon.vertexCount; ++i) {
-            x += points.Coordinate(1, polygon.vertices[i] - 1);
-            y += points.Coordinate(2, polygon.vertices[i] - 1);
-        }
-        x /= polygon.vertexCount;
-        y /= polygon.vertexCount;
-        if (std::fabs(x - selection->value[1]) > kTolerance || std::fabs(y - selection->value[2]) > kTolerance)
-            continue;
-        RParam entry;
+        RParam& entry = out[static_cast<long long>(k)];
         entry.value[0] = v.t.grid < 0 ? -1.0 : Grid(v.t.grid).points.Coordinate(0, v.t.point);
-        entry.value[1] = x;
-        entry.value[2] = y;
-        entry.index = static_cast<int>(index);
-        items.push_back(entry);
+        entry.value[1] = g->coordinate;
+        entry.value[2] = g->other;
+        entry.index = index;
     }
-    out = DynamicArray<RParam>(static_cast<int>(items.size()));
-    std::copy(items.begin(), items.end(), out.begin());
-    return result;
+    // The values' scan ends at the first value without an element.
+    return groups.covered < vi.count ? kQueryNotFound : kQueryOk;
 }
 
 double DataStore::GetScalar(int index) const

@@ -40,7 +40,7 @@ inline constexpr int kPayloadSize[18] = {0, 24, 0, 24, 4, 40, 40, 40, 16, 8, 56,
 class TDisplayList {
 public:
     TDisplayList() { Reallocate(4096); }
-    ~TDisplayList() { std::free(data_); }
+    ~TDisplayList() { Release(); }
     TDisplayList(TDisplayList&& other) noexcept
         : data_(std::exchange(other.data_, nullptr))
         , size_(std::exchange(other.size_, 0))
@@ -67,9 +67,8 @@ public:
             Reallocate(n);
     }
 
-    // Room for n more bytes at the end. The list grows geometrically, and through realloc,
-    // which moves a large list's pages rather than copying its bytes; fresh bytes are left for
-    // the caller to fill.
+    // Room for n more bytes at the end. The list grows geometrically, moving a large list's
+    // pages rather than copying its bytes; fresh bytes are left for the caller to fill.
     uint8_t* Grow(size_t n)
     {
         if (n > capacity_ - size_)
@@ -123,14 +122,10 @@ public:
     }
 
 private:
-    void Reallocate(size_t capacity)
-    {
-        void* grown = std::realloc(data_, capacity);
-        if (!grown)
-            throw std::bad_alloc();
-        data_ = static_cast<uint8_t*>(grown);
-        capacity_ = capacity;
-    }
+    // Small lists live on the heap; a list of a few large pages or more is a mapping of whole
+    // large pages, which a page of millions of points fills with few page faults.
+    void Reallocate(size_t capacity);
+    void Release();
 
     uint8_t* data_ = nullptr;
     size_t size_ = 0;

@@ -26,9 +26,9 @@ public:
     // bits the selection fixes.
     virtual int CollectSelectionScalar(
         int variable, int mode, const RParam* selection, DynamicArray<RParam>& out) const = 0;
-    // The same entries handed to visit in order, a block at a time, with the variable's number
-    // of values as a bound on them all; a store that can gather them without building the list
-    // saves a curve of millions of points that list. By default the list is built.
+    // The same entries handed to visit in order, a block at a time, with a bound on their number
+    // (at most the variable's number of values); a store that can gather them without building
+    // the list saves a curve of millions of points that list. By default the list is built.
     using ParamBlockVisitor = std::function<void(const RParam* entries, int count, int bound)>;
     virtual void VisitSelectionScalar(
         int variable, int mode, const RParam* selection, const ParamBlockVisitor& visit) const;

@@ -142,13 +142,12 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             }
         };
         // One curve over horizontal parameter h from the store's entries for the selection (or
-        // none), gathered without a list of them all. Without a selection every value of the
-        // variable is an entry, so the bound is the curve's size before the range.
+        // none), gathered without a list of them all, into room for the store's bound on them.
         auto addCurve = [&](const QString& name, const SCurveCodes& codes, int h, int mode, const RParam* selection) {
             total += static_cast<long long>(AddCurve(graph, name, owner, codes, [&](std::vector<RVector>& points) {
                 store->VisitSelectionScalar(
                     u.variable, mode, selection, [&](const RParam* entries, int count, int bound) {
-                        if (!selection && points.empty())
+                        if (points.empty())
                             points.reserve(static_cast<size_t>(bound));
                         append(points, entries, count, h);
                     });

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 #include <thread>
 
 namespace korva {
 namespace {
 
 using testing::ImportFixture;
+
+const QStringList kTVariables = {"$1D", "repeat(grid(t)){t, repeat(variable){v}:end=feed}:end=eof"};
 
 std::unique_ptr<RKorvaDataLoader> ImportBuiltin(int number)
 {
@@ -47,6 +54,176 @@ std::vector<double> ReferenceOnGrid(const RKorvaDataLoader& l, int s, int grid, 
             out.push_back(v.value);
     }
     return out;
+}
+
+// Every stored value as one record, in storage order.
+std::vector<SDataValue> Records(const RKorvaDataLoader& l)
+{
+    std::vector<SDataValue> records;
+    for (int64_t i = 0; i < l.StoredValueCount(); ++i)
+        records.push_back(l.ValueRecord(i));
+    return records;
+}
+
+// What CollectSelectionScalar gives, by a plain scan over all values in storage order.
+std::vector<RParam> ReferenceSelection(
+    const RKorvaDataLoader& l, const std::vector<SDataValue>& records, int s, int mode, const RParam* selection)
+{
+    auto coordinate = [&](const SGridIndex& at, int p) {
+        return at.grid < 0 ? -1.0 : l.Grids()[at.grid].points.Coordinate(p, at.point);
+    };
+    std::vector<RParam> out;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const SDataValue& v = records[i];
+        if (v.scalar != s)
+            continue;
+        const SGridIndex at[3] = {v.t, v.x, v.y};
+        RParam entry;
+        entry.index = static_cast<int>(i);
+        if (!selection) {
+            if (mode >= 0 && mode <= 2)
+                entry.value[mode] = coordinate(at[mode], mode);
+        } else {
+            bool on = true;
+            for (int p = 0; p < 3; ++p) {
+                if ((mode & (1 << p)) != 0)
+                    on = on && at[p].grid >= 0 && std::fabs(coordinate(at[p], p) - selection->value[p]) <= 1e-12;
+            }
+            if (!on)
+                continue;
+            for (int p = 0; p < 3; ++p)
+                entry.value[p] = coordinate(at[p], p);
+        }
+        out.push_back(entry);
+    }
+    return out;
+}
+
+// The centre of the element a value lies on, as CollectSelectionScalarOnElement takes it.
+bool ElementCentre(const RKorvaDataLoader& l, const SGridIndex& element, double& x, double& y)
+{
+    const SElementTable& table = l.ElementTable()[element.grid];
+    const SPolygon& polygon = table.polygons[element.point];
+    if (polygon.vertexCount <= 0)
+        return false;
+    x = y = 0.0;
+    for (int i = 0; i < polygon.vertexCount; ++i) {
+        x += l.Grids()[table.vertexGrid].points.Coordinate(1, polygon.vertices[i] - 1);
+        y += l.Grids()[table.vertexGrid].points.Coordinate(2, polygon.vertices[i] - 1);
+    }
+    x /= polygon.vertexCount;
+    y /= polygon.vertexCount;
+    return true;
+}
+
+// What CollectSelectionScalarOnElement gives, by a plain scan; its result code in result.
+std::vector<RParam> ReferenceOnElement(
+    const RKorvaDataLoader& l, const std::vector<SDataValue>& records, int s, const RParam& selection, int& result)
+{
+    std::vector<RParam> out;
+    result = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const SDataValue& v = records[i];
+        if (v.scalar != s)
+            continue;
+        if (v.element.grid < 0) {
+            result = 1;
+            break;
+        }
+        double x = 0, y = 0;
+        if (!ElementCentre(l, v.element, x, y) || std::fabs(x - selection.value[1]) > 1e-12
+            || std::fabs(y - selection.value[2]) > 1e-12)
+            continue;
+        RParam entry;
+        entry.value[0] = v.t.grid < 0 ? -1.0 : l.Grids()[v.t.grid].points.Coordinate(0, v.t.point);
+        entry.value[1] = x;
+        entry.value[2] = y;
+        entry.index = static_cast<int>(i);
+        out.push_back(entry);
+    }
+    return out;
+}
+
+// Entries compared field by field, bit for bit.
+std::string Differences(const std::vector<RParam>& expected, const DynamicArray<RParam>& got)
+{
+    if (static_cast<int>(expected.size()) != got.Length())
+        return "expected " + std::to_string(expected.size()) + " entries, got " + std::to_string(got.Length());
+    for (int k = 0; k < got.Length(); ++k) {
+        const RParam& e = expected[static_cast<size_t>(k)];
+        const RParam& g = got[k];
+        const bool same = std::memcmp(e.value, g.value, sizeof e.value) == 0 && e.index == g.index && g.childCount == 0
+            && g.childGrids[0] == -1 && g.childGrids[1] == -1;
+        if (!same)
+            return "entry " + std::to_string(k) + " differs: index " + std::to_string(g.index) + " instead of "
+                + std::to_string(e.index);
+    }
+    return "";
+}
+
+// Every collector answer over a store against the plain scans: for each variable, without a
+// selection, and with selections at each value's own point, near it (within and beyond the
+// tolerance), at -1 and at random mixes of these, over every parameter set a caller may pass.
+void ExpectCollectorsMatchTheScans(const RKorvaDataLoader& l)
+{
+    const std::vector<SDataValue> records = Records(l);
+    std::mt19937 random(7);
+    for (int s = 0; s < l.GetScalarCount(); ++s) {
+        SCOPED_TRACE("variable " + std::to_string(s));
+        DynamicArray<RParam> got;
+        for (int mode : {-1, 0, 1, 2, 3}) {
+            l.CollectSelectionScalar(s, mode, nullptr, got);
+            EXPECT_EQ(Differences(ReferenceSelection(l, records, s, mode, nullptr), got), "")
+                << "no selection, mode " << mode;
+        }
+        // Each value's own point and its element's centre, and numbers near their coordinates.
+        const int values = static_cast<int>(ReferenceSelection(l, records, s, 0, nullptr).size());
+        std::vector<RParam> selections;
+        std::vector<double> near[3];
+        auto add = [&](const RParam& at) {
+            selections.push_back(at);
+            for (int p = 0; p < 3; ++p) {
+                for (double d : {0.0, 1e-13, -1e-13, 1e-11})
+                    near[p].push_back(at.value[p] + d);
+            }
+        };
+        const RParam any;
+        for (const RParam& q : ReferenceSelection(l, records, s, 0, &any)) {
+            RParam at;
+            std::copy(q.value, q.value + 3, at.value);
+            add(at);
+            const SGridIndex element = records[static_cast<size_t>(q.index)].element;
+            if (element.grid >= 0 && ElementCentre(l, element, at.value[1], at.value[2]))
+                add(at);
+        }
+        for (int p = 0; p < 3; ++p)
+            near[p].push_back(-1.0);
+        for (int k = 0; k < 100 && values > 0; ++k) {
+            RParam mix;
+            for (int p = 0; p < 3; ++p)
+                mix.value[p] = near[p][random() % near[p].size()];
+            selections.push_back(mix);
+        }
+        for (const RParam& selection : selections) {
+            for (int mode : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 23}) {
+                l.CollectSelectionScalar(s, mode, &selection, got);
+                const std::vector<RParam> expected = ReferenceSelection(l, records, s, mode, &selection);
+                ASSERT_EQ(Differences(expected, got), "") << "mode " << mode << " at " << selection.value[0] << ", "
+                                                          << selection.value[1] << ", " << selection.value[2];
+                int bound = -1;
+                l.VisitSelectionScalar(s, mode, &selection, [&](const RParam*, int, int b) { bound = b; });
+                if (!expected.empty()) {
+                    EXPECT_GE(bound, static_cast<int>(expected.size()));
+                    EXPECT_LE(bound, values);
+                }
+            }
+            int result = -1;
+            const std::vector<RParam> expected = ReferenceOnElement(l, records, s, selection, result);
+            EXPECT_EQ(l.CollectSelectionScalarOnElement(s, &selection, got), result);
+            ASSERT_EQ(Differences(expected, got), "")
+                << "element at " << selection.value[1] << ", " << selection.value[2];
+        }
+    }
 }
 
 TEST(StoreQueries, NothingLoadedAnswersMinusTwo)
@@ -291,38 +468,85 @@ TEST_F(StoreLookups, ValuesOnACoupledGridPerTimePoint)
     }
 }
 
-// Page builders query one store from several threads at once.
+class StoreSelections : public ImportFixture { };
+
+// The collectors find a selection's values through groups of the values by grid point and by
+// element; every answer must be the plain scan's, whatever the store's structure.
+TEST_F(StoreSelections, IndexedCollectorsMatchThePlainScans)
+{
+    for (int number = 1; number <= 19; ++number) {
+        SCOPED_TRACE("built-in format " + std::to_string(number));
+        ExpectCollectorsMatchTheScans(*ImportBuiltin(number));
+    }
+    const struct {
+        const char* name;
+        QStringList script;
+        QByteArray data;
+    } stores[] = {
+        {"the values of one t point lie apart (x outer, t inner)",
+            {"$1D", "n1", "repeat(grid1(t)){t}:count(n1)", "repeat(grid(x)){", "x", "repeat(grid1){v1}", "}:end=eof"},
+            "3\n0 0.5 1\n0\n1 2 3\n0.25\n4 5 6\n2\n7 8 9\n"},
+        {"t points within the tolerance of each other and just beyond it", kTVariables,
+            "0.5 1 2\n0.5000000000001 3 4\n0.5000000001 5 6\n0.7 7 8\n"},
+        {"elements of the same centre, over t",
+            {"$2D", "n1", "repeat(grid1(x,y)){x,y}:count(n1)", "n2", "repeat(element){", "polygon(grid1):count(3)",
+                "}:count(n2)", "repeat(grid(t)){", "t", "repeat(element){", "repeat(variable){v}:end=feed", "}",
+                "}:end=eof"},
+            "4\n0 0\n1 0\n0 1\n1 1\n3\n1 2 3\n2 4 3\n2 3 1\n0\n1 2\n3 4\n5 6\n1\n7 8\n9 10\n11 12\n"},
+    };
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.name);
+        ExpectCollectorsMatchTheScans(*ImportOk(store.script, store.data));
+    }
+}
+
+// Page builders query one store from several threads at once; the first selections on a fresh
+// store race to build its groups of values.
 TEST(StoreQueriesConcurrent, ManyReadersSeeTheSameAnswers)
 {
-    auto loader = ImportBuiltin(8);
-    const SScalarTable d = loader->ScalarTable()[1];
-    auto answers = [&] {
+    auto answers = [](const RKorvaDataLoader& txy, const RKorvaDataLoader& elements) {
+        const SScalarTable d = txy.ScalarTable()[1];
         std::vector<double> got;
         for (int p = 0; p < 2; ++p) {
             for (int i = 0; i < 2; ++i) {
                 for (int j = 0; j < 2; ++j)
-                    got.push_back(loader->GetScalarByParameterIndex(1, {d.tGrid, p}, {d.xGrid, i}, {d.yGrid, j}));
+                    got.push_back(txy.GetScalarByParameterIndex(1, {d.tGrid, p}, {d.xGrid, i}, {d.yGrid, j}));
             }
         }
         DynamicArray<RParam> out;
         RParam selection;
         selection.value[0] = 1.0;
-        loader->CollectSelectionScalar(1, 1, &selection, out);
-        for (const RParam& r : out)
-            got.push_back(loader->GetScalar(r.index));
+        selection.value[1] = 1.0;
+        selection.value[2] = 0.0;
+        for (int mode : {1, 2, 4, 5}) {
+            txy.CollectSelectionScalar(1, mode, &selection, out);
+            for (const RParam& r : out)
+                got.push_back(txy.GetScalar(r.index));
+        }
         int g1 = 0, g2 = 0;
-        got.push_back(loader->GetGridSelectionIndex(1, 1, g1, g2) + g1 * 10 + g2 * 100);
+        got.push_back(txy.GetGridSelectionIndex(1, 1, g1, g2) + g1 * 10 + g2 * 100);
+        selection.value[1] = selection.value[2] = 1.0 / 3.0;
+        got.push_back(elements.CollectSelectionScalarOnElement(1, &selection, out));
+        for (const RParam& r : out)
+            got.push_back(elements.GetScalar(r.index));
         return got;
     };
-    const std::vector<double> expected = answers();
+    const std::vector<double> expected = answers(*ImportBuiltin(8), *ImportBuiltin(11));
+    ASSERT_GT(expected.size(), 14u);
+    const auto txy = ImportBuiltin(8);
+    const auto elements = ImportBuiltin(11);
+    std::atomic<bool> go = false;
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);
     for (int k = 0; k < 4; ++k) {
         threads.emplace_back([&, k] {
+            while (!go)
+                std::this_thread::yield();
             for (int round = 0; round < 200; ++round)
-                mismatches[static_cast<size_t>(k)] += answers() != expected;
+                mismatches[static_cast<size_t>(k)] += answers(*txy, *elements) != expected;
         });
     }
+    go = true;
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
