@@ -1,5 +1,7 @@
 #include "loader/DataStoreRecords.h"
 
+#include "platform/LargePages.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 namespace korva {
 
 namespace {
-constexpr size_t kLargePage = size_t(2) << 20;
 constexpr size_t kChunkBytes = DataValueArray::kChunkSize * sizeof(double);
 static_assert(kChunkBytes % kLargePage == 0);
 // Chunks kept ready ahead of the writer: enough to ride out a slow clear, little memory. Until
@@ -156,22 +157,7 @@ namespace {
 // least a large page less one element, a heap buffer at most half a large page.
 bool IsMapped(size_t capacity) { return capacity * sizeof(double) + sizeof(double) > kLargePage; }
 
-size_t MappedBytes(size_t capacity) { return (capacity * sizeof(double) + kLargePage - 1) / kLargePage * kLargePage; }
-
-// bytes of fresh address space on a large-page boundary, so the system can back it with large
-// pages; nullptr when there is none.
-void* ReserveAligned(size_t bytes)
-{
-    void* raw = mmap(nullptr, bytes + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const auto base = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (base + kLargePage - 1) / kLargePage * kLargePage;
-    if (aligned > base)
-        munmap(raw, aligned - base);
-    munmap(reinterpret_cast<void*>(aligned + bytes), base + kLargePage - aligned);
-    return reinterpret_cast<void*>(aligned);
-}
+size_t MappedBytes(size_t capacity) { return WholeLargePages(capacity * sizeof(double)); }
 
 } // namespace
 
@@ -202,26 +188,8 @@ void DoubleBuffer::push_back(double v)
         } else {
             const size_t bytes = MappedBytes(capacity);
             capacity = bytes / sizeof(double);
-            void* target = ReserveAligned(bytes);
-            if (target && IsMapped(capacity_)) {
-                grown = mremap(
-                    static_cast<void*>(data_), MappedBytes(capacity_), bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-                if (grown == MAP_FAILED) {
-                    munmap(target, bytes);
-                    grown = nullptr;
-                }
-            } else if (target) {
-                grown = mmap(target, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-                if (grown == MAP_FAILED) {
-                    munmap(target, bytes);
-                    grown = nullptr;
-                } else {
-                    std::memcpy(grown, static_cast<void*>(data_), size_ * sizeof(double));
-                    std::free(data_);
-                }
-            }
-            if (grown)
-                madvise(grown, bytes, MADV_HUGEPAGE);
+            grown = GrowIntoMapping(
+                data_, size_ * sizeof(double), IsMapped(capacity_) ? MappedBytes(capacity_) : 0, bytes);
         }
         if (!grown)
             throw std::bad_alloc();
@@ -234,7 +202,7 @@ void DoubleBuffer::push_back(double v)
 void DoubleBuffer::Release()
 {
     if (data_ && IsMapped(capacity_))
-        munmap(static_cast<void*>(data_), MappedBytes(capacity_));
+        ReleaseMapping(data_, MappedBytes(capacity_));
     else
         std::free(data_);
     data_ = nullptr;
