@@ -12,44 +12,16 @@ namespace korva {
 namespace {
 
 // Records the editor's message boxes; the editor asks nothing else.
-class LogUiServices final : public UiServices {
+class LogUiServices final : public WindowlessUiServices {
 public:
     explicit LogUiServices(QStringList& log)
         : log_(log)
-        , previous_(UiServices::SetInstance(this))
     {
     }
-    ~LogUiServices() override { UiServices::SetInstance(previous_); }
-    LogUiServices(const LogUiServices&) = delete;
-    LogUiServices& operator=(const LogUiServices&) = delete;
-
-    void ShowMessage(const QString& text) override { log_.append(text); }
-    TModalResult MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons) override
-    {
-        log_.append(text);
-        return TModalResult::Cancel;
-    }
-    TModalResult MessageBox(const QString& text, const QString&, TMsgDlgButtons) override
-    {
-        log_.append(text);
-        return TModalResult::Cancel;
-    }
-    void ShowException(const QString& message) override { log_.append(message); }
-    std::optional<QString> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
-    std::optional<QString> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
-    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions&, const QStringList&, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> SelectDirectory(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<TColor> ChooseColor(TColor) override { return std::nullopt; }
-    bool PrinterSetup() override { return false; }
-    void BeginHourglass() override { }
-    void EndHourglass() override { }
+    void Note(const QString& text) override { log_.append(text); }
 
 private:
     QStringList& log_;
-    UiServices* previous_;
 };
 
 QString Number(double v) { return QString::number(v, 'g', 15); }

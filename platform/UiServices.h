@@ -93,6 +93,49 @@ public:
     virtual void EndHourglass() = 0;
 };
 
+// Services for programs without a window, installed for their lifetime: every message, question
+// and exception text goes to Note, every question is answered Cancel and every dialog is
+// cancelled.
+class WindowlessUiServices : public UiServices {
+public:
+    WindowlessUiServices()
+        : previous_(SetInstance(this))
+    {
+    }
+    ~WindowlessUiServices() override { SetInstance(previous_); }
+    WindowlessUiServices(const WindowlessUiServices&) = delete;
+    WindowlessUiServices& operator=(const WindowlessUiServices&) = delete;
+
+    virtual void Note(const QString& text) = 0;
+
+    void ShowMessage(const QString& text) override { Note(text); }
+    TModalResult MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons) override
+    {
+        Note(text);
+        return TModalResult::Cancel;
+    }
+    TModalResult MessageBox(const QString& text, const QString&, TMsgDlgButtons) override
+    {
+        Note(text);
+        return TModalResult::Cancel;
+    }
+    void ShowException(const QString& message) override { Note(message); }
+    std::optional<QString> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<QString> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions&, const QStringList&, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> SelectDirectory(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<TColor> ChooseColor(TColor) override { return std::nullopt; }
+    bool PrinterSetup() override { return false; }
+    void BeginHourglass() override { }
+    void EndHourglass() override { }
+
+private:
+    UiServices* previous_;
+};
+
 // Shows the hourglass for its lifetime.
 class THourglass {
 public:

@@ -221,47 +221,16 @@ int WriteExport(
 // --- printing ---
 
 // The print path's messages on stderr, counted; it asks nothing of the tool.
-class TStderrUi final : public UiServices {
+class TStderrUi final : public WindowlessUiServices {
 public:
-    TStderrUi()
-        : previous_(UiServices::SetInstance(this))
-    {
-    }
-    ~TStderrUi() override { UiServices::SetInstance(previous_); }
-    TStderrUi(const TStderrUi&) = delete;
-    TStderrUi& operator=(const TStderrUi&) = delete;
     int Shown() const { return shown_; }
-
-    void ShowMessage(const QString& text) override
+    void Note(const QString& text) override
     {
         Print(stderr, text);
         ++shown_;
     }
-    TModalResult MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons) override
-    {
-        ShowMessage(text);
-        return TModalResult::Cancel;
-    }
-    TModalResult MessageBox(const QString& text, const QString&, TMsgDlgButtons) override
-    {
-        ShowMessage(text);
-        return TModalResult::Cancel;
-    }
-    void ShowException(const QString& message) override { ShowMessage(message); }
-    std::optional<QString> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
-    std::optional<QString> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
-    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions&, const QStringList&, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> SelectDirectory(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<TColor> ChooseColor(TColor) override { return std::nullopt; }
-    bool PrinterSetup() override { return false; }
-    void BeginHourglass() override { }
-    void EndHourglass() override { }
 
 private:
-    UiServices* previous_;
     int shown_ = 0;
 };
 
