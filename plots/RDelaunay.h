@@ -138,6 +138,14 @@ private:
     // that can be split; any other answer refuses the point.
     int Locate(double x, double y, int& c, int& d, int& n1, int& n2);
     void Split(int p, int r, int c, int d, int n1, int n2);
+    // Whether splitting cell c (r 0), or c and the cell across its edge opposite n1 whose far
+    // corner is n2 (r 2), at the point leaves no cell turned over, decided exactly: every new
+    // cell is counter-clockwise, or flat along its outer edge where the flips that follow take
+    // it away.
+    bool SplitKeepsOrientation(double x, double y, int r, int c, int n1, int n2) const;
+    // Where the point lies by exact orientation, walking from cell c: 0 inside cell c, 2 on the
+    // free edge between c and d (n1, n2 the corners opposite it), -1 anywhere else.
+    int PlaceExactly(double x, double y, int& c, int& d, int& n1, int& n2);
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
@@ -156,6 +164,8 @@ private:
     int FanOf(int node);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
     bool FlipKeepsOrientation(int c, int i, int p) const;
+    // Whether the cell's corners lie on one line, decided exactly.
+    bool IsFlat(int c) const;
     void Flip(int c, int i, int d, int p);
     void FinestBucket(double x, double y, int& i, int& j) const;
     int Bucket(int level, int i, int j) const;
