@@ -1,8 +1,12 @@
-// Inputs that went wrong in use or under fuzzing: a document's out-of-range selection bits and
-// point sets the triangulation turned cells over on or located differently through its index.
+// Inputs that went wrong in use or under fuzzing: a document's out-of-range selection bits,
+// point sets the triangulation turned cells over on or located differently through its index,
+// and contour nodes that give no cell.
 #include "GraphPagesFixture.h"
 #include "TriangulationCheck.h"
 #include "TriangulationPoints.h"
+#include "pages/PagesTestSupport.h"
+#include "plots/ContourPages.h"
+#include "support/FakeContourStore.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,26 @@ Points PointsOf(const std::vector<std::array<double, 2>>& xy)
         p.Add(q[0], q[1]);
     return p;
 }
+
+// A contour frame over a coupled x-y grid of the given nodes, without element tables, so that
+// the page triangulates them; every node has the value 1.
+struct ScatteredContour {
+    FakeContourStore store;
+    RFrameSetting frame;
+    explicit ScatteredContour(const std::vector<std::array<double, 2>>& nodes)
+    {
+        std::vector<std::array<double, 3>> points;
+        for (const auto& q : nodes)
+            points.push_back({-1.0, q[0], q[1]});
+        const int grid = store.AddGrid(6, points);
+        const int v = store.AddVariable(2 | 4, 2);
+        store.coupledIndex[v] = {grid, SGridIndex {-1, -1}, {}};
+        store.values[v] = std::vector<double>(nodes.size(), 1.0);
+        frame.plotType = 2;
+        frame.title = "Frame";
+        frame.contour.variable = v;
+    }
+};
 
 } // namespace
 
@@ -158,5 +182,59 @@ TEST_F(Regression, FourPointsOnTheLineYMinus2e30)
         EXPECT_EQ(delaunay.yMax, c.yMax);
         EXPECT_EQ(mesh.gridPoint.size(), 3u);
         EXPECT_TRUE(mesh.cell.empty());
+    }
+}
+
+// Scattered contour nodes whose triangulation has no cell drew an empty frame with only its
+// legend; such a page says "Invalid data" like any other frame without data to draw.
+TEST_F(Regression, ContourNodesThatGiveNoCell)
+{
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> nodes;
+    } cases[] = {
+        {"aspect ratio 1e8", {{0, 0}, {0.5, 0}, {1, 0}, {0, 1e-8}, {0.5, 1e-8}, {1, 1e-8}}},
+        {"near 1e300", {{1e300, 1e300}, {2e300, 1e300}, {1e300, 2e300}, {2e300, 2e300}}},
+        {"near 1e-300", {{1e-300, 1e-300}, {2e-300, 1e-300}, {1e-300, 2e-300}, {2e-300, 2e-300}}},
+        {"denormals", {{0, 0}, {4e-320, 0}, {0, 4e-320}, {4e-320, 4e-320}}},
+        {"one slanted line", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"two nodes", {{0, 0}, {1, 2}}},
+        {"one node", {{1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatteredContour s(c.nodes);
+        SContourPageData d;
+        EXPECT_FALSE(GatherContourPage(s.store, s.frame, 0, d));
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(s.store, s.frame, 0, page), 1);
+        std::vector<QString> texts;
+        for (const auto& r : Decode(page->stream))
+            if (r.code >= kRecText && r.code <= kRecTextRight)
+                texts.push_back(r.text);
+        EXPECT_EQ(texts, (std::vector<QString> {"Frame", "Invalid data"}));
+    }
+}
+
+// The contour page's tolerance came from ranges that started from -1e35 and 1e35, so nodes all
+// beyond 1e35 got one as wide as their distance from it and merged into one; a node at infinity
+// made it infinite. Both sets keep their cells.
+TEST_F(Regression, ContourNodesBeyond1e35AndOneAtInfinity)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> nodes;
+    } cases[] = {
+        {"below -2e35",
+            {{0, -2e35}, {1e25, -2e35}, {2e25, -2e35}, {0, -2e35 - 1e25}, {1e25, -2e35 - 1e25}, {2e25, -2e35 - 1e25}}},
+        {"one node at infinity", {{0, 0}, {1, 0}, {2, 0}, {inf, 1}, {0, 1}, {1, 1}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatteredContour s(c.nodes);
+        SContourPageData d;
+        ASSERT_TRUE(GatherContourPage(s.store, s.frame, 0, d));
+        EXPECT_EQ(d.cells.size(), 4u);
     }
 }
