@@ -31,8 +31,7 @@ void AdviseLargePages(const void* data, size_t bytes)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-template <class T>
-void AdviseLargePages(const std::vector<T>& v)
+template <class T> void AdviseLargePages(const std::vector<T>& v)
 {
     AdviseLargePages(v.data(), v.capacity() * sizeof(T));
 }
@@ -567,6 +566,7 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
         return kNoMatch;
     if (DeepInside(home, x, y)) {
         cell = otherCell = home;
+        deepInside_ = true;
         return 0;
     }
     return SearchFrom(home, xy_.data(), margin_, x, y, cell, otherCell, node, otherNode);
@@ -631,6 +631,8 @@ int RDelaunay::Locate(double x, double y, int& c, int& d, int& n1, int& n2)
     swapCount = 0;
     if (!std::isfinite(x) || !std::isfinite(y))
         return -1;
+    deepInside_ = false;
+    flatSplit_ = false;
     const int r = WhereIsThisPt(x, y, c, d, n1, n2);
     if (r != 0 && r != 2)
         return r;
@@ -650,13 +652,15 @@ int RDelaunay::Locate(double x, double y, int& c, int& d, int& n1, int& n2)
     }
     // The tolerance tests put a point near an edge onto it, and doubles can put a point near an
     // edge inside a cell it lies beyond; where that split would leave a cell turned over or flat,
-    // the point goes where it lies.
-    if (!SplitKeepsOrientation(x, y, r, c, n1, n2))
+    // the point goes where it lies. A point deep inside its cell splits it soundly.
+    if (!deepInside_ && !SplitKeepsOrientation(x, y, r, c, n1, n2, &flatSplit_)) {
+        flatSplit_ = false;
         return PlaceExactly(x, y, c, d, n1, n2);
+    }
     return r;
 }
 
-bool RDelaunay::SplitKeepsOrientation(double x, double y, int r, int c, int n1, int n2) const
+bool RDelaunay::SplitKeepsOrientation(double x, double y, int r, int c, int n1, int n2, bool* flat) const
 {
     const std::vector<RCellTriangle>& cells = mesh->cell;
     const RCellTriangle& t = cells[static_cast<size_t>(c)];
@@ -666,11 +670,12 @@ bool RDelaunay::SplitKeepsOrientation(double x, double y, int r, int c, int n1, 
         const double o = Orient2d(pa.x, pa.y, pb.x, pb.y, x, y);
         if (o > 0.0)
             return true;
-        if (o < 0.0 || from.neighbor[k] < 0 || from.constraint[k] >= 0 || from.opposite[k] < 0)
+        if (o < 0.0 || !flat || from.neighbor[k] < 0 || from.constraint[k] >= 0 || from.opposite[k] < 0)
             return false;
         // Flat along its outer edge: the in-circle test flips a flat cell's edges, and only the
         // outer one can turn, which it does when the point lies strictly between a and b.
         const XY q = Pos(from.opposite[k]);
+        *flat = true;
         return Orient2d(q.x, q.y, pb.x, pb.y, x, y) > 0.0 && Orient2d(pa.x, pa.y, q.x, q.y, x, y) > 0.0;
     };
     if (r == 0)
@@ -905,6 +910,12 @@ void RDelaunay::Split(int p, int r, int c, int d, int n1, int n2)
         SetRefinement(d);
     }
 
+    if (flatSplit_) {
+        flatSplit_ = false;
+        for (const int q : {c, N, N + 1, r == 2 ? d : c})
+            if (IsFlat(q))
+                flatCell_ = q;
+    }
     swapTriangle();
     if (locatorOn_) {
         int bi = 0, bj = 0;
@@ -933,8 +944,7 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
     const double bx = B.x - A.x, by = B.y - A.y;
     const double cx = C.x - A.x, cy = C.y - A.y;
     const double D = bx * cy - by * cx;
-    // A flat cell, also one whose determinant rounds away from 0, has its edge flipped.
-    if (D == 0.0 || Orient2d(A.x, A.y, B.x, B.y, C.x, C.y) == 0.0)
+    if (D == 0.0)
         return;
     const double b2 = bx * bx + by * by;
     const double c2 = cx * cx + cy * cy;
@@ -962,19 +972,20 @@ void RDelaunay::swapTriangle()
     // Each flip removes an illegal edge; a mesh of flat cells could flip forever, so the
     // flips of one call are bounded.
     long long budget = 64 + 16 * static_cast<long long>(mesh->cell.size());
+    do {
+        SwapWithin(budget);
+    } while (TurnFlatCell());
+}
+
+void RDelaunay::SwapWithin(long long& budget)
+{
     while (swapCount > 0) {
         const int c = swapStack[static_cast<size_t>(swapCount - 1)];
-        // Once the budget is spent, only flat cells (a split along an edge leaves them) are still
-        // flipped: each such flip leaves one flat cell fewer, so this ends.
-        if (budget <= 0 && !IsFlat(c)) {
-            --swapCount;
-            continue;
-        }
         // The in-circle tests read the nodes across the cell's edges, a flip the cell across.
         if (locatorOn_)
             PrefetchAround(c);
         bool flipped = false;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3 && budget > 0; ++i) {
             int P = -1, d = -1;
             searchPoint(mesh->cell[static_cast<size_t>(c)].node[i], c, P, d);
             if (P >= 0 && FlipKeepsOrientation(c, i, P)) {
@@ -988,6 +999,28 @@ void RDelaunay::swapTriangle()
         if (!flipped)
             --swapCount;
     }
+}
+
+// The flat cell a split left is flipped by the in-circle test when its determinant comes out 0;
+// when it rounds away from 0, or the budget ran out first, its outer edge turns here, and the
+// cells around are tested again.
+bool RDelaunay::TurnFlatCell()
+{
+    const int f = flatCell_;
+    flatCell_ = -1;
+    if (f < 0 || !IsFlat(f))
+        return false;
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(f)];
+    for (int i = 0; i < 3; ++i) {
+        const int P = t.opposite[i], d = t.neighbor[i];
+        if (P >= 0 && d >= 0 && t.constraint[i] < 0 && FlipKeepsOrientation(f, i, P)) {
+            Flip(f, i, d, P);
+            Push(f);
+            Push(d);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool RDelaunay::FlipEdge(int c, int i)

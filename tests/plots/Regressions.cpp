@@ -127,8 +127,8 @@ TEST_F(Regression, EightDigitGridLinesThinCloudsAndNeedles)
             {{5.391905128452929e-06, 19.950048975275834}, {1.93998050570548e-06, 7.1779278711103}, {5e-07, 90.0},
                 {5.142641919843435e-06, 19.02777510342071}, {5.099402717545588e-06, 18.86779005491867}, {3e-06, 110.0},
                 {8e-06, 40.0}}},
-        // The flips after the split of an edge run out of their budget before the flat cell
-        // the split leaves is flipped.
+        // The flips after the split of an edge cycle until their budget runs out, before the flat
+        // cell the split leaves is flipped.
         {"box 0.01 by 0.01 at -1e11",
             {{-100000000000.0, 0.01000000013}, {-99999999999.99, 0.0}, {-100000000000.0, 0.0},
                 {-100000000000.0, 0.01}}},

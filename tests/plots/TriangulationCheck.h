@@ -25,10 +25,10 @@ inline std::string CheckTriangulation(const RTriangleMesh& mesh, bool delaunay)
         const RGridPoint& d = mesh.gridPoint[static_cast<size_t>(t.node[2])];
         // Turned over or flat by exact arithmetic: either is drawn as a stroke across the
         // contour bands and misleads the point location, however thin it is.
-        const double turn = Estimate(Orient(a.x, a.y, b.x, b.y, d.x, d.y));
-        if (turn < 0.0)
+        const int turn = OrientSign(a.x, a.y, b.x, b.y, d.x, d.y);
+        if (turn < 0)
             return "cell " + std::to_string(c) + " is clockwise";
-        if (turn == 0.0)
+        if (turn == 0)
             return "cell " + std::to_string(c) + " is flat";
         for (int i = 0; i < 3; ++i) {
             const int n = t.neighbor[i];
