@@ -200,12 +200,23 @@ public:
     static void Triangulate(Gathered& d)
     {
         const int n = static_cast<int>(d.x.size());
+        // The ranges start from the first node the triangulation can take, and leave out those it
+        // cannot, as its own box does: start values would stretch them for nodes beyond them.
         double xmin = 1e35, xmax = -1e35, ymin = 1e35, ymax = -1e35;
+        bool first = true;
         for (int i = 0; i < n; ++i) {
-            xmin = std::min(xmin, d.x[static_cast<size_t>(i)]);
-            xmax = std::max(xmax, d.x[static_cast<size_t>(i)]);
-            ymin = std::min(ymin, d.y[static_cast<size_t>(i)]);
-            ymax = std::max(ymax, d.y[static_cast<size_t>(i)]);
+            const double x = d.x[static_cast<size_t>(i)], y = d.y[static_cast<size_t>(i)];
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            if (first) {
+                xmin = xmax = x;
+                ymin = ymax = y;
+                first = false;
+            }
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
         }
         RTriangleMesh mesh;
         mesh.tolerance = 1e-8 * std::max(xmax - xmin, ymax - ymin);
@@ -240,6 +251,10 @@ public:
             if (ok)
                 d.cells.push_back(p);
         }
+        // Nodes that give no cell (too few, in one line, too flat or beyond what the
+        // triangulation can resolve) leave nothing to draw.
+        if (d.cells.empty())
+            throw InvalidData();
     }
 
     void Vectors(Gathered& d) const

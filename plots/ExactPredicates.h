@@ -1,9 +1,10 @@
 #pragma once
 // Orientation of three points decided exactly: the determinant is first taken in doubles with a
 // bound on its rounding error, and only when that cannot tell the sign is it summed exactly as
-// an expansion (doubles that do not overlap, smallest first) of its six products and their
-// rounding errors. Exact while no product overflows or falls below the normal range (coordinates
-// between about 1e-140 and 1e150 in magnitude, or 0).
+// an expansion (numbers that do not overlap, smallest first) of its six products. The exact sum
+// is kept in long double, whose exponent range holds every product of two doubles, so it is
+// exact for all finite coordinates: in doubles, products of tiny coordinates would fall below
+// the normal range and lose their rounding errors.
 #include <cmath>
 #include <limits>
 
@@ -36,18 +37,71 @@ inline int Grow(double* e, int n, double b)
     return m;
 }
 
-// The exact determinant's sign carried by a double: its largest part.
-inline double OrientExact(double ax, double ay, double bx, double by, double cx, double cy)
+using Wide = long double;
+static_assert(std::numeric_limits<Wide>::digits >= 64 && std::numeric_limits<Wide>::min_exponent <= -16000
+        && std::numeric_limits<Wide>::max_exponent >= 16000,
+    "the exact orientation needs a long double wider than double in precision and range");
+
+inline void TwoSum(Wide a, Wide b, Wide& sum, Wide& error)
+{
+    sum = a + b;
+    const Wide bVirtual = sum - a;
+    const Wide aVirtual = sum - bVirtual;
+    error = (a - aVirtual) + (b - bVirtual);
+}
+
+// The same over long doubles.
+inline int Grow(Wide* e, int n, Wide b)
+{
+    int m = 0;
+    Wide q = b;
+    for (int i = 0; i < n; ++i) {
+        Wide sum, error;
+        TwoSum(q, e[i], sum, error);
+        if (error != 0.0L)
+            e[m++] = error;
+        q = sum;
+    }
+    if (q != 0.0L || m == 0)
+        e[m++] = q;
+    return m;
+}
+
+// A double as the sum of two long doubles short enough that the product of any two such parts
+// is exact.
+inline void Split(double a, Wide& high, Wide& low)
+{
+    const Wide c = static_cast<Wide>(a) * 4294967297.0L; // 2^32 + 1
+    high = c - (c - static_cast<Wide>(a));
+    low = static_cast<Wide>(a) - high;
+}
+
+// The exact determinant's sign carried by a double: its largest part, kept away from 0 and
+// infinity. Kept out of line: it is rarely reached, and inlined it would weigh on every caller's
+// fast path.
+[[gnu::noinline]] inline double OrientExact(double ax, double ay, double bx, double by, double cx, double cy)
 {
     const double factor[6][2] = {{bx, cy}, {-bx, ay}, {-ax, cy}, {-by, cx}, {by, ax}, {ay, cx}};
-    double e[13];
+    Wide e[25];
     int n = 0;
     for (const auto& f : factor) {
-        const double p = f[0] * f[1];
-        n = Grow(e, n, std::fma(f[0], f[1], -p));
-        n = Grow(e, n, p);
+        Wide h0, l0, h1, l1;
+        Split(f[0], h0, l0);
+        Split(f[1], h1, l1);
+        n = Grow(e, n, l0 * l1);
+        n = Grow(e, n, h0 * l1);
+        n = Grow(e, n, l0 * h1);
+        n = Grow(e, n, h0 * h1);
     }
-    return e[n - 1];
+    const Wide top = e[n - 1];
+    if (top == 0.0L)
+        return 0.0;
+    const double carried = static_cast<double>(top);
+    if (carried == 0.0)
+        return top > 0.0L ? std::numeric_limits<double>::denorm_min() : -std::numeric_limits<double>::denorm_min();
+    if (std::isinf(carried))
+        return top > 0.0L ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+    return carried;
 }
 
 } // namespace exact_detail
@@ -60,11 +114,11 @@ inline double Orient2d(double ax, double ay, double bx, double by, double cx, do
     const double right = (by - ay) * (cx - ax);
     const double det = left - right;
     // The bound of the double evaluation's error (three roundings of the differences, two of the
-    // products, one of the difference).
+    // products, one of the difference), and what products below the normal range lose.
     constexpr double eps = std::numeric_limits<double>::epsilon() * 0.5;
     constexpr double bound = (3.0 + 16.0 * eps) * eps;
     const double size = std::fabs(left) + std::fabs(right);
-    if (std::fabs(det) > bound * size)
+    if (std::fabs(det) > bound * size + std::numeric_limits<double>::min())
         return det;
     return exact_detail::OrientExact(ax, ay, bx, by, cx, cy);
 }

@@ -31,8 +31,7 @@ void AdviseLargePages(const void* data, size_t bytes)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-template <class T>
-void AdviseLargePages(const std::vector<T>& v)
+template <class T> void AdviseLargePages(const std::vector<T>& v)
 {
     AdviseLargePages(v.data(), v.capacity() * sizeof(T));
 }
@@ -78,12 +77,20 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     swapCount = 0;
     held_.clear();
 
+    // The box starts from the first finite point: points beyond the start values of an empty box
+    // would otherwise get a corner of it that none of them has.
     xMax = yMax = -1e30;
     xMin = yMin = 1e30;
+    bool first = true;
     for (int i = 0; i < n; ++i) {
         // A non-finite point is never inserted; it must not stretch the box either.
         if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
             continue;
+        if (first) {
+            xMax = xMin = x[i];
+            yMax = yMin = y[i];
+            first = false;
+        }
         xMax = std::max(xMax, x[i]);
         xMin = std::min(xMin, x[i]);
         yMax = std::max(yMax, y[i]);
@@ -191,8 +198,10 @@ int RDelaunay::MatchCell(int c, double x, double y, int& cell, int& otherCell, i
     };
     if (onLine(p0, p1))
         return answerEdge(2);
-    double s = Cross(p1.x - p0.x, p1.y - p0.y, x - p0.x, y - p0.y);
-    const double s1 = Cross(p2.x - p1.x, p2.y - p1.y, x - p1.x, y - p1.y);
+    // The signs are exact: in doubles a point far out on the line of a needle cell can round
+    // onto each of its edge lines and be found inside it.
+    double s = Orient2d(p0.x, p0.y, p1.x, p1.y, x, y);
+    const double s1 = Orient2d(p1.x, p1.y, p2.x, p2.y, x, y);
     if (s == 0.0)
         s = s1;
     if (onLine(p1, p2))
@@ -203,7 +212,7 @@ int RDelaunay::MatchCell(int c, double x, double y, int& cell, int& otherCell, i
         return kNoMatch;
     if (onLine(p2, p0))
         return answerEdge(1);
-    if (!Opposite(s, Cross(p0.x - p2.x, p0.y - p2.y, x - p2.x, y - p2.y))) {
+    if (!Opposite(s, Orient2d(p2.x, p2.y, p0.x, p0.y, x, y))) {
         cell = otherCell = c;
         return 0;
     }
@@ -325,7 +334,10 @@ int RDelaunay::SearchFrom(
             const Point& a = *p[(e + 1) % 3];
             const Point& b = *p[(e + 2) % 3];
             const double ex = b.x - a.x, ey = b.y - a.y;
-            if (Cross(ex, ey, x - a.x, y - a.y) >= 0.0)
+            // Exact, so that the point is outside an edge the nearest point of the cell lies on:
+            // in doubles a point in line with several edges of a needle can seem inside all but
+            // a far one.
+            if (Orient2d(a.x, a.y, b.x, b.y, x, y) >= 0.0)
                 continue;
             inside = false;
             // Distance from the point to the edge segment.
@@ -554,6 +566,7 @@ int RDelaunay::LocateIndexed(double x, double y, int& cell, int& otherCell, int&
         return kNoMatch;
     if (DeepInside(home, x, y)) {
         cell = otherCell = home;
+        deepInside_ = true;
         return 0;
     }
     return SearchFrom(home, xy_.data(), margin_, x, y, cell, otherCell, node, otherNode);
@@ -618,6 +631,8 @@ int RDelaunay::Locate(double x, double y, int& c, int& d, int& n1, int& n2)
     swapCount = 0;
     if (!std::isfinite(x) || !std::isfinite(y))
         return -1;
+    deepInside_ = false;
+    flatSplit_ = false;
     const int r = WhereIsThisPt(x, y, c, d, n1, n2);
     if (r != 0 && r != 2)
         return r;
@@ -635,7 +650,109 @@ int RDelaunay::Locate(double x, double y, int& c, int& d, int& n1, int& n2)
         if (od.corner(Q) < 0 || od.corner(R) < 0 || od.corner(n2) < 0 || n2 == P || d == c)
             return -1;
     }
+    // The tolerance tests put a point near an edge onto it, and doubles can put a point near an
+    // edge inside a cell it lies beyond; where that split would leave a cell turned over or flat,
+    // the point goes where it lies. A point deep inside its cell splits it soundly.
+    if (!deepInside_ && !SplitKeepsOrientation(x, y, r, c, n1, n2, &flatSplit_)) {
+        flatSplit_ = false;
+        return PlaceExactly(x, y, c, d, n1, n2);
+    }
     return r;
+}
+
+bool RDelaunay::SplitKeepsOrientation(double x, double y, int r, int c, int n1, int n2, bool* flat) const
+{
+    const std::vector<RCellTriangle>& cells = mesh->cell;
+    const RCellTriangle& t = cells[static_cast<size_t>(c)];
+    // The new cell (a, b, p) whose outer edge a-b is the edge opposite corner k of cell `from`.
+    auto sound = [&](int a, int b, const RCellTriangle& from, int k) {
+        const XY pa = Pos(a), pb = Pos(b);
+        const double o = Orient2d(pa.x, pa.y, pb.x, pb.y, x, y);
+        if (o > 0.0)
+            return true;
+        if (o < 0.0 || !flat || from.neighbor[k] < 0 || from.constraint[k] >= 0 || from.opposite[k] < 0)
+            return false;
+        // Flat along its outer edge: the in-circle test flips a flat cell's edges, and only the
+        // outer one can turn, which it does when the point lies strictly between a and b.
+        const XY q = Pos(from.opposite[k]);
+        *flat = true;
+        return Orient2d(q.x, q.y, pb.x, pb.y, x, y) > 0.0 && Orient2d(pa.x, pa.y, q.x, q.y, x, y) > 0.0;
+    };
+    if (r == 0)
+        return sound(t.node[0], t.node[1], t, 2) && sound(t.node[1], t.node[2], t, 0)
+            && sound(t.node[2], t.node[0], t, 1);
+    // The cells (P, Q, p), (R, P, p), (Q, S, p) and (S, R, p) of the edge split.
+    const int e = t.corner(n1);
+    const int P = t.node[e], Q = t.node[(e + 1) % 3], R = t.node[(e + 2) % 3];
+    const RCellTriangle& u = cells[static_cast<size_t>(t.neighbor[e])];
+    return sound(P, Q, t, (e + 2) % 3) && sound(R, P, t, (e + 1) % 3) && sound(Q, n2, u, u.corner(R))
+        && sound(n2, R, u, u.corner(Q));
+}
+
+int RDelaunay::PlaceExactly(double x, double y, int& c, int& d, int& n1, int& n2)
+{
+    const std::vector<RCellTriangle>& cells = mesh->cell;
+    // Walk by exact orientation from the cell the tolerance tests chose, which lies near the point.
+    const long long limit = 64 + 4 * static_cast<long long>(cells.size());
+    int t = c;
+    double o[3] = {0.0, 0.0, 0.0};
+    bool found = false;
+    for (long long step = 0; step < limit && !found; ++step) {
+        const RCellTriangle& cell = cells[static_cast<size_t>(t)];
+        random_ ^= random_ << 13;
+        random_ ^= random_ >> 17;
+        random_ ^= random_ << 5;
+        const int first = static_cast<int>(random_ % 3u);
+        int next = -2;
+        for (int k = 0; k < 3; ++k) {
+            const int e = (first + k) % 3;
+            const XY a = Pos(cell.node[(e + 1) % 3]), b = Pos(cell.node[(e + 2) % 3]);
+            o[e] = Orient2d(a.x, a.y, b.x, b.y, x, y);
+            if (o[e] < 0.0) {
+                next = cell.neighbor[e];
+                break;
+            }
+        }
+        if (next == -2)
+            found = true;
+        else if (next < 0)
+            return -1;
+        else
+            t = next;
+    }
+    if (!found)
+        return -1;
+    const RCellTriangle& home = cells[static_cast<size_t>(t)];
+    int zeros = 0, edge = -1;
+    for (int e = 0; e < 3; ++e)
+        if (o[e] == 0.0) {
+            ++zeros;
+            edge = e;
+        }
+    if (zeros == 0) {
+        if (!SplitKeepsOrientation(x, y, 0, t, -1, -1))
+            return -1;
+        c = d = t;
+        return 0;
+    }
+    // On a corner, on a constrained edge or on the rim: not inserted.
+    if (zeros > 1 || home.constraint[edge] >= 0 || home.neighbor[edge] < 0)
+        return -1;
+    // Either cell of the edge finds the point on it; the lower-numbered one is split as the
+    // first, so that the answer does not depend on the way the walk took.
+    const int u = home.neighbor[edge];
+    c = std::min(t, u);
+    d = std::max(t, u);
+    const RCellTriangle& first = cells[static_cast<size_t>(c)];
+    const int k = c == t ? edge : first.corner(home.opposite[edge]);
+    if (k < 0)
+        return -1;
+    n1 = first.node[k];
+    n2 = first.opposite[k];
+    const RCellTriangle& second = cells[static_cast<size_t>(d)];
+    if (n2 < 0 || second.corner(n2) < 0 || !SplitKeepsOrientation(x, y, 2, c, n1, n2))
+        return -1;
+    return 2;
 }
 
 int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int outline, double size)
@@ -793,6 +910,12 @@ void RDelaunay::Split(int p, int r, int c, int d, int n1, int n2)
         SetRefinement(d);
     }
 
+    if (flatSplit_) {
+        flatSplit_ = false;
+        for (const int q : {c, N, N + 1, r == 2 ? d : c})
+            if (IsFlat(q))
+                flatCell_ = q;
+    }
     swapTriangle();
     if (locatorOn_) {
         int bi = 0, bj = 0;
@@ -849,6 +972,13 @@ void RDelaunay::swapTriangle()
     // Each flip removes an illegal edge; a mesh of flat cells could flip forever, so the
     // flips of one call are bounded.
     long long budget = 64 + 16 * static_cast<long long>(mesh->cell.size());
+    do {
+        SwapWithin(budget);
+    } while (TurnFlatCell());
+}
+
+void RDelaunay::SwapWithin(long long& budget)
+{
     while (swapCount > 0) {
         const int c = swapStack[static_cast<size_t>(swapCount - 1)];
         // The in-circle tests read the nodes across the cell's edges, a flip the cell across.
@@ -871,6 +1001,28 @@ void RDelaunay::swapTriangle()
     }
 }
 
+// The flat cell a split left is flipped by the in-circle test when its determinant comes out 0;
+// when it rounds away from 0, or the budget ran out first, its outer edge turns here, and the
+// cells around are tested again.
+bool RDelaunay::TurnFlatCell()
+{
+    const int f = flatCell_;
+    flatCell_ = -1;
+    if (f < 0 || !IsFlat(f))
+        return false;
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(f)];
+    for (int i = 0; i < 3; ++i) {
+        const int P = t.opposite[i], d = t.neighbor[i];
+        if (P >= 0 && d >= 0 && t.constraint[i] < 0 && FlipKeepsOrientation(f, i, P)) {
+            Flip(f, i, d, P);
+            Push(f);
+            Push(d);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool RDelaunay::FlipEdge(int c, int i)
 {
     const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
@@ -885,6 +1037,13 @@ bool RDelaunay::FlipEdge(int c, int i)
     return true;
 }
 
+bool RDelaunay::IsFlat(int c) const
+{
+    const RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
+    const XY a = Pos(t.node[0]), b = Pos(t.node[1]), q = Pos(t.node[2]);
+    return Orient2d(a.x, a.y, b.x, b.y, q.x, q.y) == 0.0;
+}
+
 // The in-circle test of nearly flat cells can ask to flip an edge whose two cells do not form a
 // convex quadrilateral; the flip would turn a cell over, so it is left out.
 bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const
@@ -894,9 +1053,9 @@ bool RDelaunay::FlipKeepsOrientation(int c, int i, int P) const
     if (P == t.node[0] || P == t.node[1] || P == t.node[2])
         return false;
     const XY a = Pos(t.node[i]), b = Pos(t.node[(i + 1) % 3]), q = Pos(t.node[(i + 2) % 3]), p = Pos(P);
-    // The new cells (P, C, A) and (B, P, A), with C the third corner q.
-    return Cross(q.x - p.x, q.y - p.y, a.x - p.x, a.y - p.y) >= 0.0
-        && Cross(p.x - b.x, p.y - b.y, a.x - b.x, a.y - b.y) >= 0.0;
+    // The new cells (P, C, A) and (B, P, A), with C the third corner q, both strictly
+    // counter-clockwise: a flat cell would be drawn as a stroke and would mislead the walks.
+    return Orient2d(p.x, p.y, q.x, q.y, a.x, a.y) > 0.0 && Orient2d(b.x, b.y, p.x, p.y, a.x, a.y) > 0.0;
 }
 
 void RDelaunay::Flip(int c, int i, int d, int P)

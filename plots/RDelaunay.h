@@ -138,6 +138,14 @@ private:
     // that can be split; any other answer refuses the point.
     int Locate(double x, double y, int& c, int& d, int& n1, int& n2);
     void Split(int p, int r, int c, int d, int n1, int n2);
+    // Whether splitting cell c (r 0), or c and the cell across its edge opposite n1 whose far
+    // corner is n2 (r 2), at the point leaves no cell turned over, decided exactly: every new
+    // cell is counter-clockwise or, when `flat` is given, flat along its outer edge where the
+    // flips that follow take it away (*flat is then set).
+    bool SplitKeepsOrientation(double x, double y, int r, int c, int n1, int n2, bool* flat = nullptr) const;
+    // Where the point lies by exact orientation, walking from cell c: 0 inside cell c, 2 on the
+    // free edge between c and d (n1, n2 the corners opposite it), -1 anywhere else.
+    int PlaceExactly(double x, double y, int& c, int& d, int& n1, int& n2);
     // The scan's verdict on one cell: -100 when the point does not match it.
     int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
     int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
@@ -156,7 +164,13 @@ private:
     int FanOf(int node);
     void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
     bool FlipKeepsOrientation(int c, int i, int p) const;
+    // Whether the cell's corners lie on one line, decided exactly.
+    bool IsFlat(int c) const;
     void Flip(int c, int i, int d, int p);
+    // The in-circle flips of the swap stack, while the budget lasts.
+    void SwapWithin(long long& budget);
+    // Flips the outer edge of the flat cell a split left, when it is still there; whether it did.
+    bool TurnFlatCell();
     void FinestBucket(double x, double y, int& i, int& j) const;
     int Bucket(int level, int i, int j) const;
     int Walk(int start, double x, double y);
@@ -205,6 +219,11 @@ private:
     std::vector<int> fan_;
     // Per node: 1 while it is held out of the triangulation (HoldNodes).
     std::vector<unsigned char> held_;
+    // The last point location answered from a cell the point lies deep inside.
+    bool deepInside_ = false;
+    // The split being made leaves a flat cell for the flips to take away; that cell, -1 none.
+    bool flatSplit_ = false;
+    int flatCell_ = -1;
 };
 
 } // namespace korva

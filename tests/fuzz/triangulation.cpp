@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as a point set (pairs of coordinates from a small value table, so that
 // duplicates, collinear runs and grid points are common, or raw doubles). The triangulation must
-// not crash or hang, must keep its links and orientation, and must agree with the plain scan.
+// not crash or hang, must keep its links and every cell strictly counter-clockwise, and must
+// agree with the plain scan.
 #include "../plots/TriangulationCheck.h"
 
 #include <algorithm>
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t c = 0; c < indexed.cell.size(); ++c)
         for (int k = 0; k < 3; ++k)
             if (indexed.cell[c].node[k] != scanned.cell[c].node[k]
-                || indexed.cell[c].neighbor[k] != scanned.cell[c].neighbor[k])
+                || indexed.cell[c].neighbor[k] != scanned.cell[c].neighbor[k]
+                || indexed.cell[c].opposite[k] != scanned.cell[c].opposite[k])
                 Fail("indexed and scanned location differ", "cell " + std::to_string(c));
     return 0;
 }

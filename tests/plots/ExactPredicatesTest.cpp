@@ -1,5 +1,5 @@
-#include "ExpansionArithmetic.h"
 #include "plots/ExactPredicates.h"
+#include "ExpansionArithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,32 @@ TEST(ExactPredicates, ClearCasesAndExactZeros)
     EXPECT_EQ(korva::Orient2d(0.1, 0.1, 0.2, 0.2, 0.3, 0.3), 0.0);
     EXPECT_EQ(Sign(korva::Orient2d(0.1, 0.1 * 0.7, 0.2, 0.2 * 0.7, 0.3, 0.3 * 0.7)),
         ExpansionSign(korva::testing::Orient(0.1, 0.1 * 0.7, 0.2, 0.2 * 0.7, 0.3, 0.3 * 0.7)));
+}
+
+// Coordinates whose products fall below the normal range or beyond the largest double: the
+// exact sum in doubles lost the products' rounding errors there (tiny points nearly in line came
+// out in line) or overflowed (points in line far out came out as not a number).
+TEST(ExactPredicates, TinyAndHugeCoordinates)
+{
+    const double tiny = std::ldexp(1.0, -540);
+    const double huge = 1e200;
+    const struct Case {
+        const char* name;
+        double ax, ay, bx, by, cx, cy;
+        int sign;
+    } cases[] = {
+        {"tiny, nearly in line", 0, 0, 3 * tiny, tiny, 9 * tiny / 8, 3 * tiny, 1},
+        {"tiny, nearly in line, turned", 0, 0, 9 * tiny / 8, 3 * tiny, 3 * tiny, tiny, -1},
+        {"tiny and unit, in line", 0, 0, tiny, 1, 2 * tiny, 2, 0},
+        {"huge, in line", 0, 0, huge, huge, 3 * huge, 3 * huge, 0},
+        {"huge, just off the line", 0, 0, huge, huge, 3 * huge, std::nextafter(3 * huge, INFINITY), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(korva::testing::OrientSign(c.ax, c.ay, c.bx, c.by, c.cx, c.cy), c.sign);
+        EXPECT_EQ(Sign(korva::Orient2d(c.ax, c.ay, c.bx, c.by, c.cx, c.cy)), c.sign);
+        EXPECT_EQ(Sign(korva::Orient2d(c.bx, c.by, c.cx, c.cy, c.ax, c.ay)), c.sign);
+    }
 }
 
 } // namespace

@@ -79,6 +79,54 @@ inline Expansion Orient(double ax, double ay, double bx, double by, double cx, d
     return Add(Multiply(abx, acy), Negate(Multiply(aby, acx)));
 }
 
+// The sign of Orient for any finite doubles. The same sums in long double, whose exponent range
+// holds every product of two doubles and of their differences' parts: in doubles, products of tiny
+// coordinates fall below the normal range and the sum is no longer exact.
+inline int OrientSign(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    using Wide = long double;
+    std::vector<Wide> e;
+    auto grow = [&e](Wide b) {
+        std::vector<Wide> h;
+        Wide q = b;
+        for (const Wide part : e) {
+            const Wide sum = q + part;
+            const Wide bVirtual = sum - q;
+            const Wide error = (q - (sum - bVirtual)) + (part - bVirtual);
+            if (error != 0.0L)
+                h.push_back(error);
+            q = sum;
+        }
+        if (q != 0.0L)
+            h.push_back(q);
+        e = h;
+    };
+    // A difference of two doubles as two long doubles that sum to it exactly.
+    auto difference = [](double a, double b, Wide& high, Wide& low) {
+        high = static_cast<Wide>(a) - static_cast<Wide>(b);
+        const Wide bVirtual = static_cast<Wide>(a) - high;
+        low = (static_cast<Wide>(a) - (high + bVirtual)) + (bVirtual - static_cast<Wide>(b));
+    };
+    auto addProduct = [&grow](const Wide(&u)[2], const Wide(&v)[2], Wide s) {
+        for (const Wide p : u)
+            for (const Wide q : v) {
+                const Wide product = p * q;
+                grow(s * std::fmal(p, q, -product));
+                grow(s * product);
+            }
+    };
+    Wide abx[2], aby[2], acx[2], acy[2];
+    difference(bx, ax, abx[0], abx[1]);
+    difference(by, ay, aby[0], aby[1]);
+    difference(cx, ax, acx[0], acx[1]);
+    difference(cy, ay, acy[0], acy[1]);
+    addProduct(abx, acy, 1.0L);
+    addProduct(aby, acx, -1.0L);
+    if (e.empty())
+        return 0;
+    return e.back() > 0.0L ? 1 : -1;
+}
+
 // The in-circle determinant of d against (a, b, c): Orient(a, b, c) times (r² - |d - centre|²),
 // so for a counter-clockwise triangle it is positive exactly when d lies inside the circle.
 inline Expansion InCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy)

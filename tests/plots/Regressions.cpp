@@ -1,12 +1,18 @@
-// Inputs that went wrong in use or under fuzzing: a document's out-of-range selection bits and a
-// tall thin box of points.
+// Inputs that went wrong in use or under fuzzing: a document's out-of-range selection bits,
+// point sets the triangulation turned cells over on or located differently through its index,
+// and contour nodes that give no cell.
 #include "GraphPagesFixture.h"
 #include "TriangulationCheck.h"
 #include "TriangulationPoints.h"
+#include "pages/PagesTestSupport.h"
+#include "plots/ContourPages.h"
+#include "support/FakeContourStore.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <vector>
 
 using namespace korva;
 using namespace korva::test;
@@ -18,6 +24,34 @@ using korva::testing::Triangulate;
 namespace {
 
 class Regression : public PagesFixture { };
+
+Points PointsOf(const std::vector<std::array<double, 2>>& xy)
+{
+    Points p;
+    for (const auto& q : xy)
+        p.Add(q[0], q[1]);
+    return p;
+}
+
+// A contour frame over a coupled x-y grid of the given nodes, without element tables, so that
+// the page triangulates them; every node has the value 1.
+struct ScatteredContour {
+    FakeContourStore store;
+    RFrameSetting frame;
+    explicit ScatteredContour(const std::vector<std::array<double, 2>>& nodes)
+    {
+        std::vector<std::array<double, 3>> points;
+        for (const auto& q : nodes)
+            points.push_back({-1.0, q[0], q[1]});
+        const int grid = store.AddGrid(6, points);
+        const int v = store.AddVariable(2 | 4, 2);
+        store.coupledIndex[v] = {grid, SGridIndex {-1, -1}, {}};
+        store.values[v] = std::vector<double>(nodes.size(), 1.0);
+        frame.plotType = 2;
+        frame.title = "Frame";
+        frame.contour.variable = v;
+    }
+};
 
 } // namespace
 
@@ -57,4 +91,150 @@ TEST_F(Regression, PointsOfABoxOneWideAnd256512High)
     Triangulate(mesh, p);
     EXPECT_EQ(CheckTriangulation(mesh, false), "");
     EXPECT_EQ(mesh.cell.size(), 3u);
+}
+
+// Nodes within the tolerance of an edge (as eight significant digits leave the nodes of a straight
+// grid line) were split onto it and left cells turned over; on clouds far thinner than high, and on
+// nodes along a line, the indexed location answered otherwise than the plain scan. Each set must
+// give sound cells, the same both ways.
+TEST_F(Regression, EightDigitGridLinesThinCloudsAndNeedles)
+{
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> points;
+    } cases[] = {
+        {"five nodes of a slanted grid line and one beside",
+            {{-0.91093757, -1.550216}, {-3.4946309, -0.0319867}, {-1.4276762, -1.2465701}, {-2.9778922, -0.33563256},
+                {-1.9444149, -0.94292427}, {-2.5836933, 1.5182293}}},
+        {"six nodes of a grid line through the origin and one beside",
+            {{0, 0}, {-0.33799996, 0.1435706}, {-0.28166663, 0.11964217}, {-0.11266665, 0.047856866},
+                {-0.16899998, 0.0717853}, {0.047856866, 0.11266665}, {-0.22533331, 0.095713733}}},
+        {"cloud 1e-7 wide and 1 high",
+            {{5e-08, 0.85}, {5e-08, 0.87}, {0.0, 0.42}, {1.14e-08, 0.48}, {2.3e-08, 0.5}, {8.1e-09, 1.0},
+                {8.1e-08, 0.0}}},
+        {"cloud 5e-8 wide and 1 high beside the axis",
+            {{5e-08, 0.072}, {7.87e-08, 0.66}, {5.1e-08, 0.277}, {1e-07, 0.49}, {8.8e-08, 0.46}, {6.1e-08, 0.28},
+                {5.8e-08, 1.0}}},
+        {"cloud 1 wide and 1e-7 high",
+            {{0.021, 1.4e-08}, {0.489, 0.0}, {0.19, 5e-08}, {0.18, 7.4e-09}, {1.0, 1e-07}, {0.492, 1.3e-08}}},
+        // The last node lies out on the line of a needle cell, where doubles find it inside.
+        {"nodes along a line of slope 3.7e-7",
+            {{0.36056823722614806, 1.3341024777367476e-07}, {0.0010679709870487, 3.951492652080103e-10},
+                {0.3565386734789026, 1.3191930918719395e-07}, {0.9, 3e-07}, {0.88, 3.2e-07},
+                {0.7622490118551976, 2.820321343864231e-07}}},
+        // The fifth node lies in line with two edges of a needle cell it touches.
+        {"nodes along a line of slope 2.7e6",
+            {{5.391905128452929e-06, 19.950048975275834}, {1.93998050570548e-06, 7.1779278711103}, {5e-07, 90.0},
+                {5.142641919843435e-06, 19.02777510342071}, {5.099402717545588e-06, 18.86779005491867}, {3e-06, 110.0},
+                {8e-06, 40.0}}},
+        // The flips after the split of an edge cycle until their budget runs out, before the flat
+        // cell the split leaves is flipped.
+        {"box 0.01 by 0.01 at -1e11",
+            {{-100000000000.0, 0.01000000013}, {-99999999999.99, 0.0}, {-100000000000.0, 0.0},
+                {-100000000000.0, 0.01}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Points p = PointsOf(c.points);
+        RTriangleMesh indexed, scanned;
+        indexed.tolerance = scanned.tolerance = Tolerance(p);
+        Triangulate(indexed, p, false);
+        Triangulate(scanned, p, true);
+        EXPECT_EQ(CheckTriangulation(indexed, false), "");
+        EXPECT_EQ(CheckTriangulation(scanned, false), "");
+        EXPECT_EQ(indexed.gridPoint.size(), scanned.gridPoint.size());
+        if (indexed.cell.size() != scanned.cell.size()) {
+            ADD_FAILURE() << indexed.cell.size() << " cells indexed, " << scanned.cell.size() << " scanned";
+            continue;
+        }
+        for (size_t i = 0; i < indexed.cell.size(); ++i)
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(indexed.cell[i].node[k], scanned.cell[i].node[k]) << "cell " << i;
+                EXPECT_EQ(indexed.cell[i].neighbor[k], scanned.cell[i].neighbor[k]) << "cell " << i;
+                EXPECT_EQ(indexed.cell[i].opposite[k], scanned.cell[i].opposite[k]) << "cell " << i;
+            }
+    }
+}
+
+// The box of the points started from -1e30 and 1e30, so points on one line beyond 1e30 spanned a
+// box with area and were inserted, where the same line at unit scale is not.
+TEST_F(Regression, FourPointsOnTheLineYMinus2e30)
+{
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> points;
+        double xMin, xMax, yMin, yMax;
+    } cases[] = {
+        {"y = -2e30", {{0, -2e30}, {1, -2e30}, {2, -2e30}, {3, -2e30}}, 0, 3, -2e30, -2e30},
+        {"y = -2", {{0, -2}, {1, -2}, {2, -2}, {3, -2}}, 0, 3, -2, -2},
+        {"x = 5e30", {{5e30, 0}, {5e30, 1}, {5e30, 2}, {5e30, 3}}, 5e30, 5e30, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Points p = PointsOf(c.points);
+        RTriangleMesh mesh;
+        mesh.tolerance = 1e-8;
+        RDelaunay delaunay(&mesh);
+        delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+        EXPECT_EQ(delaunay.xMin, c.xMin);
+        EXPECT_EQ(delaunay.xMax, c.xMax);
+        EXPECT_EQ(delaunay.yMin, c.yMin);
+        EXPECT_EQ(delaunay.yMax, c.yMax);
+        EXPECT_EQ(mesh.gridPoint.size(), 3u);
+        EXPECT_TRUE(mesh.cell.empty());
+    }
+}
+
+// Scattered contour nodes whose triangulation has no cell drew an empty frame with only its
+// legend; such a page says "Invalid data" like any other frame without data to draw.
+TEST_F(Regression, ContourNodesThatGiveNoCell)
+{
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> nodes;
+    } cases[] = {
+        {"aspect ratio 1e8", {{0, 0}, {0.5, 0}, {1, 0}, {0, 1e-8}, {0.5, 1e-8}, {1, 1e-8}}},
+        {"near 1e300", {{1e300, 1e300}, {2e300, 1e300}, {1e300, 2e300}, {2e300, 2e300}}},
+        {"near 1e-300", {{1e-300, 1e-300}, {2e-300, 1e-300}, {1e-300, 2e-300}, {2e-300, 2e-300}}},
+        {"denormals", {{0, 0}, {4e-320, 0}, {0, 4e-320}, {4e-320, 4e-320}}},
+        {"one slanted line", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"two nodes", {{0, 0}, {1, 2}}},
+        {"one node", {{1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatteredContour s(c.nodes);
+        SContourPageData d;
+        EXPECT_FALSE(GatherContourPage(s.store, s.frame, 0, d));
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(s.store, s.frame, 0, page), 1);
+        std::vector<QString> texts;
+        for (const auto& r : Decode(page->stream))
+            if (r.code >= kRecText && r.code <= kRecTextRight)
+                texts.push_back(r.text);
+        EXPECT_EQ(texts, (std::vector<QString> {"Frame", "Invalid data"}));
+    }
+}
+
+// The contour page's tolerance came from ranges that started from -1e35 and 1e35, so nodes all
+// beyond 1e35 got one as wide as their distance from it and merged into one; a node at infinity
+// made it infinite. Both sets keep their cells.
+TEST_F(Regression, ContourNodesBeyond1e35AndOneAtInfinity)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> nodes;
+    } cases[] = {
+        {"below -2e35",
+            {{0, -2e35}, {1e25, -2e35}, {2e25, -2e35}, {0, -2e35 - 1e25}, {1e25, -2e35 - 1e25}, {2e25, -2e35 - 1e25}}},
+        {"one node at infinity", {{0, 0}, {1, 0}, {2, 0}, {inf, 1}, {0, 1}, {1, 1}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatteredContour s(c.nodes);
+        SContourPageData d;
+        ASSERT_TRUE(GatherContourPage(s.store, s.frame, 0, d));
+        EXPECT_EQ(d.cells.size(), 4u);
+    }
 }

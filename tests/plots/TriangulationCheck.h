@@ -23,13 +23,13 @@ inline std::string CheckTriangulation(const RTriangleMesh& mesh, bool delaunay)
         const RGridPoint& a = mesh.gridPoint[static_cast<size_t>(t.node[0])];
         const RGridPoint& b = mesh.gridPoint[static_cast<size_t>(t.node[1])];
         const RGridPoint& d = mesh.gridPoint[static_cast<size_t>(t.node[2])];
-        // Clockwise by more than the tolerance: a corner lies beyond the opposite edge by more
-        // than the distance that counts as on it (cells flattened within it are sound).
-        const double area2 = (b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x);
-        const double longest = std::max(
-            {std::hypot(b.x - a.x, b.y - a.y), std::hypot(d.x - b.x, d.y - b.y), std::hypot(a.x - d.x, a.y - d.y)});
-        if (-area2 > mesh.tolerance * longest)
+        // Turned over or flat by exact arithmetic: either is drawn as a stroke across the
+        // contour bands and misleads the point location, however thin it is.
+        const int turn = OrientSign(a.x, a.y, b.x, b.y, d.x, d.y);
+        if (turn < 0)
             return "cell " + std::to_string(c) + " is clockwise";
+        if (turn == 0)
+            return "cell " + std::to_string(c) + " is flat";
         for (int i = 0; i < 3; ++i) {
             const int n = t.neighbor[i];
             if (n < 0) {
