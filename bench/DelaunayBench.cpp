@@ -52,8 +52,15 @@ Timing Reference(const std::string& command)
 int main(int argc, char** argv)
 {
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || n < 3 || n > 100000000) {
+            std::fprintf(stderr, "usage: delaunay_bench [N ...]   (each N a count of nodes, 3 or more)\n");
+            return 2;
+        }
+        sizes.push_back(static_cast<int>(n));
+    }
     if (sizes.empty())
         sizes = {10000, 100000, 1000000};
     const std::string data = "/tmp/korva_delaunay_bench_" + std::to_string(getpid()) + ".bin";
@@ -89,7 +96,9 @@ int main(int argc, char** argv)
             cells = mesh.cell.size();
         }
         const Timing korva = Summarise(seconds);
-        const std::string repeats = " " + std::to_string(runs);
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on " " + std::to_string(...).
+        std::string repeats(" ");
+        repeats += std::to_string(runs);
         const Timing scipy = Reference(std::string(KORVA_BENCH_PYTHON) + " " + KORVA_BENCH_DIR
             + "/contour_reference.py delaunay " + data + repeats);
 #ifdef KORVA_CGAL_BENCH
