@@ -12,27 +12,28 @@ namespace korva {
 
 namespace exact_detail {
 
-inline void TwoSum(double a, double b, double& sum, double& error)
+// Over double (the mesher's expansions) and long double (the exact orientation).
+template <class T> inline void TwoSum(T a, T b, T& sum, T& error)
 {
     sum = a + b;
-    const double bVirtual = sum - a;
-    const double aVirtual = sum - bVirtual;
+    const T bVirtual = sum - a;
+    const T aVirtual = sum - bVirtual;
     error = (a - aVirtual) + (b - bVirtual);
 }
 
 // Adds b to the expansion e[0..n), keeping it free of zero parts; the new length.
-inline int Grow(double* e, int n, double b)
+template <class T> inline int Grow(T* e, int n, T b)
 {
     int m = 0;
-    double q = b;
+    T q = b;
     for (int i = 0; i < n; ++i) {
-        double sum, error;
+        T sum, error;
         TwoSum(q, e[i], sum, error);
-        if (error != 0.0)
+        if (error != T(0))
             e[m++] = error;
         q = sum;
     }
-    if (q != 0.0 || m == 0)
+    if (q != T(0) || m == 0)
         e[m++] = q;
     return m;
 }
@@ -41,31 +42,6 @@ using Wide = long double;
 static_assert(std::numeric_limits<Wide>::digits >= 64 && std::numeric_limits<Wide>::min_exponent <= -16000
         && std::numeric_limits<Wide>::max_exponent >= 16000,
     "the exact orientation needs a long double wider than double in precision and range");
-
-inline void TwoSum(Wide a, Wide b, Wide& sum, Wide& error)
-{
-    sum = a + b;
-    const Wide bVirtual = sum - a;
-    const Wide aVirtual = sum - bVirtual;
-    error = (a - aVirtual) + (b - bVirtual);
-}
-
-// The same over long doubles.
-inline int Grow(Wide* e, int n, Wide b)
-{
-    int m = 0;
-    Wide q = b;
-    for (int i = 0; i < n; ++i) {
-        Wide sum, error;
-        TwoSum(q, e[i], sum, error);
-        if (error != 0.0L)
-            e[m++] = error;
-        q = sum;
-    }
-    if (q != 0.0L || m == 0)
-        e[m++] = q;
-    return m;
-}
 
 // A double as the sum of two long doubles short enough that the product of any two such parts
 // is exact.

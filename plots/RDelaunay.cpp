@@ -433,10 +433,7 @@ int RDelaunay::LocateNear(double x, double y, int& cell, int& otherCell, int& no
         // A cell that is flat (flips may leave one) is walked through like any other; only
         // when the point lies on its line does it need its box to tell whether it is home.
         const bool flat = !(Orient2d(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y) > 0.0);
-        random_ ^= random_ << 13;
-        random_ ^= random_ >> 17;
-        random_ ^= random_ << 5;
-        const int first = static_cast<int>(random_ % 3u);
+        const int first = RandomEdge();
         int next = -2;
         for (int k = 0; k < 3; ++k) {
             const int e = (first + k) % 3;
@@ -530,10 +527,7 @@ int RDelaunay::Walk(int start, double x, double y)
         // The next cell and the one node of it not yet read are one of these three pairs: ask
         // for all of them together rather than one after the other.
         PrefetchAround(c);
-        random_ ^= random_ << 13;
-        random_ ^= random_ >> 17;
-        random_ ^= random_ << 5;
-        const int first = static_cast<int>(random_ % 3u);
+        const int first = RandomEdge();
         int next = -2;
         for (int k = 0; k < 3; ++k) {
             const int e = (first + k) % 3;
@@ -699,10 +693,7 @@ int RDelaunay::PlaceExactly(double x, double y, int& c, int& d, int& n1, int& n2
     bool found = false;
     for (long long step = 0; step < limit && !found; ++step) {
         const RCellTriangle& cell = cells[static_cast<size_t>(t)];
-        random_ ^= random_ << 13;
-        random_ ^= random_ >> 17;
-        random_ ^= random_ << 5;
-        const int first = static_cast<int>(random_ % 3u);
+        const int first = RandomEdge();
         int next = -2;
         for (int k = 0; k < 3; ++k) {
             const int e = (first + k) % 3;

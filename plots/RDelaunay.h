@@ -174,6 +174,14 @@ private:
     void FinestBucket(double x, double y, int& i, int& j) const;
     int Bucket(int level, int i, int j) const;
     int Walk(int start, double x, double y);
+    // The edge a walk tries first, drawn at random so that no walk can circle for ever.
+    int RandomEdge()
+    {
+        random_ ^= random_ << 13;
+        random_ ^= random_ >> 17;
+        random_ ^= random_ << 5;
+        return static_cast<int>(random_ % 3u);
+    }
     // Where the walk towards (x, y) starts: the hint of the finest bucket that has one.
     int StartCell(double x, double y) const;
     // Asks the memory for what the walk towards (x, y) will read first, one stage of the chain
