@@ -204,8 +204,11 @@ TEST(Regression, FortyThousandCharactersInEveryEditOfTheSettingsDialogs)
         const std::unique_ptr<QWidget> dialog = open();
         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
             const auto* labelled = qobject_cast<TLabeledEdit*>(edit);
-            SCOPED_TRACE(std::string(dialog->metaObject()->className()) + " edit " + std::to_string(edits)
-                + (labelled ? " " + labelled->EditLabel()->text().toStdString() : ""));
+            SCOPED_TRACE(QStringLiteral("%1 edit %2 %3")
+                    .arg(dialog->metaObject()->className())
+                    .arg(edits)
+                    .arg(labelled ? labelled->EditLabel()->text() : QString())
+                    .toStdString());
             const QSignalBlocker quiet(edit);
             edit->setText(text);
             EXPECT_EQ(edit->text().size(), text.size());
