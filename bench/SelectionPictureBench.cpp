@@ -85,23 +85,10 @@ std::unique_ptr<RKorvaDataLoader> MakeStore(const QString& folder, int m, bool e
     return store;
 }
 
-class SilentUi final : public UiServices {
+// Messages go to stderr; the picture's paths ask no question.
+class SilentUi final : public WindowlessUiServices {
 public:
-    void ShowMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    TModalResult MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons) override { return TModalResult::OK; }
-    TModalResult MessageBox(const QString&, const QString&, TMsgDlgButtons) override { return TModalResult::OK; }
-    void ShowException(const QString& text) override { std::fprintf(stderr, "exception: %s\n", qPrintable(text)); }
-    std::optional<QString> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
-    std::optional<QString> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
-    std::optional<TOpenWithEncoding> OpenFileWithEncoding(const TFileDialogOptions&, const QStringList&, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> SelectDirectory(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<TColor> ChooseColor(TColor) override { return std::nullopt; }
-    bool PrinterSetup() override { return false; }
-    void BeginHourglass() override { }
-    void EndHourglass() override { }
+    void Note(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
 };
 
 // Paints what the scroll box shows: its client area over the middle of the picture.
@@ -180,11 +167,9 @@ int main(int argc, char** argv)
     KorvaApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     SilentUi ui;
-    UiServices::SetInstance(&ui);
     QTemporaryDir folder;
     Run("elements 1e4", folder.path(), 72, true);
     Run("elements 1e5", folder.path(), 225, true);
     Run("coupled grid 300x300", folder.path(), 300, false);
-    UiServices::SetInstance(nullptr);
     return 0;
 }
