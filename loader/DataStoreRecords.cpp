@@ -2,8 +2,6 @@
 
 #include "platform/LargePages.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
@@ -140,7 +138,7 @@ DataValueArray::Chunk DataValueArray::AllocateChunk(bool touch)
     void* memory = std::aligned_alloc(kLargePage, kChunkBytes);
     if (!memory)
         throw std::bad_alloc();
-    madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+    AdviseLargePages(memory, kChunkBytes);
     if (touch) {
         // One write per small page maps every page, large or small.
         volatile char* bytes = static_cast<char*>(memory);

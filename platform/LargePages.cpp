@@ -47,9 +47,16 @@ void* GrowIntoMapping(void* old, size_t used, size_t oldMappedBytes, size_t byte
             std::memcpy(grown, old, used);
         std::free(old);
     }
-    // Where the system offers no large pages, the advice is simply ignored.
-    madvise(grown, bytes, MADV_HUGEPAGE);
+    AdviseLargePages(grown, bytes);
     return grown;
+}
+
+void AdviseLargePages(const void* data, size_t bytes)
+{
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void ReleaseMapping(void* mapping, size_t bytes) { munmap(mapping, bytes); }

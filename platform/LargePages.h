@@ -16,6 +16,10 @@ constexpr size_t WholeLargePages(size_t bytes) { return (bytes + kLargePage - 1)
 // block (or null), copied and freed. nullptr when there is no memory; `old` is then untouched.
 void* GrowIntoMapping(void* old, size_t used, size_t oldMappedBytes, size_t bytes);
 
+// Asks the system to back the whole large pages within [data, data + bytes) with large pages
+// (the ends keep small ones); where it offers none, the advice is simply ignored.
+void AdviseLargePages(const void* data, size_t bytes);
+
 // Gives back a mapping made by GrowIntoMapping.
 void ReleaseMapping(void* mapping, size_t bytes);
 

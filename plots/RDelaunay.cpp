@@ -1,8 +1,7 @@
 #include "plots/RDelaunay.h"
 
 #include "plots/ExactPredicates.h"
-
-#include <sys/mman.h>
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,21 +18,12 @@ inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0
 
 constexpr int kNoMatch = -100;
 
-// Asks the kernel to back a buffer, before it is written, with large pages (its ends keep small
-// ones): the triangulation reaches all over its arrays at random, and with small pages nearly
-// every access would miss the address cache and every first touch of a page would fault.
-void AdviseLargePages(const void* data, size_t bytes)
-{
-    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large - 1) & ~(large - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
+// Advised before they are written: the triangulation reaches all over its arrays at random, and
+// with small pages nearly every access would miss the address cache and every first touch of a
+// page would fault.
 template <class T> void AdviseLargePages(const std::vector<T>& v)
 {
-    AdviseLargePages(v.data(), v.capacity() * sizeof(T));
+    korva::AdviseLargePages(v.data(), v.capacity() * sizeof(T));
 }
 
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
