@@ -6,6 +6,7 @@
 // exact for all finite coordinates: in doubles, products of tiny coordinates would fall below
 // the normal range and lose their rounding errors.
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace korva {
@@ -97,6 +98,61 @@ inline double Orient2d(double ax, double ay, double bx, double by, double cx, do
     if (std::fabs(det) > bound * size + std::numeric_limits<double>::min())
         return det;
     return exact_detail::OrientExact(ax, ay, bx, by, cx, cy);
+}
+
+// Whether the node (ox, oy) lies within the circumcircle of (a, b, c) shrunk to `ratio` of its
+// squared radius: the sign of ratio * r^2 - |o - centre|^2, decided exactly (+1 within, 0 on it,
+// -1 beyond). It does not depend on the turn of (a, b, c); for corners in one line there is no
+// circle and the sign is -1 (0 when two corners coincide). `ratio` lies in [0.5, 1].
+//
+// Multiplied by 4 D^2 (D the doubled signed area) the difference is the polynomial
+//     4 D I - (1 - ratio) |b - a|^2 |c - a|^2 |c - b|^2,
+// I the in-circle determinant, whose value is first taken in doubles with a bound on its rounding
+// error; only when that cannot tell the sign is it summed exactly.
+int InCircleWithin(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio);
+
+namespace exact_detail {
+// The exact sign of the polynomial above; the slow path, kept out of line.
+int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
+    double ratio);
+} // namespace exact_detail
+
+inline int InCircleWithin(
+    double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio)
+{
+    const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
+    const double ex = cx - bx, ey = cy - by;
+    // Differences this far from 1 could take a product of six of them out of the normal range,
+    // where the error bound below would not hold.
+    constexpr double low = 0x1p-140, high = 0x1p140;
+    bool inRange = true;
+    for (const double d : {bx1, by1, cx1, cy1, ox1, oy1, ex, ey}) {
+        const double a = std::fabs(d);
+        inRange = inRange && (a == 0.0 || (a >= low && a <= high));
+    }
+    if (inRange) {
+        const double k = 1.0 - ratio; // exact for a ratio in [0.5, 1]
+        const double bxcy = bx1 * cy1, bycx = by1 * cx1;
+        const double d = bxcy - bycx, dAbs = std::fabs(bxcy) + std::fabs(bycx);
+        const double b2 = bx1 * bx1 + by1 * by1, c2 = cx1 * cx1 + cy1 * cy1, o2 = ox1 * ox1 + oy1 * oy1;
+        const double e2 = ex * ex + ey * ey;
+        const double cxoy = cx1 * oy1, cyox = cy1 * ox1, bxoy = bx1 * oy1, byox = by1 * ox1;
+        const double det = b2 * (cxoy - cyox) - c2 * (bxoy - byox) + o2 * d;
+        const double detAbs
+            = b2 * (std::fabs(cxoy) + std::fabs(cyox)) + c2 * (std::fabs(bxoy) + std::fabs(byox)) + o2 * dAbs;
+        const double lengths = k * (b2 * c2 * e2);
+        // I = -det, so 4 D I = -4 D det.
+        const double g = -4.0 * d * det - lengths;
+        const double size = 4.0 * dAbs * detAbs + lengths;
+        // No term passes through more than 17 roundings; the bound allows for twice that in the
+        // value and in its size.
+        constexpr double bound = 64.0 * std::numeric_limits<double>::epsilon();
+        if (g > bound * size)
+            return 1;
+        if (g < -bound * size)
+            return -1;
+    }
+    return exact_detail::InCircleWithinExact(ax, ay, bx, by, cx, cy, ox, oy, ratio);
 }
 
 } // namespace korva

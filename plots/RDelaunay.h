@@ -3,54 +3,40 @@
 // starting from a super triangle around all points. Works on an RTriangleMesh it does not own;
 // the outline mesher (mesher/) drives it through point location, insertion, flips and the walks
 // around a node.
+//
+// The work is spread over three files: RDelaunay.cpp builds a point set's triangulation (the
+// order of insertion, the nodes taken, the hull, the cells kept), DelaunayLocate.cpp finds where
+// a point lies, DelaunayFlip.cpp splits cells at a new node and flips edges.
+#include "plots/RRefineList.h"
 #include "plots/RTriangleMesh.h"
 
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
 namespace korva {
 
-// Cells ordered by refinement key, equal keys in the order they were listed. Only the first is
-// ever taken, so the cells are kept in a binary heap with each entry's place remembered: listing,
-// removing and renaming a cell cost log n.
-class RRefineList {
-public:
-    bool empty() const { return heap_.empty(); }
-    size_t size() const { return heap_.size(); }
-    int front() const { return heap_.front().cell; }
-    void clear();
-    void add(int cell, double key);
-    // Removes the cell's entry (of those with key `key`, the first, when a cell stands twice).
-    void remove(int cell, double key);
-    // remove(cell, oldKey) followed by add(cell, newKey).
-    void rekey(int cell, double oldKey, double newKey);
-    // The cell's entry now names `to`, in the same place.
-    void rename(int from, int to, double key);
-    // The cells in order.
-    std::vector<int> cells() const;
-
-private:
-    struct Entry {
-        double key = 0.0;
-        std::uint64_t seq = 0;
-        int cell = -1;
-        int slot = -1; // slots_[slot] is the entry's place in the heap
-        bool operator<(const Entry& o) const { return key < o.key || (key == o.key && seq < o.seq); }
+// What a point location found, and how it was decided.
+struct Location {
+    // The codes of WhereIsThisPt.
+    enum Where { Outside = -1, InCell = 0, OnNode = 1, OnEdge = 2, OnConstrainedEdge = -2 };
+    enum How {
+        // By the tolerance tests, as the scan of all nodes and then all cells in number order
+        // answers: its first match.
+        Scan,
+        // Inside a cell farther from each of its edges than any tolerance reaches, where the
+        // scan's answer is that cell.
+        Deep,
+        // By exact orientation alone: where splitting at the scan's answer would turn a cell over
+        // or leave one without area, the point goes where it lies.
+        Exact,
     };
-    // Detaches the entry a removal of the cell means from the cell; its slot, -1 none.
-    int pick(int cell, double key);
-    void own(int cell, int slot);
-    void put(size_t at, const Entry& e);
-    void up(size_t at);
-    void down(size_t at);
-    std::vector<Entry> heap_;
-    std::vector<size_t> slots_;
-    std::vector<int> freeSlots_;
-    std::vector<int> handle_; // each listed cell's slot, -1 none
-    std::multimap<int, int> extra_; // slots of a cell listed more than once
-    std::uint64_t next_ = 1;
+    Where where = Outside;
+    How how = Scan;
+    int cell = -1; // the cell found, or the first of the edge's two cells
+    int otherCell = -1; // the cell across the edge
+    int node = -1; // the node found, or the corner of `cell` opposite the edge
+    int otherNode = -1; // the corner of `otherCell` opposite the edge
 };
 
 class RDelaunay {
@@ -61,21 +47,26 @@ public:
     RDelaunay& operator=(const RDelaunay&) = delete;
 
     // Triangulates the n points into the mesh, replacing its nodes and cells. Nodes 0..2 are the
-    // super triangle; node k >= 3 is the (k-2)-th accepted input point. Cells touching a super
-    // node are removed at the end.
+    // super triangle; node k >= 3 is the (k-2)-th accepted input point, in input order. A point
+    // within the tolerance of an earlier accepted point, or not finite, is not accepted. The
+    // cells cover the convex hull of the accepted points, each of which is a corner of a cell,
+    // unless they all lie on one line (then there is no cell).
     void CreateMeshByPoint(int n, const double* x, const double* y);
 
     // Point location: 1 on an existing node (node = otherNode = it), 0 inside cell, 2 / -2 on a
     // free / constrained edge of cell (otherCell across it, node and otherNode the corners
     // opposite the edge on either side), -1 outside every cell. The answer is the one a scan of
-    // all nodes and then all cells in number order gives; during CreateMeshByPoint it is found
-    // through a walk and a local search instead of the scan.
+    // all nodes and then all cells in number order gives; it is found through a walk and a local
+    // search where it can be.
     int WhereIsThisPt(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    // The same answer as a record.
+    Location Find(double x, double y);
     // Where the next point location's walk starts (a cell near the point makes it short); the
     // answer does not depend on it.
     void StartSearchAt(int cell) { lastCell_ = cell; }
     // The plain scan itself; the reference for the indexed search.
     int WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
+    Location Scan(double x, double y) const;
 
     // 0 when the node was inserted, 1 when not (coincident node, constrained or missing edge,
     // outside every cell, non-finite position).
@@ -133,46 +124,26 @@ public:
     // the mesh meanwhile (the rim is then known from the cell and node counts).
     bool outsideShortcut = false;
 
+    // The share of the squared circumradius within which a node across an edge makes the edge
+    // flip: a node on the circle, or inside it by less than 1e-5 of the squared radius, does not.
+    static constexpr double kCircleRatio = 0.99999;
+
 private:
-    // Point location for an insertion: 0 inside cell c, 2 on the free edge between c and d
-    // that can be split; any other answer refuses the point.
-    int Locate(double x, double y, int& c, int& d, int& n1, int& n2);
-    void Split(int p, int r, int c, int d, int n1, int n2);
-    // Whether splitting cell c (r 0), or c and the cell across its edge opposite n1 whose far
-    // corner is n2 (r 2), at the point leaves no cell turned over, decided exactly: every new
-    // cell is counter-clockwise or, when `flat` is given, flat along its outer edge where the
-    // flips that follow take it away (*flat is then set).
-    bool SplitKeepsOrientation(double x, double y, int r, int c, int n1, int n2, bool* flat = nullptr) const;
-    // Where the point lies by exact orientation, walking from cell c: 0 inside cell c, 2 on the
-    // free edge between c and d (n1, n2 the corners opposite it), -1 anywhere else.
-    int PlaceExactly(double x, double y, int& c, int& d, int& n1, int& n2);
-    // The scan's verdict on one cell: -100 when the point does not match it.
-    int MatchCell(int c, double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const;
-    int LocateIndexed(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    // --- point location (DelaunayLocate.cpp) ---
+    // Where to split for an insertion: InCell or OnEdge with both cells, such that every new cell
+    // turns counter-clockwise; any other answer refuses the point.
+    Location LocateForInsertion(double x, double y);
+    // The point placed by exact orientation alone, walking from cell `from`.
+    Location LocateExactly(double x, double y, int from);
+    // Whether splitting at the location gives cells that all turn counter-clockwise.
+    bool SplitIsSound(const Location& at, double x, double y) const;
+    // The scan's verdict on one cell; Outside when the point does not match it.
+    Location MatchCell(int c, double x, double y) const;
+    Location FindIndexed(double x, double y);
     bool DeepInside(int home, double x, double y) const;
-    int LocateNear(double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
+    Location FindNear(double x, double y);
     bool ClearlyOutside(double x, double y);
-    template <class Point>
-    int SearchFrom(
-        int home, const Point* g, double m, double x, double y, int& cell, int& otherCell, int& node, int& otherNode);
-    void Push(int c);
-    void SetRefinement(int c);
-    // Remembers c as a cell of each of its nodes.
-    void NoteCell(int c);
-    // Fills fan_ with the cells around the node when they close into a ring (1); 0 when the
-    // fan is open, -1 when the remembered cell or the links cannot tell.
-    int FanOf(int node);
-    void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
-    bool FlipKeepsOrientation(int c, int i, int p) const;
-    // Whether the cell's corners lie on one line, decided exactly.
-    bool IsFlat(int c) const;
-    void Flip(int c, int i, int d, int p);
-    // The in-circle flips of the swap stack, while the budget lasts.
-    void SwapWithin(long long& budget);
-    // Flips the outer edge of the flat cell a split left, when it is still there; whether it did.
-    bool TurnFlatCell();
-    void FinestBucket(double x, double y, int& i, int& j) const;
-    int Bucket(int level, int i, int j) const;
+    template <class Point> Location SearchFrom(int home, const Point* g, double m, double x, double y);
     int Walk(int start, double x, double y);
     // The edge a walk tries first, drawn at random so that no walk can circle for ever.
     int RandomEdge()
@@ -182,17 +153,46 @@ private:
         random_ ^= random_ << 5;
         return static_cast<int>(random_ % 3u);
     }
-    // Where the walk towards (x, y) starts: the hint of the finest bucket that has one.
-    int StartCell(double x, double y) const;
-    // Asks the memory for what the walk towards (x, y) will read first, one stage of the chain
-    // at a time: 0 the finest bucket, 1 the start cell, 2 (once that is near) its nodes.
-    void PrefetchStart(double x, double y, int stage) const;
     // Asks for the cells across the cell's edges and the nodes across them.
     void PrefetchAround(int c) const;
+
+    // --- splits and flips (DelaunayFlip.cpp) ---
+    void Split(int p, const Location& at);
+    void Push(int c);
+    void SetRefinement(int c);
+    // Remembers c as a cell of each of its nodes.
+    void NoteCell(int c);
+    // Fills fan_ with the cells around the node when they close into a ring (1); 0 when the
+    // fan is open, -1 when the remembered cell or the links cannot tell.
+    int FanOf(int node);
+    // The same, also when the scans are forced.
+    int Fan(int node);
+    void Relink(int neighbour, int nodeInNeighbour, int newOpposite, int newNeighbour);
+    // Whether turning the edge opposite corner i of cell c (P the node across it) gives two
+    // cells that turn counter-clockwise while the two it replaces do not turn clockwise.
+    bool FlipKeepsOrientation(int c, int i, int P) const;
+    void Flip(int c, int i, int d, int P);
+
+    // --- the point set (RDelaunay.cpp) ---
+    // Inserts the held nodes in the given order; the inserted ones get `inserted` 1. Returns
+    // whether a node was refused as coincident with a node that comes after it in input order.
+    bool InsertInOrder(const std::vector<int>& order, std::vector<unsigned char>& taken);
+    // Which nodes input order takes: each finite point not within the tolerance of an earlier
+    // taken one.
+    std::vector<unsigned char> TakenInInputOrder(int first) const;
+    // Turns edges until every edge of the accepted nodes' convex hull is an edge of the mesh,
+    // then restores the Delaunay property inside the hull.
+    void CompleteHull();
+    // Recovers the edge from node u to node v (no node lies between them) by flipping the edges
+    // that cross it; the cells it changed are added to `touched`.
+    void RecoverEdge(int u, int v, std::vector<int>& touched);
+    // Removes the nodes that were not inserted, numbering the rest in their order.
+    void DropHeldNodes();
+
     struct XY {
         double x, y;
     };
-    // Node position: from the compact copy while the locator runs, else from the mesh.
+    // Node position: from the compact copy while the point set is triangulated, else from the mesh.
     XY Pos(int node) const
     {
         if (locatorOn_)
@@ -200,17 +200,14 @@ private:
         const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
         return {g.x, g.y};
     }
+    bool IsHeld(int node) const { return static_cast<size_t>(node) < held_.size() && held_[static_cast<size_t>(node)]; }
 
-    // Locator used while CreateMeshByPoint runs: bucket grids over the points' box whose
-    // entries name a cell near the last node inserted into the bucket.
+    // On while CreateMeshByPoint inserts: node positions come from xy_, and every cell is known
+    // to turn counter-clockwise.
     bool locatorOn_ = false;
-    int levels_ = 0;
-    double bucketW_ = 0.0;
-    double bucketH_ = 0.0;
     double margin_ = 0.0;
     int lastCell_ = 0;
     std::uint32_t random_ = 0x9e3779b9u;
-    std::vector<int> hint_;
     std::vector<XY> xy_; // node positions packed for the walks while the locator runs
     std::vector<int> visit_;
     // SearchFrom's visited cells: cell c is marked when visitMark_[c] equals visitRound_.
@@ -227,11 +224,8 @@ private:
     std::vector<int> fan_;
     // Per node: 1 while it is held out of the triangulation (HoldNodes).
     std::vector<unsigned char> held_;
-    // The last point location answered from a cell the point lies deep inside.
-    bool deepInside_ = false;
-    // The split being made leaves a flat cell for the flips to take away; that cell, -1 none.
-    bool flatSplit_ = false;
-    int flatCell_ = -1;
+    // The node a refused insertion found the point on, -1 none.
+    int coincident_ = -1;
 };
 
 } // namespace korva

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgif-dev libuchardet-dev libgumbo-dev
+  libgif-dev libuchardet-dev libgumbo-dev libgmp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic fonts-ipafont-mincho
   locales-all ghostscript poppler-utils xvfb xauth

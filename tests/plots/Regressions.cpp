@@ -193,7 +193,6 @@ TEST_F(Regression, ContourNodesThatGiveNoCell)
         const char* name;
         std::vector<std::array<double, 2>> nodes;
     } cases[] = {
-        {"aspect ratio 1e8", {{0, 0}, {0.5, 0}, {1, 0}, {0, 1e-8}, {0.5, 1e-8}, {1, 1e-8}}},
         {"near 1e300", {{1e300, 1e300}, {2e300, 1e300}, {1e300, 2e300}, {2e300, 2e300}}},
         {"near 1e-300", {{1e-300, 1e-300}, {2e-300, 1e-300}, {1e-300, 2e-300}, {2e-300, 2e-300}}},
         {"denormals", {{0, 0}, {4e-320, 0}, {0, 4e-320}, {4e-320, 4e-320}}},

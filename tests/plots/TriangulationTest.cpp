@@ -1,3 +1,4 @@
+#include "TriangulationAudit.h"
 #include "TriangulationCheck.h"
 #include "TriangulationPoints.h"
 #include "plots/RDelaunay.h"
@@ -138,8 +139,9 @@ TEST(Triangulation, DegenerateSetsGiveNoCells)
 
 TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
 {
-    // The super triangle's base lies within the tolerance of the lowest points: they fall on an
-    // edge without a second cell and are refused rather than splitting a missing cell.
+    // The super triangle's base lay within the tolerance of the lowest points, which fell on an
+    // edge without a second cell and were refused; every point is a node now, and the cells cover
+    // the thin strip.
     Points p;
     for (int i = 0; i < 20; ++i)
         p.Add(i * 0.05, (i % 2) * 1e-12);
@@ -147,8 +149,9 @@ TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
     mesh.tolerance = 1e-8;
     RDelaunay delaunay(&mesh);
     delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
-    EXPECT_LT(mesh.gridPoint.size(), 23u);
-    EXPECT_EQ(CheckTriangulation(mesh, false), "");
+    EXPECT_EQ(mesh.gridPoint.size(), 23u);
+    EXPECT_EQ(mesh.cell.size(), 18u);
+    EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
 }
 
 TEST(Triangulation, NonFinitePointsAreSkipped)
@@ -194,10 +197,8 @@ TEST(Triangulation, RandomPointsKeepInvariants)
         RTriangleMesh mesh;
         mesh.tolerance = Tolerance(p);
         Triangulate(mesh, p);
-        EXPECT_EQ(CheckTriangulation(mesh, true), "") << "seed " << seed;
+        EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "") << "seed " << seed;
         EXPECT_EQ(mesh.gridPoint.size(), 3003u);
-        // Thin hull cells may be lost with the super cells, never more than a few.
-        EXPECT_GT(mesh.cell.size(), 2u * 3000u - 100u);
         for (const RCellTriangle& t : mesh.cell) {
             EXPECT_EQ(t.region, -1);
             EXPECT_EQ(t.state, 0);

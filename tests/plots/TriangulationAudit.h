@@ -1,0 +1,236 @@
+#pragma once
+// An audit of a point set's triangulation that shares no code with it: every geometric question
+// is answered in exact integer arithmetic (GMP), the nodes taken and the convex hull are found
+// anew from the input. Returns an empty text when the triangulation is sound, else the first
+// thing wrong:
+//  - nodes 3.. are the accepted input points in input order (finite, and not within the
+//    tolerance of an earlier accepted point), and each is a corner of a cell;
+//  - every cell turns strictly counter-clockwise;
+//  - no two cells share an edge in the same direction, and the edges that only one cell has are
+//    exactly the edges of the convex hull of the nodes, those on it included, once round: the
+//    cells then cover the hull once, with no overlap and no gap;
+//  - across every interior edge, at least one of its two cells holds the other's far corner
+//    outside its circumcircle shrunk to `ratio` of the squared radius (the in-circle test
+//    that decides a flip).
+#include "plots/RTriangleMesh.h"
+
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace korva::testing {
+
+namespace audit {
+
+// Doubles as integers over one common power of two.
+struct Scaled {
+    std::vector<mpz_class> v;
+};
+
+inline Scaled ToIntegers(std::initializer_list<double> values)
+{
+    int low = 1 << 20;
+    for (const double d : values)
+        if (d != 0.0) {
+            int e = 0;
+            std::frexp(d, &e);
+            low = std::min(low, e - 53);
+        }
+    Scaled s;
+    for (const double d : values) {
+        mpz_class m;
+        if (d != 0.0) {
+            int e = 0;
+            const double f = std::frexp(d, &e);
+            // f * 2^53 is an integer of at most 53 bits.
+            m = static_cast<long>(std::ldexp(f, 53));
+            m <<= static_cast<mp_bitcnt_t>(e - 53 - low);
+        }
+        s.v.push_back(m);
+    }
+    return s;
+}
+
+inline int Sign(const mpz_class& z) { return sgn(z); }
+
+inline int Orient(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    const Scaled s = ToIntegers({ax, ay, bx, by, cx, cy});
+    const auto& v = s.v;
+    const mpz_class d = (v[2] - v[0]) * (v[5] - v[1]) - (v[3] - v[1]) * (v[4] - v[0]);
+    return Sign(d);
+}
+
+// The sign of ratio * r^2 - |o - centre|^2 for the circumcircle of a, b, c, times 4 D^2:
+// 4 D I - (1 - ratio) |b - a|^2 |c - a|^2 |c - b|^2, with I = D (r^2 - |o - centre|^2).
+inline int WithinCircle(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
+    double ratio)
+{
+    const double k = 1.0 - ratio;
+    const Scaled s = ToIntegers({ax, ay, bx, by, cx, cy, ox, oy});
+    const auto& v = s.v;
+    const mpz_class bX = v[2] - v[0], bY = v[3] - v[1], cX = v[4] - v[0], cY = v[5] - v[1], oX = v[6] - v[0],
+                    oY = v[7] - v[1], eX = v[4] - v[2], eY = v[5] - v[3];
+    const mpz_class d = bX * cY - bY * cX;
+    const mpz_class b2 = bX * bX + bY * bY, c2 = cX * cX + cY * cY, o2 = oX * oX + oY * oY, e2 = eX * eX + eY * eY;
+    // The in-circle determinant, positive when o lies inside for counter-clockwise a, b, c.
+    const mpz_class in = -(b2 * (cX * oY - cY * oX) - c2 * (bX * oY - bY * oX) + o2 * d);
+    // k = kn / 2^ks exactly.
+    int ke = 0;
+    const double kf = std::frexp(k, &ke);
+    const mpz_class kn = static_cast<long>(std::ldexp(kf, 53));
+    const int ks = 53 - ke;
+    mpz_class lhs = 4 * d * in;
+    lhs <<= static_cast<mp_bitcnt_t>(ks);
+    const mpz_class rhs = kn * b2 * c2 * e2;
+    return Sign(lhs - rhs);
+}
+
+} // namespace audit
+
+inline std::string AuditTriangulation(
+    const RTriangleMesh& mesh, const double* x, const double* y, int n, double ratio = 0.99999)
+{
+    const std::vector<RGridPoint>& g = mesh.gridPoint;
+    const double tol = mesh.tolerance;
+    const int nodes = static_cast<int>(g.size());
+    const int cells = static_cast<int>(mesh.cell.size());
+
+    // The accepted points: a grid of buckets as wide as the tolerance, each holding the
+    // accepted points in it.
+    double x0 = 0.0, y0 = 0.0;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+            x0 = x[i];
+            y0 = y[i];
+            break;
+        }
+    double w = tol > 0.0 ? tol : 1.0;
+    for (int i = 0; i < n; ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i]))
+            w = std::max(w, std::max(std::fabs(x[i] - x0), std::fabs(y[i] - y0)) * 1e-9);
+    std::map<std::pair<long long, long long>, std::vector<int>> grid;
+    std::vector<int> accepted;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            continue;
+        const long long bi = static_cast<long long>(std::floor((x[i] - x0) / w));
+        const long long bj = static_cast<long long>(std::floor((y[i] - y0) / w));
+        bool near = false;
+        for (long long di = -1; di <= 1 && !near; ++di)
+            for (long long dj = -1; dj <= 1 && !near; ++dj) {
+                const auto it = grid.find({bi + di, bj + dj});
+                if (it == grid.end())
+                    continue;
+                for (const int q : it->second) {
+                    const double ex = x[q] - x[i], ey = y[q] - y[i];
+                    if (std::sqrt(ex * ex + ey * ey) < tol || (ex == 0.0 && ey == 0.0))
+                        near = true;
+                }
+            }
+        if (!near) {
+            accepted.push_back(i);
+            grid[{bi, bj}].push_back(i);
+        }
+    }
+    if (nodes != static_cast<int>(accepted.size()) + 3)
+        return "nodes " + std::to_string(nodes - 3) + " for " + std::to_string(accepted.size()) + " accepted points";
+    for (int k = 3; k < nodes; ++k) {
+        const int i = accepted[static_cast<size_t>(k - 3)];
+        if (g[static_cast<size_t>(k)].x != x[i] || g[static_cast<size_t>(k)].y != y[i])
+            return "node " + std::to_string(k) + " is not input point " + std::to_string(i);
+    }
+
+    auto P = [&](int v) -> const RGridPoint& { return g[static_cast<size_t>(v)]; };
+    std::vector<char> used(static_cast<size_t>(nodes), 0);
+    std::unordered_map<std::uint64_t, int> directed; // edge a -> b: the cell
+    auto key = [](int a, int b) { return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b); };
+    directed.reserve(static_cast<size_t>(cells) * 3);
+    for (int c = 0; c < cells; ++c) {
+        const RCellTriangle& t = mesh.cell[static_cast<size_t>(c)];
+        for (const int v : t.node)
+            if (v < 3 || v >= nodes)
+                return "cell " + std::to_string(c) + " names node " + std::to_string(v);
+        const RGridPoint &a = P(t.node[0]), &b = P(t.node[1]), &d = P(t.node[2]);
+        if (audit::Orient(a.x, a.y, b.x, b.y, d.x, d.y) <= 0)
+            return "cell " + std::to_string(c) + " does not turn counter-clockwise";
+        for (int k = 0; k < 3; ++k) {
+            used[static_cast<size_t>(t.node[k])] = 1;
+            if (!directed.emplace(key(t.node[(k + 1) % 3], t.node[(k + 2) % 3]), c).second)
+                return "cells " + std::to_string(c) + " and " + std::to_string(directed[key(t.node[(k + 1) % 3], t.node[(k + 2) % 3])])
+                    + " overlap along an edge";
+        }
+    }
+    for (int k = 3; k < nodes; ++k)
+        if (!used[static_cast<size_t>(k)] && cells > 0)
+            return "node " + std::to_string(k) + " is a corner of no cell";
+
+    // The hull of the nodes, counter-clockwise, with the nodes on its edges.
+    std::vector<int> order;
+    for (int k = 3; k < nodes; ++k)
+        order.push_back(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return P(a).x < P(b).x || (P(a).x == P(b).x && P(a).y < P(b).y); });
+    auto turn = [&](int a, int b, int c) { return audit::Orient(P(a).x, P(a).y, P(b).x, P(b).y, P(c).x, P(c).y); };
+    bool inLine = true;
+    for (const int v : order)
+        inLine = inLine && turn(order.front(), order.back(), v) == 0;
+    if (order.size() < 3 || inLine)
+        return cells == 0 ? "" : "cells over nodes that lie in one line";
+    std::vector<int> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t base = hull.size();
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int v = pass == 0 ? order[k] : order[order.size() - 1 - k];
+            while (hull.size() >= base + 2 && turn(hull[hull.size() - 2], hull.back(), v) < 0)
+                hull.pop_back();
+            hull.push_back(v);
+        }
+        hull.pop_back();
+    }
+    size_t boundary = 0;
+    for (const auto& [e, c] : directed) {
+        const int a = static_cast<int>(e >> 32), b = static_cast<int>(e & 0xffffffffu);
+        if (!directed.count(key(b, a)))
+            ++boundary;
+    }
+    for (size_t k = 0; k < hull.size(); ++k) {
+        const int a = hull[k], b = hull[(k + 1) % hull.size()];
+        if (!directed.count(key(a, b)) || directed.count(key(b, a)))
+            return "hull edge " + std::to_string(a) + "-" + std::to_string(b) + " is not a rim edge of the cells";
+    }
+    if (boundary != hull.size())
+        return "the cells' rim has " + std::to_string(boundary) + " edges, the hull " + std::to_string(hull.size());
+
+    // Across each interior edge, one side's in-circle test holds.
+    for (const auto& [e, c] : directed) {
+        const int a = static_cast<int>(e >> 32), b = static_cast<int>(e & 0xffffffffu);
+        if (a > b)
+            continue;
+        const auto other = directed.find(key(b, a));
+        if (other == directed.end())
+            continue;
+        const RCellTriangle& s = mesh.cell[static_cast<size_t>(c)];
+        const RCellTriangle& t = mesh.cell[static_cast<size_t>(other->second)];
+        auto far = [&](const RCellTriangle& u) {
+            for (const int v : u.node)
+                if (v != a && v != b)
+                    return v;
+            return -1;
+        };
+        const int fs = far(s), ft = far(t);
+        const RGridPoint &pa = P(a), &pb = P(b), &qs = P(fs), &qt = P(ft);
+        if (audit::WithinCircle(pa.x, pa.y, pb.x, pb.y, qs.x, qs.y, qt.x, qt.y, ratio) >= 0
+            && audit::WithinCircle(pb.x, pb.y, pa.x, pa.y, qt.x, qt.y, qs.x, qs.y, ratio) >= 0)
+            return "edge " + std::to_string(a) + "-" + std::to_string(b) + " is not locally Delaunay";
+    }
+    return {};
+}
+
+} // namespace korva::testing
