@@ -25,7 +25,7 @@ void RDelaunay::Push(int c)
 void RDelaunay::SetRefinement(int c)
 {
     RCellTriangle& t = mesh->cell[static_cast<size_t>(c)];
-    if (locatorOn_) {
+    if (pointSet_) {
         // Every node of a point-set triangulation has size 0, so no edge qualifies: the key
         // getMaxAngle would give, without reading the nodes.
         t.refineKey = 1e35;
@@ -55,7 +55,7 @@ int RDelaunay::MeshInsertPoint(double x, double y, int segment, int kind, int ou
     g.outline = outline;
     g.inserted = 1;
     mesh->gridPoint.push_back(g);
-    if (locatorOn_)
+    if (pointSet_)
         xy_.push_back({x, y});
     Split(p, at);
     return 0;
@@ -81,7 +81,9 @@ int RDelaunay::InsertNode(int node)
         return 1;
     }
     held_[static_cast<size_t>(node)] = 0;
-    mesh->gridPoint[static_cast<size_t>(node)].inserted = 1;
+    // A point set's nodes get their records when the triangulation is done.
+    if (!pointSet_)
+        mesh->gridPoint[static_cast<size_t>(node)].inserted = 1;
     Split(node, at);
     return 0;
 }
@@ -118,7 +120,7 @@ void RDelaunay::Split(int p, const Location& at)
         const RCellTriangle old = cells[static_cast<size_t>(c)];
         const int C0 = old.node[0], C1 = old.node[1], C2 = old.node[2];
         // A flip across an outer edge rewires the cells beyond the neighbour: ask for them now.
-        if (locatorOn_)
+        if (pointSet_)
             for (const int b : old.neighbor)
                 if (b >= 0)
                     PrefetchAround(b);
@@ -198,7 +200,7 @@ void RDelaunay::Split(int p, const Location& at)
     }
 
     swapTriangle();
-    if (locatorOn_)
+    if (pointSet_)
         lastCell_ = c;
 }
 
@@ -219,7 +221,7 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
     const XY C = Pos(node);
     // A cell without area has no circle: its edge flips. Every cell of a point set's
     // triangulation turns counter-clockwise, so only the outline mesher's cells are asked.
-    if (!locatorOn_ && Orient2d(A.x, A.y, B.x, B.y, C.x, C.y) == 0.0)
+    if (!pointSet_ && Orient2d(A.x, A.y, B.x, B.y, C.x, C.y) == 0.0)
         return;
     const XY O = Pos(opposite);
     if (InCircleWithin(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y, kCircleRatio) < 0)
@@ -233,7 +235,7 @@ void RDelaunay::swapTriangle()
     while (swapCount > 0) {
         const int c = swapStack[static_cast<size_t>(swapCount - 1)];
         // The in-circle tests read the nodes across the cell's edges, a flip the cell across.
-        if (locatorOn_)
+        if (pointSet_)
             PrefetchAround(c);
         bool flipped = false;
         for (int i = 0; i < 3; ++i) {
@@ -243,7 +245,7 @@ void RDelaunay::swapTriangle()
             // circle across an edge makes the two cells a convex quadrilateral: the flip keeps
             // them turning. The outline mesher's moves can leave a cell flat, whose flips must
             // be checked.
-            if (P >= 0 && (locatorOn_ || FlipKeepsOrientation(c, i, P))) {
+            if (P >= 0 && (pointSet_ || FlipKeepsOrientation(c, i, P))) {
                 Flip(c, i, d, P);
                 Push(d);
                 flipped = true;
@@ -296,7 +298,7 @@ void RDelaunay::Flip(int c, int i, int d, int P)
     const int A = co.node[i], B = co.node[(i + 1) % 3], C = co.node[(i + 2) % 3];
     const int cB = (i + 1) % 3, cC = (i + 2) % 3;
     const int dB = dn.corner(B), dC = dn.corner(C);
-    if (locatorOn_)
+    if (pointSet_)
         PrefetchAround(d);
     Relink(co.neighbor[cB], co.opposite[cB], P, d);
     Relink(co.neighbor[cC], co.opposite[cC], P, c);

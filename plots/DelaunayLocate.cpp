@@ -36,7 +36,7 @@ Location RDelaunay::MatchCell(int c, double x, double y) const
     // While the point set is triangulated, a point farther than the margin from an edge's box is
     // not on it.
     auto onLine = [&](const XY& a, const XY& b) {
-        if (locatorOn_
+        if (pointSet_
             && (x < std::min(a.x, b.x) - margin_ || x > std::max(a.x, b.x) + margin_ || y < std::min(a.y, b.y) - margin_
                 || y > std::max(a.y, b.y) + margin_))
             return false;
@@ -69,11 +69,11 @@ Location RDelaunay::MatchCell(int c, double x, double y) const
 
 Location RDelaunay::Scan(double x, double y) const
 {
-    const int nodes = static_cast<int>(mesh->gridPoint.size());
+    const int nodes = static_cast<int>(pointSet_ ? xy_.size() : mesh->gridPoint.size());
     for (int i = 0; i < nodes; ++i) {
         if (IsHeld(i))
             continue;
-        const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(i)];
+        const XY g = Pos(i);
         if (mesh->isSamePt(x, y, g.x, g.y)) {
             Location at;
             at.where = Location::OnNode;
@@ -103,10 +103,10 @@ int RDelaunay::WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, 
 Location RDelaunay::Find(double x, double y)
 {
     if (!scanLocate) {
-        const Location at = locatorOn_ ? FindIndexed(x, y) : (!mesh->cell.empty() ? FindNear(x, y) : Location {});
+        const Location at = pointSet_ ? FindIndexed(x, y) : (!mesh->cell.empty() ? FindNear(x, y) : Location {});
         if (at.where != Location::Outside)
             return at;
-        if (!locatorOn_ && outsideShortcut && ClearlyOutside(x, y))
+        if (!pointSet_ && outsideShortcut && ClearlyOutside(x, y))
             return {};
         ++fullScans;
     }

@@ -5,6 +5,7 @@
 // is kept in long double, whose exponent range holds every product of two doubles, so it is
 // exact for all finite coordinates: in doubles, products of tiny coordinates would fall below
 // the normal range and lose their rounding errors.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -97,6 +98,10 @@ inline double Orient2d(double ax, double ay, double bx, double by, double cx, do
     const double size = std::fabs(left) + std::fabs(right);
     if (std::fabs(det) > bound * size + std::numeric_limits<double>::min())
         return det;
+    // Points on one line parallel to an axis, as grids and probe lines give them: a product is
+    // exactly 0 when a factor is, and then so is the determinant.
+    if ((bx - ax == 0.0 || cy - ay == 0.0) && (by - ay == 0.0 || cx - ax == 0.0))
+        return 0.0;
     return exact_detail::OrientExact(ax, ay, bx, by, cx, cy);
 }
 
@@ -108,7 +113,9 @@ inline double Orient2d(double ax, double ay, double bx, double by, double cx, do
 // Multiplied by 4 D^2 (D the doubled signed area) the difference is the polynomial
 //     4 D I - (1 - ratio) |b - a|^2 |c - a|^2 |c - b|^2,
 // I the in-circle determinant, whose value is first taken in doubles with a bound on its rounding
-// error; only when that cannot tell the sign is it summed exactly.
+// error built from the bounds of D, I and the lengths (a bound from the size of the whole
+// product would be far too wide where a far corner makes I cancel); only when that cannot tell
+// the sign is it summed exactly.
 int InCircleWithin(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio);
 
 namespace exact_detail {
@@ -122,15 +129,12 @@ inline int InCircleWithin(
 {
     const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
     const double ex = cx - bx, ey = cy - by;
-    // Differences this far from 1 could take a product of six of them out of the normal range,
-    // where the error bound below would not hold.
-    constexpr double low = 0x1p-140, high = 0x1p140;
-    bool inRange = true;
-    for (const double d : {bx1, by1, cx1, cy1, ox1, oy1, ex, ey}) {
-        const double a = std::fabs(d);
-        inRange = inRange && (a == 0.0 || (a >= low && a <= high));
-    }
-    if (inRange) {
+    // Differences beyond 2^140 could take a product of six of them past the largest double.
+    // Products that fall below the normal range lose at most 2^-1075 each; with differences
+    // that small their effect on the value stays below 2^-500, which the bound adds.
+    const double largest = std::max({std::fabs(bx1), std::fabs(by1), std::fabs(cx1), std::fabs(cy1), std::fabs(ox1),
+        std::fabs(oy1), std::fabs(ex), std::fabs(ey)});
+    if (largest <= 0x1p140) {
         const double k = 1.0 - ratio; // exact for a ratio in [0.5, 1]
         const double bxcy = bx1 * cy1, bycx = by1 * cx1;
         const double d = bxcy - bycx, dAbs = std::fabs(bxcy) + std::fabs(bycx);
@@ -143,13 +147,16 @@ inline int InCircleWithin(
         const double lengths = k * (b2 * c2 * e2);
         // I = -det, so 4 D I = -4 D det.
         const double g = -4.0 * d * det - lengths;
-        const double size = 4.0 * dAbs * detAbs + lengths;
-        // No term passes through more than 17 roundings; the bound allows for twice that in the
-        // value and in its size.
-        constexpr double bound = 64.0 * std::numeric_limits<double>::epsilon();
-        if (g > bound * size)
+        // Error bounds of D (four roundings a term), of det (eleven) and of the lengths (fifteen),
+        // each doubled; then of the product 4 D det from theirs, and of the last two roundings.
+        constexpr double eps = std::numeric_limits<double>::epsilon() * 0.5;
+        const double errD = 8.0 * eps * dAbs, errDet = 24.0 * eps * detAbs, errLengths = 32.0 * eps * lengths;
+        const double product = 4.0 * std::fabs(d * det);
+        const double bound = 4.5 * (std::fabs(d) * errDet + std::fabs(det) * errD + errD * errDet)
+            + 4.0 * eps * (product + lengths) + errLengths + 0x1p-500;
+        if (g > bound)
             return 1;
-        if (g < -bound * size)
+        if (g < -bound)
             return -1;
     }
     return exact_detail::InCircleWithinExact(ax, ay, bx, by, cx, cy, ox, oy, ratio);

@@ -12,9 +12,13 @@ namespace korva {
 // insertion in input order makes.
 constexpr int kInputOrderUpTo = 1024;
 
-// A permutation of 0..n-1 for the points (x[i], y[i]) in the box from (xMin, yMin) of width dx
-// and height dy (both positive); the same for the same points on every run.
-std::vector<int> InsertionOrder(const double* x, const double* y, int n, double xMin, double yMin, double dx, double dy);
+struct NodeXY {
+    double x, y;
+};
+
+// A permutation of 0..n-1 for the points p[0..n) in the box from (xMin, yMin) of width dx and
+// height dy (both positive); the same for the same points on every run.
+std::vector<int> InsertionOrder(const NodeXY* p, int n, double xMin, double yMin, double dx, double dy);
 
 // Position along a Hilbert curve through the cells of a 65536 x 65536 grid.
 unsigned HilbertIndex(unsigned x, unsigned y);

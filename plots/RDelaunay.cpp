@@ -112,69 +112,76 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         for (double side = std::max(dx, dy); nearRim() && side < 1e300; side *= 4.0)
             placeSuperNodes(side, side);
 
-        // Every finite point gets its node now, in input order, held out of the triangulation
-        // until it goes in; those that do not go in are removed at the end.
-        mesh->gridPoint.reserve(static_cast<size_t>(finite) + 3);
+        // The finite points, numbered as nodes in the order they go in; each keeps its place in
+        // the input for the numbering at the end.
+        std::vector<NodeXY> points;
+        points.reserve(static_cast<size_t>(finite));
+        for (int i = 0; i < n; ++i)
+            if (std::isfinite(x[i]) && std::isfinite(y[i]))
+                points.push_back({x[i], y[i]});
+        const std::vector<int> order = InsertionOrder(points.data(), finite, xMin, yMin, dx, dy);
+        std::vector<int> input(3, -1); // node -> finite point
+        input.reserve(static_cast<size_t>(finite) + 3);
         mesh->cell.reserve(2 * static_cast<size_t>(finite) + 1);
-        AdviseLargePages(mesh->gridPoint);
         AdviseLargePages(mesh->cell);
         xy_.clear();
         xy_.reserve(static_cast<size_t>(finite) + 3);
         AdviseLargePages(xy_);
-        for (const RGridPoint& g : mesh->gridPoint)
-            xy_.push_back({g.x, g.y});
-        for (int i = 0; i < n; ++i) {
-            if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
-                continue;
-            RGridPoint g;
-            g.x = x[i];
-            g.y = y[i];
-            g.segment = -1;
-            g.kind = 2;
-            g.outline = 0;
-            g.inserted = 0;
-            mesh->gridPoint.push_back(g);
-            xy_.push_back({x[i], y[i]});
+        for (int k = 0; k < 3; ++k)
+            xy_.push_back({mesh->gridPoint[static_cast<size_t>(k)].x, mesh->gridPoint[static_cast<size_t>(k)].y});
+        for (const int i : order) {
+            xy_.push_back(points[static_cast<size_t>(i)]);
+            input.push_back(i);
         }
-        HoldNodes(3);
+        held_.assign(xy_.size(), 1);
+        held_[0] = held_[1] = held_[2] = 0;
         margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
         lastCell_ = 0;
-        locatorOn_ = !scanLocate;
+        pointSet_ = true;
 
-        std::vector<double> px(static_cast<size_t>(finite)), py(static_cast<size_t>(finite));
-        for (int k = 0; k < finite; ++k) {
-            px[static_cast<size_t>(k)] = xy_[static_cast<size_t>(k + 3)].x;
-            py[static_cast<size_t>(k)] = xy_[static_cast<size_t>(k + 3)].y;
-        }
-        std::vector<int> order = InsertionOrder(px.data(), py.data(), finite, xMin, yMin, dx, dy);
-        px = {};
-        py = {};
-        for (int& k : order)
-            k += 3;
-        std::vector<unsigned char> taken(mesh->gridPoint.size(), 0);
-        if (InsertInOrder(order, taken)) {
+        std::vector<int> nodes(static_cast<size_t>(finite));
+        for (int k = 0; k < finite; ++k)
+            nodes[static_cast<size_t>(k)] = k + 3;
+        std::vector<unsigned char> taken(xy_.size(), 0);
+        if (InsertInOrder(nodes, input, taken)) {
             // A node went in before an earlier point within the tolerance of it: input order
             // decides which of them is taken, so the triangulation is made again of those.
-            const std::vector<unsigned char> wanted = TakenInInputOrder(3);
-            if (wanted != taken) {
+            const std::vector<unsigned char> wanted = TakenInInputOrder(points);
+            std::vector<int> kept;
+            bool same = true;
+            for (const int k : nodes) {
+                const bool want = wanted[static_cast<size_t>(input[static_cast<size_t>(k)])] != 0;
+                same = same && want == (taken[static_cast<size_t>(k)] != 0);
+                if (want)
+                    kept.push_back(k);
+            }
+            if (!same) {
                 mesh->cell.assign(1, super);
-                HoldNodes(3);
-                for (size_t k = 3; k < mesh->gridPoint.size(); ++k)
-                    mesh->gridPoint[k].inserted = 0;
-                lastCell_ = 0;
-                std::vector<int> kept;
-                kept.reserve(order.size());
-                for (const int k : order)
-                    if (wanted[static_cast<size_t>(k)])
-                        kept.push_back(k);
+                std::fill(held_.begin() + 3, held_.end(), 1);
                 std::fill(taken.begin(), taken.end(), 0);
-                InsertInOrder(kept, taken);
+                lastCell_ = 0;
+                InsertInOrder(kept, input, taken);
             }
         }
+        points = {};
         CompleteHull();
-        locatorOn_ = false;
+        pointSet_ = false;
+        // Removing the super cells moves cells about; the node numbers stay those of xy_ until
+        // the end.
+        size_t c = 0;
+        while (c < mesh->cell.size()) {
+            const RCellTriangle& t = mesh->cell[c];
+            if (t.node[0] >= 3 && t.node[1] >= 3 && t.node[2] >= 3)
+                ++c;
+            else
+                deleteTriangle(static_cast<int>(c));
+        }
+        NumberNodesInInputOrder(input, n, x, y);
         xy_.clear();
         xy_.shrink_to_fit();
+        held_.clear();
+        nodeCell_.clear();
+        return;
     }
 
     size_t c = 0;
@@ -185,26 +192,23 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         else
             deleteTriangle(static_cast<int>(c));
     }
-    DropHeldNodes();
-    nodeCell_.clear();
 }
 
-bool RDelaunay::InsertInOrder(const std::vector<int>& order, std::vector<unsigned char>& taken)
+bool RDelaunay::InsertInOrder(const std::vector<int>& order, const std::vector<int>& input, std::vector<unsigned char>& taken)
 {
     bool inverted = false;
     for (const int k : order) {
         coincident_ = -1;
         if (InsertNode(k) == 0)
             taken[static_cast<size_t>(k)] = 1;
-        else if (coincident_ > k)
+        else if (coincident_ >= 3 && input[static_cast<size_t>(coincident_)] > input[static_cast<size_t>(k)])
             inverted = true;
     }
     return inverted;
 }
 
-std::vector<unsigned char> RDelaunay::TakenInInputOrder(int first) const
+std::vector<unsigned char> RDelaunay::TakenInInputOrder(const std::vector<NodeXY>& g) const
 {
-    const std::vector<RGridPoint>& g = mesh->gridPoint;
     std::vector<unsigned char> taken(g.size(), 0);
     const double tol = mesh->tolerance;
     // Buckets at least as wide as the tolerance, so that a taken point within it of a new one
@@ -214,9 +218,11 @@ std::vector<unsigned char> RDelaunay::TakenInInputOrder(int first) const
     auto bucket = [&](double v, double origin) {
         return static_cast<std::int64_t>(std::clamp(std::floor((v - origin) / width), -1.0, 2147483646.0));
     };
-    auto key = [](std::int64_t i, std::int64_t j) { return static_cast<std::uint64_t>((i + 1) << 32) | static_cast<std::uint32_t>(j + 1); };
+    auto key = [](std::int64_t i, std::int64_t j) {
+        return static_cast<std::uint64_t>((i + 1) << 32) | static_cast<std::uint32_t>(j + 1);
+    };
     std::unordered_map<std::uint64_t, std::vector<int>> buckets;
-    for (size_t k = static_cast<size_t>(first); k < g.size(); ++k) {
+    for (size_t k = 0; k < g.size(); ++k) {
         const double px = g[k].x, py = g[k].y;
         const std::int64_t i = bucket(px, xMin), j = bucket(py, yMin);
         bool near = false;
@@ -226,7 +232,7 @@ std::vector<unsigned char> RDelaunay::TakenInInputOrder(int first) const
                 if (it == buckets.end())
                     continue;
                 for (const int q : it->second) {
-                    const RGridPoint& o = g[static_cast<size_t>(q)];
+                    const NodeXY& o = g[static_cast<size_t>(q)];
                     // With no tolerance only equal points meet, where location finds a node.
                     if (mesh->isSamePt(px, py, o.x, o.y) || (px == o.x && py == o.y)) {
                         near = true;
@@ -247,8 +253,8 @@ void RDelaunay::CompleteHull()
     std::vector<RCellTriangle>& cells = mesh->cell;
     // The hull's nodes, those on its edges included, each share a cell with a super node: the
     // part of their surroundings outside the hull has no other node to be covered by.
-    std::vector<unsigned char> candidate(mesh->gridPoint.size(), 0);
-    nodeCell_.assign(mesh->gridPoint.size(), -1);
+    std::vector<unsigned char> candidate(xy_.size(), 0);
+    nodeCell_.assign(xy_.size(), -1);
     for (size_t c = 0; c < cells.size(); ++c) {
         const RCellTriangle& t = cells[c];
         const bool touchesSuper = t.node[0] < 3 || t.node[1] < 3 || t.node[2] < 3;
@@ -414,30 +420,44 @@ void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)
     }
 }
 
-void RDelaunay::DropHeldNodes()
+void RDelaunay::NumberNodesInInputOrder(const std::vector<int>& input, int n, const double* x, const double* y)
 {
+    // Each finite point's node while it has one.
+    const size_t count = input.size();
+    std::vector<int> nodeOf(count - 3, -1);
+    for (size_t k = 3; k < count; ++k)
+        if (!IsHeld(static_cast<int>(k)))
+            nodeOf[static_cast<size_t>(input[k])] = static_cast<int>(k);
+    std::vector<int> renumber(count, -1);
+    renumber[0] = 0;
+    renumber[1] = 1;
+    renumber[2] = 2;
     std::vector<RGridPoint>& g = mesh->gridPoint;
-    const bool any = std::any_of(held_.begin(), held_.end(), [](unsigned char h) { return h != 0; });
-    if (any) {
-        std::vector<int> renumber(g.size(), -1);
-        int next = 0;
-        for (size_t k = 0; k < g.size(); ++k) {
-            if (IsHeld(static_cast<int>(k)))
-                continue;
-            renumber[k] = next;
-            if (static_cast<size_t>(next) != k)
-                g[static_cast<size_t>(next)] = std::move(g[k]);
-            ++next;
-        }
-        g.resize(static_cast<size_t>(next));
-        for (RCellTriangle& t : mesh->cell)
-            for (int k = 0; k < 3; ++k) {
-                t.node[k] = renumber[static_cast<size_t>(t.node[k])];
-                if (t.opposite[k] >= 0)
-                    t.opposite[k] = renumber[static_cast<size_t>(t.opposite[k])];
-            }
+    g.reserve(count);
+    AdviseLargePages(g);
+    size_t finite = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            continue;
+        const int node = nodeOf[finite++];
+        if (node < 0)
+            continue;
+        renumber[static_cast<size_t>(node)] = static_cast<int>(g.size());
+        RGridPoint p;
+        p.x = x[i];
+        p.y = y[i];
+        p.segment = -1;
+        p.kind = 2;
+        p.outline = 0;
+        p.inserted = 1;
+        g.push_back(p);
     }
-    held_.clear();
+    for (RCellTriangle& t : mesh->cell)
+        for (int k = 0; k < 3; ++k) {
+            t.node[k] = renumber[static_cast<size_t>(t.node[k])];
+            if (t.opposite[k] >= 0)
+                t.opposite[k] = renumber[static_cast<size_t>(t.opposite[k])];
+        }
 }
 
 } // namespace korva

@@ -7,6 +7,7 @@
 // The work is spread over three files: RDelaunay.cpp builds a point set's triangulation (the
 // order of insertion, the nodes taken, the hull, the cells kept), DelaunayLocate.cpp finds where
 // a point lies, DelaunayFlip.cpp splits cells at a new node and flips edges.
+#include "plots/InsertionOrder.h"
 #include "plots/RRefineList.h"
 #include "plots/RTriangleMesh.h"
 
@@ -174,37 +175,37 @@ private:
     void Flip(int c, int i, int d, int P);
 
     // --- the point set (RDelaunay.cpp) ---
-    // Inserts the held nodes in the given order; the inserted ones get `inserted` 1. Returns
-    // whether a node was refused as coincident with a node that comes after it in input order.
-    bool InsertInOrder(const std::vector<int>& order, std::vector<unsigned char>& taken);
-    // Which nodes input order takes: each finite point not within the tolerance of an earlier
-    // taken one.
-    std::vector<unsigned char> TakenInInputOrder(int first) const;
+    // Inserts the held nodes in the given order. Returns whether a node was refused as
+    // coincident with a node whose point comes after its own in input order.
+    bool InsertInOrder(const std::vector<int>& order, const std::vector<int>& input, std::vector<unsigned char>& taken);
+    // Which of the points input order takes: each finite point not within the tolerance of an
+    // earlier taken one. `points` lists the finite points in input order.
+    std::vector<unsigned char> TakenInInputOrder(const std::vector<NodeXY>& points) const;
     // Turns edges until every edge of the accepted nodes' convex hull is an edge of the mesh,
     // then restores the Delaunay property inside the hull.
     void CompleteHull();
     // Recovers the edge from node u to node v (no node lies between them) by flipping the edges
     // that cross it; the cells it changed are added to `touched`.
     void RecoverEdge(int u, int v, std::vector<int>& touched);
-    // Removes the nodes that were not inserted, numbering the rest in their order.
-    void DropHeldNodes();
+    // Makes the node records of the inserted nodes, numbered in input order, and names them so
+    // in the cells. Node k >= 3 was made for finite point input[k]; x and y are the n points.
+    void NumberNodesInInputOrder(const std::vector<int>& input, int n, const double* x, const double* y);
 
-    struct XY {
-        double x, y;
-    };
+    using XY = NodeXY;
     // Node position: from the compact copy while the point set is triangulated, else from the mesh.
     XY Pos(int node) const
     {
-        if (locatorOn_)
+        if (pointSet_)
             return xy_[static_cast<size_t>(node)];
         const RGridPoint& g = mesh->gridPoint[static_cast<size_t>(node)];
         return {g.x, g.y};
     }
     bool IsHeld(int node) const { return static_cast<size_t>(node) < held_.size() && held_[static_cast<size_t>(node)]; }
 
-    // On while CreateMeshByPoint inserts: node positions come from xy_, and every cell is known
-    // to turn counter-clockwise.
-    bool locatorOn_ = false;
+    // On while CreateMeshByPoint inserts: node positions come from xy_, where the nodes are
+    // numbered in the order they go in (so that the nodes of nearby cells lie near each other in
+    // memory), and every cell is known to turn counter-clockwise.
+    bool pointSet_ = false;
     double margin_ = 0.0;
     int lastCell_ = 0;
     std::uint32_t random_ = 0x9e3779b9u;

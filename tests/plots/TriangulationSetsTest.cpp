@@ -3,11 +3,14 @@
 #include "TriangulationAudit.h"
 #include "TriangulationCheck.h"
 #include "TriangulationPoints.h"
+#include "plots/InsertionOrder.h"
 #include "plots/RDelaunay.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -170,3 +173,35 @@ INSTANTIATE_TEST_SUITE_P(Triangulation, NodeSets, ::testing::ValuesIn(Sets()),
     });
 
 } // namespace
+
+// The curve the insertion order follows: at any scale, cells one step apart along it are
+// neighbours, and it passes every cell once.
+TEST(InsertionOrder, HilbertCurveVisitsNeighbouringCellsInTurn)
+{
+    std::vector<std::pair<int, int>> at(256 * 256, {-1, -1});
+    for (unsigned x = 0; x < 256; ++x)
+        for (unsigned y = 0; y < 256; ++y) {
+            const unsigned d = korva::HilbertIndex(x << 8, y << 8);
+            ASSERT_EQ(at[d >> 16].first, -1) << "visited twice";
+            at[d >> 16] = {static_cast<int>(x), static_cast<int>(y)};
+        }
+    for (size_t d = 1; d < at.size(); ++d)
+        ASSERT_EQ(std::abs(at[d].first - at[d - 1].first) + std::abs(at[d].second - at[d - 1].second), 1) << d;
+}
+
+// Up to kInputOrderUpTo nodes go in as given; above, every node once, the same on every call.
+TEST(InsertionOrder, SmallSetsAsGivenLargeSetsOnceEachAndRepeatable)
+{
+    for (const int n : {5, korva::kInputOrderUpTo, korva::kInputOrderUpTo + 1, 50000}) {
+        std::vector<korva::NodeXY> p;
+        for (int i = 0; i < n; ++i)
+            p.push_back({static_cast<double>(i % 300), static_cast<double>(i / 300)});
+        const std::vector<int> order = korva::InsertionOrder(p.data(), n, 0.0, 0.0, 299.0, 1.0 + n / 300);
+        std::vector<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(sorted[static_cast<size_t>(i)], i);
+        EXPECT_EQ(order == sorted, n <= korva::kInputOrderUpTo) << n;
+        EXPECT_EQ(korva::InsertionOrder(p.data(), n, 0.0, 0.0, 299.0, 1.0 + n / 300), order);
+    }
+}
