@@ -15,7 +15,10 @@
 #include "output/UpdateCheck.h"
 #include "output/ui/TForm18.h"
 #include "output/ui/TForm23.h"
+#include "platform/OutputTarget.h"
 #include "platform/ui/QtUiServices.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StickyFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -570,6 +573,116 @@ TEST(Regression, PrintOverAnEarlierPdfOntoAFullDisk)
     EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
     EXPECT_TRUE(ReadAll(path) == earlier) << "the earlier PDF was replaced";
     EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf");
+    EXPECT_EQ(rig.printer.outputFileName(), path);
+}
+
+// The writers of a print, an export and a text export, each with the name it writes.
+struct NamedWriter {
+    const char* what;
+    std::function<bool(const QString&)> write; // true when written
+    QString message; // %1: the path
+};
+
+std::vector<NamedWriter> PrintAndExportWriters(PrintDialogRig& print, TextExportRig& text, ScriptedUiServices& ui)
+{
+    const auto exportPages = [&print] { return std::vector<ROrvanePage*> {print.host.pages[0], print.host.pages[1]}; };
+    return {
+        {"print",
+            [&print](const QString& path) {
+                print.printer.setOutputFileName(path);
+                return PrintPages(print.printer, print.host.pages, {0, 1}) == 2;
+            },
+            "Print error: cannot write the file \"%1\"."},
+        {"PostScript",
+            [&ui, exportPages](const QString& path) {
+                TUiExportUser user;
+                if (QFileInfo::exists(path))
+                    ui.Answer(TModalResult::OK);
+                return SavePostScript(exportPages(), path, TPageRange {0, 2, 1}, TExportOptions {}, user) == 0;
+            },
+            "PostScript file open error!"},
+        {"BMP",
+            [exportPages](const QString& path) {
+                TUiExportUser user;
+                TExportOptions options;
+                options.resolution = 10;
+                return SavePageBMP(exportPages(), path, 0, options, user) == 0;
+            },
+            "Unable to write %1"},
+        {"text",
+            [&text](const QString& path) { return TextParametricPlot(path, Curve(0, 1), text.source) == kTextWritten; },
+            QString()},
+    };
+}
+
+// A link another user planted in a sticky folder open to all, to a private file of the user who
+// prints or exports there: the private file became the PDF, the PostScript or the image.
+TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    PrintDialogRig print;
+    ASSERT_NO_FATAL_FAILURE(print.Prepare());
+    TextExportRig text;
+    text.Prepare();
+    text.pageStore.pointCount = {{0, 3}, {1, 3}};
+    for (const NamedWriter& writer : PrintAndExportWriters(print, text, print.ui)) {
+        SCOPED_TRACE(writer.what);
+        StickyFolder sticky;
+        ASSERT_TRUE(sticky.PlantAsOtherUser("report"));
+        const QString planted = sticky.Shared("report");
+        print.ui.ClearShown();
+        EXPECT_FALSE(writer.write(planted));
+        QStringList texts = print.ui.Texts();
+        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
+        if (!writer.message.isEmpty()) {
+            EXPECT_EQ(
+                texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(planted) : writer.message});
+        }
+        EXPECT_TRUE(sticky.PrivateUnchanged());
+        EXPECT_EQ(FolderEntries(sticky.SharedPath()), "report");
+    }
+}
+
+// The target swapped for a link to a private file while the job ran (after the target was looked
+// at): the print wrote its PDF by name and followed the link.
+TEST(Regression, PrintOrExportTargetSwappedForALinkMeanwhile)
+{
+    PrintDialogRig print;
+    ASSERT_NO_FATAL_FAILURE(print.Prepare());
+    TextExportRig text;
+    text.Prepare();
+    text.pageStore.pointCount = {{0, 3}, {1, 3}};
+    const QString secret = print.dir.filePath("secret");
+    for (const NamedWriter& writer : PrintAndExportWriters(print, text, print.ui)) {
+        SCOPED_TRACE(writer.what);
+        ASSERT_TRUE(WriteAll(secret, "secret bytes"));
+        const QString path = print.dir.filePath(QStringLiteral("out-%1").arg(QString::fromLatin1(writer.what)));
+        TOutputFile::SetExaminedHook([&] { ASSERT_TRUE(QFile::link(secret, path)); });
+        print.ui.ClearShown();
+        const bool written = writer.write(path);
+        TOutputFile::SetExaminedHook({});
+        EXPECT_TRUE(written);
+        EXPECT_EQ(ReadAll(secret), "secret bytes") << "the write followed the link";
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << "the link was not replaced";
+        EXPECT_GT(QFileInfo(path).size(), 0);
+    }
+}
+
+// The system's temporary folder unusable (full, missing): printing to a file on a disk with room
+// failed, since the job was printed there first.
+TEST(Regression, PrintWithTheSystemTemporaryFolderUnusable)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString notAFolder = rig.dir.filePath("not-a-folder");
+    ASSERT_TRUE(WriteAll(notAFolder, "a file"));
+    ScopedEnvironmentVariable tmp("TMPDIR", QFile::encodeName(notAFolder));
+    const QString path = rig.dir.filePath("job.pdf");
+    EXPECT_EQ(PrintPages(rig.printer, rig.host.pages, {0, 1}), 2);
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(PdfSheets(path).size(), 2u);
+    EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf not-a-folder");
 }
 
 // An update page with an endless body, and one a byte over the cap: read whole, 1.4 GB in ten seconds.
