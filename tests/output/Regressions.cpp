@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,6 +39,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +377,45 @@ TEST(Regression, PdfPrintedOnA4LandscapeSheets)
     }
 }
 
+// On a machine without printers Page Setup showed "Print to File (PDF)" chosen, but File >
+// "Print ..." said that no printer was chosen until Page Setup had been confirmed once.
+TEST(Regression, PrintWhereAnUnconfirmedPageSetupShows)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    // The default file lies in the home folder, here the test's own.
+    ScopedEnvironmentVariable home("HOME", QFile::encodeName(rig.dir.path()));
+    QPrinter& platform = PlatformPrinter();
+    if (!platform.outputFileName().isEmpty() && platform.outputFileName() != DefaultPrintFile())
+        GTEST_SKIP() << "the program's printer was set up by an earlier test of this run";
+    QString shownPrinter;
+    QString shownFile;
+    WhenModalShows([&](QWidget& dialog) {
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
+        shownPrinter = printers->currentText();
+        shownFile = file->text();
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    QtUiServices services;
+    EXPECT_FALSE(services.PrinterSetup());
+    EXPECT_EQ(shownPrinter, "Print to File (PDF)");
+    EXPECT_EQ(shownFile, rig.dir.filePath("print.pdf"));
+
+    {
+        TForm18 dialog(nullptr, rig.host, platform);
+        dialog.show();
+        dialog.RadioButton2->click();
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(PdfSheets(shownFile).size(), 4u); // the complete pages
+}
+
 // Page Setup on a machine without printers: no printer, no PDF file, and no paper or orientation offered.
 TEST(Regression, PageSetupOnAMachineWithoutPrinters)
 {
@@ -456,6 +497,65 @@ std::string FolderEntries(const QString& folder)
 std::string CannotWrite(const QString& path)
 {
     return ("Print error: cannot write the file \"" + QDir::toNativeSeparators(path) + "\".").toStdString();
+}
+
+// Page Setup with a FIFO, a folder or a block device as the file to print to: the window froze
+// in Qt's own open of the FIFO (for ever, without a reader), and OK did nothing for a folder.
+TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QDir dir(rig.dir.path());
+    const QString fifo = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader of the test's own: an open for writing comes back at once instead of holding the
+    // test, and leaves its bytes there.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(dir.mkdir("folder.pdf"));
+    QStringList targets {fifo, dir.filePath("folder.pdf")};
+    const QString block = dir.filePath("block.pdf");
+    if (::mknod(QFile::encodeName(block).constData(), S_IFBLK | 0600, makedev(7, 200)) == 0)
+        targets << block;
+    QPrinter& platform = PlatformPrinter();
+    const QString before = platform.outputFileName();
+    // Qt's own message boxes, closed as they show so that the test goes on.
+    QStringList qtBoxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&qtBoxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            qtBoxes << box->text();
+            box->reject();
+        }
+    });
+    closer.start(20);
+    for (const QString& path : targets) {
+        SCOPED_TRACE(path.toStdString());
+        rig.ui.ClearShown();
+        qtBoxes.clear();
+        bool stayedOpen = false;
+        WhenModalShows([&](QWidget& dialog) {
+            auto* printers = dialog.findChild<QComboBox*>("printers");
+            auto* file = dialog.findChild<QLineEdit*>("filename");
+            auto* box = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
+            printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+            file->setText(QDir::toNativeSeparators(path));
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            stayedOpen = dialog.isVisible();
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QtUiServices services;
+        EXPECT_FALSE(services.PrinterSetup());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+        EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
+        EXPECT_EQ(platform.outputFileName(), before);
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the dialog wrote into the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(IsFifo(fifo));
 }
 
 // Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
