@@ -15,6 +15,7 @@
 #include "support/ImportedExample.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
+#include "support/StickyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,19 @@ TEST(Regression, SaveAsAFifoDirectlyOrThroughASymlink)
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+// Save As into a sticky folder open to all, onto a link another user planted there to a private
+// file of the user: the private file became the document.
+TEST(Regression, SaveAsOntoALinkPlantedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    StickyFolder sticky;
+    ASSERT_TRUE(sticky.PlantAsOtherUser("planted.Korva"));
+    EXPECT_EQ(savefile(KorvaDocument(), sticky.Shared("planted.Korva")), kSaveCannotCreate);
+    EXPECT_TRUE(sticky.PrivateUnchanged());
+    EXPECT_TRUE(QFileInfo(sticky.Shared("planted.Korva")).isSymLink());
 }
 
 // The held document through a symlink, a linked folder or under tr_TR: a second lock was granted.

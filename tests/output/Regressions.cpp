@@ -499,6 +499,38 @@ std::string CannotWrite(const QString& path)
     return ("Print error: cannot write the file \"" + QDir::toNativeSeparators(path) + "\".").toStdString();
 }
 
+// A FIFO with a reader of the test's own, with room for a whole job: whatever opens it for
+// writing comes back at once instead of waiting for ever, and leaves its bytes there.
+class FifoWithReader {
+public:
+    explicit FifoWithReader(const QString& path)
+        : path_(path)
+    {
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+            reader_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        if (reader_ >= 0)
+            ::fcntl(reader_, F_SETPIPE_SZ, 1 << 20);
+    }
+    ~FifoWithReader()
+    {
+        if (reader_ >= 0)
+            ::close(reader_);
+    }
+    FifoWithReader(const FifoWithReader&) = delete;
+    FifoWithReader& operator=(const FifoWithReader&) = delete;
+    bool Ready() const { return reader_ >= 0; }
+    // Nothing was written into it, and it is still a FIFO.
+    bool Untouched() const
+    {
+        char byte = 0;
+        return ::read(reader_, &byte, 1) <= 0 && IsFifo(path_);
+    }
+
+private:
+    QString path_;
+    int reader_ = -1;
+};
+
 // Page Setup with a FIFO, a folder or a block device as the file to print to: the window froze
 // in Qt's own open of the FIFO (for ever, without a reader), and OK did nothing for a folder.
 TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
@@ -507,11 +539,8 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
     const QDir dir(rig.dir.path());
     const QString fifo = dir.filePath("pipe.pdf");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // A reader of the test's own: an open for writing comes back at once instead of holding the
-    // test, and leaves its bytes there.
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    const FifoWithReader pipe(fifo);
+    ASSERT_TRUE(pipe.Ready());
     ASSERT_TRUE(dir.mkdir("folder.pdf"));
     QStringList targets {fifo, dir.filePath("folder.pdf")};
     const QString block = dir.filePath("block.pdf");
@@ -552,10 +581,7 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
         EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
         EXPECT_EQ(platform.outputFileName(), before);
     }
-    char byte = 0;
-    EXPECT_LE(::read(reader, &byte, 1), 0) << "the dialog wrote into the FIFO";
-    ::close(reader);
-    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_TRUE(pipe.Untouched()) << "the dialog wrote into the FIFO";
 }
 
 // Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
@@ -567,12 +593,8 @@ TEST(Regression, PrintToAFifoDevFullAFolderOrASymlinkNotToTheUsersOwnFile)
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
     const QDir dir(rig.dir.path());
     const QString fifo = dir.filePath("pipe.pdf");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // A reader of the test's own, with room for a whole job: a print that opens the FIFO for
-    // writing does not wait but leaves its bytes there.
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+    const FifoWithReader pipe(fifo);
+    ASSERT_TRUE(pipe.Ready());
     ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe.pdf")));
     ASSERT_TRUE(dir.mkdir("folder.pdf"));
     ASSERT_TRUE(QFile::link(dir.filePath("made-through-a-link.pdf"), dir.filePath("dangling.pdf")));
@@ -599,10 +621,7 @@ TEST(Regression, PrintToAFifoDevFullAFolderOrASymlinkNotToTheUsersOwnFile)
         EXPECT_EQ(FolderEntries(dir.path()), before);
         EXPECT_EQ(rig.printer.outputFileName(), path);
     }
-    char byte = 0;
-    EXPECT_LE(::read(reader, &byte, 1), 0) << "the print wrote into the FIFO";
-    ::close(reader);
-    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_TRUE(pipe.Untouched()) << "the print wrote into the FIFO";
     EXPECT_EQ(ReadAll(foreign).toStdString(), "their bytes");
     struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &status), 0);
