@@ -584,6 +584,37 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
     EXPECT_TRUE(pipe.Untouched()) << "the dialog wrote into the FIFO";
 }
 
+// Page Setup with an existing file to print to: the question that Qt's own check asked, after
+// opening the file, is asked by the program, and Cancel keeps the dialog open.
+TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("earlier.pdf");
+    ASSERT_TRUE(WriteAll(path, "earlier"));
+    const QString question = QDir::toNativeSeparators(path) + " already exists. Overwrite?";
+    rig.ui.Answer(TModalResult::Cancel);
+    rig.ui.Answer(TModalResult::OK);
+    bool stayedOpen = false;
+    WhenModalShows([&](QWidget& dialog) {
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
+        printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+        file->setText(path);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        stayedOpen = dialog.isVisible();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QtUiServices services;
+    EXPECT_TRUE(services.PrinterSetup());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(rig.ui.Texts(), (QStringList {question, question}));
+    EXPECT_EQ(PlatformPrinter().outputFileName(), path);
+    EXPECT_EQ(ReadAll(path), "earlier") << "the file is only replaced by a print";
+}
+
 // Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
 // file: the FIFO was opened for writing (for ever, without a reader), /dev/full was reported
 // printed, the dangling link made its target and the planted one replaced their file.
