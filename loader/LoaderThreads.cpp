@@ -124,8 +124,9 @@ void TKVDLExecute::Execute()
 {
     Message.clear();
     Synchronize([this] {
-        // The document's script and store give way to the import's, whatever its outcome.
-        host_.SetImportFormat({});
+        // The document's store gives way to the import's, whatever its outcome. Its script and
+        // data file stay until the import succeeds: a document saved after a failed import must
+        // still name a script that reads its data file.
         host_.SetDataLoader(nullptr);
     });
     RunImport();

@@ -285,7 +285,7 @@ TEST_F(LoaderThreadTest, DialogCancelWhileCompilingOrImporting)
         WaitUntilGone();
         EXPECT_TRUE(host.Ended);
         EXPECT_FALSE(host.DataLoader);
-        EXPECT_TRUE(host.ImportFormat.isEmpty());
+        EXPECT_EQ(host.ImportFormat, QStringList({"old script"})); // the document keeps its script
         EXPECT_EQ(dialog.Calls, QStringList({"phase 0", "phase 1", "ended 1 99"}));
         EXPECT_TRUE(dialog.Message.startsWith("Error during importing data (CODE:1099);\n"));
     }
@@ -329,7 +329,8 @@ TEST_F(LoaderThreadTest, DialogImportFailuresReportPhaseResultAndMessage)
         EXPECT_EQ(dialog.Calls.last(), c.ended);
         EXPECT_TRUE(dialog.Message.startsWith(c.message)) << dialog.Message.toStdString();
         EXPECT_FALSE(host.DataLoader);
-        EXPECT_TRUE(host.ImportFormat.isEmpty());
+        EXPECT_EQ(host.ImportFormat, QStringList({"old script"})); // the document keeps its script
+        EXPECT_EQ(host.DataFile, QStringLiteral("old.txt")); // and its data file
         EXPECT_FALSE(host.DataLoaded);
     }
 }
