@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -34,8 +35,17 @@ public:
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMaxPreparers);
-        for (unsigned i = 0; i < count; ++i)
-            threads_.emplace_back([this] { Run(); });
+        threads_.reserve(count);
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+                break; // no room for another thread (an address-space limit, say)
+            }
+        }
+        // Without a helper the writer allocates every chunk itself.
+        if (threads_.empty())
+            failed_ = true;
     }
 
     ~Preparer()
@@ -89,7 +99,13 @@ private:
                 changed_.notify_all();
                 return;
             }
-            ready_.push_back(std::move(chunk));
+            try {
+                ready_.push_back(std::move(chunk));
+            } catch (const std::bad_alloc&) {
+                failed_ = true;
+                changed_.notify_all();
+                return;
+            }
             changed_.notify_all();
         }
     }

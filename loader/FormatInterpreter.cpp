@@ -14,7 +14,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -54,7 +57,8 @@ bool RoundToInt(double v, int& out)
 }
 
 // Calls f(0) ... f(count - 1), spread over threads when the work (about `weight` steps in all)
-// is large enough to pay for them.
+// is large enough to pay for them. The first exception of any thread (memory running out) ends
+// the work and is rethrown on the caller's thread once every helper has stopped.
 template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f)
 {
     const size_t threads
@@ -65,16 +69,33 @@ template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f
         return;
     }
     std::atomic<size_t> next = 0;
+    std::mutex failedMutex;
+    std::exception_ptr failed;
     auto work = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            f(i);
+        try {
+            for (size_t i = next++; i < count; i = next++)
+                f(i);
+        } catch (...) {
+            next = count;
+            std::lock_guard lock(failedMutex);
+            if (!failed)
+                failed = std::current_exception();
+        }
     };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
+    helpers.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no room for another thread: those started share the work
+        }
+    }
     work();
     for (std::thread& t : helpers)
         t.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace
