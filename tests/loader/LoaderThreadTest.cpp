@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 
 using namespace korva;
@@ -92,6 +93,8 @@ public:
     void SetRange(int, int) override { }
     void SetPosition(int) override
     {
+        if (moves + 1 == outOfMemoryAtMove)
+            throw std::bad_alloc(); // as memory running out in the middle of reading
         if (++moves == 1 && holdFirstMove) {
             WakeUiWaiters(); // the test waits for this move
             while (!released)
@@ -101,6 +104,7 @@ public:
     void SetVisible(bool visible) override { Visible = visible; }
     std::atomic<int> moves {0};
     std::atomic<bool> holdFirstMove {false};
+    std::atomic<int> outOfMemoryAtMove {0};
     std::atomic<bool> released {false};
     std::atomic<bool> Visible {true};
 };
@@ -243,6 +247,34 @@ TEST_F(LoaderThreadTest, StoreThatCannotBeMadeIsAFailureWithItsMessage)
     WaitUntilGone();
     EXPECT_EQ(host.Calls, QStringList({"no store", "panel shown", "lock released", "panel hidden"}));
     EXPECT_EQ(ui.Texts().size(), 1);
+}
+
+// Memory running out in the middle of reading a file large enough for the reading threads: the
+// failure reaches the window as the import's message, and nothing is left of the import.
+TEST_F(LoaderThreadTest, ImportsThatRunOutOfMemory)
+{
+    const QString data = WriteLongData();
+    progress.outOfMemoryAtMove = 3;
+    {
+        SCOPED_TRACE("document import");
+        ui.Answer(TModalResult::OK);
+        StartSilent(data, kScript);
+        WaitUntilGone();
+        EXPECT_EQ(host.Calls, QStringList({"no store", "panel shown", "lock released", "panel hidden"}));
+        EXPECT_FALSE(host.DataLoader);
+        EXPECT_EQ(ui.Texts(), QStringList {"not enough memory to import the data"});
+    }
+    {
+        SCOPED_TRACE("data loader dialog's import");
+        deleted = false;
+        progress.moves = 0;
+        StartDialog(data, kScript);
+        WaitUntilGone();
+        EXPECT_EQ(dialog.Calls.last(), "ended 1 98");
+        EXPECT_EQ(dialog.Message, "not enough memory to import the data");
+        EXPECT_FALSE(host.DataLoader);
+        EXPECT_EQ(host.ImportFormat, QStringList({"old script"}));
+    }
 }
 
 // Cancel pressed before the store exists, while it compiles, as the import begins and while it
