@@ -1,9 +1,9 @@
 #include "loader/DataLineSource.h"
 
+#include "loader/StartThreads.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <system_error>
 
 namespace korva {
 
@@ -28,14 +28,7 @@ DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
     // The interpreter keeps one core busy; the converters take what is left, at least one.
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
-    workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) {
-        try {
-            workers_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            break; // no room for another thread (an address-space limit, say)
-        }
-    }
+    StartThreads(workers_, workers, [this] { Work(); });
     // Without a worker the lines are read on the caller's thread.
     threaded_ = !workers_.empty();
 }

@@ -1,5 +1,6 @@
 #include "loader/DataStoreRecords.h"
 
+#include "loader/StartThreads.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -35,14 +35,7 @@ public:
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMaxPreparers);
-        threads_.reserve(count);
-        for (unsigned i = 0; i < count; ++i) {
-            try {
-                threads_.emplace_back([this] { Run(); });
-            } catch (const std::system_error&) {
-                break; // no room for another thread (an address-space limit, say)
-            }
-        }
+        StartThreads(threads_, count, [this] { Run(); });
         // Without a helper the writer allocates every chunk itself.
         if (threads_.empty())
             failed_ = true;

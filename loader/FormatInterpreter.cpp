@@ -4,6 +4,7 @@
 #include "loader/DataLineSource.h"
 #include "loader/ImportProgram.h"
 #include "loader/RKorvaDataLoader.h"
+#include "loader/StartThreads.h"
 #include "loader/ValueReader.h"
 #include "platform/TextFile.h"
 
@@ -17,7 +18,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -83,14 +83,7 @@ template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f
         }
     };
     std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no room for another thread: those started share the work
-        }
-    }
+    StartThreads(helpers, threads - 1, work);
     work();
     for (std::thread& t : helpers)
         t.join();
