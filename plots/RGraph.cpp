@@ -119,7 +119,9 @@ public:
         , tolerance_(tolerance)
     {
     }
-    ~RunWriter() { Flush(); }
+    // The caller flushes the last run: a flush records, recording can run out of memory, and a
+    // destructor reached by that exception must not throw again.
+    ~RunWriter() = default;
     RunWriter(const RunWriter&) = delete;
     RunWriter& operator=(const RunWriter&) = delete;
 

@@ -17,7 +17,9 @@
 // soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made because the path check
 // found problems prints "no mesh: ...". Exit status 0 when every line ran (refusals by the checks included) and every
 // mesh asked for was made sound, 1 when a line could not be run, 2 for a usage error or an unreadable file, 3 when the
-// mesh asked for was not made, is unfinished or is not sound.
+// mesh asked for was not made, is unfinished or is not sound. When memory runs out, "not enough memory to " and what it
+// was doing ("mesh the drawing") go to stderr and the exit status is 1.
+#include "OutOfMemory.h"
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
@@ -160,7 +162,7 @@ int Usage()
 
 } // namespace
 
-int main(int argc, char** argv)
+static int MeshMain(TToolPhase& phase, int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
@@ -198,6 +200,7 @@ int main(int argc, char** argv)
     }
     if (args.size() != 1 || args[0] == "--help" || args[0] == "-h")
         return Usage();
+    phase.Enter("read the drawing");
     QFile file;
     const bool opened = args[0] == "-" ? file.open(stdin, QIODevice::ReadOnly)
                                        : (file.setFileName(args[0]), file.open(QIODevice::ReadOnly));
@@ -211,6 +214,7 @@ int main(int argc, char** argv)
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
     // Nothing undoes after the script: only its own undo lines need snapshots.
+    phase.Enter("build the drawing");
     TMeshScriptLimits limits;
     limits.keepUndo = false;
     const TMeshScriptResult result = RunMeshScript(editor, script, limits);
@@ -223,6 +227,7 @@ int main(int argc, char** argv)
     RMeshGrid grid(editor);
     editor.grid = &grid;
     if (check) {
+        phase.Enter("mesh the drawing");
         RDelaunay triangulation(&mesh);
         ROutlineMesher delaunay(editor, triangulation);
         const int problems = delaunay.CheckPath();
@@ -269,9 +274,15 @@ int main(int argc, char** argv)
             }
         }
     }
+    phase.Enter("describe the drawing");
     for (const QString& line : DescribeMesh(editor))
         Print(stdout, line);
     if (result.errors != 0)
         return 1;
     return badMesh ? 3 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return MeshMain(phase, argc, argv); });
 }
