@@ -2,14 +2,13 @@
 // where the coarse mesh put its nodes, so that a boundary made exactly of cell edges is exactly
 // what the edges are compared with.
 #include "mesher/MeshSoundness.h"
+#include "mesher/MeshNodeFinder.h"
 #include "mesher/MeshPredicates.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,67 +43,37 @@ private:
     double carry_ = 0.0;
 };
 
-// Index of a coordinate in squares of the given side, kept far inside the integer range.
-long long Square(double v, double side)
-{
-    return static_cast<long long>(std::floor(std::clamp(v / side, -0x1p60, 0x1p60)));
-}
-
-std::uint64_t SquareKey(long long i, long long j)
-{
-    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
-}
-
-// The mesh's nodes by position: a division point takes the node at its very position, or the
-// nearest one closer than the tolerance (the node the coarse mesh merged it into).
+// The position of the node the coarse mesh gave a division point: the node the shared lookup
+// finds (the lowest-numbered one closer than the tolerance), or the point itself when none is.
 class NodeLookup {
 public:
     NodeLookup(const RTriangleMesh& mesh, double tolerance)
         : mesh_(mesh)
-        , tolerance_(tolerance)
+        , finder_(mesh, tolerance, Magnitude(mesh))
+    {
+        for (size_t n = 3; n < mesh.gridPoint.size(); ++n)
+            finder_.Add(static_cast<int>(n));
+    }
+    XY Snap(const XY& p) const
+    {
+        const int n = finder_.Find(p.x, p.y);
+        if (n < 0)
+            return p;
+        const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
+        return XY {g.x, g.y};
+    }
+
+private:
+    static double Magnitude(const RTriangleMesh& mesh)
     {
         double magnitude = 0.0;
         for (size_t n = 3; n < mesh.gridPoint.size(); ++n)
             if (std::isfinite(mesh.gridPoint[n].x) && std::isfinite(mesh.gridPoint[n].y))
                 magnitude = std::max({magnitude, std::fabs(mesh.gridPoint[n].x), std::fabs(mesh.gridPoint[n].y)});
-        side_ = std::max({tolerance, magnitude * 0x1p-40, 1e-300});
-        for (size_t n = 3; n < mesh.gridPoint.size(); ++n) {
-            const RGridPoint& g = mesh.gridPoint[n];
-            if (std::isfinite(g.x) && std::isfinite(g.y))
-                squares_[SquareKey(Square(g.x, side_), Square(g.y, side_))].push_back(static_cast<int>(n));
-        }
+        return magnitude;
     }
-    XY Snap(const XY& p) const
-    {
-        if (!Finite(p))
-            return p;
-        XY best = p;
-        double nearest = tolerance_;
-        const long long i = Square(p.x, side_), j = Square(p.y, side_);
-        for (long long di = -1; di <= 1; ++di)
-            for (long long dj = -1; dj <= 1; ++dj) {
-                const auto it = squares_.find(SquareKey(i + di, j + dj));
-                if (it == squares_.end())
-                    continue;
-                for (const int n : it->second) {
-                    const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
-                    if (g.x == p.x && g.y == p.y)
-                        return p;
-                    const double d = std::hypot(g.x - p.x, g.y - p.y);
-                    if (d < nearest) {
-                        nearest = d;
-                        best = XY {g.x, g.y};
-                    }
-                }
-            }
-        return best;
-    }
-
-private:
     const RTriangleMesh& mesh_;
-    double tolerance_;
-    double side_ = 1.0;
-    std::unordered_map<std::uint64_t, std::vector<int>> squares_;
+    RNodeFinder finder_;
 };
 
 struct Piece {

@@ -1,71 +1,18 @@
 // The coarse boundary-fitted mesh: every segment cut into boundary nodes, inserted into a
 // Delaunay triangulation, its pieces made constrained edges, the cells outside the domain removed.
+#include "mesher/MeshNodeFinder.h"
 #include "mesher/MeshPredicates.h"
 #include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace korva {
 
 namespace {
-
-// The nodes already made, filed by position in squares no smaller than the tolerance, so that
-// the lowest-numbered node closer than the tolerance to a position is found among the 3 x 3
-// squares around it.
-class NodeFinder {
-public:
-    NodeFinder(const RTriangleMesh& mesh, const RDelaunay& box)
-        : mesh_(mesh)
-    {
-        const double magnitude = std::max({std::fabs(box.xMin), std::fabs(box.xMax), std::fabs(box.yMin),
-            std::fabs(box.yMax), std::fabs(box.xMax - box.xMin), std::fabs(box.yMax - box.yMin)});
-        side_ = std::max({mesh.tolerance, std::isfinite(magnitude) ? magnitude * 0x1p-40 : 0.0, 1e-300});
-        for (int n = 0; n < static_cast<int>(mesh.gridPoint.size()); ++n)
-            Add(n);
-    }
-    void Add(int node)
-    {
-        const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(node)];
-        if (!std::isfinite(g.x) || !std::isfinite(g.y))
-            return;
-        squares_[Key(Coord(g.x), Coord(g.y))].push_back(node);
-    }
-    int Find(double x, double y) const
-    {
-        int found = -1;
-        const long long i = Coord(x), j = Coord(y);
-        for (long long di = -1; di <= 1; ++di)
-            for (long long dj = -1; dj <= 1; ++dj) {
-                const auto it = squares_.find(Key(i + di, j + dj));
-                if (it == squares_.end())
-                    continue;
-                for (const int n : it->second) {
-                    const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
-                    if ((found < 0 || n < found) && mesh_.isSamePt(x, y, g.x, g.y))
-                        found = n;
-                }
-            }
-        return found;
-    }
-
-private:
-    long long Coord(double v) const
-    {
-        return static_cast<long long>(std::floor(std::clamp(v / side_, -0x1p60, 0x1p60)));
-    }
-    static std::uint64_t Key(long long i, long long j)
-    {
-        return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
-    }
-    const RTriangleMesh& mesh_;
-    double side_ = 1.0;
-    std::unordered_map<std::uint64_t, std::vector<int>> squares_;
-};
 
 // Position of (x, y) along a Hilbert curve through a 2^31 x 2^31 grid.
 std::uint64_t HilbertIndex(std::uint32_t x, std::uint32_t y)
@@ -246,7 +193,9 @@ void ROutlineMesher::roughMesh()
     // point. A position that already has a node (closer than the tolerance) takes that node, the
     // lowest-numbered one, as the point location would answer once it is in the mesh; a point met
     // again takes its first node.
-    NodeFinder finder(m, delaunay);
+    RNodeFinder finder(m, m.tolerance,
+        std::max({std::fabs(delaunay.xMin), std::fabs(delaunay.xMax), std::fabs(delaunay.yMin),
+            std::fabs(delaunay.yMax), delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin}));
     std::vector<int> pointNode(editor.points.size(), -1);
     const int count = static_cast<int>(editor.segments.size());
     std::vector<int> segmentNodes; // per segment: start, divisions, end; -1 for no node
