@@ -491,4 +491,42 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
     return result;
 }
 
+QString MeshStatistics(const RTriangleMesh& m)
+{
+    double minAngle = 180.0, maxAngle = 0.0, covered = 0.0;
+    int under10 = 0, under20 = 0, inverted = 0;
+    for (const RCellTriangle& t : m.cell) {
+        const RGridPoint* p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = &m.gridPoint[static_cast<size_t>(t.node[k])];
+        covered += 0.5 * ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[2]->x - p[0]->x));
+        // The sign of the area in doubles can be wrong for a cell that is nearly flat.
+        if (!(Orient2d(p[0]->x, p[0]->y, p[1]->x, p[1]->y, p[2]->x, p[2]->y) > 0.0))
+            ++inverted;
+        double smallest = 180.0;
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint &a = *p[k], &b = *p[(k + 1) % 3], &c = *p[(k + 2) % 3];
+            const double angle
+                = std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
+            smallest = std::min(smallest, angle);
+            maxAngle = std::max(maxAngle, angle);
+        }
+        minAngle = std::min(minAngle, smallest);
+        under10 += smallest < 10.0 ? 1 : 0;
+        under20 += smallest < 20.0 ? 1 : 0;
+    }
+    if (m.cell.empty())
+        minAngle = 0.0;
+    return QStringLiteral(
+        "mesh nodes %1 cells %2 min angle %3 max angle %4 under 10 %5 under 20 %6 inverted %7 area %8")
+        .arg(m.gridPoint.size())
+        .arg(m.cell.size())
+        .arg(minAngle, 0, 'f', 2)
+        .arg(maxAngle, 0, 'f', 2)
+        .arg(under10)
+        .arg(under20)
+        .arg(inverted)
+        .arg(covered, 0, 'g', 10);
+}
+
 } // namespace korva

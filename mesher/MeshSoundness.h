@@ -24,4 +24,11 @@ struct TMeshSoundness {
 // are decided exactly; the areas may differ by their rounding only.
 TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher);
 
+// One line of figures of the mesh: "mesh nodes N cells M min angle A max angle B under 10 C
+// under 20 D inverted E area F", the angles of the cells in degrees, C and D the cells whose
+// smallest angle is below 10 and 20 degrees, E the cells turned over or flat (by the exact
+// orientation, as the soundness check tells them) and F the area the cells cover. N counts the
+// three nodes that enclose the drawing.
+QString MeshStatistics(const RTriangleMesh& mesh);
+
 } // namespace korva

@@ -45,47 +45,6 @@ void Print(FILE* stream, const QString& text)
     std::fputc('\n', stream);
 }
 
-// Angles of the cells in degrees, inverted or flat cells, and the area the cells cover.
-QString MeshStatistics(const RTriangleMesh& m, int& inverted)
-{
-    double minAngle = 180.0, maxAngle = 0.0, covered = 0.0;
-    int under10 = 0, under20 = 0;
-    inverted = 0;
-    for (const RCellTriangle& t : m.cell) {
-        const RGridPoint* p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = &m.gridPoint[static_cast<size_t>(t.node[k])];
-        const double area
-            = 0.5 * ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[2]->x - p[0]->x));
-        covered += area;
-        if (!(area > 0.0))
-            ++inverted;
-        double smallest = 180.0;
-        for (int k = 0; k < 3; ++k) {
-            const RGridPoint &a = *p[k], &b = *p[(k + 1) % 3], &c = *p[(k + 2) % 3];
-            const double angle
-                = std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
-            smallest = std::min(smallest, angle);
-            maxAngle = std::max(maxAngle, angle);
-        }
-        minAngle = std::min(minAngle, smallest);
-        under10 += smallest < 10.0 ? 1 : 0;
-        under20 += smallest < 20.0 ? 1 : 0;
-    }
-    if (m.cell.empty())
-        minAngle = 0.0;
-    return QStringLiteral(
-        "mesh nodes %1 cells %2 min angle %3 max angle %4 under 10 %5 under 20 %6 inverted %7 area %8")
-        .arg(m.gridPoint.size())
-        .arg(m.cell.size())
-        .arg(minAngle, 0, 'f', 2)
-        .arg(maxAngle, 0, 'f', 2)
-        .arg(under10)
-        .arg(under20)
-        .arg(inverted)
-        .arg(covered, 0, 'g', 10);
-}
-
 bool DrawMesh(const RTriangleMesh& m, const QString& path)
 {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -251,14 +210,14 @@ int main(int argc, char** argv)
             }
             for (const QString& line : messages)
                 Print(stdout, QStringLiteral("message: ") + line);
-            int inverted = 0;
-            Print(stdout, MeshStatistics(mesh, inverted));
+            Print(stdout, MeshStatistics(mesh));
             if (delaunay.unfinishedCells > 0)
                 Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
             const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
             for (const QString& fault : soundness.faults)
                 Print(stdout, fault);
-            badMesh = inverted > 0 || delaunay.unfinishedCells > 0 || !soundness.sound();
+            // The status follows the exact checks, each of which has printed its line.
+            badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
             if (!png.isEmpty() && !DrawMesh(mesh, png)) {
                 Print(stderr, QStringLiteral("Cannot write ") + png);
                 return 2;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace korva;
 using korva::testing::Build;
@@ -139,6 +140,31 @@ TEST(MeshSoundness, DomainOfPathsSharingAnArc)
     EXPECT_EQ(s.faults, QStringList {});
     EXPECT_NEAR(s.domainArea, cap + triangle - lens, 1e-12);
     EXPECT_NEAR(s.coveredArea, s.domainArea, 1e-12);
+}
+
+// The statistics count a cell as inverted by its exact turn: in doubles the area of a nearly flat
+// cell can come out 0 or negative, and korva-mesh once failed a sound mesh for it.
+TEST(MeshSoundness, StatisticsCountInvertedCellsExactly)
+{
+    RTriangleMesh mesh;
+    for (int n = 0; n < 3; ++n)
+        AddNode(mesh, -100.0 * n, -100.0);
+    // Nearly on one line: the area in doubles is 0, the exact one positive.
+    const int a = AddNode(mesh, 0.500000000000021, 0.5000000000000269);
+    const int b = AddNode(mesh, 12.0, 12.0);
+    const int c = AddNode(mesh, 24.0, 24.0);
+    const RGridPoint &p = mesh.gridPoint[static_cast<size_t>(a)], &q = mesh.gridPoint[static_cast<size_t>(b)],
+                     &r = mesh.gridPoint[static_cast<size_t>(c)];
+    ASSERT_EQ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x), 0.0);
+    RCellTriangle t;
+    t.node[0] = a;
+    t.node[1] = b;
+    t.node[2] = c;
+    mesh.cell.push_back(t);
+    EXPECT_TRUE(MeshStatistics(mesh).contains(QStringLiteral(" inverted 0 "))) << MeshStatistics(mesh).toStdString();
+    std::swap(mesh.cell[0].node[1], mesh.cell[0].node[2]);
+    EXPECT_TRUE(MeshStatistics(mesh).contains(QStringLiteral(" inverted 1 "))) << MeshStatistics(mesh).toStdString();
+    EXPECT_TRUE(MeshStatistics(mesh).startsWith(QStringLiteral("mesh nodes 6 cells 1 ")));
 }
 
 // The node that stands for a position is the lowest-numbered one closer than the tolerance, not
