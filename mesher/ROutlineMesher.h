@@ -119,7 +119,8 @@ public:
     // The distance below which the mesher takes two positions for one and a point for lying on
     // an edge: the mesh's tolerance, but never above a ten-billionth of the extent of the
     // drawing's box (as the coarse mesh last found it), so that a drawing of a few tolerances
-    // across meshes as it would at unit size.
+    // across meshes as it would at unit size; and never below four units in the last place of
+    // the box's largest coordinate, so that a drawing away from the origin meshes as it would at it.
     double MeshingTolerance() const;
     // The point of division k of a segment, where the coarse mesh puts its node.
     static void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,14 @@ double ROutlineMesher::MeshingTolerance() const
     const double extent = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin);
     if (!(extent > 0.0) || !std::isfinite(extent))
         return mesh.tolerance;
-    return std::min(mesh.tolerance, 1e-10 * extent);
+    // Positions the mesher computes (division points, the apexes and midpoints of the
+    // refinements) carry roundings of a unit or two in the last place of their coordinates; a
+    // distance below that would tell apart nodes that are one, and a drawing moved away from the
+    // origin would mesh worse than at it.
+    const double magnitude = std::max(
+        {std::fabs(delaunay.xMin), std::fabs(delaunay.xMax), std::fabs(delaunay.yMin), std::fabs(delaunay.yMax)});
+    const double resolution = 4.0 * (std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude);
+    return std::max(std::min(mesh.tolerance, 1e-10 * extent), resolution);
 }
 
 void ROutlineMesher::Message(const QString& text) const

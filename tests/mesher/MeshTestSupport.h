@@ -57,6 +57,26 @@ inline const char* kCircleWithHole = "point 3 0\npoint 0 3\npoint -3 0\npoint 0 
 
 inline int FirstNode(const RMeshEditor& m, const std::vector<int>& list) { return m.outlineStart(list); }
 
+// Scales a drawing built through the editor about the origin and then moves it by (dx, dy), past
+// the editor's checks (which would refuse points closer than its tolerance).
+inline void MoveDrawing(RMeshEditor& m, double scale, double dx, double dy)
+{
+    for (RPoint& p : m.points) {
+        p.x = p.x * scale + dx;
+        p.y = p.y * scale + dy;
+    }
+    for (RSegment& s : m.segments) {
+        s.radius *= scale;
+        s.handleX = s.handleX * scale + dx;
+        s.handleY = s.handleY * scale + dy;
+    }
+    for (ROutline& o : m.outlines) {
+        o.area *= scale * scale;
+        o.handleX = o.handleX * scale + dx;
+        o.handleY = o.handleY * scale + dy;
+    }
+}
+
 // The first broken rule, or empty.
 inline std::string CheckEditorRules(const RMeshEditor& m)
 {

@@ -8,6 +8,7 @@
 using namespace korva;
 using korva::testing::Build;
 using korva::testing::kCircleWithHole;
+using korva::testing::MoveDrawing;
 using korva::testing::TestEditor;
 using korva::testing::TestMesher;
 
@@ -148,20 +149,7 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
                 ScriptedUiServices ui;
                 TestEditor m(0);
                 Build(m, drawing);
-                for (RPoint& p : m.points) {
-                    p.x *= scale;
-                    p.y *= scale;
-                }
-                for (RSegment& s : m.segments) {
-                    s.radius *= scale;
-                    s.handleX *= scale;
-                    s.handleY *= scale;
-                }
-                for (ROutline& o : m.outlines) {
-                    o.area *= scale * scale;
-                    o.handleX *= scale;
-                    o.handleY *= scale;
-                }
+                MoveDrawing(m, scale, 0.0, 0.0);
                 TestMesher mesher(m);
                 // Paths smaller than the editor's tolerance enclose nothing to the path check: no
                 // mesh is made, which the tool reports.
@@ -196,6 +184,60 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
             }
         }
     }
+}
+
+// The smallest angle of a mesh's cells, in degrees, as the statistics give it.
+double SmallestAngle(const RTriangleMesh& mesh)
+{
+    const QStringList words = MeshStatistics(mesh).split(' ');
+    const qsizetype at = words.indexOf(QStringLiteral("min"));
+    return at >= 0 && at + 2 < words.size() ? words[at + 2].toDouble() : -1.0;
+}
+
+// Drawings a thousand and a million units from the origin, a ten-thousandth across: a square of
+// eight divisions a side came out of the edge splits with a smallest angle of 16 degrees (34 at
+// the origin), one of ten divisions out of variant 2 with 21 (31 at the origin), as the
+// coincidence distance, a ten-billionth of the extent, had fallen below the spacing of the
+// doubles there. Moved away, a drawing meshes as it does at the origin, soundly.
+TEST(Regression, SmallDrawingsAwayFromTheOrigin)
+{
+    const char* drawings[] = {
+        "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=8\nline 1 2 div=8\nline 2 3 div=8\nline 3 0 div=8\n",
+        "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=10\nline 1 2 div=10\nline 2 3 div=10\n"
+        "line 3 0 div=10\n",
+        // A square with an arc for its top side and a square hole.
+        "point 0 0\npoint 3 0\npoint 3 3\npoint 0 3\npoint 1 1\npoint 2 1\npoint 2 2\npoint 1 2\n"
+        "line 0 1 div=6\nline 1 2 div=6\narc 2 3 -2 div=8\nline 3 0 div=6\n"
+        "line 4 5 div=3\nline 5 6 div=3\nline 6 7 div=3\nline 7 4 div=3\n",
+    };
+    const double offsets[][2] = {{0.0, 0.0}, {1000.0, 1000.0}, {1e6, 1e6}, {-1e6, 3000.0}};
+    for (const char* drawing : drawings)
+        for (const int variant : {1, 2, 3}) {
+            double atOrigin = 0.0;
+            for (const auto& offset : offsets) {
+                SCOPED_TRACE(::testing::Message()
+                    << drawing << "variant " << variant << " at " << offset[0] << ", " << offset[1]);
+                ScriptedUiServices ui;
+                TestEditor m(0);
+                Build(m, drawing);
+                MoveDrawing(m, 1e-4, offset[0], offset[1]);
+                TestMesher mesher(m);
+                ASSERT_EQ(mesher.CheckPath(), 0);
+                mesher.roughMesh();
+                if (variant == 1)
+                    mesher.smallMesh_type1();
+                else if (variant == 2)
+                    mesher.smallMesh_type2();
+                else
+                    mesher.smallMesh_type3();
+                EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
+                const double angle = SmallestAngle(m.mesh);
+                if (offset[0] == 0.0)
+                    atOrigin = angle;
+                // Rounding still decides ties between equal edges differently in different places.
+                EXPECT_NEAR(angle, atOrigin, 3.0);
+            }
+        }
 }
 
 } // namespace
