@@ -128,6 +128,61 @@ double ROutlineMesher::MeshingTolerance() const
     return std::max(std::min(mesh.tolerance, 1e-10 * extent), resolution);
 }
 
+void ROutlineMesher::DrawingBox(double& xMin, double& yMin, double& xMax, double& yMax) const
+{
+    xMin = yMin = xMax = yMax = 0.0;
+    bool first = true;
+    auto widen = [&](double x, double y) {
+        if (first) {
+            xMin = xMax = x;
+            yMin = yMax = y;
+            first = false;
+        }
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    };
+    for (const RSegment& s : editor.segments) {
+        const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
+        widen(p1.x, p1.y);
+        const int last = s.radius == 0.0 ? 1 : s.divisions;
+        for (int k = 1; k <= last; ++k) {
+            double x, y;
+            if (s.radius == 0.0) {
+                x = editor.points[static_cast<size_t>(s.end)].x;
+                y = editor.points[static_cast<size_t>(s.end)].y;
+            } else {
+                DivisionPoint(editor, s, k, x, y);
+            }
+            widen(x, y);
+        }
+    }
+}
+
+namespace {
+
+QString RangeFaultOf(double xMin, double yMin, double xMax, double yMax)
+{
+    const double magnitude = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (!(magnitude <= ROutlineMesher::kLargestCoordinate))
+        return QStringLiteral("A coordinate of the drawing exceeds 1e100, the largest the mesher can compute with.");
+    if (!(std::max(xMax - xMin, yMax - yMin) >= ROutlineMesher::kSmallestExtent))
+        return QStringLiteral("The drawing is less than 1e-60 across, the smallest the mesher can compute with.");
+    return {};
+}
+
+} // namespace
+
+QString ROutlineMesher::RangeFault() const
+{
+    if (editor.segments.empty())
+        return {};
+    double xMin, yMin, xMax, yMax;
+    DrawingBox(xMin, yMin, xMax, yMax);
+    return RangeFaultOf(xMin, yMin, xMax, yMax);
+}
+
 void ROutlineMesher::Message(const QString& text) const
 {
     if (messageSink)
@@ -146,31 +201,20 @@ void ROutlineMesher::roughMesh()
     regionTables.clear();
     meshProblems = 0;
 
-    delaunay.xMax = delaunay.yMax = -1e30;
-    delaunay.xMin = delaunay.yMin = 1e30;
-    auto widen = [&](double x, double y) {
-        delaunay.xMin = std::min(delaunay.xMin, x);
-        delaunay.xMax = std::max(delaunay.xMax, x);
-        delaunay.yMin = std::min(delaunay.yMin, y);
-        delaunay.yMax = std::max(delaunay.yMax, y);
-    };
-    for (const RSegment& s : editor.segments) {
-        const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
-        widen(p1.x, p1.y);
-        const int last = s.radius == 0.0 ? 1 : s.divisions;
-        for (int k = 1; k <= last; ++k) {
-            double x, y;
-            if (s.radius == 0.0) {
-                x = editor.points[static_cast<size_t>(s.end)].x;
-                y = editor.points[static_cast<size_t>(s.end)].y;
-            } else {
-                DivisionPoint(editor, s, k, x, y);
-            }
-            widen(x, y);
-        }
-    }
+    maxEdgeLength = 0.0;
+    delaunay.minEdgeLength = 1e35;
+    DrawingBox(delaunay.xMin, delaunay.yMin, delaunay.xMax, delaunay.yMax);
     if (stopRequest)
         return;
+    // Coordinates whose products overflow or vanish would give a mesh of random cells: none is made.
+    if (!editor.segments.empty()) {
+        const QString fault = RangeFaultOf(delaunay.xMin, delaunay.yMin, delaunay.xMax, delaunay.yMax);
+        if (!fault.isEmpty()) {
+            ++meshProblems;
+            Message(fault);
+            return;
+        }
+    }
     const MeshingToleranceScope meshingTolerance(*this);
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
@@ -194,8 +238,6 @@ void ROutlineMesher::roughMesh()
     super.node[2] = 2;
     super.state = -1;
     m.cell.push_back(super);
-    maxEdgeLength = 0.0;
-    delaunay.minEdgeLength = 1e35;
 
     // Every node first, in segment order: a segment's start point, its division points, its end
     // point. A position that already has a node (closer than the tolerance) takes that node, the

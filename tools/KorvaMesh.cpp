@@ -14,10 +14,11 @@
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
 // ran out of attempts prints "unfinished N" (the cells that still want a split); a mesh that fails a check of
-// soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made because the path check
-// found problems prints "no mesh: ...". Exit status 0 when every line ran (refusals by the checks included) and every
-// mesh asked for was made sound, 1 when a line could not be run, 2 for a usage error or an unreadable file, 3 when the
-// mesh asked for was not made, is unfinished or is not sound.
+// soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made, because the path check
+// found problems or the drawing lies beyond the range the mesher computes in, prints "no mesh: ...". Exit status 0 when
+// every line ran (refusals by the checks included) and every mesh asked for was made sound, 1 when a line could not be
+// run, 2 for a usage error or an unreadable file, 3 when the mesh asked for was not made, is unfinished or is not
+// sound.
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
@@ -108,11 +109,12 @@ int Usage()
                        "--out MESHFILE: write the mesh as text (implies --mesh).\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
                        "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
-                       "mesh: ...\", the path check found problems), is unfinished (\"unfinished N\", the refinement\n"
-                       "stopped early with N cells still to split) or is not sound, one line \"unsound: ...\" per\n"
-                       "failed check: the mesher reported a problem, a cell is turned over or flat, lies beyond the\n"
-                       "outline or in a hole, a cell edge crosses a segment, or the cells do not cover the outlines\n"
-                       "less their holes.\n\n")
+                       "mesh: ...\", the path check found problems, or a coordinate exceeds 1e100 or the drawing\n"
+                       "is less than 1e-60 across), is unfinished (\"unfinished N\", the refinement stopped early\n"
+                       "with N cells still to split) or is not sound, one line \"unsound: ...\" per failed check:\n"
+                       "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
+                       "in a hole, a cell edge crosses a segment, or the cells do not cover the outlines less\n"
+                       "their holes.\n\n")
             + MeshScriptFormat());
     return 2;
 }
@@ -190,13 +192,18 @@ int main(int argc, char** argv)
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
-        if (meshing && problems != 0 && stopAfter != "check") {
+        const bool wanted = meshing && stopAfter != "check";
+        // A drawing beyond the range the mesher computes in is refused before any mesh is made.
+        const QString rangeFault = wanted && problems == 0 ? delaunay.RangeFault() : QString();
+        if (wanted && problems != 0) {
             Print(stdout,
                 problems == 1 ? QStringLiteral("no mesh: the path check found 1 problem")
                               : QStringLiteral("no mesh: the path check found %1 problems").arg(problems));
             badMesh = true;
-        }
-        if (meshing && problems == 0 && stopAfter != "check") {
+        } else if (!rangeFault.isEmpty()) {
+            Print(stdout, QStringLiteral("no mesh: ") + rangeFault);
+            badMesh = true;
+        } else if (wanted) {
             QStringList messages;
             delaunay.messageSink = [&](const QString& text) { messages.append(text); };
             delaunay.roughMesh();

@@ -240,4 +240,69 @@ TEST(Regression, SmallDrawingsAwayFromTheOrigin)
         }
 }
 
+// Drawings beyond the range the mesher computes in: from a square of side about 1e104 on, the
+// refinements made cells of 0 and 180 degrees (products of three coordinates overflowed), and at
+// 1e200 the soundness check compared the cells with an area of NaN. Such a drawing is refused
+// with a message that names the limit, and no node or cell is made; drawings just inside the
+// range mesh soundly into well-shaped cells.
+TEST(Regression, DrawingsBeyondTheMesherRange)
+{
+    const char* square = "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=8\nline 1 2 div=8\nline 2 3 "
+                         "div=8\nline 3 0 div=8\n";
+    const QString tooLarge
+        = QStringLiteral("A coordinate of the drawing exceeds 1e100, the largest the mesher can compute with.");
+    const QString tooSmall
+        = QStringLiteral("The drawing is less than 1e-60 across, the smallest the mesher can compute with.");
+    struct Case {
+        double side, dx, dy;
+        QString refusal; // empty: meshed
+    };
+    const Case cases[] = {
+        {1.0, 0.0, 0.0, {}},
+        {1e100, 0.0, 0.0, {}},
+        {1e98, -99e98, 0.0, {}},
+        {2e-60, 0.0, 0.0, {}},
+        {1e102, 0.0, 0.0, tooLarge},
+        {1e104, 0.0, 0.0, tooLarge},
+        {1e200, 0.0, 0.0, tooLarge},
+        {1e90, 0.0, -2e100, tooLarge},
+        {1e-61, 0.0, 0.0, tooSmall},
+        {1e-150, 0.0, 0.0, tooSmall},
+    };
+    for (const int variant : {1, 2, 3})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(
+                ::testing::Message() << "side " << k.side << " at " << k.dx << ", " << k.dy << " variant " << variant);
+            ScriptedUiServices ui;
+            TestEditor m(0);
+            Build(m, square);
+            MoveDrawing(m, k.side, k.dx, k.dy);
+            // The owner of a tiny drawing narrows the editor's tolerance.
+            m.mesh.tolerance = std::min(1e-10, 1e-10 * k.side);
+            TestMesher mesher(m);
+            ASSERT_EQ(mesher.CheckPath(), 0);
+            EXPECT_EQ(mesher.RangeFault(), k.refusal);
+            mesher.roughMesh();
+            if (variant == 1)
+                mesher.smallMesh_type1();
+            else if (variant == 2)
+                mesher.smallMesh_type2();
+            else
+                mesher.smallMesh_type3();
+            if (!k.refusal.isEmpty()) {
+                EXPECT_EQ(ui.Texts(), QStringList {k.refusal});
+                EXPECT_EQ(mesher.meshProblems, 1);
+                EXPECT_TRUE(m.mesh.gridPoint.empty());
+                EXPECT_TRUE(m.mesh.cell.empty());
+                EXPECT_FALSE(CheckMeshSoundness(mesher).sound());
+                continue;
+            }
+            EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
+            EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
+            // Smoothing stops at a squared move against a length, so its passes, and the angles,
+            // differ with the size; what matters is that the cells stay well shaped.
+            EXPECT_GT(SmallestAngle(m.mesh), 25.0);
+        }
+}
+
 } // namespace
