@@ -10,7 +10,9 @@
 // cells M ...", the mesher's messages as "message: TEXT"); --variant N (1, 2 or 3) refines it
 // with that variant before the statistics; --stop-after check|rough ends after that phase;
 // --png draws the mesh into IMAGE and --out writes it as text: "nodes N", then "x y type" per
-// node, "cells M", then the three node numbers of each cell (counter-clockwise). Prints every message of
+// node (type 1 a node the refinement made, 2 a node on a segment, 3 a fixed node inside: a free
+// point or a node of variant 2's boundary cells), "cells M", then the three node numbers of each
+// cell (counter-clockwise), nodes numbered from 0 in the order they are listed. Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
 // ran out of attempts prints "unfinished N" (the cells that still want a split); a mesh that fails a check of
@@ -77,21 +79,27 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path)
     return image.save(path, "PNG");
 }
 
-// Nodes 0 to 2 enclose the drawing and belong to no cell; they are written all the same so that
-// cell numbers stay node numbers.
+// The mesh's own nodes: nodes 0 to 2 enclose the drawing for the triangulation and belong to no
+// cell, so the file leaves them out and numbers the rest, and the cells' corners, from 0.
 bool WriteMesh(const RTriangleMesh& m, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray text = QByteArray("nodes ") + QByteArray::number(static_cast<qlonglong>(m.gridPoint.size())) + "\n";
-    for (const RGridPoint& g : m.gridPoint)
+    constexpr size_t kEnclosing = 3;
+    const size_t first = std::min(m.gridPoint.size(), kEnclosing);
+    QByteArray text
+        = QByteArray("nodes ") + QByteArray::number(static_cast<qlonglong>(m.gridPoint.size() - first)) + "\n";
+    for (size_t n = first; n < m.gridPoint.size(); ++n) {
+        const RGridPoint& g = m.gridPoint[n];
         text += QByteArray::number(g.x, 'g', 17) + ' ' + QByteArray::number(g.y, 'g', 17) + ' '
             + QByteArray::number(g.kind) + '\n';
+    }
     text += QByteArray("cells ") + QByteArray::number(static_cast<qlonglong>(m.cell.size())) + "\n";
     for (const RCellTriangle& c : m.cell)
-        text += QByteArray::number(c.node[0]) + ' ' + QByteArray::number(c.node[1]) + ' '
-            + QByteArray::number(c.node[2]) + '\n';
+        text += QByteArray::number(c.node[0] - static_cast<int>(first)) + ' '
+            + QByteArray::number(c.node[1] - static_cast<int>(first)) + ' '
+            + QByteArray::number(c.node[2] - static_cast<int>(first)) + '\n';
     return file.write(text) == text.size() && file.flush();
 }
 
@@ -106,7 +114,9 @@ int Usage()
                        "  midpoints) or 3 (edge splits) (implies --mesh).\n"
                        "--stop-after check|rough: end after the path check or after the coarse mesh.\n"
                        "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n"
-                       "--out MESHFILE: write the mesh as text (implies --mesh).\n\n"
+                       "--out MESHFILE: write the mesh as text (implies --mesh): \"nodes N\", then \"x y type\" per\n"
+                       "  node (type 1 made by the refinement, 2 on a segment, 3 fixed inside), \"cells M\", then\n"
+                       "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
                        "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
                        "mesh: ...\", the path check found problems, or a coordinate exceeds 1e100 or the drawing\n"
