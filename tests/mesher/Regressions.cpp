@@ -9,6 +9,8 @@ using namespace korva;
 using korva::testing::Build;
 using korva::testing::kCircleWithHole;
 using korva::testing::MoveDrawing;
+using korva::testing::Refine;
+using korva::testing::SmallestAngle;
 using korva::testing::TestEditor;
 using korva::testing::TestMesher;
 
@@ -165,12 +167,8 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
                     }
                     EXPECT_EQ(m.mesh.gridPoint.size(), coarseNodes);
                     EXPECT_EQ(m.mesh.cell.size(), coarseCells);
-                } else if (variant == 1) {
-                    mesher.smallMesh_type1();
-                } else if (variant == 2) {
-                    mesher.smallMesh_type2();
                 } else {
-                    mesher.smallMesh_type3();
+                    Refine(mesher, variant);
                 }
                 EXPECT_EQ(mesher.meshProblems, 0);
                 EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
@@ -184,14 +182,6 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
             }
         }
     }
-}
-
-// The smallest angle of a mesh's cells, in degrees, as the statistics give it.
-double SmallestAngle(const RTriangleMesh& mesh)
-{
-    const QStringList words = MeshStatistics(mesh).split(' ');
-    const qsizetype at = words.indexOf(QStringLiteral("min"));
-    return at >= 0 && at + 2 < words.size() ? words[at + 2].toDouble() : -1.0;
 }
 
 // Drawings a thousand and a million units from the origin, a ten-thousandth across: a square of
@@ -224,12 +214,7 @@ TEST(Regression, SmallDrawingsAwayFromTheOrigin)
                 TestMesher mesher(m);
                 ASSERT_EQ(mesher.CheckPath(), 0);
                 mesher.roughMesh();
-                if (variant == 1)
-                    mesher.smallMesh_type1();
-                else if (variant == 2)
-                    mesher.smallMesh_type2();
-                else
-                    mesher.smallMesh_type3();
+                Refine(mesher, variant);
                 EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
                 const double angle = SmallestAngle(m.mesh);
                 if (offset[0] == 0.0)
@@ -283,12 +268,7 @@ TEST(Regression, DrawingsBeyondTheMesherRange)
             ASSERT_EQ(mesher.CheckPath(), 0);
             EXPECT_EQ(mesher.RangeFault(), k.refusal);
             mesher.roughMesh();
-            if (variant == 1)
-                mesher.smallMesh_type1();
-            else if (variant == 2)
-                mesher.smallMesh_type2();
-            else
-                mesher.smallMesh_type3();
+            Refine(mesher, variant);
             if (!k.refusal.isEmpty()) {
                 EXPECT_EQ(ui.Texts(), QStringList {k.refusal});
                 EXPECT_EQ(mesher.meshProblems, 1);
