@@ -313,6 +313,12 @@ QString Number(double v) { return QString::number(v, 'g', 10); }
 TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
 {
     TMeshSoundness result;
+    // A drawing the mesher cannot compute with has no mesh, and the areas below would overflow too.
+    const QString rangeFault = mesher.RangeFault();
+    if (!rangeFault.isEmpty()) {
+        result.faults.append(QStringLiteral("unsound: ") + rangeFault);
+        return result;
+    }
     const RMeshEditor& editor = mesher.editor;
     const RTriangleMesh& mesh = mesher.mesh;
     auto node = [&](int n) {

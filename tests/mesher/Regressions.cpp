@@ -274,7 +274,7 @@ TEST(Regression, DrawingsBeyondTheMesherRange)
                 EXPECT_EQ(mesher.meshProblems, 1);
                 EXPECT_TRUE(m.mesh.gridPoint.empty());
                 EXPECT_TRUE(m.mesh.cell.empty());
-                EXPECT_FALSE(CheckMeshSoundness(mesher).sound());
+                EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {"unsound: " + k.refusal});
                 continue;
             }
             EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
