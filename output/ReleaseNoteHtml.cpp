@@ -26,6 +26,10 @@ constexpr size_t kBlockSize = size_t(256) << 10;
 // The longest run of text without a break opportunity: the layout of one unbroken run takes
 // time with the square of its length, so longer runs get an invisible break.
 constexpr int kMaxRun = 1000;
+// The longest block of text the layout is given: the window lays out a block whole before it
+// shows any of it (a paragraph of a megabyte holds it for seconds), so a longer one is parted by a
+// paragraph separator where a line may break anyway.
+constexpr int kMaxBlock = 5000;
 // The longest link address shown.
 constexpr qsizetype kMaxAddress = 2048;
 
@@ -709,6 +713,7 @@ private:
         if (block) {
             lineStart_ = true;
             run_ = 0;
+            block_ = 0;
         }
         frames_.push_back(frame);
     }
@@ -781,6 +786,7 @@ private:
             if (frame.block) {
                 lineStart_ = true;
                 run_ = 0;
+                block_ = 0;
             }
         }
         tables_ -= frame.table ? 1 : 0;
@@ -837,13 +843,19 @@ private:
             if (u == u' ' || u == u'\t') {
                 html += c;
                 run_ = 0;
+                if (++block_ >= kMaxBlock) {
+                    html += QChar(QChar::ParagraphSeparator);
+                    block_ = 0;
+                }
             } else if (u == u'\n') {
                 // A line of preformatted text is a block of the layout's own.
                 if (pre_ > 0 && elements_ + Weight() <= kMaxNoteElements) {
                     elements_ += Weight();
                     html += c;
+                    block_ = 0;
                 } else {
                     html += u' ';
+                    ++block_;
                 }
                 run_ = 0;
             } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
@@ -851,12 +863,15 @@ private:
                 // blocks and lines the count does not see.
                 html += u' ';
                 run_ = 0;
+                ++block_;
             } else {
                 if (run_ >= kMaxRun && !c.isLowSurrogate()) {
-                    html += QChar(0x200B);
+                    html += block_ >= kMaxBlock ? QChar(QChar::ParagraphSeparator) : QChar(0x200B);
+                    block_ = block_ >= kMaxBlock ? 0 : block_;
                     run_ = 0;
                 }
                 ++run_;
+                ++block_;
                 lineStart_ = false;
                 if (u == u'&')
                     html += QLatin1String("&amp;");
@@ -882,6 +897,8 @@ private:
     int elements_ = 0;
     qsizetype text_ = 0;
     int run_ = 0;
+    // Characters since the layout's last block began.
+    int block_ = 0;
     bool lineStart_ = true;
 };
 

@@ -68,7 +68,8 @@ struct NoteReading {
 // the head, comments) or gives only its content. An element nested deeper than kMaxPageNesting,
 // a table deeper than kMaxTableNesting, items past kMaxListItems and elements past
 // kMaxNoteElements give only their text. The text is cut at kMaxPageBytes characters, each table
-// around a character doubling its count.
+// around a character doubling its count; long runs and blocks of text are parted invisibly where
+// a line may break, so that no line or block costs the layout much.
 // Runs on the caller's thread; gives up a page whose reading would cost more than the limits
 // allow, or more memory than a page of that size should.
 NoteReading ReadReleaseNote(const QString& page, const QUrl& base = {}, const NoteReadLimits& limits = {});

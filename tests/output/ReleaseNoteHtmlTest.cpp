@@ -4,6 +4,9 @@
 #include "ReleaseNoteShape.h"
 #include "output/UpdateCheck.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include <chrono>
 #include <thread>
 
@@ -228,16 +231,27 @@ TEST(ReleaseNoteHtml, ElementCountIsBounded)
     }
 }
 
-// The text is cut at the page size cap, and a run of text without a break is given invisible
-// breaks, so that no line costs the layout more than a short one.
+// The text is cut at the page size cap; a run of text without a break is given invisible breaks,
+// so that no line costs the layout more than a short one, and a long block of text is parted
+// where a line may break, so that no block holds the window up while it is laid out.
 TEST(ReleaseNoteHtml, TextIsBounded)
 {
     const QString html = Rebuilt(Repeat(QStringLiteral("word "), kMaxPageBytes / 4));
-    EXPECT_EQ(html.size(), kMaxPageBytes);
+    EXPECT_EQ(html.size() - html.count(QChar::ParagraphSeparator), kMaxPageBytes);
     const QString run = Rebuilt(QString(2500, u'x') + QStringLiteral(" <b>") + QString(10, u'y') + "</b>");
     EXPECT_EQ(run,
         QString(1000, u'x') + QChar(0x200B) + QString(1000, u'x') + QChar(0x200B) + QString(500, u'x') + " <b>"
             + QString(10, u'y') + "</b>");
+
+    const QString words = Repeat(QStringLiteral("word "), 2400);
+    const QString parted = Rebuilt("<p><b>" + words + "</b></p><pre>" + words + "</pre>");
+    EXPECT_EQ(QString(parted).remove(QChar::ParagraphSeparator), "<p><b>" + words + "</b></p><pre>" + words + "</pre>");
+    QTextDocument document;
+    document.setHtml(parted);
+    EXPECT_EQ(document.blockCount(), 6);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length(), 5001);
+    EXPECT_EQ(document.toPlainText().simplified(), (words + words).simplified());
 }
 
 // Pages that cost the parser time or memory out of all proportion are given up by the count of
