@@ -75,9 +75,10 @@ public:
         return NoteRead::Done;
     }
 
-    const NoteReadLimits& limits_;
+    qint64 WorkLimit() const { return limits_.work; }
 
 private:
+    const NoteReadLimits& limits_;
     const std::chrono::steady_clock::time_point deadline_;
 };
 
@@ -222,7 +223,7 @@ private:
             attributes_ = std::max<qint64>(attributes_, html_->v.element.attributes.length);
         if (body_ != nullptr)
             attributes_ = std::max<qint64>(attributes_, body_->v.element.attributes.length);
-        if (Count() > control_.limits_.work)
+        if (Count() > control_.WorkLimit())
             return NoteRead::TooCostly;
         return control_.Check((allocations_ & 63) == 0);
     }

@@ -211,6 +211,7 @@ TForm24::TForm24(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
+    cursor_ = WebBrowser1->viewport()->cursor();
     download_ = new TPageDownload(this);
 }
 
@@ -236,7 +237,7 @@ void TForm24::FormShow()
     shown_ = false;
     address_ = ReleaseNoteAddress();
     WebBrowser1->document()->setBaseUrl(address_);
-    ShowText(kReadingText);
+    WebBrowser1->setPlainText(kReadingText);
     WebBrowser1->viewport()->setCursor(Qt::BusyCursor);
     download_->Start(address_, TimeoutMs, [this](const std::optional<QString>& text) { PageFinished(text); });
 }
@@ -244,8 +245,7 @@ void TForm24::FormShow()
 void TForm24::ShowText(const QString& text)
 {
     WebBrowser1->setPlainText(text);
-    if (text != kReadingText)
-        WebBrowser1->viewport()->unsetCursor();
+    WebBrowser1->viewport()->setCursor(cursor_);
 }
 
 void TForm24::PageFinished(const std::optional<QString>& text)
@@ -281,7 +281,7 @@ void TForm24::ReadingFinished(const std::shared_ptr<TNoteJob>& job)
         // The window owns the document; the one it showed so far goes with the change.
         document->setParent(WebBrowser1);
         WebBrowser1->setDocument(document.release());
-        WebBrowser1->viewport()->unsetCursor();
+        WebBrowser1->viewport()->setCursor(cursor_);
     } else {
         ShowText(kNotShownText);
     }

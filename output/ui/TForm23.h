@@ -5,6 +5,7 @@
 // the release-note window (TForm24).
 #include "output/ReleaseNoteHtml.h"
 
+#include <QCursor>
 #include <QDialog>
 #include <QString>
 #include <QUrl>
@@ -99,6 +100,8 @@ private:
     TPageDownload* download_ = nullptr;
     QUrl address_;
     std::shared_ptr<TNoteJob> job_;
+    // The text's own cursor, which the busy cursor stands in for while the page is read.
+    QCursor cursor_;
     bool shown_ = false;
 };
 
