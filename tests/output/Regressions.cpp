@@ -39,6 +39,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -969,14 +971,13 @@ struct ShownNotes {
     qint64 ms = 0;
 };
 
-ShownNotes ShowNotes(UpdateDialogRig& rig, const QByteArray& page, int readMs = kNoteReadMs)
+ShownNotes ShowNotes(UpdateDialogRig& rig, const QByteArray& page)
 {
     rig.server.pages = {{"/korva_release_note.html", {200, page}}};
     ShownNotes shown;
     QElapsedTimer clock;
     clock.start();
     TForm24 notes(nullptr);
-    notes.NoteReadMs = readMs;
     notes.show();
     shown.loaded = QTest::qWaitFor([&] { return notes.Loaded(); }, 5000);
     QTest::qWait(20);
@@ -1074,10 +1075,122 @@ TEST(Regression, ReleaseNotesTooCostlyToRead)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    const ShownNotes shown = ShowNotes(rig, QByteArray("<div>").repeated(100000), 200);
+    const ShownNotes shown = ShowNotes(rig, QByteArray("<div>").repeated(100000));
     ASSERT_TRUE(shown.loaded);
     EXPECT_EQ(shown.text, "The release notes cannot be shown.");
     EXPECT_LT(shown.ms, 5000);
+}
+
+// Release notes read against the clock (3 s): a page that one machine read in time was refused on
+// a slower or busier one. However slowly it is read, a page now ends the same way.
+TEST(Regression, ReleaseNotesShownOrNotByTheMachinesSpeed)
+{
+    QByteArray notes;
+    for (int k = 0; notes.size() < 60000; ++k)
+        notes += "<h2>Korva 1.0." + QByteArray::number(k) + "</h2><p>Faster <b>contours</b>.</p><ul><li>GIF</ul>\n";
+    QByteArray attributes = "<p";
+    for (int k = 0; k < 20000; ++k)
+        attributes += " a" + QByteArray::number(k);
+    const struct {
+        const char* name;
+        QByteArray page;
+        NoteRead result;
+        int slowMs;
+    } cases[] = {
+        {"release notes", notes, NoteRead::Done, 3200},
+        {"3,000 nested tables", NestedNotes(3000, "<table><tr><td>", "</td></tr></table>"), NoteRead::Done, 3200},
+        {"a hundred thousand open divs", QByteArray("<div>").repeated(100000), NoteRead::TooCostly, 1000},
+        {"a tag of twenty thousand attributes", attributes + ">", NoteRead::TooCostly, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = QString::fromUtf8(c.page);
+        int steps = 0;
+        NoteReadLimits counting;
+        counting.pace = [&steps] { ++steps; };
+        const NoteReading fast = ReadReleaseNote(page, {}, counting);
+        // Slowed down to seconds, evenly over the whole reading, as on a slow machine.
+        const int every = std::max(1, steps / c.slowMs);
+        int calls = 0;
+        NoteReadLimits slowed;
+        slowed.pace = [&calls, every] {
+            if (++calls % every == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const NoteReading slow = ReadReleaseNote(page, {}, slowed);
+        EXPECT_GE(clock.elapsed(), c.slowMs);
+        EXPECT_EQ(fast.result, c.result);
+        EXPECT_EQ(slow.result, fast.result);
+        EXPECT_EQ(slow.work, fast.work);
+        EXPECT_TRUE(slow.html == fast.html);
+    }
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// "Read release note" read the page on the window's thread and waited for it: the window froze
+// meanwhile. It now says that it is reading, repaints and answers until the page is shown, and
+// closing it ends the reading.
+TEST(Regression, ReleaseNotesReadOnTheWindowsThread)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    rig.server.pages = {{"/korva_release_note.html", {200, "<h1>Korva 1.0.6</h1><p>Faster contours.</p>"}}};
+    // The reading is held at its first step until the test lets it go: 1 held, 2 let go.
+    auto hold = std::make_shared<std::atomic<int>>(0);
+    const auto held = [hold] {
+        int waiting = 0;
+        hold->compare_exchange_strong(waiting, 1);
+        while (hold->load() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    {
+        TForm24 notes(nullptr);
+        notes.Limits.pace = held;
+        notes.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold->load() == 1; }, 5000));
+        EXPECT_TRUE(notes.Reading());
+        EXPECT_FALSE(notes.Loaded());
+        EXPECT_EQ(notes.WebBrowser1->toPlainText(), "Reading the release notes ...");
+        EXPECT_EQ(notes.WebBrowser1->viewport()->cursor().shape(), Qt::BusyCursor);
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(5);
+        PaintCounter paints(notes.WebBrowser1->viewport());
+        notes.WebBrowser1->viewport()->update();
+        QTest::qWait(200);
+        EXPECT_GE(ticks, 5) << "the window's event loop stood still";
+        EXPECT_GE(paints.count, 1) << "the window did not repaint";
+        EXPECT_EQ(hold->load(), 1) << "the reading ended while held";
+        hold->store(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
+        EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Faster contours."));
+        EXPECT_NE(notes.WebBrowser1->viewport()->cursor().shape(), Qt::BusyCursor);
+    }
+    hold->store(0);
+    {
+        TForm24 closing(nullptr);
+        closing.Limits.pace = held;
+        closing.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold->load() == 1; }, 5000));
+    }
+    hold->store(2);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the reading went on after the window closed";
 }
 
 // Hostile release-note pages, read without the window: the rebuilt page keeps to its own form,
@@ -1107,9 +1220,15 @@ TEST(Regression, HostileReleaseNotePages)
         // A page of a megabyte nested all the way: deeper than any recursion over it could go.
         {"a megabyte of nested tables", QByteArray(table).repeated(int(kMaxPageBytes / table.size() - 10))},
     };
+    // The rebuild is tried on every page however costly its parse; with the usual budget the
+    // costliest are given up by the count, never by the clock.
+    NoteReadLimits unlimited;
+    unlimited.work = std::numeric_limits<qint64>::max();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QString> html = ReleaseNoteHtml(QString::fromUtf8(c.page), {}, 60000);
+        const NoteRead usual = ReadReleaseNote(QString::fromUtf8(c.page)).result;
+        EXPECT_TRUE(usual == NoteRead::Done || usual == NoteRead::TooCostly);
+        const std::optional<QString> html = ReleaseNoteHtml(QString::fromUtf8(c.page), {}, unlimited);
         ASSERT_TRUE(html.has_value());
         const NoteShape shape = ShapeOf(*html);
         EXPECT_TRUE(shape.fault.isEmpty()) << shape.fault.toStdString();
