@@ -18,6 +18,7 @@
 #include "HeadlessPages.h"
 #include "ManyCurves.h"
 #include "app/DocumentFile.h"
+#include "app/StartupSettings.h"
 #include "loader/RKorvaDataLoader.h"
 #include "plots/GraphPages.h"
 #include "output/PageExport.h"
@@ -243,7 +244,10 @@ int RunCurvesDocument(const QString& documentPath, const QString& outDir)
     context.DataLoader = &store;
     context.FrameSetting = document.FrameSetting;
     context.ScalarName = document.ScalarName;
+    // The pens, fonts and line width the program starts with, as korva-render takes them.
     HeadlessHost host;
+    ResetPenFont(host.tables, context.PlotLineWidth);
+    ReadPenFont(host.tables, context.PlotLineWidth);
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     CreateNormalGraph(context, 0, page);
     const double built = timer.nsecsElapsed() * 1e-9;
