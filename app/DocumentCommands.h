@@ -31,7 +31,7 @@ public:
     virtual void SetDocumentModified(bool modified) = 0;
     virtual bool SaveSucceeded() const = 0;
     virtual void SetSaveSucceeded(bool succeeded) = 0;
-    // Deletes the data store and marks the data as not loaded.
+    // Deletes the data store and marks the data as not loaded; the document is being replaced.
     virtual void DropData() = 0;
     virtual void SetCaption(const QString& caption) = 0;
     // Panel 0 of the status bar.

@@ -4,25 +4,30 @@
 // with huge pages advised for large blocks on both sides.
 //
 // Then a page of many curves over one imported store (ManyCurves.h: a variable over 800 time
-// points x 5,000 x points, one selection per time point): 1, 100 and 800 curves of the same
-// data, each in a process of its own that imports the data file, builds the page and writes it
-// as a BMP at 96 dots per inch, with the time of each step, the CPU time and the process's peak
-// memory. bench/run_many_curves.sh compares korva-render on these documents with korva-dump.
+// points x 5,000 x points, one selection per time point, with one x grid for all times and with
+// an x grid in every time block): 1, 100 and 800 curves of the same data, each in a process of
+// its own that imports the data file, builds the page and exports it as a BMP at 96 dots per
+// inch as korva-render --export bmp does, with the time of each step, the CPU time and the
+// process's peak memory. bench/run_many_curves.sh compares korva-render on these documents with
+// korva-dump.
 //
 //   graph_bench [OUTDIR]   (the PNGs are kept in OUTDIR when given)
 //   graph_bench --many-curves [DIR]   only the many-curves case (its files kept in DIR)
-//   graph_bench --write-curves DIR    only writes the many-curves data file and documents
+//   graph_bench --write-curves DIR    only writes the many-curves data files and documents
 //   KORVA_BENCH_GRAPH_LIST=1 graph_bench   (the curve gathered through the whole result list)
 #include "HeadlessPages.h"
 #include "ManyCurves.h"
 #include "app/DocumentFile.h"
+#include "app/StartupSettings.h"
 #include "loader/RKorvaDataLoader.h"
 #include "plots/GraphPages.h"
+#include "output/PageExport.h"
 #include "plots/LoaderPageStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -180,6 +185,18 @@ void RunWithHugePages(const char* self, const QString& out)
 // --- many curves over one store ---
 
 const std::vector<int> kCurveCounts = {1, 100, 800};
+constexpr bench::ManyCurvesLayout kLayouts[] = {bench::ManyCurvesLayout::SharedGrid, bench::ManyCurvesLayout::GridPerTime};
+
+bool WriteAllManyCurves(const QString& dir)
+{
+    for (const bench::ManyCurvesLayout layout : kLayouts) {
+        bench::ManyCurvesShape shape;
+        shape.layout = layout;
+        if (!bench::WriteManyCurves(dir, shape, kCurveCounts))
+            return false;
+    }
+    return true;
+}
 
 // Peak resident memory and CPU seconds (user and system) of this process so far.
 void Usage(double& peakMegabytes, double& cpuSeconds)
@@ -191,10 +208,23 @@ void Usage(double& peakMegabytes, double& cpuSeconds)
         = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-// In a child process: imports the document's data, builds its page and writes it as a BMP.
-// Prints the seconds of each step and in all, the CPU seconds, the display list's size and the
-// peak memory.
-int RunCurvesDocument(const QString& documentPath, const QString& bmpPath)
+// The export's messages on stderr; it asks nothing here (the folder is empty or overwritten).
+class QuietExportUser : public TExportUser {
+public:
+    void Tell(const QString& message) override { std::fprintf(stderr, "%s\n", qPrintable(message)); }
+    TModalResult Ask(const QString&, TMsgDlgButtons buttons) override
+    {
+        return buttons.Contains(TMsgDlgBtn::OK) ? TModalResult::OK : TModalResult::Yes;
+    }
+    void Progress(int) override { }
+    std::optional<TAviCompressor> ChooseCompressor() override { return TAviCompressor {}; }
+};
+
+// In a child process, the way korva-render --export bmp and the program go: imports the
+// document's data, builds its page and exports it as a BMP at 96 dots per inch through the
+// export dialog's writer into outDir. Prints the seconds of each step and in all, the CPU
+// seconds, the display list's size and the peak memory.
+int RunCurvesDocument(const QString& documentPath, const QString& outDir)
 {
     QElapsedTimer timer;
     timer.start();
@@ -214,60 +244,70 @@ int RunCurvesDocument(const QString& documentPath, const QString& bmpPath)
     context.DataLoader = &store;
     context.FrameSetting = document.FrameSetting;
     context.ScalarName = document.ScalarName;
+    // The pens, fonts and line width the program starts with, as korva-render takes them.
     HeadlessHost host;
+    ResetPenFont(host.tables, context.PlotLineWidth);
+    ReadPenFont(host.tables, context.PlotLineWidth);
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     CreateNormalGraph(context, 0, page);
     const double built = timer.nsecsElapsed() * 1e-9;
-    const QImage image = RenderPage(page, 96);
-    const double drawn = timer.nsecsElapsed() * 1e-9;
-    if (!image.save(bmpPath, "BMP")) {
-        std::fprintf(stderr, "cannot write %s\n", QFile::encodeName(bmpPath).constData());
+    TExportRun run;
+    run.format = TExportFormat::Bmp;
+    run.folder = outDir + QLatin1Char('/');
+    run.base = QFileInfo(documentPath).completeBaseName();
+    run.range = TPageRange {0, 1, 1};
+    run.options.resolution = 96;
+    run.options.title = run.base;
+    PageText(run.format, TRangeMode::Current, false, &run.numbered);
+    QuietExportUser user;
+    if (RunExport(host.pages, run, user) != 0)
         return 1;
-    }
     const double total = timer.nsecsElapsed() * 1e-9;
     double peak = 0, cpu = 0;
     Usage(peak, cpu);
-    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %.1f %.1f\n", imported, built - imported, drawn - built, total - drawn,
-        total, cpu, static_cast<double>(page->stream.Size()) / 1e6, peak);
+    std::printf("%.3f %.3f %.3f %.3f %.3f %.1f %.1f\n", imported, built - imported, total - built, total, cpu,
+        static_cast<double>(page->stream.Size()) / 1e6, peak);
     return 0;
 }
 
-// Writes the data in dir and runs each curve count in a child process a few times; the run of
-// least CPU time is shown, as the others waited for a busy machine.
+// Writes the data of both layouts in dir and runs each curve count in a child process a few
+// times; the run of least CPU time is shown, as the others waited for a busy machine.
 void ManyCurves(const char* self, const QString& dir)
 {
-    const bench::ManyCurvesShape shape;
-    if (!bench::WriteManyCurves(dir, shape, kCurveCounts))
+    if (!WriteAllManyCurves(dir))
         return;
     constexpr int kRuns = 3;
-    std::printf("many curves: one variable over %d t x %d x, one selection per t, page written as a BMP at 96 dpi, "
+    const bench::ManyCurvesShape shape;
+    std::printf("many curves: a variable over %d t x %d x, one selection per t, page exported as a BMP at 96 dpi, "
                 "best of %d\n",
         shape.times, shape.points, kRuns);
-    std::printf("%-7s %9s %9s %9s %9s %9s %9s %9s %9s\n", "curves", "import s", "build s", "draw s", "bmp s", "total s",
-        "cpu s", "list MB", "peak MB");
-    for (int curves : kCurveCounts) {
-        QStringList best;
-        for (int run = 0; run < kRuns; ++run) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QString::fromLocal8Bit(self),
-                {"--curves-run", bench::ManyCurvesDocumentPath(dir, curves),
-                    dir + QStringLiteral("/curves-%1.bmp").arg(curves)});
-            if (!child.waitForFinished(-1) || child.exitCode() != 0)
-                break;
-            const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(' ');
-            if (f.size() == 8 && (best.isEmpty() || f[5].toDouble() < best[5].toDouble()))
-                best = f;
+    std::printf("%-10s %-7s %9s %9s %9s %9s %9s %9s %9s\n", "layout", "curves", "import s", "build s", "export s",
+        "total s", "cpu s", "list MB", "peak MB");
+    for (const bench::ManyCurvesLayout layout : kLayouts) {
+        const char* name = layout == bench::ManyCurvesLayout::SharedGrid ? "shared x" : "x per t";
+        for (int curves : kCurveCounts) {
+            QStringList best;
+            for (int run = 0; run < kRuns; ++run) {
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(QString::fromLocal8Bit(self),
+                    {"--curves-run", bench::ManyCurvesDocumentPath(dir, curves, layout), dir});
+                if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                    break;
+                const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(' ');
+                if (f.size() == 7 && (best.isEmpty() || f[4].toDouble() < best[4].toDouble()))
+                    best = f;
+            }
+            if (best.isEmpty()) {
+                std::printf("%-10s %-7d failed\n", name, curves);
+                continue;
+            }
+            std::printf("%-10s %-7d", name, curves);
+            for (const QString& field : best)
+                std::printf(" %9s", qPrintable(field));
+            std::printf("\n");
+            std::fflush(stdout);
         }
-        if (best.isEmpty()) {
-            std::printf("%-7d failed\n", curves);
-            continue;
-        }
-        std::printf("%-7d", curves);
-        for (const QString& field : best)
-            std::printf(" %9s", qPrintable(field));
-        std::printf("\n");
-        std::fflush(stdout);
     }
 }
 
@@ -283,7 +323,7 @@ int main(int argc, char** argv)
         return RunCurvesDocument(args[1], args[2]);
     if (args.size() == 2 && args[0] == "--write-curves") {
         QDir().mkpath(args[1]);
-        return bench::WriteManyCurves(args[1], bench::ManyCurvesShape(), kCurveCounts) ? 0 : 1;
+        return WriteAllManyCurves(args[1]) ? 0 : 1;
     }
     if (!args.isEmpty() && args[0] == "--many-curves") {
         QTemporaryDir scratch;

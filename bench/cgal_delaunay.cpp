@@ -1,6 +1,9 @@
 // Reference for delaunay_bench: CGAL's 2D Delaunay triangulation of the points in a file of
 // little-endian x, y, v doubles (range insertion, as CGAL is normally used); after one untimed
-// run, prints the median and the best time in seconds of REPEATS runs.
+// run, prints the median and the best time in seconds of REPEATS runs of the insertion alone.
+// Each triangulation is held until the next one is made, as a program that keeps its result
+// holds it: destroyed at once, it hands its memory back to the system and the next run faults
+// it in afresh, which more than doubles the time of a run at 1e5 points.
 //   cgal_delaunay DATA REPEATS
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -33,12 +36,14 @@ int main(int argc, char** argv)
         return 2;
     std::vector<double> times;
     size_t faces = 0;
+    Triangulation held;
     for (int r = 0; r <= repeats; ++r) { // run 0 warms up
         const auto start = std::chrono::steady_clock::now();
         Triangulation t;
         t.insert(points.begin(), points.end());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         faces = t.number_of_faces();
+        held.swap(t);
         if (r > 0)
             times.push_back(seconds);
     }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A page of many curves against the import of its data: writes the many-curves data file and
-# documents (graph_bench --write-curves: one variable over 800 t x 5,000 x, one selection per t),
-# then times korva-dump --summary of the data file and korva-render --export bmp of the
-# documents of 1, 100 and 800 curves, each in a process of its own, and prints the best of ROUNDS
-# runs (default 3): wall and CPU seconds and peak memory, and the 800-curve page's ratios to the
-# import (target: at most 3 for time and for memory).
+# A page of many curves against the import of its data, in two layouts (graph_bench
+# --write-curves): "curves", one variable over 800 t x 5,000 x whose x grid is written once for
+# all times, and "steps", 800 blocks "STEP n TIME t" each listing its own 5,000 x with two
+# variables, so that every time point has an x grid of its own. One selection per t. For each
+# layout it times korva-dump --summary of the data file and korva-render --export bmp of the
+# documents of 1, 100 and 800 curves, each in a process of its own, and prints the best of
+# ROUNDS runs (default 3): wall and CPU seconds and peak memory, and the 800-curve page's
+# ratios to the import (target: at most 3 for time and for memory).
 #   bench/run_many_curves.sh [BUILD_DIR] [DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,8 +15,7 @@ dir="${2:-${TMPDIR:-/tmp}/korva_many_curves}"
 rounds="${ROUNDS:-3}"
 mkdir -p "$dir"
 export QT_QPA_PLATFORM=offscreen
-[ -f "$dir/curves.txt" ] || "$build/bench/graph_bench" --write-curves "$dir"
-sed -n '/^\$IMPORTFORMAT/,/^\$END/p' "$dir/curves-1.Korva" | sed '1d;$d' | tr -d '\r' >"$dir/curves.fmt"
+[ -f "$dir/curves.txt" ] && [ -f "$dir/steps.txt" ] || "$build/bench/graph_bench" --write-curves "$dir"
 
 # Prints "wall cpu peak_kb" of the command, the best of the rounds for each figure.
 measure() {
@@ -32,12 +33,17 @@ measure() {
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), best of $rounds runs each"
-printf '%-26s %8s %8s %9s\n' run wall_s cpu_s peak_MB
-read -r dump_wall dump_cpu dump_peak <<<"$(measure "$build/tools/korva-dump" --summary "$dir/curves.fmt" "$dir/curves.txt")"
-printf '%-26s %8.2f %8.2f %9.1f\n' "korva-dump --summary" "$dump_wall" "$dump_cpu" "$(echo "$dump_peak / 1024" | bc -l)"
-for curves in 1 100 800; do
-  read -r wall cpu peak <<<"$(measure "$build/tools/korva-render" --export bmp "$dir/curves-$curves.Korva" "$dir/out-$curves")"
-  printf '%-26s %8.2f %8.2f %9.1f\n' "korva-render, $curves curves" "$wall" "$cpu" "$(echo "$peak / 1024" | bc -l)"
+for layout in curves steps; do
+  sed -n '/^\$IMPORTFORMAT/,/^\$END/p' "$dir/$layout-1.Korva" | sed '1d;$d' | tr -d '\r' >"$dir/$layout.fmt"
+  echo
+  echo "$layout.txt ($(du -m "$dir/$layout.txt" | cut -f1) MB)"
+  printf '%-26s %8s %8s %9s\n' run wall_s cpu_s peak_MB
+  read -r dump_wall dump_cpu dump_peak <<<"$(measure "$build/tools/korva-dump" --summary "$dir/$layout.fmt" "$dir/$layout.txt")"
+  printf '%-26s %8.2f %8.2f %9.1f\n' "korva-dump --summary" "$dump_wall" "$dump_cpu" "$(echo "$dump_peak / 1024" | bc -l)"
+  for curves in 1 100 800; do
+    read -r wall cpu peak <<<"$(measure "$build/tools/korva-render" --export bmp "$dir/$layout-$curves.Korva" "$dir/out-$layout-$curves")"
+    printf '%-26s %8.2f %8.2f %9.1f\n' "korva-render, $curves curves" "$wall" "$cpu" "$(echo "$peak / 1024" | bc -l)"
+  done
+  printf '800 curves / import: wall %.1fx, cpu %.1fx, peak %.1fx (targets <= 3)\n' "$(echo "$wall / $dump_wall" | bc -l)" \
+    "$(echo "$cpu / $dump_cpu" | bc -l)" "$(echo "$peak / $dump_peak" | bc -l)"
 done
-printf '800 curves / import: wall %.1fx, cpu %.1fx, peak %.1fx (targets <= 3)\n' "$(echo "$wall / $dump_wall" | bc -l)" \
-  "$(echo "$cpu / $dump_cpu" | bc -l)" "$(echo "$peak / $dump_peak" | bc -l)"

@@ -1,5 +1,6 @@
 #include "loader/DataLineSource.h"
 
+#include "loader/StartThreads.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -27,9 +28,9 @@ DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
     // The interpreter keeps one core busy; the converters take what is left, at least one.
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
-    workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i)
-        workers_.emplace_back([this] { Work(); });
+    StartThreads(workers_, workers, [this] { Work(); });
+    // Without a worker the lines are read on the caller's thread.
+    threaded_ = !workers_.empty();
 }
 
 DataLineSource::~DataLineSource()
@@ -122,6 +123,29 @@ void DataLineSource::Convert(Batch& batch, std::vector<SValueText>& texts)
 
 void DataLineSource::Work()
 {
+    try {
+        WorkOnBatches();
+    } catch (...) {
+        // Memory ran out, most likely. The batch this worker took never comes, so the others
+        // stop, and the interpreter meets the failure on its own thread when it wants that batch.
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            stop_ = true;
+        }
+        {
+            std::lock_guard lock(readMutex_);
+            readStop_ = true;
+        }
+        roomChanged_.notify_all();
+        readTurn_.notify_all();
+        batchReady_.notify_all();
+    }
+}
+
+void DataLineSource::WorkOnBatches()
+{
     std::vector<SValueText> texts;
     for (;;) {
         // A batch number and an empty batch, under the lock that the interpreter takes too.
@@ -195,9 +219,12 @@ bool DataLineSource::EndOfStream()
     }
     std::unique_lock lock(mutex_);
     std::unique_ptr<Batch>& slot = slots_[nextTaken_ % kMaxBatches];
-    batchReady_.wait(lock, [&] { return slot || nextTaken_ >= batchCount_; });
-    if (!slot)
+    batchReady_.wait(lock, [&] { return slot || nextTaken_ >= batchCount_ || failure_; });
+    if (!slot) {
+        if (failure_)
+            std::rethrow_exception(failure_);
         return true;
+    }
     if (retired_)
         spare_.push_back(std::move(retired_));
     retired_ = std::move(current_);

@@ -7,6 +7,7 @@
 #include "loader/RKorvaDataLoader.h"
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -68,6 +69,7 @@ private:
     };
 
     void Work();
+    void WorkOnBatches();
     static std::unique_ptr<Batch> NewBatch();
     // Reads the next lines of the file into batch; false when none was left.
     bool ReadBatch(Batch& batch);
@@ -90,6 +92,8 @@ private:
     // Batches read in all once the file is used up.
     uint64_t batchCount_ = UINT64_MAX;
     bool stop_ = false;
+    // What ended a worker (memory running out), for the interpreter to meet on its thread.
+    std::exception_ptr failure_;
     unsigned waitingWorkers_ = 0;
     std::unique_ptr<Batch> current_;
     // The batch before the current one, whose last line may still be on view.
@@ -101,7 +105,7 @@ private:
     uint64_t nextToRead_ = 0;
     bool readEnded_ = false;
     bool readStop_ = false;
-    const bool threaded_;
+    bool threaded_; // false too when no worker could be started
     std::vector<std::thread> workers_;
     std::vector<SValueText> serialTexts_;
     bool serialEnded_ = false;

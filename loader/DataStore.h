@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,10 @@ public:
     SDataValue ValueRecord(int64_t index) const;
     // Bytes the store holds for the imported data.
     int64_t StoreBytes() const;
+    // How many stored values the selection queries have looked at since the store was made,
+    // grouping them for the index included; tests check with it that a curve costs its own
+    // values rather than all of its variable's.
+    int64_t SelectionValuesVisited() const { return selectionValuesVisited_.load(std::memory_order_relaxed); }
 
 private:
     friend class ImportRun;
@@ -272,6 +277,8 @@ private:
     std::unordered_map<int, int> variableNumbers_;
     std::unordered_map<int, int> countNumbers_;
     int loaded_ = 0;
+    mutable std::atomic<int64_t> selectionValuesVisited_ {0};
+    void CountVisited(int64_t values) const { selectionValuesVisited_.fetch_add(values, std::memory_order_relaxed); }
 };
 
 } // namespace korva

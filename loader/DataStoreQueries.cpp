@@ -686,8 +686,10 @@ DataStore::ValueGroups DataStore::GroupByElement(const VariableIndex& v) const
 const DataStore::ValueGroups& DataStore::Groups(const VariableIndex& v, int kind) const
 {
     SelectionIndex& index = *v.selection;
-    std::call_once(index.built[kind],
-        [&] { index.groups[kind] = kind == kGroupsByElement ? GroupByElement(v) : GroupByPoint(v, kind); });
+    std::call_once(index.built[kind], [&] {
+        index.groups[kind] = kind == kGroupsByElement ? GroupByElement(v) : GroupByPoint(v, kind);
+        CountVisited(v.count);
+    });
     return index.groups[kind];
 }
 
@@ -717,6 +719,7 @@ std::vector<int32_t> DataStore::SelectedValues(const VariableIndex& v, int fixed
     std::vector<int32_t> indices;
     if (!bestGroups)
         return indices;
+    CountVisited(bestCount);
     indices.reserve(static_cast<size_t>(bestCount));
     for (const ValueGroups::Group* g : best)
         ForEachGroupValue(v, *bestGroups, *g, [&](int64_t i) { indices.push_back(static_cast<int32_t>(i)); });
@@ -769,6 +772,7 @@ void DataStore::VisitSelectionScalar(
             filled = 0;
         }
     };
+    CountVisited(fixed == 0 ? vi.count : static_cast<int64_t>(selected.size()));
     if (fixed == 0) {
         ForEachValue(vi, take);
     } else {
@@ -816,6 +820,7 @@ int DataStore::CollectSelectionScalarOnElement(
     std::vector<std::pair<int32_t, const ValueGroups::Group*>> values;
     for (const ValueGroups::Group* g : matched)
         ForEachGroupValue(vi, groups, *g, [&](int64_t i) { values.emplace_back(static_cast<int32_t>(i), g); });
+    CountVisited(static_cast<int64_t>(values.size()));
     if (matched.size() > 1)
         std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out = DynamicArray<RParam>(static_cast<int>(values.size()));

@@ -1,5 +1,6 @@
 #include "loader/DataStoreRecords.h"
 
+#include "loader/StartThreads.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
@@ -34,8 +35,10 @@ public:
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMaxPreparers);
-        for (unsigned i = 0; i < count; ++i)
-            threads_.emplace_back([this] { Run(); });
+        StartThreads(threads_, count, [this] { Run(); });
+        // Without a helper the writer allocates every chunk itself.
+        if (threads_.empty())
+            failed_ = true;
     }
 
     ~Preparer()
@@ -89,7 +92,13 @@ private:
                 changed_.notify_all();
                 return;
             }
-            ready_.push_back(std::move(chunk));
+            try {
+                ready_.push_back(std::move(chunk));
+            } catch (const std::bad_alloc&) {
+                failed_ = true;
+                changed_.notify_all();
+                return;
+            }
             changed_.notify_all();
         }
     }

@@ -4,6 +4,7 @@
 #include "loader/DataLineSource.h"
 #include "loader/ImportProgram.h"
 #include "loader/RKorvaDataLoader.h"
+#include "loader/StartThreads.h"
 #include "loader/ValueReader.h"
 #include "platform/TextFile.h"
 
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <type_traits>
@@ -54,7 +57,8 @@ bool RoundToInt(double v, int& out)
 }
 
 // Calls f(0) ... f(count - 1), spread over threads when the work (about `weight` steps in all)
-// is large enough to pay for them.
+// is large enough to pay for them. The first exception of any thread (memory running out) ends
+// the work and is rethrown on the caller's thread once every helper has stopped.
 template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f)
 {
     const size_t threads
@@ -65,16 +69,26 @@ template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f
         return;
     }
     std::atomic<size_t> next = 0;
+    std::mutex failedMutex;
+    std::exception_ptr failed;
     auto work = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            f(i);
+        try {
+            for (size_t i = next++; i < count; i = next++)
+                f(i);
+        } catch (...) {
+            next = count;
+            std::lock_guard lock(failedMutex);
+            if (!failed)
+                failed = std::current_exception();
+        }
     };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
+    StartThreads(helpers, threads - 1, work);
     work();
     for (std::thread& t : helpers)
         t.join();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace

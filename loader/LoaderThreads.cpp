@@ -3,6 +3,7 @@
 #include "platform/UiServices.h"
 
 #include <exception>
+#include <new>
 
 namespace korva {
 
@@ -65,8 +66,11 @@ void TKVDLThread::RunImport()
         } else {
             Phase = 2;
         }
+    } catch (const std::bad_alloc&) {
+        Result = kImportNoData;
+        Message = QStringLiteral("not enough memory to import the data");
     } catch (const std::exception& error) {
-        // Too little memory for the store, or the like: a failure like any other.
+        // A failure of the platform: a failure like any other.
         Result = kImportNoData;
         Message = QString::fromLocal8Bit(error.what());
     }
@@ -93,6 +97,9 @@ void TKVDLExecuteSilent::Execute()
 void TKVDLExecuteSilent::KVDLTerminate(TThread*)
 {
     host_.ImportEnded();
+    // A failed store goes before the message is shown: when memory ran out, it holds most of it.
+    if (Result != 0)
+        store_.reset();
     if (Result > 0 && !Message.isEmpty())
         UiServices::Instance().MessageDlg(Message, TMsgDlgType::Confirmation, TMsgDlgBtn::OK);
     if (Result != 0)
@@ -100,10 +107,8 @@ void TKVDLExecuteSilent::KVDLTerminate(TThread*)
     if (ProgressBar != nullptr)
         ProgressBar->SetVisible(true);
     host_.HideImportPanel();
-    if (Result != 0) {
-        store_.reset();
+    if (Result != 0)
         return;
-    }
     std::vector<SScalarTable> info = CopyScalarInfo(*store_);
     host_.SetDataLoader(std::move(store_));
     host_.SetImportedData(DataFile, Encoding);
@@ -124,8 +129,9 @@ void TKVDLExecute::Execute()
 {
     Message.clear();
     Synchronize([this] {
-        // The document's script and store give way to the import's, whatever its outcome.
-        host_.SetImportFormat({});
+        // The document's store gives way to the import's, whatever its outcome. Its script and
+        // data file stay until the import succeeds: a document saved after a failed import must
+        // still name a script that reads its data file.
         host_.SetDataLoader(nullptr);
     });
     RunImport();

@@ -1,64 +1,77 @@
 #pragma once
 // Exact signs of the small determinants the editor's crossing tests are made of (orientation is
 // the triangulation's own exact test). A plain double evaluation decides whenever its value
-// stands clear of its rounding error; otherwise the value is carried as an expansion
-// (non-overlapping doubles, smallest first), which loses nothing, so a drawing gives the same
-// answers whatever its scale or position.
+// stands clear of its rounding error; otherwise the value is summed exactly as an expansion
+// (non-overlapping parts, smallest first) of long doubles, whose exponent range holds every
+// product of two doubles, so a drawing gives the same answers whatever its scale or position.
 #include "plots/ExactPredicates.h"
 
 #include <cmath>
-#include <vector>
+#include <initializer_list>
+#include <limits>
 
 namespace korva::meshpredicates {
 
-using Expansion = std::vector<double>;
+namespace detail {
 
-inline Expansion Grow(Expansion e, double b)
+using exact_detail::Wide;
+
+// A long double as two halves short enough that the product of any two halves is exact.
+inline void SplitWide(Wide a, Wide& high, Wide& low)
 {
-    // One more part at most; the triangulation's in-place sum does the work.
-    e.push_back(0.0);
-    e.resize(static_cast<size_t>(exact_detail::Grow(e.data(), static_cast<int>(e.size()) - 1, b)));
-    return e;
+    const Wide c = a * 4294967297.0L; // 2^32 + 1
+    high = c - (c - a);
+    low = a - high;
 }
 
-inline Expansion Multiply(const Expansion& e, const Expansion& f)
+// Adds sign * (p1 - p2)(q1 - q2) to the expansion e[0..n) exactly: each difference as two long
+// doubles, each product of those as four products of halves; the new length.
+inline int AddProduct(Wide* e, int n, double p1, double p2, double q1, double q2, int sign)
 {
-    Expansion product {0.0};
-    for (const double a : e)
-        for (const double b : f) {
-            const double p = a * b;
-            product = Grow(Grow(product, std::fma(a, b, -p)), p);
+    Wide p[2], q[2];
+    exact_detail::TwoSum<Wide>(p1, -static_cast<Wide>(p2), p[0], p[1]);
+    exact_detail::TwoSum<Wide>(q1, -static_cast<Wide>(q2), q[0], q[1]);
+    for (const Wide u : p)
+        for (const Wide w : q) {
+            Wide uh, ul, wh, wl;
+            SplitWide(u, uh, ul);
+            SplitWide(w, wh, wl);
+            for (const Wide part : {ul * wl, uh * wl, ul * wh, uh * wh})
+                n = exact_detail::Grow(e, n, sign * part);
         }
-    return product;
+    return n;
 }
 
-inline Expansion Difference(double a, double b) { return Grow(Expansion {a}, -b); }
-
-inline int Sign(const Expansion& e)
+// The exact sign of (a1 - a2)(b1 - b2) + s (c1 - c2)(d1 - d2). Kept out of line: it is rarely
+// reached.
+[[gnu::noinline]] inline int SignOfTwoProductsExact(
+    double a1, double a2, double b1, double b2, double c1, double c2, double d1, double d2, int s)
 {
-    // Non-overlapping parts: the largest (last non-zero) decides.
-    for (auto it = e.rbegin(); it != e.rend(); ++it)
-        if (*it != 0.0)
-            return *it > 0.0 ? 1 : -1;
-    return 0;
+    Wide e[2 * 16 + 1];
+    int n = AddProduct(e, 0, a1, a2, b1, b2, 1);
+    n = AddProduct(e, n, c1, c2, d1, d2, s);
+    // Non-overlapping parts: the largest decides.
+    const Wide top = e[n - 1];
+    return top > 0.0L ? 1 : top < 0.0L ? -1 : 0;
 }
 
-// Sign of (a1 - a2)(b1 - b2) + s (c1 - c2)(d1 - d2), s = +1 or -1.
-inline int SignOfTwoProducts(double a1, double a2, double b1, double b2, double c1, double c2, double d1, double d2, int s)
+} // namespace detail
+
+// Sign of (a1 - a2)(b1 - b2) + s (c1 - c2)(d1 - d2), s = +1 or -1; exact for all finite arguments.
+inline int SignOfTwoProducts(
+    double a1, double a2, double b1, double b2, double c1, double c2, double d1, double d2, int s)
 {
     const double left = (a1 - a2) * (b1 - b2);
     const double right = s * ((c1 - c2) * (d1 - d2));
     const double value = left + right;
-    // The classic bound on the rounding of such a sum of two products of differences.
-    constexpr double kEpsilon = 1.1102230246251565e-16;
-    const double bound = (3.0 + 16.0 * kEpsilon) * kEpsilon * (std::fabs(left) + std::fabs(right));
+    // The classic bound on the rounding of such a sum of two products of differences, and what
+    // products below the normal range lose.
+    constexpr double eps = std::numeric_limits<double>::epsilon() * 0.5;
+    const double bound
+        = (3.0 + 16.0 * eps) * eps * (std::fabs(left) + std::fabs(right)) + std::numeric_limits<double>::min();
     if (std::isfinite(value) && std::fabs(value) > bound)
         return value > 0.0 ? 1 : -1;
-    Expansion sum = Multiply(Difference(a1, a2), Difference(b1, b2));
-    Expansion second = Multiply(Difference(c1, c2), Difference(d1, d2));
-    for (const double part : second)
-        sum = Grow(sum, s * part);
-    return Sign(sum);
+    return detail::SignOfTwoProductsExact(a1, a2, b1, b2, c1, c2, d1, d2, s);
 }
 
 // Sign of the cross product (b - a) x (c - a): +1 when a, b, c run counter-clockwise.
@@ -68,7 +81,7 @@ inline int Orient(double ax, double ay, double bx, double by, double cx, double 
     return det > 0.0 ? 1 : det < 0.0 ? -1 : 0;
 }
 
-// Sign of the dot product (b - a) . (c - a).
+// Sign of the dot product (b - a) . (c - a); exact for all finite arguments.
 inline int DotSign(double ax, double ay, double bx, double by, double cx, double cy)
 {
     return SignOfTwoProducts(bx, ax, cx, ax, by, ay, cy, ay, +1);

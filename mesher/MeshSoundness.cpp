@@ -2,14 +2,13 @@
 // where the coarse mesh put its nodes, so that a boundary made exactly of cell edges is exactly
 // what the edges are compared with.
 #include "mesher/MeshSoundness.h"
+#include "mesher/MeshNodeFinder.h"
 #include "mesher/MeshPredicates.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,67 +43,37 @@ private:
     double carry_ = 0.0;
 };
 
-// Index of a coordinate in squares of the given side, kept far inside the integer range.
-long long Square(double v, double side)
-{
-    return static_cast<long long>(std::floor(std::clamp(v / side, -0x1p60, 0x1p60)));
-}
-
-std::uint64_t SquareKey(long long i, long long j)
-{
-    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
-}
-
-// The mesh's nodes by position: a division point takes the node at its very position, or the
-// nearest one closer than the tolerance (the node the coarse mesh merged it into).
+// The position of the node the coarse mesh gave a division point: the node the shared lookup
+// finds (the lowest-numbered one closer than the tolerance), or the point itself when none is.
 class NodeLookup {
 public:
     NodeLookup(const RTriangleMesh& mesh, double tolerance)
         : mesh_(mesh)
-        , tolerance_(tolerance)
+        , finder_(mesh, tolerance, Magnitude(mesh))
+    {
+        for (size_t n = 3; n < mesh.gridPoint.size(); ++n)
+            finder_.Add(static_cast<int>(n));
+    }
+    XY Snap(const XY& p) const
+    {
+        const int n = finder_.Find(p.x, p.y);
+        if (n < 0)
+            return p;
+        const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
+        return XY {g.x, g.y};
+    }
+
+private:
+    static double Magnitude(const RTriangleMesh& mesh)
     {
         double magnitude = 0.0;
         for (size_t n = 3; n < mesh.gridPoint.size(); ++n)
             if (std::isfinite(mesh.gridPoint[n].x) && std::isfinite(mesh.gridPoint[n].y))
                 magnitude = std::max({magnitude, std::fabs(mesh.gridPoint[n].x), std::fabs(mesh.gridPoint[n].y)});
-        side_ = std::max({tolerance, magnitude * 0x1p-40, 1e-300});
-        for (size_t n = 3; n < mesh.gridPoint.size(); ++n) {
-            const RGridPoint& g = mesh.gridPoint[n];
-            if (std::isfinite(g.x) && std::isfinite(g.y))
-                squares_[SquareKey(Square(g.x, side_), Square(g.y, side_))].push_back(static_cast<int>(n));
-        }
+        return magnitude;
     }
-    XY Snap(const XY& p) const
-    {
-        if (!Finite(p))
-            return p;
-        XY best = p;
-        double nearest = tolerance_;
-        const long long i = Square(p.x, side_), j = Square(p.y, side_);
-        for (long long di = -1; di <= 1; ++di)
-            for (long long dj = -1; dj <= 1; ++dj) {
-                const auto it = squares_.find(SquareKey(i + di, j + dj));
-                if (it == squares_.end())
-                    continue;
-                for (const int n : it->second) {
-                    const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
-                    if (g.x == p.x && g.y == p.y)
-                        return p;
-                    const double d = std::hypot(g.x - p.x, g.y - p.y);
-                    if (d < nearest) {
-                        nearest = d;
-                        best = XY {g.x, g.y};
-                    }
-                }
-            }
-        return best;
-    }
-
-private:
     const RTriangleMesh& mesh_;
-    double tolerance_;
-    double side_ = 1.0;
-    std::unordered_map<std::uint64_t, std::vector<int>> squares_;
+    RNodeFinder finder_;
 };
 
 struct Piece {
@@ -344,6 +313,12 @@ QString Number(double v) { return QString::number(v, 'g', 10); }
 TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
 {
     TMeshSoundness result;
+    // A drawing the mesher cannot compute with has no mesh, and the areas below would overflow too.
+    const QString rangeFault = mesher.RangeFault();
+    if (!rangeFault.isEmpty()) {
+        result.faults.append(QStringLiteral("unsound: ") + rangeFault);
+        return result;
+    }
     const RMeshEditor& editor = mesher.editor;
     const RTriangleMesh& mesh = mesher.mesh;
     auto node = [&](int n) {
@@ -520,6 +495,44 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
         result.faults.append(QStringLiteral("unsound: covered area %1, outlines less holes %2")
                                  .arg(Number(result.coveredArea), Number(result.domainArea)));
     return result;
+}
+
+QString MeshStatistics(const RTriangleMesh& m)
+{
+    double minAngle = 180.0, maxAngle = 0.0, covered = 0.0;
+    int under10 = 0, under20 = 0, inverted = 0;
+    for (const RCellTriangle& t : m.cell) {
+        const RGridPoint* p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = &m.gridPoint[static_cast<size_t>(t.node[k])];
+        covered += 0.5 * ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[2]->x - p[0]->x));
+        // The sign of the area in doubles can be wrong for a cell that is nearly flat.
+        if (!(Orient2d(p[0]->x, p[0]->y, p[1]->x, p[1]->y, p[2]->x, p[2]->y) > 0.0))
+            ++inverted;
+        double smallest = 180.0;
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint &a = *p[k], &b = *p[(k + 1) % 3], &c = *p[(k + 2) % 3];
+            const double angle
+                = std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
+            smallest = std::min(smallest, angle);
+            maxAngle = std::max(maxAngle, angle);
+        }
+        minAngle = std::min(minAngle, smallest);
+        under10 += smallest < 10.0 ? 1 : 0;
+        under20 += smallest < 20.0 ? 1 : 0;
+    }
+    if (m.cell.empty())
+        minAngle = 0.0;
+    return QStringLiteral(
+        "mesh nodes %1 cells %2 min angle %3 max angle %4 under 10 %5 under 20 %6 inverted %7 area %8")
+        .arg(m.gridPoint.size())
+        .arg(m.cell.size())
+        .arg(minAngle, 0, 'f', 2)
+        .arg(maxAngle, 0, 'f', 2)
+        .arg(under10)
+        .arg(under20)
+        .arg(inverted)
+        .arg(covered, 0, 'g', 10);
 }
 
 } // namespace korva

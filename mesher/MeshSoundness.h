@@ -21,7 +21,15 @@ struct TMeshSoundness {
 // (with or without a refinement): the problems the mesher reported, cells turned over or flat,
 // cells whose centroid lies outside every outline or in a hole, cell edges that cross a segment
 // or touch it between its division points, and the covered area against the domain's. Signs
-// are decided exactly; the areas may differ by their rounding only.
+// are decided exactly; the areas may differ by their rounding only. A drawing beyond the range
+// the mesher computes in gets the one line that says so.
 TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher);
+
+// One line of figures of the mesh: "mesh nodes N cells M min angle A max angle B under 10 C
+// under 20 D inverted E area F", the angles of the cells in degrees, C and D the cells whose
+// smallest angle is below 10 and 20 degrees, E the cells turned over or flat (by the exact
+// orientation, as the soundness check tells them) and F the area the cells cover. N counts the
+// three nodes that enclose the drawing.
+QString MeshStatistics(const RTriangleMesh& mesh);
 
 } // namespace korva

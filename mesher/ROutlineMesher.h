@@ -119,8 +119,17 @@ public:
     // The distance below which the mesher takes two positions for one and a point for lying on
     // an edge: the mesh's tolerance, but never above a ten-billionth of the extent of the
     // drawing's box (as the coarse mesh last found it), so that a drawing of a few tolerances
-    // across meshes as it would at unit size.
+    // across meshes as it would at unit size; and never below four units in the last place of
+    // the box's largest coordinate, so that a drawing away from the origin meshes as it would at it.
     double MeshingTolerance() const;
+    // The range the mesher computes in: beyond it the products its tests and its refinement are
+    // made of overflow, or vanish below the smallest double.
+    static constexpr double kLargestCoordinate = 1e100; // of a division point, in size
+    static constexpr double kSmallestExtent = 1e-60; // of the drawing's box, its wider side
+    // Why the mesher cannot compute with the drawing's coordinates, as a message that names the
+    // limit; empty when it can, or when there is no segment. roughMesh refuses such a drawing
+    // with this message, counted as a problem, and makes no node and no cell.
+    QString RangeFault() const;
     // The point of division k of a segment, where the coarse mesh puts its node.
     static void DivisionPoint(const RMeshEditor& m, const RSegment& s, int k, double& x, double& y);
 
@@ -171,6 +180,8 @@ private:
         RTriangleMesh& mesh_;
         double saved_;
     };
+    // The box of every segment's ends and arc division points; all 0 without a segment.
+    void DrawingBox(double& xMin, double& yMin, double& xMax, double& yMax) const;
     // Shows a message through the sink, when there is one.
     void Message(const QString& text) const;
     // Deletes the cell; the polygons of boundary recovery follow the last cell into its place.

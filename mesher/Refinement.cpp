@@ -374,6 +374,9 @@ void ROutlineMesher::smallMesh_type1()
 {
     const MeshingToleranceScope meshingTolerance(*this);
     unfinishedCells = 0;
+    // No cell to refine: the coarse mesh refused the drawing (or it bounds nothing).
+    if (mesh.cell.empty())
+        return;
     if (statusSink)
         statusSink(QStringLiteral("insert grid point"));
     const double h = maxEdgeLength;
@@ -434,6 +437,9 @@ void ROutlineMesher::smallMesh_type2()
 {
     const MeshingToleranceScope meshingTolerance(*this);
     unfinishedCells = 0;
+    // No cell to refine: the coarse mesh refused the drawing (or it bounds nothing).
+    if (mesh.cell.empty())
+        return;
     RTriangleMesh& m = mesh;
     std::optional<NodeIndexScope> index(std::in_place, *this);
     if (statusSink)
@@ -587,9 +593,12 @@ bool TurnCrowdedEdge(ROutlineMesher& d, int c, int e, double x, double y, double
 void ROutlineMesher::smallMesh_type3()
 {
     const MeshingToleranceScope meshingTolerance(*this);
+    unfinishedCells = 0;
+    // No cell to refine: the coarse mesh refused the drawing (or it bounds nothing).
+    if (mesh.cell.empty())
+        return;
     RTriangleMesh& m = mesh;
     const size_t n0 = m.gridPoint.size();
-    unfinishedCells = 0;
     if (!delaunay.refineList.empty()) {
         const NodeIndexScope index(*this);
         const double k0 = m.cell[static_cast<size_t>(delaunay.refineList.front())].refineKey;

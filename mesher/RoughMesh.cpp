@@ -1,71 +1,19 @@
 // The coarse boundary-fitted mesh: every segment cut into boundary nodes, inserted into a
 // Delaunay triangulation, its pieces made constrained edges, the cells outside the domain removed.
+#include "mesher/MeshNodeFinder.h"
 #include "mesher/MeshPredicates.h"
 #include "mesher/ROutlineMesher.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace korva {
 
 namespace {
-
-// The nodes already made, filed by position in squares no smaller than the tolerance, so that
-// the lowest-numbered node closer than the tolerance to a position is found among the 3 x 3
-// squares around it.
-class NodeFinder {
-public:
-    NodeFinder(const RTriangleMesh& mesh, const RDelaunay& box)
-        : mesh_(mesh)
-    {
-        const double magnitude = std::max({std::fabs(box.xMin), std::fabs(box.xMax), std::fabs(box.yMin),
-            std::fabs(box.yMax), std::fabs(box.xMax - box.xMin), std::fabs(box.yMax - box.yMin)});
-        side_ = std::max({mesh.tolerance, std::isfinite(magnitude) ? magnitude * 0x1p-40 : 0.0, 1e-300});
-        for (int n = 0; n < static_cast<int>(mesh.gridPoint.size()); ++n)
-            Add(n);
-    }
-    void Add(int node)
-    {
-        const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(node)];
-        if (!std::isfinite(g.x) || !std::isfinite(g.y))
-            return;
-        squares_[Key(Coord(g.x), Coord(g.y))].push_back(node);
-    }
-    int Find(double x, double y) const
-    {
-        int found = -1;
-        const long long i = Coord(x), j = Coord(y);
-        for (long long di = -1; di <= 1; ++di)
-            for (long long dj = -1; dj <= 1; ++dj) {
-                const auto it = squares_.find(Key(i + di, j + dj));
-                if (it == squares_.end())
-                    continue;
-                for (const int n : it->second) {
-                    const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(n)];
-                    if ((found < 0 || n < found) && mesh_.isSamePt(x, y, g.x, g.y))
-                        found = n;
-                }
-            }
-        return found;
-    }
-
-private:
-    long long Coord(double v) const
-    {
-        return static_cast<long long>(std::floor(std::clamp(v / side_, -0x1p60, 0x1p60)));
-    }
-    static std::uint64_t Key(long long i, long long j)
-    {
-        return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
-    }
-    const RTriangleMesh& mesh_;
-    double side_ = 1.0;
-    std::unordered_map<std::uint64_t, std::vector<int>> squares_;
-};
 
 // Position of (x, y) along a Hilbert curve through a 2^31 x 2^31 grid.
 std::uint64_t HilbertIndex(std::uint32_t x, std::uint32_t y)
@@ -170,7 +118,69 @@ double ROutlineMesher::MeshingTolerance() const
     const double extent = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin);
     if (!(extent > 0.0) || !std::isfinite(extent))
         return mesh.tolerance;
-    return std::min(mesh.tolerance, 1e-10 * extent);
+    // Positions the mesher computes (division points, the apexes and midpoints of the
+    // refinements) carry roundings of a unit or two in the last place of their coordinates; a
+    // distance below that would tell apart nodes that are one, and a drawing moved away from the
+    // origin would mesh worse than at it.
+    const double magnitude = std::max(
+        {std::fabs(delaunay.xMin), std::fabs(delaunay.xMax), std::fabs(delaunay.yMin), std::fabs(delaunay.yMax)});
+    const double resolution = 4.0 * (std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude);
+    return std::max(std::min(mesh.tolerance, 1e-10 * extent), resolution);
+}
+
+void ROutlineMesher::DrawingBox(double& xMin, double& yMin, double& xMax, double& yMax) const
+{
+    xMin = yMin = xMax = yMax = 0.0;
+    bool first = true;
+    auto widen = [&](double x, double y) {
+        if (first) {
+            xMin = xMax = x;
+            yMin = yMax = y;
+            first = false;
+        }
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    };
+    for (const RSegment& s : editor.segments) {
+        const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
+        widen(p1.x, p1.y);
+        const int last = s.radius == 0.0 ? 1 : s.divisions;
+        for (int k = 1; k <= last; ++k) {
+            double x, y;
+            if (s.radius == 0.0) {
+                x = editor.points[static_cast<size_t>(s.end)].x;
+                y = editor.points[static_cast<size_t>(s.end)].y;
+            } else {
+                DivisionPoint(editor, s, k, x, y);
+            }
+            widen(x, y);
+        }
+    }
+}
+
+namespace {
+
+QString RangeFaultOf(double xMin, double yMin, double xMax, double yMax)
+{
+    const double magnitude = std::max({std::fabs(xMin), std::fabs(xMax), std::fabs(yMin), std::fabs(yMax)});
+    if (!(magnitude <= ROutlineMesher::kLargestCoordinate))
+        return QStringLiteral("A coordinate of the drawing exceeds 1e100, the largest the mesher can compute with.");
+    if (!(std::max(xMax - xMin, yMax - yMin) >= ROutlineMesher::kSmallestExtent))
+        return QStringLiteral("The drawing is less than 1e-60 across, the smallest the mesher can compute with.");
+    return {};
+}
+
+} // namespace
+
+QString ROutlineMesher::RangeFault() const
+{
+    if (editor.segments.empty())
+        return {};
+    double xMin, yMin, xMax, yMax;
+    DrawingBox(xMin, yMin, xMax, yMax);
+    return RangeFaultOf(xMin, yMin, xMax, yMax);
 }
 
 void ROutlineMesher::Message(const QString& text) const
@@ -191,31 +201,20 @@ void ROutlineMesher::roughMesh()
     regionTables.clear();
     meshProblems = 0;
 
-    delaunay.xMax = delaunay.yMax = -1e30;
-    delaunay.xMin = delaunay.yMin = 1e30;
-    auto widen = [&](double x, double y) {
-        delaunay.xMin = std::min(delaunay.xMin, x);
-        delaunay.xMax = std::max(delaunay.xMax, x);
-        delaunay.yMin = std::min(delaunay.yMin, y);
-        delaunay.yMax = std::max(delaunay.yMax, y);
-    };
-    for (const RSegment& s : editor.segments) {
-        const RPoint& p1 = editor.points[static_cast<size_t>(s.start)];
-        widen(p1.x, p1.y);
-        const int last = s.radius == 0.0 ? 1 : s.divisions;
-        for (int k = 1; k <= last; ++k) {
-            double x, y;
-            if (s.radius == 0.0) {
-                x = editor.points[static_cast<size_t>(s.end)].x;
-                y = editor.points[static_cast<size_t>(s.end)].y;
-            } else {
-                DivisionPoint(editor, s, k, x, y);
-            }
-            widen(x, y);
-        }
-    }
+    maxEdgeLength = 0.0;
+    delaunay.minEdgeLength = 1e35;
+    DrawingBox(delaunay.xMin, delaunay.yMin, delaunay.xMax, delaunay.yMax);
     if (stopRequest)
         return;
+    // Coordinates whose products overflow or vanish would give a mesh of random cells: none is made.
+    if (!editor.segments.empty()) {
+        const QString fault = RangeFaultOf(delaunay.xMin, delaunay.yMin, delaunay.xMax, delaunay.yMax);
+        if (!fault.isEmpty()) {
+            ++meshProblems;
+            Message(fault);
+            return;
+        }
+    }
     const MeshingToleranceScope meshingTolerance(*this);
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
@@ -239,14 +238,14 @@ void ROutlineMesher::roughMesh()
     super.node[2] = 2;
     super.state = -1;
     m.cell.push_back(super);
-    maxEdgeLength = 0.0;
-    delaunay.minEdgeLength = 1e35;
 
     // Every node first, in segment order: a segment's start point, its division points, its end
     // point. A position that already has a node (closer than the tolerance) takes that node, the
     // lowest-numbered one, as the point location would answer once it is in the mesh; a point met
     // again takes its first node.
-    NodeFinder finder(m, delaunay);
+    RNodeFinder finder(m, m.tolerance,
+        std::max({std::fabs(delaunay.xMin), std::fabs(delaunay.xMax), std::fabs(delaunay.yMin),
+            std::fabs(delaunay.yMax), delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin}));
     std::vector<int> pointNode(editor.points.size(), -1);
     const int count = static_cast<int>(editor.segments.size());
     std::vector<int> segmentNodes; // per segment: start, divisions, end; -1 for no node

@@ -152,7 +152,7 @@ bool TAviWriter::Patch(qint64 position, uint32_t value)
 {
     QByteArray bytes;
     Put32(bytes, value);
-    return file_.Device().seek(position) && file_.Write(bytes.constData(), 4);
+    return file_.Seek(position) && file_.Write(bytes.constData(), 4);
 }
 
 bool TAviWriter::Finish()
@@ -172,7 +172,7 @@ bool TAviWriter::Finish()
     const uint32_t frames = static_cast<uint32_t>(index_.size());
     return Patch(kRiffSizeAt, static_cast<uint32_t>(total - 8)) && Patch(kTotalFramesAt, frames)
         && Patch(kMainBufferAt, largestFrame_) && Patch(kLengthAt, frames) && Patch(kStreamBufferAt, largestFrame_)
-        && Patch(kMoviSizeAt, static_cast<uint32_t>(moviBytes_)) && file_.Device().seek(total);
+        && Patch(kMoviSizeAt, static_cast<uint32_t>(moviBytes_)) && file_.Seek(total);
 }
 
 QByteArray BottomUpRows(const QImage& image)

@@ -4,9 +4,10 @@
 // every frame a key frame. A file would not stay readable as AVI 1.0 beyond 1 GiB, so a video
 // that would pass that size is refused with a message and nothing is written.
 #include "output/ExportTypes.h"
-#include "output/OutputFile.h"
+#include "platform/OutputTarget.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <cstdint>
 #include <vector>

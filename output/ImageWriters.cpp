@@ -1,9 +1,9 @@
 #include "output/ImageWriters.h"
 
 #include "output/GifPalette.h"
-#include "output/OutputFile.h"
 #include "output/PageImage.h"
 #include "pages/ROrvanePage.h"
+#include "platform/OutputTarget.h"
 
 #include <gif_lib.h>
 

@@ -1,8 +1,8 @@
 #include "output/PostScriptDocument.h"
 
-#include "output/OutputFile.h"
 #include "output/PostScriptProlog.h"
 #include "pages/ROrvanePage.h"
+#include "platform/OutputTarget.h"
 
 #include <cstdio>
 

@@ -5,16 +5,14 @@
 #include <gumbo.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <chrono>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace korva {
@@ -28,22 +26,95 @@ constexpr size_t kBlockSize = size_t(256) << 10;
 // The longest run of text without a break opportunity: the layout of one unbroken run takes
 // time with the square of its length, so longer runs get an invisible break.
 constexpr int kMaxRun = 1000;
+// The longest block of text the layout is given: the window lays out a block whole before it
+// shows any of it (a paragraph of a megabyte holds it for seconds), so a longer one is parted by a
+// paragraph separator where a line may break anyway.
+constexpr int kMaxBlock = 5000;
 // The longest link address shown.
 constexpr qsizetype kMaxAddress = 2048;
 
-// Everything the parser allocates, carved from large blocks that are freed together: the tree is
-// never freed node by node (the parser's own freeing recurses once per level and overflows the
-// stack on deep pages). Past the memory budget, or once the reader stops waiting, the parse is
-// abandoned by a jump back to where it began.
-class ParseMemory {
+bool IsElementNode(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+// The type field of a block that may be no node at all, read as a plain number.
+int RawType(const void* block)
+{
+    int type = 0;
+    static_assert(sizeof(GumboNodeType) == sizeof(int) && offsetof(GumboNode, type) == 0);
+    std::memcpy(&type, block, sizeof(type));
+    return type;
+}
+
+bool IsRawElement(const void* block)
+{
+    const int type = RawType(block);
+    return type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEMPLATE;
+}
+
+// What a reading may still do: the reader's stop, the backstop clock and the test pace, asked
+// all through the parse and the rebuild.
+class ReadControl {
 public:
-    explicit ParseMemory(const std::atomic<bool>& stop)
-        : stop_(stop)
+    explicit ReadControl(const NoteReadLimits& limits)
+        : limits_(limits)
+        , deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.backstopMs))
     {
     }
-    ParseMemory(const ParseMemory&) = delete;
-    ParseMemory& operator=(const ParseMemory&) = delete;
-    ~ParseMemory()
+
+    // Done while the reading may go on.
+    NoteRead Check(bool clock)
+    {
+        if (limits_.pace)
+            limits_.pace();
+        if (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed))
+            return NoteRead::Stopped;
+        if (clock && std::chrono::steady_clock::now() >= deadline_)
+            return NoteRead::TooSlow;
+        return NoteRead::Done;
+    }
+
+    qint64 WorkLimit() const { return limits_.work; }
+
+private:
+    const NoteReadLimits& limits_;
+    const std::chrono::steady_clock::time_point deadline_;
+};
+
+// The work of a reading, in the parser's steps (see kNoteReadWork).
+qint64 Work(qint64 bytes, qint64 allocations, qint64 depth, qint64 attributes)
+{
+    const qint64 perByte = kByteSteps + depth + kAttributeSteps * attributes;
+    const qint64 count = bytes + allocations;
+    return perByte > std::numeric_limits<qint64>::max() / std::max<qint64>(count, 1)
+        ? std::numeric_limits<qint64>::max()
+        : count * perByte;
+}
+
+// Everything the parser allocates, carved from large blocks that are freed together: the tree is
+// never freed node by node (the parser's own freeing recurses once per level and overflows the
+// stack on deep pages). Each allocation is also a step at which the parser's work so far is
+// counted: past the work or memory budget, or once the reading must stop, the parse is abandoned
+// by a jump back to where it began.
+//
+// The parser tells nothing of its state while it works, so the nesting it has reached is read
+// from the nodes it makes: blocks of a node's size, each given a header of ours, whose public type
+// and parent fields show an element linked into the tree. An element's depth is its parent's plus
+// one; the parser moves elements now and then (misnested formatting), so the depths along an
+// element's ancestors are counted afresh once as many elements have been made as the element is
+// deep, which keeps the count within a factor of two of the truth at a constant cost per element.
+class ParseWork {
+public:
+    ParseWork(ReadControl& control, qint64 pageBytes)
+        : control_(control)
+        , pageBytes_(pageBytes)
+    {
+        chunks_.reserve(kParseMemory / kBlockSize + 1);
+    }
+    ParseWork(const ParseWork&) = delete;
+    ParseWork& operator=(const ParseWork&) = delete;
+    ~ParseWork()
     {
         while (blocks_ != nullptr) {
             Block* next = blocks_->next;
@@ -52,62 +123,235 @@ public:
         }
     }
 
-    static void* Allocate(void* self, size_t size) { return static_cast<ParseMemory*>(self)->Take(size); }
+    static void* Allocate(void* self, size_t size) { return static_cast<ParseWork*>(self)->Take(size); }
     static void Release(void*, void*) { }
 
+    qint64 Count() const { return Work(pageBytes_, allocations_, depth_, attributes_); }
+    qint64 Allocations() const { return allocations_; }
+
     std::jmp_buf escape;
+    NoteRead end = NoteRead::Done;
 
 private:
     struct alignas(16) Block {
         Block* next;
     };
 
+    // Ahead of every node-sized block: a check word that only a header of ours holds, and the
+    // element's depth.
+    struct alignas(16) NodeHeader {
+        uintptr_t check;
+        int depth;
+    };
+
     void* Take(size_t size)
     {
-        if (stop_.load(std::memory_order_relaxed) || size > kParseMemory)
-            std::longjmp(escape, 1);
-        size = (size + 15) & ~size_t(15);
+        // Nothing may throw through the parser: running out of memory abandons the parse instead.
+        NoteRead go = NoteRead::TooCostly;
+        try {
+            go = Account();
+        } catch (const std::bad_alloc&) {
+        }
+        if (go != NoteRead::Done)
+            Abandon(go);
+        if (size > kParseMemory)
+            Abandon(NoteRead::TooCostly);
+        if (size == sizeof(GumboNode))
+            return TakeNode();
+        if (size == sizeof(GumboAttribute))
+            attributes_ = std::max(attributes_, ++run_);
+        return Carve((size + 15) & ~size_t(15));
+    }
+
+    void* TakeNode()
+    {
+        char* block = Carve(sizeof(NodeHeader) + ((sizeof(GumboNode) + 15) & ~size_t(15)));
+        char* node = block + sizeof(NodeHeader);
+        new (block) NodeHeader {Check(node), kUnknown};
+        // Until the parser fills it in, the block reads as no node at all.
+        std::memset(node, 0xFF, offsetof(GumboNode, index_within_parent));
+        fresh_[freshNext_++ % fresh_.size()] = reinterpret_cast<const GumboNode*>(node);
+        run_ = 0;
+        return node;
+    }
+
+    char* Carve(size_t size)
+    {
         if (size > kBlockSize / 4)
             return NewBlock(size);
         if (size > size_t(end_ - cursor_)) {
             cursor_ = NewBlock(kBlockSize);
             end_ = cursor_ + kBlockSize;
+            chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), cursor_), cursor_);
         }
         char* p = cursor_;
         cursor_ += size;
         return p;
     }
 
+    [[noreturn]] void Abandon(NoteRead why)
+    {
+        end = why;
+        std::longjmp(escape, 1);
+    }
+
+    static uintptr_t Check(const void* node) { return reinterpret_cast<uintptr_t>(node) ^ uintptr_t(0x6b6f7276614e6f64); }
+
+    // The header of a node-sized block of ours at that address, or null for any other address.
+    NodeHeader* HeaderOf(const void* address) const
+    {
+        const char* p = static_cast<const char*>(address);
+        const auto chunk = std::upper_bound(chunks_.begin(), chunks_.end(), p);
+        if (chunk == chunks_.begin())
+            return nullptr;
+        const char* start = *(chunk - 1);
+        if (p < start + sizeof(NodeHeader) || p + sizeof(GumboNode) > start + kBlockSize)
+            return nullptr;
+        auto* header = reinterpret_cast<NodeHeader*>(const_cast<char*>(p) - sizeof(NodeHeader));
+        return header->check == Check(p) ? header : nullptr;
+    }
+
+    // What may become of the parse after this step.
+    NoteRead Account()
+    {
+        ++allocations_;
+        for (const GumboNode*& node : fresh_) {
+            if (node != nullptr && Resolve(node))
+                node = nullptr;
+        }
+        if (html_ != nullptr)
+            attributes_ = std::max<qint64>(attributes_, html_->v.element.attributes.length);
+        if (body_ != nullptr)
+            attributes_ = std::max<qint64>(attributes_, body_->v.element.attributes.length);
+        if (Count() > control_.WorkLimit())
+            return NoteRead::TooCostly;
+        return control_.Check((allocations_ & 63) == 0);
+    }
+
+    // True once the block needs no more looking at: its depth is known or it is no element.
+    bool Resolve(const GumboNode* node)
+    {
+        if (RawType(node) == GUMBO_NODE_DOCUMENT || node->parent == nullptr)
+            return false; // not yet linked (or the document itself, which is never resolved)
+        if (!IsRawElement(node))
+            return true;
+        const NodeHeader* parent = HeaderOf(node->parent);
+        if (parent == nullptr)
+            return true; // a block of a node's size that is no node
+        int depth = kUnknown;
+        if (RawType(node->parent) == GUMBO_NODE_DOCUMENT)
+            depth = 1;
+        else if (parent->depth != kUnknown)
+            depth = parent->depth + 1;
+        if (depth == kUnknown || ++sinceWalk_ >= depth) {
+            sinceWalk_ = 0;
+            const int walked = Walk(node);
+            if (walked != kUnknown)
+                depth = walked;
+        }
+        if (depth == kUnknown)
+            return false;
+        HeaderOf(node)->depth = depth;
+        depth_ = std::max<qint64>(depth_, depth);
+        if (depth == 1 && node->v.element.tag == GUMBO_TAG_HTML && html_ == nullptr)
+            html_ = node;
+        else if (depth == 2 && node->v.element.tag == GUMBO_TAG_BODY && node->parent == html_ && body_ == nullptr)
+            body_ = node;
+        return true;
+    }
+
+    // The element's depth counted along its ancestors, which get their depths afresh; unknown
+    // when an ancestor is not linked into the tree just now.
+    int Walk(const GumboNode* node)
+    {
+        path_.clear();
+        for (const GumboNode* up = node; RawType(up) != GUMBO_NODE_DOCUMENT; up = up->parent) {
+            NodeHeader* header = HeaderOf(up);
+            if (header == nullptr || !IsRawElement(up) || up->parent == nullptr || HeaderOf(up->parent) == nullptr
+                || path_.size() > size_t(allocations_))
+                return kUnknown;
+            path_.push_back(header);
+        }
+        int depth = 0;
+        for (auto it = path_.rbegin(); it != path_.rend(); ++it)
+            (*it)->depth = ++depth;
+        return depth;
+    }
+
     char* NewBlock(size_t size)
     {
         if (size > kParseMemory - used_)
-            std::longjmp(escape, 1);
+            Abandon(NoteRead::TooCostly);
         void* raw = std::malloc(sizeof(Block) + size);
         if (raw == nullptr)
-            std::longjmp(escape, 1);
+            Abandon(NoteRead::TooCostly);
         blocks_ = new (raw) Block {blocks_};
         used_ += size;
         return static_cast<char*>(raw) + sizeof(Block);
     }
 
-    const std::atomic<bool>& stop_;
+    static constexpr int kUnknown = -1;
+
+    ReadControl& control_;
+    const qint64 pageBytes_;
     Block* blocks_ = nullptr;
     char* cursor_ = nullptr;
     char* end_ = nullptr;
     size_t used_ = 0;
+    // The starts of the blocks nodes are carved from, in address order.
+    std::vector<const char*> chunks_;
+
+    qint64 allocations_ = 0;
+    qint64 depth_ = 0;
+    qint64 attributes_ = 0;
+    // Attribute-sized blocks since the last node: the attributes of the tag being read.
+    qint64 run_ = 0;
+    // Node-sized blocks made lately, until they are linked into the tree.
+    std::array<const GumboNode*, 8> fresh_ {};
+    size_t freshNext_ = 0;
+    std::vector<NodeHeader*> path_;
+    int sinceWalk_ = 0;
+    // The page's html and body elements, which gather the attributes of every later html and
+    // body tag.
+    const GumboNode* html_ = nullptr;
+    const GumboNode* body_ = nullptr;
 };
 
 // Kept apart from anything that would need destroying: an abandoned parse jumps back here.
-GumboOutput* Parse(ParseMemory& memory, const QByteArray& page)
+GumboOutput* Parse(ParseWork& work, const QByteArray& page)
 {
     GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &ParseMemory::Allocate;
-    options.deallocator = &ParseMemory::Release;
-    options.userdata = &memory;
+    options.allocator = &ParseWork::Allocate;
+    options.deallocator = &ParseWork::Release;
+    options.userdata = &work;
     options.max_errors = 0;
-    if (setjmp(memory.escape) != 0)
+    if (setjmp(work.escape) != 0)
         return nullptr;
     return gumbo_parse_with_options(&options, page.constData(), size_t(page.size()));
+}
+
+// The work of the parse as the finished tree shows it: its deepest element and the most
+// attributes of one element, counted exactly.
+qint64 TreeWork(const GumboNode* document, qint64 bytes, qint64 allocations)
+{
+    qint64 deepest = 0;
+    qint64 attributes = 0;
+    std::vector<std::pair<const GumboNode*, qint64>> pending {{document, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        const GumboVector* children = &node->v.document.children;
+        if (IsElementNode(node)) {
+            deepest = std::max(deepest, depth);
+            attributes = std::max<qint64>(attributes, node->v.element.attributes.length);
+            children = &node->v.element.children;
+        } else if (node->type != GUMBO_NODE_DOCUMENT) {
+            continue;
+        }
+        for (unsigned int i = 0; i < children->length; ++i)
+            pending.emplace_back(static_cast<const GumboNode*>(children->data[i]), depth + 1);
+    }
+    return Work(bytes, allocations, deepest, attributes);
 }
 
 enum class Kind {
@@ -291,20 +535,23 @@ enum class Place { Flow, List, Table, Section, Row };
 // deep as the page is long.
 class Rebuild {
 public:
-    Rebuild(const QUrl& base, const std::atomic<bool>& stop)
+    Rebuild(const QUrl& base, ReadControl& control)
         : base_(base)
-        , stop_(stop)
+        , control_(control)
     {
     }
 
-    // False when told to stop.
-    bool Run(const GumboNode* document)
+    // Done unless the reading had to end.
+    NoteRead Run(const GumboNode* document)
     {
         frames_.emplace_back(document);
         size_t steps = 0;
         while (!frames_.empty()) {
-            if ((++steps & 0xFFF) == 0 && stop_.load(std::memory_order_relaxed))
-                return false;
+            if ((++steps & 0xFFF) == 0) {
+                const NoteRead go = control_.Check(true);
+                if (go != NoteRead::Done)
+                    return go;
+            }
             Frame& top = frames_.back();
             const GumboVector& children = Children(top.node);
             if (top.next < children.length) {
@@ -315,7 +562,7 @@ public:
                 frames_.pop_back();
             }
         }
-        return true;
+        return NoteRead::Done;
     }
 
     QString html;
@@ -467,6 +714,7 @@ private:
         if (block) {
             lineStart_ = true;
             run_ = 0;
+            block_ = 0;
         }
         frames_.push_back(frame);
     }
@@ -539,6 +787,7 @@ private:
             if (frame.block) {
                 lineStart_ = true;
                 run_ = 0;
+                block_ = 0;
             }
         }
         tables_ -= frame.table ? 1 : 0;
@@ -595,13 +844,19 @@ private:
             if (u == u' ' || u == u'\t') {
                 html += c;
                 run_ = 0;
+                if (++block_ >= kMaxBlock) {
+                    html += QChar(QChar::ParagraphSeparator);
+                    block_ = 0;
+                }
             } else if (u == u'\n') {
                 // A line of preformatted text is a block of the layout's own.
                 if (pre_ > 0 && elements_ + Weight() <= kMaxNoteElements) {
                     elements_ += Weight();
                     html += c;
+                    block_ = 0;
                 } else {
                     html += u' ';
+                    ++block_;
                 }
                 run_ = 0;
             } else if (u < 0x20 || u == 0x2028 || u == 0x2029) {
@@ -609,12 +864,15 @@ private:
                 // blocks and lines the count does not see.
                 html += u' ';
                 run_ = 0;
+                ++block_;
             } else {
                 if (run_ >= kMaxRun && !c.isLowSurrogate()) {
-                    html += QChar(0x200B);
+                    html += block_ >= kMaxBlock ? QChar(QChar::ParagraphSeparator) : QChar(0x200B);
+                    block_ = block_ >= kMaxBlock ? 0 : block_;
                     run_ = 0;
                 }
                 ++run_;
+                ++block_;
                 lineStart_ = false;
                 if (u == u'&')
                     html += QLatin1String("&amp;");
@@ -631,7 +889,7 @@ private:
     }
 
     const QUrl base_;
-    const std::atomic<bool>& stop_;
+    ReadControl& control_;
     std::vector<Frame> frames_;
     std::vector<QString> linkTexts_;
     int depth_ = 0;
@@ -640,56 +898,45 @@ private:
     int elements_ = 0;
     qsizetype text_ = 0;
     int run_ = 0;
+    // Characters since the layout's last block began.
+    int block_ = 0;
     bool lineStart_ = true;
 };
 
-// One reading of a page, shared with the thread that does it: a reader that stops waiting leaves
-// the thread to notice and end on its own.
-struct Reading {
-    QByteArray page;
-    QUrl base;
-    std::atomic<bool> stop {false};
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::optional<QString> html;
-};
-
-void Read(const std::shared_ptr<Reading>& reading)
-{
-    std::optional<QString> html;
-    {
-        ParseMemory memory(reading->stop);
-        if (const GumboOutput* output = Parse(memory, reading->page)) {
-            Rebuild rebuild(reading->base, reading->stop);
-            if (rebuild.Run(output->document))
-                html = std::move(rebuild.html);
-        }
-    }
-    const std::lock_guard lock(reading->mutex);
-    reading->html = std::move(html);
-    reading->finished = true;
-    reading->done.notify_all();
-}
-
 } // namespace
 
-std::optional<QString> ReleaseNoteHtml(const QString& page, const QUrl& base, int timeLimitMs)
+NoteReading ReadReleaseNote(const QString& page, const QUrl& base, const NoteReadLimits& limits)
 {
-    auto reading = std::make_shared<Reading>();
-    reading->page = page.toUtf8();
-    reading->base = base;
-    try {
-        std::thread([reading] { Read(reading); }).detach();
-    } catch (const std::system_error&) {
-        return std::nullopt;
+    NoteReading reading;
+    ReadControl control(limits);
+    const QByteArray bytes = page.toUtf8();
+    ParseWork work(control, bytes.size());
+    const GumboOutput* output = Parse(work, bytes);
+    reading.work = work.Count();
+    if (output == nullptr) {
+        reading.result = work.end;
+        return reading;
     }
-    std::unique_lock lock(reading->mutex);
-    if (!reading->done.wait_for(lock, std::chrono::milliseconds(timeLimitMs), [&] { return reading->finished; })) {
-        reading->stop = true;
-        return std::nullopt;
+    // The finished tree shows the nesting and attributes exactly, where the count along the
+    // way could only follow them.
+    reading.work = std::max(reading.work, TreeWork(output->document, bytes.size(), work.Allocations()));
+    if (reading.work > limits.work) {
+        reading.result = NoteRead::TooCostly;
+        return reading;
     }
-    return std::move(reading->html);
+    Rebuild rebuild(base, control);
+    reading.result = rebuild.Run(output->document);
+    if (reading.result == NoteRead::Done)
+        reading.html = std::move(rebuild.html);
+    return reading;
+}
+
+std::optional<QString> ReleaseNoteHtml(const QString& page, const QUrl& base, const NoteReadLimits& limits)
+{
+    NoteReading reading = ReadReleaseNote(page, base, limits);
+    if (reading.result != NoteRead::Done)
+        return std::nullopt;
+    return std::move(reading.html);
 }
 
 } // namespace korva

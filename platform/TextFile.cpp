@@ -50,20 +50,13 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 // Leaves elements made by resize uninitialised.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
         using other = UninitialisedAllocator<U>;
     };
     using std::allocator<T>::allocator;
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
@@ -526,7 +519,7 @@ int64_t TextFileReader::Size() const { return d ? d->size : 0; }
 int TextFileReader::CodePage() const { return d ? d->codePage : 0; }
 
 TextFileWriter::TextFileWriter(const QString& path)
-    : file_(path)
+    : file_(path, TOutputFile::Devices::Refuse)
 {
 }
 
@@ -534,60 +527,33 @@ TextFileWriter::~TextFileWriter() { Discard(); }
 
 bool TextFileWriter::Open()
 {
-    failed_ = false;
-    // Renaming over a device or a FIFO would turn it into a file; through a symlink only the
-    // user's own regular file is replaced.
-    const OutputTarget target = ExamineOutputTarget(file_.fileName());
-    if (target.kind != OutputTarget::NewFile && target.kind != OutputTarget::RegularFile) {
-        failed_ = true;
-        return false;
-    }
-    file_.setFileName(target.path);
-    if (!file_.open(QIODevice::WriteOnly)) {
-        failed_ = true;
-        return false;
-    }
-    if (file_.write("\xEF\xBB\xBF", 3) != 3)
-        failed_ = true;
+    failed_ = !file_.Open() || !file_.Write("\xEF\xBB\xBF", 3);
     return !failed_;
 }
 
 void TextFileWriter::Write(const QString& text)
 {
-    if (failed_ || !file_.isOpen()) {
-        failed_ = true;
-        return;
-    }
     const QByteArray bytes = text.toUtf8();
-    if (file_.write(bytes) != bytes.size())
+    if (failed_ || !file_.Write(bytes.constData(), bytes.size()))
         failed_ = true;
 }
 
 void TextFileWriter::WriteLine(const QString& text)
 {
     Write(text);
-    if (!failed_ && file_.write("\r\n", 2) != 2)
+    if (failed_ || !file_.Write("\r\n", 2))
         failed_ = true;
 }
 
 bool TextFileWriter::Commit()
 {
-    if (!file_.isOpen())
-        return false;
     if (failed_) {
-        file_.cancelWriting();
-        file_.commit();
+        file_.Cancel();
         return false;
     }
-    return file_.commit();
+    return file_.Commit();
 }
 
-void TextFileWriter::Discard()
-{
-    if (file_.isOpen()) {
-        file_.cancelWriting();
-        file_.commit();
-    }
-}
+void TextFileWriter::Discard() { file_.Cancel(); }
 
 } // namespace korva

@@ -2,8 +2,9 @@
 // Text files: a fast line reader for data files in any of the data-file encodings or a code
 // page by number, and a writer of the program's own files (UTF-8 with a byte-order mark and
 // CR LF line ends) that replaces the old file only when the new one is complete.
+#include "platform/OutputTarget.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdint>
@@ -90,11 +91,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Writes a UTF-8 file with a byte-order mark and CR LF line ends into a temporary file in the
-// target's folder; Commit renames it over the target. A write that fails, or a writer that is
-// destroyed without Commit, leaves the old file untouched. Only a new or a regular file is
-// written (through a symlink only when it leads to the user's own regular file); a device, a
-// FIFO or a folder is refused by Open.
+// Writes a UTF-8 file with a byte-order mark and CR LF line ends into a new file in the target's
+// folder; Commit renames it over the target. A write that fails, or a writer that is destroyed
+// without Commit, leaves the old file untouched. Only a new or a regular file is written (through
+// a link only as TOutputFile allows); a device, a FIFO or a folder is refused by Open.
 class TextFileWriter {
 public:
     explicit TextFileWriter(const QString& path);
@@ -116,7 +116,7 @@ public:
     void Discard();
 
 private:
-    QSaveFile file_;
+    TOutputFile file_;
     bool failed_ = false;
 };
 

@@ -251,10 +251,6 @@ public:
             if (ok)
                 d.cells.push_back(p);
         }
-        // Nodes that give no cell (too few, in one line, too flat or beyond what the
-        // triangulation can resolve) leave nothing to draw.
-        if (d.cells.empty())
-            throw InvalidData();
     }
 
     void Vectors(Gathered& d) const
@@ -368,6 +364,10 @@ bool GatherContourPage(const TContourStore& store, const RFrameSetting& frame, i
         }
         if (c.vector != 0)
             builder.Vectors(d);
+        // Contour nodes that give no cell (too few, in one line, too flat or beyond what the
+        // triangulation can resolve) still carry the legend, the rulers and any vectors; with no
+        // vector either, the frame has nothing to draw.
+        builder.Need(d.x.empty() || !d.cells.empty() || !d.vx.empty());
     } catch (const InvalidData&) {
         d = SContourPageData();
         d.title = frame.title;

@@ -55,6 +55,66 @@ size_t AddCurve(RGraph& graph, const QString& name, int axisId, const SCurveCode
 
 bool InRange(int enabled, double v, double lo, double hi) { return enabled == 0 || (v >= lo && v <= hi); }
 
+// Where a stored value goes on the graph: its horizontal coordinate x0 must lie in the frame's
+// range when the range is on; both coordinates are then scaled.
+struct CurveScale {
+    int rangeEnabled;
+    double rangeMin, rangeMax;
+    double xFactor, xOffset;
+    double yFactor, yOffset;
+
+    CurveScale(const SGraphSetting& G, const SVaxisScalar& u)
+        : rangeEnabled(G.rangeEnabled)
+        , rangeMin(G.rangeMin)
+        , rangeMax(G.rangeMax)
+        , xFactor(G.factor)
+        , xOffset(G.offset)
+        , yFactor(u.factor)
+        , yOffset(u.offset)
+    {
+    }
+    bool Point(double x0, double value, RVector& out) const
+    {
+        if (!InRange(rangeEnabled, x0, rangeMin, rangeMax))
+            return false;
+        out = {x0 * xFactor + xOffset, value * yFactor + yOffset};
+        return true;
+    }
+};
+
+// The points of a curve from the store: the entries of a variable at a selection (or all of
+// them) over horizontal parameter h. The graph keeps no list of them but has them gathered
+// again when it draws the curve, so that a page of many long curves holds the points of one
+// curve at a time.
+struct StoreCurve {
+    const TPageStore* store;
+    int variable;
+    int mode;
+    bool selected;
+    RParam selection;
+    int h;
+    CurveScale scale;
+
+    void operator()(const RPointBlock& take) const
+    {
+        RVector block[256];
+        size_t n = 0;
+        auto visit = [&](const RParam* entries, int count, int) {
+            for (const RParam* q = entries; q != entries + count; ++q) {
+                if (!scale.Point(q->value[h], store->GetScalar(q->index), block[n]))
+                    continue;
+                if (++n == std::size(block)) {
+                    take(block, n);
+                    n = 0;
+                }
+            }
+        };
+        store->VisitSelectionScalar(variable, mode, selected ? &selection : nullptr, visit);
+        if (n > 0)
+            take(block, n);
+    }
+};
+
 } // namespace
 
 SCurveCodes CurveCodes(const SLineFormat& format)
@@ -132,26 +192,19 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             AddYAxis(graph, i, u.axis);
         const int owner = owns(u.axisOwner) ? u.axisOwner : firstOwner;
 
-        // Appends the points of the store's entries over horizontal parameter h.
-        auto append = [&](std::vector<RVector>& points, const RParam* entries, int count, int h) {
-            for (const RParam* q = entries; q != entries + count; ++q) {
-                const double x0 = q->value[h];
-                if (!InRange(G.rangeEnabled, x0, G.rangeMin, G.rangeMax))
-                    continue;
-                points.push_back({x0 * G.factor + G.offset, store->GetScalar(q->index) * u.factor + u.offset});
-            }
-        };
+        const CurveScale scale(G, u);
         // One curve over horizontal parameter h from the store's entries for the selection (or
-        // none), gathered without a list of them all, into room for the store's bound on them.
+        // none).
         auto addCurve = [&](const QString& name, const SCurveCodes& codes, int h, int mode, const RParam* selection) {
-            total += static_cast<long long>(AddCurve(graph, name, owner, codes, [&](std::vector<RVector>& points) {
-                store->VisitSelectionScalar(
-                    u.variable, mode, selection, [&](const RParam* entries, int count, int bound) {
-                        if (points.empty())
-                            points.reserve(static_cast<size_t>(bound));
-                        append(points, entries, count, h);
-                    });
-            }));
+            const StoreCurve source {store, u.variable, mode, selection != nullptr, selection ? *selection : RParam(), h,
+                scale};
+            const int set = graph.AddDataSetFrom(
+                                name, owner, codes.mark, codes.markerInterval, codes.style, codes.labelPosition, source)
+                - 1;
+            const int count = graph.dataSets.back().count;
+            if (count == 0)
+                graph.DeleteDataSet(set);
+            total += count;
         };
 
         if (u.selectionCount == 0) {
@@ -188,7 +241,10 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
             total += static_cast<long long>(AddCurve(graph, r.format.label, owner, CurveCodes(F),
                 [&](std::vector<RVector>& points) {
                     points.reserve(static_cast<size_t>(list.Length()));
-                    append(points, list.begin(), list.Length(), h);
+                    RVector v;
+                    for (const RParam& q : list)
+                        if (scale.Point(q.value[h], store->GetScalar(q.index), v))
+                            points.push_back(v);
                 }));
         }
     }

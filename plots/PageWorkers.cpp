@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -97,6 +98,8 @@ void TOrvanePageCreate::BuildPage()
             failure = QStringLiteral("This kind of plot cannot be drawn.");
         else
             builders[*kind](*this);
+    } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("not enough memory to draw this page"); // a literal: nothing to allocate
     } catch (const std::exception& e) {
         failure = QStringLiteral("Page could not be drawn: ") + QString::fromLocal8Bit(e.what());
     } catch (...) {

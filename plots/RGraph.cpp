@@ -119,7 +119,9 @@ public:
         , tolerance_(tolerance)
     {
     }
-    ~RunWriter() { Flush(); }
+    // The caller flushes the last run: a flush records, recording can run out of memory, and a
+    // destructor reached by that exception must not throw again.
+    ~RunWriter() = default;
     RunWriter(const RunWriter&) = delete;
     RunWriter& operator=(const RunWriter&) = delete;
 
@@ -250,6 +252,46 @@ int RGraph::AddDataSet(
     set.labelPosition = labelPosition;
     dataSets.push_back(std::move(set));
     return static_cast<int>(dataSets.size());
+}
+
+int RGraph::AddDataSetFrom(const QString& name, int yAxisId, int mark, int markerInterval, int style,
+    double labelPosition, RPointSource source)
+{
+    const int number = AddDataSet(name, yAxisId, mark, markerInterval, style, labelPosition, 0);
+    RDataSet& set = dataSets.back();
+    long long count = 0;
+    source([&](const RVector* points, size_t n) {
+        count += static_cast<long long>(n);
+        for (const RVector* v = points; v != points + n; ++v) {
+            const double c[2] = {v->x, v->y};
+            for (int k = 0; k < 2; ++k) {
+                // Taken in the order DataRange takes the points, so that the same value wins
+                // among equal ones.
+                if (!std::isfinite(c[k]))
+                    continue;
+                for (int positive = 0; positive < 2; ++positive) {
+                    if (positive != 0 && !(c[k] > 0))
+                        continue;
+                    RPointExtent& e = set.extent[k][positive];
+                    e.lo = std::min(e.lo, c[k]);
+                    e.hi = std::max(e.hi, c[k]);
+                }
+            }
+        }
+    });
+    set.count = static_cast<int>(std::min<long long>(count, INT_MAX));
+    set.source = std::move(source);
+    return number;
+}
+
+const std::vector<RVector>& RGraph::PointsOf(const RDataSet& set)
+{
+    if (!set.source)
+        return set.points;
+    drawn_.clear();
+    drawn_.reserve(static_cast<size_t>(set.count));
+    set.source([this](const RVector* points, size_t n) { drawn_.insert(drawn_.end(), points, points + n); });
+    return drawn_;
 }
 
 void RGraph::SetData(int set, int point, RVector v)
@@ -445,6 +487,12 @@ bool RGraph::DataRange(bool horizontal, int axis, int log, double& lo, double& h
             if (set.yAxisId != yAxes[static_cast<size_t>(axis)].id && AxisOfSet(set) != axis)
                 continue;
         }
+        if (set.source) {
+            const RPointExtent& e = set.extent[horizontal ? 0 : 1][log != 0 ? 1 : 0];
+            lo = std::min(lo, e.lo);
+            hi = std::max(hi, e.hi);
+            continue;
+        }
         for (const RVector& v : set.points) {
             const double c = horizontal ? v.x : v.y;
             // A logarithmic axis can only show positive values.
@@ -518,9 +566,10 @@ int RGraph::DrawGraph(
         const RDataSet& set = dataSets[s];
         if (AxisOfSet(set) < 0)
             continue;
-        DrawSub(page, static_cast<int>(s));
+        const std::vector<RVector>& points = PointsOf(set);
+        DrawSub(page, set, points);
         if (set.mark != 0)
-            MarkSub(page, static_cast<int>(s));
+            MarkSub(page, set, points);
         if (set.labelPosition > 1 && HasName(set)) {
             pl_SetRGBEx(page, 0, 0, 0);
             newpenEx(page, 0);
@@ -685,6 +734,20 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
     if (set < 0 || set >= static_cast<int>(dataSets.size()))
         return;
     const RDataSet& d = dataSets[static_cast<size_t>(set)];
+    DrawSub(page, d, PointsOf(d));
+}
+
+void RGraph::MarkSub(ROrvanePage* page, int set)
+{
+    if (set < 0 || set >= static_cast<int>(dataSets.size()))
+        return;
+    const RDataSet& d = dataSets[static_cast<size_t>(set)];
+    MarkSub(page, d, PointsOf(d));
+}
+
+void RGraph::DrawSub(ROrvanePage* page, const RDataSet& d, const std::vector<RVector>& points)
+{
+    const int count = static_cast<int>(std::min(points.size(), static_cast<size_t>(std::max(d.count, 0))));
     const int axis = AxisOfSet(d);
     if (axis < 0)
         return;
@@ -701,22 +764,22 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
     newpenEx(page, 0);
 
     const bool drawLine = d.mark >= 0;
-    const bool wantLabel = d.labelPosition >= 0 && d.labelPosition <= 1 && d.count >= 2;
+    const bool wantLabel = d.labelPosition >= 0 && d.labelPosition <= 1 && count >= 2;
     // Drawn pieces with the running length at their ends, kept only for the label search.
     struct Piece {
         double ax, ay, bx, by, run;
     };
     std::vector<Piece> pieces;
     if (wantLabel)
-        pieces.reserve(static_cast<size_t>(d.count));
+        pieces.reserve(static_cast<size_t>(count));
     double total = 0;
     RunWriter run(line, ls, kRunTolerance * frameSize);
     int inside = 0;
     double px = 0, py = 0;
     bool previousFinite = false;
-    for (int i = 0; i < d.count; ++i) {
-        const double X = mapX(d.points[static_cast<size_t>(i)].x);
-        const double Y = mapY(d.points[static_cast<size_t>(i)].y);
+    for (int i = 0; i < count; ++i) {
+        const double X = mapX(points[static_cast<size_t>(i)].x);
+        const double Y = mapY(points[static_cast<size_t>(i)].y);
         // A point with no page position (a non-positive value on a logarithmic axis) breaks
         // the curve.
         const bool finite = std::isfinite(X) && std::isfinite(Y);
@@ -782,11 +845,9 @@ void RGraph::DrawSub(ROrvanePage* page, int set)
     pl_SetRGBEx(page, 0, 0, 0);
 }
 
-void RGraph::MarkSub(ROrvanePage* page, int set)
+void RGraph::MarkSub(ROrvanePage* page, const RDataSet& d, const std::vector<RVector>& points)
 {
-    if (set < 0 || set >= static_cast<int>(dataSets.size()))
-        return;
-    const RDataSet& d = dataSets[static_cast<size_t>(set)];
+    const long long count = static_cast<long long>(std::min(points.size(), static_cast<size_t>(std::max(d.count, 0))));
     const int axis = AxisOfSet(d);
     if (axis < 0)
         return;
@@ -802,9 +863,9 @@ void RGraph::MarkSub(ROrvanePage* page, int set)
     StyleCodes(d.style, c, ls);
     pl_SetRGBEx(page, lineColors[c][0], lineColors[c][1], lineColors[c][2]);
     newpenEx(page, 0);
-    for (long long i = 0; i < d.count; i += step) {
-        const double X = mapX(d.points[static_cast<size_t>(i)].x);
-        const double Y = mapY(d.points[static_cast<size_t>(i)].y);
+    for (long long i = 0; i < count; i += step) {
+        const double X = mapX(points[static_cast<size_t>(i)].x);
+        const double Y = mapY(points[static_cast<size_t>(i)].y);
         if (x1 <= X && X <= x2 && y1 <= Y && Y <= y2)
             symbolEx(page, X, Y, 0.5 * hC, QString(), 0, -m);
     }

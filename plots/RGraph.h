@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace korva {
@@ -27,13 +29,30 @@ struct RYAxis {
     int id = 0;
 };
 
+// Hands a curve's points to `take` in order, a block at a time, the same points on every call.
+using RPointBlock = std::function<void(const RVector* points, size_t count)>;
+using RPointSource = std::function<void(const RPointBlock& take)>;
+
+// Smallest and largest finite coordinate of a curve's points, of all of them or of the
+// positive ones alone (what a logarithmic axis shows); lo > hi when there is none.
+struct RPointExtent {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+};
+
 // One curve. mark: +marker with a line, -marker without, 0 line only; style: colour index +
 // 100 x line style; labelPosition: below 0 none, 0..1 a label along the curve, above 1 a
 // legend row.
 struct RDataSet {
     QString name;
     int count = 0;
+    // The points, unless the set has a source, which hands them over again whenever the graph
+    // draws the set (points then stays empty).
     std::vector<RVector> points;
+    RPointSource source;
+    // With a source: the extents of x (index 0) and y (1), over all finite points [0] and over
+    // the positive ones [1].
+    RPointExtent extent[2][2];
     int yAxisId = 0;
     int mark = 0;
     int markerInterval = 1;
@@ -55,6 +74,11 @@ public:
     int AddDataSet(
         const QString& name, int yAxisId, int mark, int markerInterval, int style, double labelPosition, int count);
     void SetData(int set, int point, RVector v);
+    // A curve whose points the source hands over: counted and measured now, and handed over
+    // again when the graph draws it, so that the graph holds the points of one curve at a time
+    // however many it has. The same answer as AddDataSet; the set's count is its points'.
+    int AddDataSetFrom(const QString& name, int yAxisId, int mark, int markerInterval, int style,
+        double labelPosition, RPointSource source);
     int SetGraphOption(int option, double value);
     double GetGraphOption(int option) const;
     TColor GetLineColor(int index) const;
@@ -100,6 +124,13 @@ private:
     void DrawXAxis(ROrvanePage* page);
     double DrawYAxis(ROrvanePage* page, int j, double D);
     void DrawPowerOfTen(ROrvanePage* page, int exponent, double x, double y);
+    // The set's points: its own, or those its source hands over, gathered into drawn_.
+    const std::vector<RVector>& PointsOf(const RDataSet& set);
+    void DrawSub(ROrvanePage* page, const RDataSet& set, const std::vector<RVector>& points);
+    void MarkSub(ROrvanePage* page, const RDataSet& set, const std::vector<RVector>& points);
+
+    // The points of the sourced set being drawn; kept for its room.
+    std::vector<RVector> drawn_;
 };
 
 } // namespace korva

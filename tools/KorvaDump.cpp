@@ -10,8 +10,10 @@
 // far as it was read: one line per grid (its points as "t x y childCount child0 child1"), element
 // table (its polygons as "count: vertices"), count variable, variable description and value;
 // numbers as %.17g. --summary prints instead "grids N", "variables N", "values N" and
-// "valuesum S" (the sum of all stored values). Exit status 0 when it ran, 2 for a usage error or
-// an unreadable script.
+// "valuesum S" (the sum of all stored values). Exit status 0 when it ran, 1 when memory ran out
+// (with "not enough memory to ..." and what it was doing on stderr), 2 for a usage error or an
+// unreadable script.
+#include "OutOfMemory.h"
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
@@ -186,9 +188,7 @@ int Usage()
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int DumpMain(TToolPhase& phase, int argc, char** argv)
 {
     int encoding = 0;
     bool summary = false;
@@ -209,6 +209,7 @@ int main(int argc, char** argv)
     if (files.isEmpty() || files.size() > 2)
         return Usage();
 
+    phase.Enter("read the format script");
     QFile scriptFile;
     if (!OpenRegularFile(scriptFile, files[0])) {
         std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(files[0]));
@@ -218,14 +219,17 @@ int main(int argc, char** argv)
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
+    phase.Enter("compile the format script");
     RKorvaDataLoader loader(SplitScriptLines(text), encoding, kDefaultCapacity, nullptr);
     int result = loader.AssembleCode();
     const bool import = result == 0 && files.size() == 2;
     if (import) {
+        phase.Enter("import the data");
         result = loader.LoadData(files[1]);
         if (result != 0)
             result += 1000;
     }
+    phase.Enter("write the result");
     PrintLine(QStringLiteral("result %1").arg(result));
     QString message;
     loader.GetLoaderErrorMsg(message);
@@ -244,4 +248,11 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return DumpMain(phase, argc, argv); });
 }

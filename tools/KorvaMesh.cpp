@@ -10,14 +10,19 @@
 // cells M ...", the mesher's messages as "message: TEXT"); --variant N (1, 2 or 3) refines it
 // with that variant before the statistics; --stop-after check|rough ends after that phase;
 // --png draws the mesh into IMAGE and --out writes it as text: "nodes N", then "x y type" per
-// node, "cells M", then the three node numbers of each cell (counter-clockwise). Prints every message of
+// node (type 1 a node the refinement made, 2 a node on a segment, 3 a fixed node inside: a free
+// point or a node of variant 2's boundary cells), "cells M", then the three node numbers of each
+// cell (counter-clockwise), nodes numbered from 0 in the order they are listed. Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
 // ran out of attempts prints "unfinished N" (the cells that still want a split); a mesh that fails a check of
-// soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made because the path check
-// found problems prints "no mesh: ...". Exit status 0 when every line ran (refusals by the checks included) and every
-// mesh asked for was made sound, 1 when a line could not be run, 2 for a usage error or an unreadable file, 3 when the
-// mesh asked for was not made, is unfinished or is not sound.
+// soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made, because the path check
+// found problems or the drawing lies beyond the range the mesher computes in, prints "no mesh: ...". Exit status 0 when
+// every line ran (refusals by the checks included) and every mesh asked for was made sound, 1 when a line could not be
+// run, 2 for a usage error or an unreadable file, 3 when the mesh asked for was not made, is unfinished or is not
+// sound. When memory runs out, "not enough memory to " and what it was doing ("mesh the drawing") go to stderr and the
+// exit status is 1.
+#include "OutOfMemory.h"
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
@@ -43,47 +48,6 @@ void Print(FILE* stream, const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fputc('\n', stream);
-}
-
-// Angles of the cells in degrees, inverted or flat cells, and the area the cells cover.
-QString MeshStatistics(const RTriangleMesh& m, int& inverted)
-{
-    double minAngle = 180.0, maxAngle = 0.0, covered = 0.0;
-    int under10 = 0, under20 = 0;
-    inverted = 0;
-    for (const RCellTriangle& t : m.cell) {
-        const RGridPoint* p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = &m.gridPoint[static_cast<size_t>(t.node[k])];
-        const double area
-            = 0.5 * ((p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[2]->x - p[0]->x));
-        covered += area;
-        if (!(area > 0.0))
-            ++inverted;
-        double smallest = 180.0;
-        for (int k = 0; k < 3; ++k) {
-            const RGridPoint &a = *p[k], &b = *p[(k + 1) % 3], &c = *p[(k + 2) % 3];
-            const double angle
-                = std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / 3.14159265358979;
-            smallest = std::min(smallest, angle);
-            maxAngle = std::max(maxAngle, angle);
-        }
-        minAngle = std::min(minAngle, smallest);
-        under10 += smallest < 10.0 ? 1 : 0;
-        under20 += smallest < 20.0 ? 1 : 0;
-    }
-    if (m.cell.empty())
-        minAngle = 0.0;
-    return QStringLiteral(
-        "mesh nodes %1 cells %2 min angle %3 max angle %4 under 10 %5 under 20 %6 inverted %7 area %8")
-        .arg(m.gridPoint.size())
-        .arg(m.cell.size())
-        .arg(minAngle, 0, 'f', 2)
-        .arg(maxAngle, 0, 'f', 2)
-        .arg(under10)
-        .arg(under20)
-        .arg(inverted)
-        .arg(covered, 0, 'g', 10);
 }
 
 bool DrawMesh(const RTriangleMesh& m, const QString& path)
@@ -117,21 +81,27 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path)
     return image.save(path, "PNG");
 }
 
-// Nodes 0 to 2 enclose the drawing and belong to no cell; they are written all the same so that
-// cell numbers stay node numbers.
+// The mesh's own nodes: nodes 0 to 2 enclose the drawing for the triangulation and belong to no
+// cell, so the file leaves them out and numbers the rest, and the cells' corners, from 0.
 bool WriteMesh(const RTriangleMesh& m, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QByteArray text = QByteArray("nodes ") + QByteArray::number(static_cast<qlonglong>(m.gridPoint.size())) + "\n";
-    for (const RGridPoint& g : m.gridPoint)
+    constexpr size_t kEnclosing = 3;
+    const size_t first = std::min(m.gridPoint.size(), kEnclosing);
+    QByteArray text
+        = QByteArray("nodes ") + QByteArray::number(static_cast<qlonglong>(m.gridPoint.size() - first)) + "\n";
+    for (size_t n = first; n < m.gridPoint.size(); ++n) {
+        const RGridPoint& g = m.gridPoint[n];
         text += QByteArray::number(g.x, 'g', 17) + ' ' + QByteArray::number(g.y, 'g', 17) + ' '
             + QByteArray::number(g.kind) + '\n';
+    }
     text += QByteArray("cells ") + QByteArray::number(static_cast<qlonglong>(m.cell.size())) + "\n";
     for (const RCellTriangle& c : m.cell)
-        text += QByteArray::number(c.node[0]) + ' ' + QByteArray::number(c.node[1]) + ' '
-            + QByteArray::number(c.node[2]) + '\n';
+        text += QByteArray::number(c.node[0] - static_cast<int>(first)) + ' '
+            + QByteArray::number(c.node[1] - static_cast<int>(first)) + ' '
+            + QByteArray::number(c.node[2] - static_cast<int>(first)) + '\n';
     return file.write(text) == text.size() && file.flush();
 }
 
@@ -146,21 +116,24 @@ int Usage()
                        "  midpoints) or 3 (edge splits) (implies --mesh).\n"
                        "--stop-after check|rough: end after the path check or after the coarse mesh.\n"
                        "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n"
-                       "--out MESHFILE: write the mesh as text (implies --mesh).\n\n"
+                       "--out MESHFILE: write the mesh as text (implies --mesh): \"nodes N\", then \"x y type\" per\n"
+                       "  node (type 1 made by the refinement, 2 on a segment, 3 fixed inside), \"cells M\", then\n"
+                       "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
                        "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
-                       "mesh: ...\", the path check found problems), is unfinished (\"unfinished N\", the refinement\n"
-                       "stopped early with N cells still to split) or is not sound, one line \"unsound: ...\" per\n"
-                       "failed check: the mesher reported a problem, a cell is turned over or flat, lies beyond the\n"
-                       "outline or in a hole, a cell edge crosses a segment, or the cells do not cover the outlines\n"
-                       "less their holes.\n\n")
+                       "mesh: ...\", the path check found problems, or a coordinate exceeds 1e100 or the drawing\n"
+                       "is less than 1e-60 across), is unfinished (\"unfinished N\", the refinement stopped early\n"
+                       "with N cells still to split) or is not sound, one line \"unsound: ...\" per failed check:\n"
+                       "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
+                       "in a hole, a cell edge crosses a segment, or the cells do not cover the outlines less\n"
+                       "their holes.\n\n")
             + MeshScriptFormat());
     return 2;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+static int MeshMain(TToolPhase& phase, int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
@@ -198,6 +171,7 @@ int main(int argc, char** argv)
     }
     if (args.size() != 1 || args[0] == "--help" || args[0] == "-h")
         return Usage();
+    phase.Enter("read the drawing");
     QFile file;
     const bool opened = args[0] == "-" ? file.open(stdin, QIODevice::ReadOnly)
                                        : (file.setFileName(args[0]), file.open(QIODevice::ReadOnly));
@@ -211,6 +185,7 @@ int main(int argc, char** argv)
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
     // Nothing undoes after the script: only its own undo lines need snapshots.
+    phase.Enter("build the drawing");
     TMeshScriptLimits limits;
     limits.keepUndo = false;
     const TMeshScriptResult result = RunMeshScript(editor, script, limits);
@@ -223,6 +198,7 @@ int main(int argc, char** argv)
     RMeshGrid grid(editor);
     editor.grid = &grid;
     if (check) {
+        phase.Enter("mesh the drawing");
         RDelaunay triangulation(&mesh);
         ROutlineMesher delaunay(editor, triangulation);
         const int problems = delaunay.CheckPath();
@@ -231,13 +207,18 @@ int main(int argc, char** argv)
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
-        if (meshing && problems != 0 && stopAfter != "check") {
+        const bool wanted = meshing && stopAfter != "check";
+        // A drawing beyond the range the mesher computes in is refused before any mesh is made.
+        const QString rangeFault = wanted && problems == 0 ? delaunay.RangeFault() : QString();
+        if (wanted && problems != 0) {
             Print(stdout,
                 problems == 1 ? QStringLiteral("no mesh: the path check found 1 problem")
                               : QStringLiteral("no mesh: the path check found %1 problems").arg(problems));
             badMesh = true;
-        }
-        if (meshing && problems == 0 && stopAfter != "check") {
+        } else if (!rangeFault.isEmpty()) {
+            Print(stdout, QStringLiteral("no mesh: ") + rangeFault);
+            badMesh = true;
+        } else if (wanted) {
             QStringList messages;
             delaunay.messageSink = [&](const QString& text) { messages.append(text); };
             delaunay.roughMesh();
@@ -251,14 +232,14 @@ int main(int argc, char** argv)
             }
             for (const QString& line : messages)
                 Print(stdout, QStringLiteral("message: ") + line);
-            int inverted = 0;
-            Print(stdout, MeshStatistics(mesh, inverted));
+            Print(stdout, MeshStatistics(mesh));
             if (delaunay.unfinishedCells > 0)
                 Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
             const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
             for (const QString& fault : soundness.faults)
                 Print(stdout, fault);
-            badMesh = inverted > 0 || delaunay.unfinishedCells > 0 || !soundness.sound();
+            // The status follows the exact checks, each of which has printed its line.
+            badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
             if (!png.isEmpty() && !DrawMesh(mesh, png)) {
                 Print(stderr, QStringLiteral("Cannot write ") + png);
                 return 2;
@@ -269,9 +250,15 @@ int main(int argc, char** argv)
             }
         }
     }
+    phase.Enter("describe the drawing");
     for (const QString& line : DescribeMesh(editor))
         Print(stdout, line);
     if (result.errors != 0)
         return 1;
     return badMesh ? 3 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return MeshMain(phase, argc, argv); });
 }

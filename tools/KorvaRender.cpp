@@ -7,7 +7,8 @@
 // OUTDIR/pages.ps (export header and prolog, then every page body), and prints one line per
 // page: "page N frame F kind K". --save writes the document back to FILE. Exit status 0 when
 // everything was written, 1 when the document, its import or an output failed (with the
-// program's message), 2 for a usage error.
+// program's message) or memory ran out ("not enough memory to " and what it was doing, such as
+// "draw page 3"), 2 for a usage error.
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
@@ -28,13 +29,14 @@
 // names them after the document (OUTDIR/NAME_1.bmp, OUTDIR/NAME.GIF, OUTDIR/NAME.PS, ...);
 // existing files are overwritten.
 #include "HeadlessPages.h"
+#include "OutOfMemory.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
 #include "loader/RKorvaDataLoader.h"
 #include "output/PageExport.h"
 #include "output/PostScriptProlog.h"
+#include "output/PrintJob.h"
 #include "output/TextExport.h"
-#include "output/ui/TForm18.h"
 #include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
@@ -256,9 +258,7 @@ bool PrintToPdf(const HeadlessHost& host, const QString& path)
 
 // --- end of printing ---
 
-} // namespace
-
-int main(int argc, char** argv)
+int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
     HeadlessApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -300,6 +300,7 @@ int main(int argc, char** argv)
     if (!printPath.isEmpty())
         printPath = QFileInfo(printPath).absoluteFilePath();
 
+    phase.Enter("read the document");
     KorvaDocument document;
     const int loaded = loadfile(documentPath, document);
     if (loaded != kLoadOk) {
@@ -308,6 +309,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    phase.Enter("import the data");
     RKorvaDataLoader loader(document.ImportFormat, document.DataFileEncoding, kDefaultCapacity, nullptr);
     int result = loader.AssembleCode();
     if (result == 0)
@@ -340,7 +342,9 @@ int main(int argc, char** argv)
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
         document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
-    for (const ROrvaneQueue& job : jobs) {
+    for (int i = 0; i < jobs.Length(); ++i) {
+        const ROrvaneQueue& job = jobs[i];
+        phase.Enter("draw page", i + 1);
         const std::optional<PlotKind> kind = document.FrameSetting[job.frameIndex].Kind();
         if (kind == PlotKind::Normal)
             CreateNormalGraph(context, job.frameIndex, job.page);
@@ -356,6 +360,7 @@ int main(int argc, char** argv)
         Print(stderr, QStringLiteral("Cannot create ") + outDir);
         return 1;
     }
+    phase.Enter("print the pages");
     if (!printPath.isEmpty() && !PrintToPdf(host, printPath))
         return 1;
     if (!exportRequest.format.isEmpty()) {
@@ -365,6 +370,7 @@ int main(int argc, char** argv)
                     .arg(i + 1)
                     .arg(jobs[i].frameIndex)
                     .arg(document.FrameSetting[jobs[i].frameIndex].plotType));
+        phase.Enter("export the pages");
         return WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
     }
     const QByteArray psPath = QFile::encodeName(outDir + "/pages.ps");
@@ -376,6 +382,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < jobs.Length(); ++i) {
         const ROrvaneQueue& job = jobs[i];
         const int number = i + 1;
+        phase.Enter("write page", number);
         const QImage image = RenderPage(job.page, dpi);
         const QString png = outDir + QStringLiteral("/page-%1.png").arg(number);
         if (image.isNull() || !image.save(png, "PNG")) {
@@ -394,9 +401,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    phase.Enter("export the text");
     if (exportText && !WriteTextExports(documentPath, context, store, contourStore, outDir))
         return 1;
 
+    phase.Enter("save the document");
     if (!savePath.isEmpty()) {
         QString refusal;
         const int saved = savefile(document, savePath, &refusal);
@@ -406,4 +415,11 @@ int main(int argc, char** argv)
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return RenderMain(phase, argc, argv); });
 }

@@ -1,6 +1,14 @@
-# Runs korva-dump with the arguments of one case and compares exit status and output.
+# Runs korva-dump (or korva-mesh) with the arguments of one case and compares exit status and
+# output. With WORK given, @OUT@ in the arguments names a file there, which must then equal the
+# case's <name>.outfile when it has one.
 file(READ ${DIR}/${CASE}.args case_args)
 string(STRIP "${case_args}" case_args)
+if(DEFINED WORK)
+  set(written ${WORK}/${CASE}.outfile)
+  file(MAKE_DIRECTORY ${WORK})
+  file(REMOVE ${written})
+  string(REPLACE "@OUT@" "${written}" case_args "${case_args}")
+endif()
 separate_arguments(case_args UNIX_COMMAND "${case_args}")
 execute_process(COMMAND ${TOOL} ${case_args} WORKING_DIRECTORY ${DIR}
   RESULT_VARIABLE status OUTPUT_VARIABLE output)
@@ -15,4 +23,14 @@ endif()
 file(READ ${DIR}/${CASE}.out expected)
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "output differs.\n--- got:\n${output}--- expected:\n${expected}")
+endif()
+if(DEFINED WORK AND EXISTS ${DIR}/${CASE}.outfile)
+  if(NOT EXISTS ${written})
+    message(FATAL_ERROR "${written} was not written")
+  endif()
+  file(READ ${written} written_text)
+  file(READ ${DIR}/${CASE}.outfile expected_text)
+  if(NOT written_text STREQUAL expected_text)
+    message(FATAL_ERROR "the written file differs.\n--- got:\n${written_text}--- expected:\n${expected_text}")
+  endif()
 endif()

@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstring>
+
 static void InitUiResources() { Q_INIT_RESOURCE(ui); }
 
 namespace korva {
@@ -398,8 +400,16 @@ void TKorvaMain::ReserveRecording(ROrvanePage* page, size_t bytes) { page->strea
 size_t TKorvaMain::RecordingSize(const ROrvanePage* page) const { return page->stream.Size(); }
 
 // A page that cannot show its plot shows a message in its place, and is ended like any other.
+// What the builder drew before it failed goes, and with it the memory it held (all of it, when
+// memory ran out): only the page's size record stays.
 void TKorvaMain::CompletePageWithMessage(ROrvanePage* page, const QString& message)
 {
+    const size_t sizeRecord = 2 + static_cast<size_t>(kPayloadSize[kRecSize]);
+    if (page->stream.Size() > sizeRecord) {
+        TDisplayList start;
+        std::memcpy(start.Grow(sizeRecord), page->stream.Data(), sizeRecord);
+        page->stream = std::move(start);
+    }
     newpenEx(page, 1);
     plfontEx(page, 1);
     symbolEx(page, 20.0, 190.0, 5.0, message, 0.0, static_cast<int>(message.size()));

@@ -243,6 +243,8 @@ void TMainWindowHosts::DropData()
 {
     main_.DataLoader.reset();
     main_.DataLoaded = false;
+    // The script of a failed import belongs to the document it was typed for.
+    main_.FailedImportScript.clear();
 }
 
 void TMainWindowHosts::SetCaption(const QString& caption) { main_.setWindowTitle(caption); }

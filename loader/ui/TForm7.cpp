@@ -194,7 +194,9 @@ void TForm7::FormShow()
     connect(FormatEditor, &QPlainTextEdit::textChanged, this, &TForm7::EMChange);
 
     Memo1->clear();
-    const QStringList script = document.ImportFormat.isEmpty() ? host_.FailedImportScript() : document.ImportFormat;
+    // The script of a failed import comes back for another try; the document keeps its own.
+    const QStringList failed = host_.FailedImportScript();
+    const QStringList script = failed.isEmpty() ? document.ImportFormat : failed;
     FormatEditor->SetText(script.join(QStringLiteral("\r\n")));
     EMChange();
     DisplayDataFile();

@@ -1,15 +1,12 @@
 #include "output/ui/TForm18.h"
 
-#include "output/OutputFile.h"
 #include "pages/CanvasReplay.h"
-#include "platform/OutputTarget.h"
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
 #include <QButtonGroup>
-#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +20,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,29 +34,6 @@ namespace {
 // The scroll box's height: thumbnails are squares 21 pixels smaller, which leaves room for
 // the horizontal scroll bar.
 constexpr int kScrollBoxHeight = 221;
-
-bool PageComplete(const ROrvanePage* page) { return page != nullptr && page->IsComplete(); }
-
-// The page is replayed unscaled from the corner of the sheet, so the sheet that the printer
-// set-up chose is the whole canvas, its margins included.
-void UseWholeSheet(QPrinter& printer) { printer.setFullPage(true); }
-
-// Why a job on printer cannot start, or empty when it may.
-QString NoDestination(const QPrinter& printer)
-{
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
-        return QStringLiteral("Print error: no printer is chosen. Choose a printer, or a file to print to, in "
-                              "File > Page Setup ...");
-    return QString();
-}
-
-QString PrintFailure(const QPrinter& printer)
-{
-    if (!printer.outputFileName().isEmpty())
-        return QStringLiteral("Print error: cannot write the file \"%1\".")
-            .arg(QDir::toNativeSeparators(printer.outputFileName()));
-    return QStringLiteral("Print error: cannot print on \"%1\".").arg(printer.printerName());
-}
 
 } // namespace
 
@@ -205,7 +178,7 @@ void TForm18::FormShow()
     PageFrame.assign(static_cast<size_t>(PageCount), {});
     completeAtOpen_.clear();
     for (ROrvanePage* page : pages_)
-        completeAtOpen_.push_back(PageComplete(page));
+        completeAtOpen_.push_back(page != nullptr && page->IsComplete());
 
     UseWholeSheet(printer_);
     side_ = kScrollBoxHeight - 21;
@@ -327,112 +300,6 @@ void TForm18::FormClose()
     Thumbnail.clear();
     PageFrame.clear();
     Choice = TPrintChoice();
-}
-
-namespace {
-
-// Replays the pages on the printer as one job; false when the job did not start or did not end
-// well. A page that cannot be replayed is reported on its own and the job goes on.
-bool RunPrintJob(QPrinter& printer, const std::vector<ROrvanePage*>& pages)
-{
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const double d = printer.logicalDpiX();
-    bool ok = true;
-    bool first = true;
-    for (ROrvanePage* page : pages) {
-        if (!first && !printer.newPage()) {
-            ok = false;
-            break;
-        }
-        first = false;
-        PainterCanvas canvas(&painter);
-        if (ReplayPage(*page, canvas, TPageTarget(d, printer.height())) != 0)
-            UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
-    }
-    ok = painter.end() && ok;
-    return ok && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
-}
-
-// Copies the printed sheets into target; false unless they are a whole PDF (the PDF writer
-// does not report a failed write: a full disk leaves the file without its end mark) and every
-// byte reached the target.
-bool CopyWholePdf(QFile& sheets, TOutputFile& target)
-{
-    if (!sheets.seek(0))
-        return false;
-    qint64 copied = 0;
-    QByteArray tail;
-    for (;;) {
-        const QByteArray chunk = sheets.read(1 << 16);
-        if (chunk.isEmpty())
-            break;
-        if (copied == 0 && !chunk.startsWith("%PDF-"))
-            return false;
-        if (!target.Write(chunk.constData(), chunk.size()))
-            return false;
-        copied += chunk.size();
-        tail = (tail + chunk).right(64);
-    }
-    return sheets.error() == QFileDevice::NoError && copied > 0 && tail.trimmed().endsWith("%%EOF");
-}
-
-// Printing to a file follows the rules of every file the program writes: the target is
-// examined without being opened (a FIFO would block, a planted symlink would be followed), the
-// job writes into a private file, and only a whole PDF replaces the target, through a file
-// beside it renamed at the end. The printer keeps the user's file name.
-bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file)
-{
-    if (ExamineOutputTarget(file).kind == OutputTarget::Refused)
-        return false;
-    // Not ending in ".pdf": such a name would switch a printer's output to PDF.
-    QTemporaryFile sheets(QDir(QDir::tempPath()).filePath(QStringLiteral("korva-print-XXXXXX")));
-    if (!sheets.open())
-        return false;
-    printer.setOutputFileName(sheets.fileName());
-    const bool printed = RunPrintJob(printer, pages);
-    printer.setOutputFileName(file);
-    if (!printed)
-        return false;
-    // Opened only now: where no file can be made beside the target, the target is written
-    // directly, and that must not empty it before the sheets are whole.
-    TOutputFile target(file);
-    if (!target.Open())
-        return false;
-    if (!CopyWholePdf(sheets, target)) {
-        target.Cancel();
-        return false;
-    }
-    return target.Commit();
-}
-
-} // namespace
-
-int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes)
-{
-    std::vector<ROrvanePage*> ready;
-    for (int i : indexes)
-        if (i >= 0 && static_cast<size_t>(i) < pages.size() && PageComplete(pages[static_cast<size_t>(i)]))
-            ready.push_back(pages[static_cast<size_t>(i)]);
-    // Nothing to print sends no job at all.
-    if (ready.empty())
-        return 0;
-    // Checked before the job starts: a printer whose job cannot start stays in use and would
-    // refuse every later change of its settings.
-    if (const QString problem = NoDestination(printer); !problem.isEmpty()) {
-        UiServices::Instance().ShowMessage(problem);
-        return 0;
-    }
-    printer.setDocName(QStringLiteral("Orvane"));
-    UseWholeSheet(printer);
-    const QString file = printer.outputFileName();
-    const bool printed = file.isEmpty() ? RunPrintJob(printer, ready) : PrintToFile(printer, ready, file);
-    if (!printed) {
-        UiServices::Instance().ShowMessage(PrintFailure(printer));
-        return 0;
-    }
-    return static_cast<int>(ready.size());
 }
 
 void ShowPrintDialog(QWidget* owner, TKorvaHost& host, QPrinter& printer)

@@ -2,6 +2,7 @@
 // "Print": chooses pages (the current one, all, a range, or picked on their thumbnails) and
 // prints them as one job, one sheet per page, at the printer's resolution.
 #include "output/PrintChoice.h"
+#include "output/PrintJob.h"
 
 #include <QDialog>
 #include <QImage>
@@ -97,15 +98,6 @@ private:
     int side_ = 0;
     bool shown_ = false;
 };
-
-// Replays the pages (indexes into pages) on the printer as one job titled "Orvane", one sheet
-// each from the sheet's corner, skipping pages that are not complete. Returns the number of
-// sheets printed; a page whose replay fails shows "Print error" and the job goes on. A job that
-// cannot start or does not end well (no printer or file chosen, a file that cannot be written)
-// says why, returns 0 and leaves the printer's settings free to change. Printing to a file
-// refuses what the program's other writers refuse (FIFOs, folders, symlinks not to the user's
-// own file) and replaces the file only with the whole job; a failed job leaves it as it was.
-int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
 
 // File > "Print ...": the dialog, modal, with owner as its owner.
 void ShowPrintDialog(QWidget* owner, TKorvaHost& host, QPrinter& printer);

@@ -9,12 +9,18 @@
 #include "platform/ui/ScopedDialog.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <mutex>
 
 namespace korva {
 
@@ -147,6 +153,51 @@ void TForm23::SpeedButton1Click()
 
 void TForm23::SpeedButton2Click() { TScopedDialog<TForm24>(std::in_place, this).Exec(); }
 
+// One reading of the release notes, shared by the window and the thread that reads: the window
+// may go before the reading ends, and the reading then ends on its own.
+struct TNoteJob {
+    std::mutex mutex;
+    TForm24* window = nullptr; // until the window goes
+    std::atomic<bool> stop {false};
+    NoteRead result = NoteRead::Stopped;
+    // The page made into a document, handed to the window's thread.
+    std::unique_ptr<QTextDocument> document;
+};
+
+namespace {
+
+const QString kReadingText = QStringLiteral("Reading the release notes ...");
+const QString kNotShownText = QStringLiteral("The release notes cannot be shown.");
+
+// On a worker thread: the page is read and made into a document there, so that neither the
+// parse nor the making of the document holds the window up.
+void ReadNote(const std::shared_ptr<TNoteJob>& job, const QString& page, const QUrl& base, const QFont& font,
+    NoteReadLimits limits, QThread* home)
+{
+    limits.stop = &job->stop;
+    NoteReading reading = ReadReleaseNote(page, base, limits);
+    std::unique_ptr<QTextDocument> document;
+    if (reading.result == NoteRead::Done && !job->stop) {
+        document = std::make_unique<TSealedDocument>();
+        document->setDefaultFont(font);
+        document->setBaseUrl(base);
+        // Only the rebuilt page reaches the layout, never the site's own markup.
+        document->setHtml(reading.html);
+    }
+    const std::lock_guard lock(job->mutex);
+    if (job->window == nullptr)
+        return;
+    if (document != nullptr)
+        document->moveToThread(home);
+    job->result = reading.result;
+    job->document = std::move(document);
+    TForm24* window = job->window;
+    QMetaObject::invokeMethod(
+        window, [window, job] { window->ReadingFinished(job); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
 TForm24::TForm24(QWidget* owner)
     : QDialog(owner)
 {
@@ -160,12 +211,17 @@ TForm24::TForm24(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(WebBrowser1);
+    cursor_ = WebBrowser1->viewport()->cursor();
     download_ = new TPageDownload(this);
 }
 
-TForm24::~TForm24() { download_->Stop(); }
+TForm24::~TForm24()
+{
+    download_->Stop();
+    EndReading();
+}
 
-bool TForm24::Loaded() const { return !download_->Busy() && shown_; }
+bool TForm24::Loaded() const { return !download_->Busy() && !Reading() && shown_; }
 
 void TForm24::showEvent(QShowEvent* e)
 {
@@ -176,26 +232,74 @@ void TForm24::showEvent(QShowEvent* e)
 
 void TForm24::FormShow()
 {
-    if (download_->Busy())
+    if (download_->Busy() || Reading())
         return;
     shown_ = false;
-    const QUrl address = ReleaseNoteAddress();
-    WebBrowser1->document()->setBaseUrl(address);
-    download_->Start(address, TimeoutMs, [this](const std::optional<QString>& text) { PageFinished(text); });
+    address_ = ReleaseNoteAddress();
+    WebBrowser1->document()->setBaseUrl(address_);
+    WebBrowser1->setPlainText(kReadingText);
+    WebBrowser1->viewport()->setCursor(Qt::BusyCursor);
+    download_->Start(address_, TimeoutMs, [this](const std::optional<QString>& text) { PageFinished(text); });
+}
+
+void TForm24::ShowText(const QString& text)
+{
+    WebBrowser1->setPlainText(text);
+    WebBrowser1->viewport()->setCursor(cursor_);
 }
 
 void TForm24::PageFinished(const std::optional<QString>& text)
 {
     if (!text) {
-        WebBrowser1->setPlainText(QStringLiteral("Network trouble"));
-    } else if (const std::optional<QString> html
-        = ReleaseNoteHtml(*text, WebBrowser1->document()->baseUrl(), NoteReadMs)) {
-        // Only the rebuilt page reaches the layout, never the site's own markup.
-        WebBrowser1->setHtml(*html);
+        ShowText(QStringLiteral("Network trouble"));
+        shown_ = true;
+        return;
+    }
+    auto job = std::make_shared<TNoteJob>();
+    job->window = this;
+    job_ = job;
+    QThreadPool::globalInstance()->start(
+        [job, page = *text, base = address_, font = WebBrowser1->font(), limits = Limits, home = thread()] {
+            ReadNote(job, page, base, font, limits, home);
+        });
+}
+
+void TForm24::ReadingFinished(const std::shared_ptr<TNoteJob>& job)
+{
+    if (job != job_)
+        return;
+    std::unique_ptr<QTextDocument> document;
+    NoteRead result = NoteRead::Stopped;
+    {
+        const std::lock_guard lock(job->mutex);
+        job->window = nullptr;
+        document = std::move(job->document);
+        result = job->result;
+    }
+    job_.reset();
+    if (result == NoteRead::Done && document != nullptr) {
+        // The window owns the document; the one it showed so far goes with the change.
+        document->setParent(WebBrowser1);
+        WebBrowser1->setDocument(document.release());
+        WebBrowser1->viewport()->setCursor(cursor_);
     } else {
-        WebBrowser1->setPlainText(QStringLiteral("The release notes cannot be shown."));
+        ShowText(kNotShownText);
     }
     shown_ = true;
+}
+
+void TForm24::EndReading()
+{
+    if (job_ == nullptr)
+        return;
+    {
+        const std::lock_guard lock(job_->mutex);
+        job_->stop = true;
+        job_->window = nullptr;
+        // A document already handed over lives on this thread and goes here.
+        job_->document.reset();
+    }
+    job_.reset();
 }
 
 void ShowCheckUpdate(QWidget* owner) { TScopedDialog<TForm23>(std::in_place, owner).Exec(); }

@@ -5,9 +5,12 @@
 // the release-note window (TForm24).
 #include "output/ReleaseNoteHtml.h"
 
+#include <QCursor>
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -17,6 +20,7 @@ class QTextBrowser;
 namespace korva {
 
 class TPageDownload;
+struct TNoteJob;
 
 // How long the download page and the release notes may take before the check gives up.
 inline constexpr int kUpdateTimeoutMs = 10000;
@@ -64,6 +68,8 @@ private:
 // The release notes: the site's release-note page, rebuilt from the markup that is safe to lay
 // out and shown as HTML. The page is outside input: nothing it names (pictures, style sheets) is
 // loaded from files or the network, and its links show their addresses but are never followed.
+// The page is read off the window's thread within a count of the reader's work, so the window
+// stays live meanwhile and a page is shown or refused alike on every machine.
 class TForm24 : public QDialog {
     Q_OBJECT
 public:
@@ -71,12 +77,16 @@ public:
     ~TForm24() override;
 
     void FormShow();
-    // Done loading: the page is shown, or "Network trouble" when it could not be had.
+    // Done: the page is shown, or a message says why not.
     bool Loaded() const;
+    // The page has arrived and is being read.
+    bool Reading() const { return job_ != nullptr; }
+    // On the window's thread, when a reading has ended.
+    void ReadingFinished(const std::shared_ptr<TNoteJob>& job);
 
     int TimeoutMs = kUpdateTimeoutMs;
-    // How long the page may take to read before it is given up (tests wait less).
-    int NoteReadMs = kNoteReadMs;
+    // What reading the page may cost (tests slow the reading down or hold it).
+    NoteReadLimits Limits;
     QTextBrowser* WebBrowser1 = nullptr;
 
 protected:
@@ -84,8 +94,14 @@ protected:
 
 private:
     void PageFinished(const std::optional<QString>& text);
+    void EndReading();
+    void ShowText(const QString& text);
 
     TPageDownload* download_ = nullptr;
+    QUrl address_;
+    std::shared_ptr<TNoteJob> job_;
+    // The text's own cursor, which the busy cursor stands in for while the page is read.
+    QCursor cursor_;
     bool shown_ = false;
 };
 

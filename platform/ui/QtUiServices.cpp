@@ -1,14 +1,17 @@
 #include "platform/ui/QtUiServices.h"
 
+#include "platform/OutputTarget.h"
 #include "platform/PainterCanvas.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -210,8 +213,71 @@ std::optional<TColor> QtUiServices::ChooseColor(TColor initial)
 QPrinter& PlatformPrinter()
 {
     static QPrinter printer(QPrinter::HighResolution);
+    static const bool started = [] {
+        // With no printer to print on, Page Setup offers only printing to a PDF file and shows
+        // it chosen: the printer starts there, so that File > "Print ..." prints where Page
+        // Setup shows, whether or not it was ever confirmed.
+        if (printer.printerName().isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(DefaultPrintFile());
+        }
+        return true;
+    }();
+    (void)started;
     return printer;
 }
+
+QString DefaultPrintFile() { return QDir::homePath() + QStringLiteral("/print.pdf"); }
+
+namespace {
+
+// The file a print-to-file name in the set-up dialog stands for: a relative name lies in the
+// home folder, as the dialog hands it to the printer.
+QString PrintFileOf(const QString& text)
+{
+    return QDir::isRelativePath(text) ? QDir::homePath() + QDir::separator() + text : text;
+}
+
+// Whether printing may go to the file named in the set-up dialog: refused as the print job
+// would refuse it, and an existing file only when the user agrees to replace it.
+bool MayPrintTo(const QString& text)
+{
+    const QString path = PrintFileOf(text);
+    const OutputTarget target = ExamineOutputTarget(path);
+    if (target.kind == OutputTarget::Refused) {
+        UiServices::Instance().ShowMessage(CannotPrintToFileMessage(path));
+        return false;
+    }
+    return target.kind != OutputTarget::RegularFile
+        || UiServices::Instance().MessageDlg(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning,
+               TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+        == TModalResult::OK;
+}
+
+// Qt's own check of the file name opens the file to see whether it can be written: a FIFO there
+// holds the whole window in that open for ever, a link is followed, and a folder only gets a
+// message of its own. The program's rules look at the name first, without opening anything;
+// Qt's remaining checks then run with the name out of their reach.
+void CheckPrintFileFirst(QPrintDialog& dialog)
+{
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (box == nullptr || file == nullptr)
+        return;
+    QObject::disconnect(box, SIGNAL(accepted()), &dialog, nullptr);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
+        const bool toFile = file->isEnabled();
+        if (toFile && !MayPrintTo(file->text()))
+            return;
+        // Qt looks at the name only while it can be edited.
+        file->setEnabled(false);
+        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields"))
+            dialog.accept();
+        file->setEnabled(toFile);
+    });
+}
+
+} // namespace
 
 bool QtUiServices::PrinterSetup()
 {
@@ -225,6 +291,7 @@ bool QtUiServices::PrinterSetup()
     if (auto* box = dialog.findChild<QDialogButtonBox*>())
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("OK"));
+    CheckPrintFileFirst(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -29,7 +29,9 @@ private:
 };
 
 // The program's printer: the settings chosen in the printer set-up dialog, used by printing.
+// Where there is no printer it prints to the PDF file DefaultPrintFile.
 QPrinter& PlatformPrinter();
+QString DefaultPrintFile();
 
 // The standard caption of a message dialog type ("Warning", "Error", ...).
 QString MessageDlgCaption(TMsgDlgType type);

@@ -3,6 +3,7 @@
 #include "app/ui/TKorvaMain.h"
 
 #include "loader/RKorvaDataLoader.h"
+#include "pages/PagesTestSupport.h"
 #include "pages/ui/ROrvanePageView.h"
 #include "platform/Registry.h"
 #include "support/ScopedEnvironment.h"
@@ -22,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -61,6 +63,11 @@ struct Fixture {
                     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                 if (worker.FrameIndex == throwFrame)
                     throw std::runtime_error("no data");
+                if (worker.FrameIndex == outOfMemoryFrame) {
+                    for (int k = 0; k < 1000; ++k)
+                        plotEx(worker.Page, 20 + k * 0.1, 20, 2);
+                    throw std::bad_alloc();
+                }
                 plotEx(worker.Page, 20, 20, 3);
                 plotEx(worker.Page, 270, 190, 2);
                 plexitEx(worker.Page);
@@ -76,6 +83,7 @@ struct Fixture {
     std::atomic<int> built {0};
     int delayMs = 0;
     int throwFrame = -1;
+    int outOfMemoryFrame = -1;
 };
 
 RFrameSetting Frame(int plotType, bool plot = true, int selections = 0)
@@ -233,16 +241,27 @@ TEST_F(MainWindowTest, CancelKeepsTheHandedOutPagesAndRemovesTheRest)
 
 TEST_F(MainWindowTest, FailingOrMissingBuilderStillCompletesItsPage)
 {
-    Fixture f({Frame(0), Frame(1), Frame(2)});
+    Fixture f({Frame(0), Frame(1), Frame(2), Frame(0)});
     f.throwFrame = 1;
+    f.outOfMemoryFrame = 3;
     f.main.Builders[PlotKind::ContourVector] = nullptr;
     f.main.ThreadCount = 0; // clamped to one worker when the build starts
     f.main.CreateAllPages();
     f.WaitForBuild();
     EXPECT_EQ(f.main.ThreadCount, 1);
-    ASSERT_EQ(f.main.PageList.size(), 3u);
+    ASSERT_EQ(f.main.PageList.size(), 4u);
     for (ROrvanePage* page : f.main.PageList)
         EXPECT_TRUE(page->IsComplete());
+    // Memory ran out on the last page: what it drew before is gone, and it says why.
+    std::vector<int> codes;
+    QStringList texts;
+    for (const auto& r : korva::test::Decode(f.main.PageList[3]->stream)) {
+        codes.push_back(r.code);
+        if (r.code == kRecText)
+            texts.append(r.text);
+    }
+    EXPECT_EQ(codes, (std::vector<int> {kRecSize, kRecPen, kRecFont, kRecText, kRecEnd}));
+    EXPECT_EQ(texts, QStringList {"not enough memory to draw this page"});
 }
 
 TEST_F(MainWindowTest, ClosingDuringABuildCancelsItAndWaitsForTheThreads)

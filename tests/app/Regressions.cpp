@@ -9,12 +9,16 @@
 #include "app/RMutex.h"
 #include "app/StartupSettings.h"
 #include "dialogs/ui/TForm3.h"
+#include "loader/ui/TForm7.h"
+#include "loader/ui/RExtraMemo.h"
 #include "output/ui/TForm19.h"
 #include "platform/Registry.h"
 #include "plots/PreferenceDefaults.h"
 #include "support/ImportedExample.h"
+#include "support/ModalDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
+#include "support/StickyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +28,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +120,19 @@ TEST(Regression, SaveAsAFifoDirectlyOrThroughASymlink)
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
+}
+
+// Save As into a sticky folder open to all, onto a link another user planted there to a private
+// file of the user: the private file became the document.
+TEST(Regression, SaveAsOntoALinkPlantedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    StickyFolder sticky;
+    ASSERT_TRUE(sticky.PlantAsOtherUser("planted.Korva"));
+    EXPECT_EQ(savefile(KorvaDocument(), sticky.Shared("planted.Korva")), kSaveCannotCreate);
+    EXPECT_TRUE(sticky.PrivateUnchanged());
+    EXPECT_TRUE(QFileInfo(sticky.Shared("planted.Korva")).isSymLink());
 }
 
 // The held document through a symlink, a linked folder or under tr_TR: a second lock was granted.
@@ -291,3 +310,73 @@ TEST(Regression, SelectVariablesTitleAndBundledFaceNamesInPreference)
 }
 
 } // namespace
+
+// File > "Import Data ..." with a script that cannot read the data file (error 1002), "Close",
+// then "Save As ...": the import had emptied the document's script, so the saved document's
+// $IMPORTFORMAT block was empty and opening it gave "Error in format (CODE:1)".
+TEST(Regression, DocumentSavedAfterAFailedImport)
+{
+    MainWindowDocumentsRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString data = rig.WriteData("data.txt", "0 1 2\n1 3 4\n");
+    const QString first = rig.WriteDocument("First.Korva", data);
+    const QStringList failing = {"$1D", "repeat(grid(x)){x, v}:count(50)"};
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    rig.ui.AnswerFile(first);
+    main.Open1->trigger();
+    rig.WaitUntilIdle(main);
+    ASSERT_EQ(main.PageList.size(), 1u);
+
+    // The data loader dialog: the failing script, "Import", the error's message, "Close".
+    QStringList dialogTexts;
+    QTimer::singleShot(0, [&] {
+        TForm7* form = ModalDialog<TForm7>();
+        ASSERT_NE(form, nullptr);
+        form->FormatEditor->SetText(failing.join("\r\n"));
+        rig.ui.Answer(TModalResult::OK);
+        form->Button1->click();
+        WaitInEventLoop([&] { return !main.Busy() && TThread::Alive() == 0; });
+        dialogTexts = rig.ui.Texts();
+        form->Button2->click();
+    });
+    rig.ui.ClearShown();
+    main.ImportData1->trigger();
+    rig.WaitUntilIdle(main);
+    ASSERT_EQ(dialogTexts.size(), 1);
+    EXPECT_TRUE(dialogTexts[0].startsWith("Error during importing data (CODE:1002);")) << dialogTexts[0].toStdString();
+    // The store is gone and the pages with it; the document keeps its script and data file.
+    EXPECT_FALSE(main.DataLoader);
+    EXPECT_TRUE(main.PageList.empty());
+    EXPECT_EQ(main.Document.ImportFormat, kScript);
+    EXPECT_EQ(main.Document.DataFile, data);
+
+    // The next showing of the dialog offers the failed script again.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        TForm7* form = ModalDialog<TForm7>();
+        ASSERT_NE(form, nullptr);
+        offered = form->FormatEditor->Lines();
+        form->Button2->click();
+    });
+    main.ImportData1->trigger();
+    rig.WaitUntilIdle(main);
+    EXPECT_EQ(offered, failing);
+
+    const QString saved = rig.Path("Saved.Korva");
+    rig.ui.AnswerFile(saved);
+    main.SaveAs1->trigger();
+    ASSERT_EQ(main.DocumentFile, saved);
+
+    // The saved document opens, imports its data and builds its page.
+    main.New1->trigger();
+    rig.ui.ClearShown();
+    rig.ui.AnswerFile(saved);
+    main.Open1->trigger();
+    rig.WaitUntilIdle(main);
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join('|').toStdString();
+    EXPECT_TRUE(main.DataLoaded);
+    EXPECT_EQ(main.PageList.size(), 1u);
+    // A new document offers its own script, not the one that failed for the last.
+    EXPECT_TRUE(main.FailedImportScript.isEmpty());
+}

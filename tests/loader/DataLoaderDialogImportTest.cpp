@@ -29,7 +29,8 @@ TEST_F(DataLoaderDialogImportTest, ImportsThenReportsFormatErrorAndCancel)
     EXPECT_EQ(form->Button1->text(), "Import");
     EXPECT_TRUE(ui.Texts().isEmpty());
 
-    // A format error: the store is gone, the document's script is empty.
+    // A format error: the store is gone, the document keeps its script.
+    const QStringList imported = host.document.ImportFormat;
     form->FormatEditor->SetText("$1D\r\nrepeat(");
     ui.Answer(TModalResult::OK);
     Import();
@@ -37,7 +38,7 @@ TEST_F(DataLoaderDialogImportTest, ImportsThenReportsFormatErrorAndCancel)
     EXPECT_TRUE(form->StatusText().startsWith("Error in format (CODE:"));
     EXPECT_FALSE(host.loaded);
     EXPECT_EQ(host.store, nullptr);
-    EXPECT_TRUE(host.document.ImportFormat.isEmpty());
+    EXPECT_EQ(host.document.ImportFormat, imported);
     ASSERT_EQ(ui.Texts().size(), 1);
 
     // "Cancel" right after "Import": the import stops with 1099.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <thread>
 
 using namespace korva;
@@ -92,6 +93,8 @@ public:
     void SetRange(int, int) override { }
     void SetPosition(int) override
     {
+        if (moves + 1 == outOfMemoryAtMove)
+            throw std::bad_alloc(); // as memory running out in the middle of reading
         if (++moves == 1 && holdFirstMove) {
             WakeUiWaiters(); // the test waits for this move
             while (!released)
@@ -101,6 +104,7 @@ public:
     void SetVisible(bool visible) override { Visible = visible; }
     std::atomic<int> moves {0};
     std::atomic<bool> holdFirstMove {false};
+    std::atomic<int> outOfMemoryAtMove {0};
     std::atomic<bool> released {false};
     std::atomic<bool> Visible {true};
 };
@@ -245,6 +249,34 @@ TEST_F(LoaderThreadTest, StoreThatCannotBeMadeIsAFailureWithItsMessage)
     EXPECT_EQ(ui.Texts().size(), 1);
 }
 
+// Memory running out in the middle of reading a file large enough for the reading threads: the
+// failure reaches the window as the import's message, and nothing is left of the import.
+TEST_F(LoaderThreadTest, ImportsThatRunOutOfMemory)
+{
+    const QString data = WriteLongData();
+    progress.outOfMemoryAtMove = 3;
+    {
+        SCOPED_TRACE("document import");
+        ui.Answer(TModalResult::OK);
+        StartSilent(data, kScript);
+        WaitUntilGone();
+        EXPECT_EQ(host.Calls, QStringList({"no store", "panel shown", "lock released", "panel hidden"}));
+        EXPECT_FALSE(host.DataLoader);
+        EXPECT_EQ(ui.Texts(), QStringList {"not enough memory to import the data"});
+    }
+    {
+        SCOPED_TRACE("data loader dialog's import");
+        deleted = false;
+        progress.moves = 0;
+        StartDialog(data, kScript);
+        WaitUntilGone();
+        EXPECT_EQ(dialog.Calls.last(), "ended 1 98");
+        EXPECT_EQ(dialog.Message, "not enough memory to import the data");
+        EXPECT_FALSE(host.DataLoader);
+        EXPECT_EQ(host.ImportFormat, QStringList({"old script"}));
+    }
+}
+
 // Cancel pressed before the store exists, while it compiles, as the import begins and while it
 // reads: every one ends the import with the cancel code and leaves no store behind.
 TEST_F(LoaderThreadTest, CancelBeforeTheStoreExistsStopsTheImport)
@@ -285,7 +317,7 @@ TEST_F(LoaderThreadTest, DialogCancelWhileCompilingOrImporting)
         WaitUntilGone();
         EXPECT_TRUE(host.Ended);
         EXPECT_FALSE(host.DataLoader);
-        EXPECT_TRUE(host.ImportFormat.isEmpty());
+        EXPECT_EQ(host.ImportFormat, QStringList({"old script"})); // the document keeps its script
         EXPECT_EQ(dialog.Calls, QStringList({"phase 0", "phase 1", "ended 1 99"}));
         EXPECT_TRUE(dialog.Message.startsWith("Error during importing data (CODE:1099);\n"));
     }
@@ -329,7 +361,8 @@ TEST_F(LoaderThreadTest, DialogImportFailuresReportPhaseResultAndMessage)
         EXPECT_EQ(dialog.Calls.last(), c.ended);
         EXPECT_TRUE(dialog.Message.startsWith(c.message)) << dialog.Message.toStdString();
         EXPECT_FALSE(host.DataLoader);
-        EXPECT_TRUE(host.ImportFormat.isEmpty());
+        EXPECT_EQ(host.ImportFormat, QStringList({"old script"})); // the document keeps its script
+        EXPECT_EQ(host.DataFile, QStringLiteral("old.txt")); // and its data file
         EXPECT_FALSE(host.DataLoaded);
     }
 }

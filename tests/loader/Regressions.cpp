@@ -277,6 +277,7 @@ TEST_F(Regression, TypedScriptWithAFormatOrAnImportError)
 {
     testing::DialogImportSession session;
     ASSERT_NO_FATAL_FAILURE(session.Open());
+    const QStringList documentScript = session.host.document.ImportFormat;
     const struct {
         const char* what;
         QString script;
@@ -291,7 +292,7 @@ TEST_F(Regression, TypedScriptWithAFormatOrAnImportError)
         session.ui.Answer(TModalResult::OK);
         session.Import();
         EXPECT_EQ(session.form->StatusColor, StatusRed);
-        EXPECT_TRUE(session.host.document.ImportFormat.isEmpty());
+        EXPECT_EQ(session.host.document.ImportFormat, documentScript);
         session.ui.Answer(TModalResult::OK); // nothing loaded: closing asks nothing, an answer does no harm
         session.form->Button2Click();
         session.form = std::make_unique<TForm7>(nullptr, session.host);

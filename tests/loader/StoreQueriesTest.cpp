@@ -1,5 +1,6 @@
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
+#include "tests/loader/CurveLayouts.h"
 #include "tests/loader/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -497,6 +498,35 @@ TEST_F(StoreSelections, IndexedCollectorsMatchThePlainScans)
     for (const auto& store : stores) {
         SCOPED_TRACE(store.name);
         ExpectCollectorsMatchTheScans(*ImportOk(store.script, store.data));
+    }
+}
+
+// A curve at one time point costs its own values, in both layouts of values over t and x:
+// visiting every value of the variable for each curve made a page of many curves cost the
+// square of its data.
+TEST_F(StoreSelections, ACurveCostsItsOwnValues)
+{
+    constexpr int kTimes = 40, kPoints = 25, kValues = kTimes * kPoints;
+    for (const testing::CurveLayout& layout : testing::CurveLayouts(kTimes, kPoints)) {
+        SCOPED_TRACE(layout.name);
+        auto loader = ImportOk(layout.script, layout.data);
+        const int64_t before = loader->Store().SelectionValuesVisited();
+        for (int k = 0; k < kTimes; ++k) {
+            RParam selection;
+            selection.value[0] = k * 0.25;
+            std::vector<double> curve;
+            loader->VisitSelectionScalar(0, 1, &selection, [&](const RParam* entries, int count, int) {
+                for (int i = 0; i < count; ++i)
+                    curve.push_back(loader->GetScalar(entries[i].index));
+            });
+            ASSERT_EQ(curve.size(), static_cast<size_t>(kPoints)) << "t " << selection.value[0];
+            EXPECT_EQ(curve.back(), testing::CurveLayoutValue(k, kPoints - 1));
+        }
+        // The values grouped once, then each curve's own a few times over; a pass over all of
+        // them for each curve would be kTimes times kValues.
+        const int64_t visited = loader->Store().SelectionValuesVisited() - before;
+        EXPECT_GE(visited, kValues);
+        EXPECT_LE(visited, 4 * kValues);
     }
 }
 

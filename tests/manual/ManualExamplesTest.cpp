@@ -18,12 +18,32 @@ using namespace korva;
 
 namespace {
 
-// Compiles and imports as korva-dump does: the script's lines, automatic encoding, the
-// program's default capacity. The data file is the data block's, or what the shell command
-// before the script makes.
+// The built-in format of that description, or none.
+const FormatBlock* Builtin(const QString& description)
+{
+    static const std::vector<FormatBlock> formats = BuiltinFormats();
+    for (const FormatBlock& format : formats) {
+        if (format.description == description)
+            return &format;
+    }
+    return nullptr;
+}
+
+// Compiles and imports as korva-dump does: the script's lines (a built-in's own lines for a
+// built-in format), automatic encoding, the program's default capacity. The data file is the
+// data block's, or what the shell command before the script makes.
 QString CompileAndImport(const ManualExample& example, const QString& folder)
 {
-    RKorvaDataLoader loader(SplitScriptLines(example.script), 0, 10000000, nullptr);
+    QStringList lines = SplitScriptLines(example.script);
+    if (!example.builtin.isEmpty()) {
+        const FormatBlock* format = Builtin(example.builtin);
+        if (!format)
+            return QStringLiteral("no built-in format ") + example.builtin;
+        if (format->lines != lines)
+            return QStringLiteral("not the script of the built-in format ") + example.builtin;
+        lines = format->lines;
+    }
+    RKorvaDataLoader loader(lines, 0, 10000000, nullptr);
     int result = loader.AssembleCode();
     if (result == 0 && !example.dataName.isEmpty()) {
         const QString path = QDir(folder).filePath(example.dataName);
@@ -36,7 +56,7 @@ QString CompileAndImport(const ManualExample& example, const QString& folder)
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly))
                 return QStringLiteral("cannot write ") + path;
-            file.write(example.data.toUtf8() + '\n');
+            file.write(example.data);
             file.close();
         }
         result = loader.LoadData(path);
@@ -58,6 +78,20 @@ TEST(Manual, EveryScriptGivesTheStoreItShows)
         EXPECT_EQ(CompileAndImport(example, dir.path()).toStdString(), example.store.toStdString()) << example.where.toStdString();
     }
     EXPECT_GE(withData, 15);
+}
+
+// Every built-in format is shown with its script and a data file that it reads.
+TEST(Manual, EveryBuiltinFormatHasAnExample)
+{
+    QStringList errors;
+    QSet<QString> shown;
+    for (const ManualExample& example : ManualExamples(errors)) {
+        if (!example.builtin.isEmpty() && !example.dataName.isEmpty()
+            && !example.store.startsWith(QStringLiteral("Error")))
+            shown.insert(example.builtin);
+    }
+    for (const FormatBlock& format : BuiltinFormats())
+        EXPECT_TRUE(shown.contains(format.description)) << format.description.toStdString();
 }
 
 TEST(Manual, EveryShellCommandRunsAndPrintsWhatItShows)
@@ -88,7 +122,7 @@ TEST(Manual, EveryShellCommandRunsAndPrintsWhatItShows)
 TEST(Manual, ShellBlocksRefuseWhatTheyDoNotRun)
 {
     const ManualBlock data {
-        QStringLiteral("data"), QStringLiteral("in.txt"), QStringLiteral("1,5"), QStringLiteral("test.md"), 1};
+        QStringLiteral("data"), QStringLiteral("in.txt"), QStringLiteral("1,5"), QStringLiteral("test.md"), 1, {}};
     struct Case {
         const char* line;
         bool accepted;
@@ -106,9 +140,12 @@ TEST(Manual, ShellBlocksRefuseWhatTheyDoNotRun)
         {"grep 'open in.txt", false},
         {"tr ',' '.' < missing.txt", false},
         {"grep -n x", false},
+        {"sed -E 's/([0-9])([+-])/\\1 \\2/g' in.txt > out.txt", true},
+        {"sed 's/a/b/' in.txt | sh", false},
+        {"sed -n '1p' in.txt > /tmp/out.txt", false},
     };
     for (const Case& c : cases) {
-        ManualBlock block {QStringLiteral("shell"), {}, QString::fromLatin1(c.line), QStringLiteral("test.md"), 2};
+        ManualBlock block {QStringLiteral("shell"), {}, QString::fromLatin1(c.line), QStringLiteral("test.md"), 2, {}};
         ManualCommand command;
         QString error;
         EXPECT_EQ(ParseManualCommand(block, {data}, command, error), c.accepted)

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 
 namespace korva {
 
@@ -44,7 +45,7 @@ QStringList ManualLines()
 
 std::vector<ManualBlock> ManualBlocks()
 {
-    static const QRegularExpression open(QStringLiteral("^```(\\w[\\w-]*)?(?:\\s+(\\S+))?\\s*$"));
+    static const QRegularExpression open(QStringLiteral("^```(\\w[\\w-]*)?(?:\\s+(\\S+))?(?:\\s+(.*?))?\\s*$"));
     std::vector<ManualBlock> blocks;
     for (const QString& chapter : ManualChapters()) {
         const QStringList lines = ReadLines(chapter);
@@ -57,6 +58,7 @@ std::vector<ManualBlock> ManualBlocks()
             block.name = m.captured(2);
             block.chapter = QFileInfo(chapter).fileName();
             block.line = i + 1;
+            block.extra = m.captured(3);
             QStringList body;
             for (++i; i < lines.size() && !lines[i].startsWith(QStringLiteral("```")); ++i)
                 body.append(lines[i]);
@@ -67,10 +69,20 @@ std::vector<ManualBlock> ManualBlocks()
     return blocks;
 }
 
+QByteArray ManualFileBytes(const ManualBlock& data)
+{
+    const QByteArray end = data.extra == u"crlf" ? QByteArray("\r\n") : QByteArray("\n");
+    QByteArray bytes;
+    for (const QString& line : data.text.split(u'\n'))
+        bytes += line.toUtf8() + end;
+    return bytes;
+}
+
 namespace {
 
-// The programs a shell block may run: text filters that read and write files only.
-const QStringList kCommandPrograms = {QStringLiteral("tr"), QStringLiteral("grep")};
+// The programs a shell block may run: text filters that read and write files only. sed runs
+// in its sandbox, where a script can neither run a command nor open a file of its own.
+const QStringList kCommandPrograms = {QStringLiteral("tr"), QStringLiteral("grep"), QStringLiteral("sed")};
 
 bool IsPlainFileName(const QString& name)
 {
@@ -108,7 +120,7 @@ bool SplitCommand(const QString& line, QStringList& words, QString& error)
                 return false;
             }
             words.append(QString(c));
-        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',') {
+        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',' || c == u'/') {
             word += c;
             inWord = true;
         } else {
@@ -157,7 +169,7 @@ bool ParseManualCommand(
         auto it = std::find_if(data.rbegin(), data.rend(), [&](const ManualBlock& d) { return d.name == name; });
         if (it == data.rend())
             return false;
-        command.files[name] = it->text;
+        command.files[name] = ManualFileBytes(*it);
         return true;
     };
     if (!command.input.isEmpty() && !take(command.input)) {
@@ -175,10 +187,44 @@ bool ParseManualCommand(
 
 namespace {
 
+// The tools a console block may run, built beside one another.
+const QStringList kConsoleTools
+    = {QStringLiteral("korva-dump"), QStringLiteral("korva-render"), QStringLiteral("korva-mesh")};
+
+// A console block as the tool's command line, its files and what it prints.
+bool ParseManualConsole(
+    const ManualBlock& block, const std::vector<ManualBlock>& data, ManualConsole& console, QString& error)
+{
+    QStringList lines = block.text.split(u'\n');
+    if (lines.isEmpty() || !lines[0].startsWith(QStringLiteral("$ "))) {
+        error = QStringLiteral("a console block begins with \"$ \" and the command");
+        return false;
+    }
+    QStringList words;
+    if (!SplitCommand(lines.takeFirst().mid(2), words, error))
+        return false;
+    if (words.isEmpty() || !kConsoleTools.contains(words[0]) || words.contains(QStringLiteral("<"))
+        || words.contains(QStringLiteral(">"))) {
+        error = QStringLiteral("a console block runs one of ") + kConsoleTools.join(QStringLiteral(", "))
+            + QStringLiteral(", without redirections");
+        return false;
+    }
+    console.arguments = words;
+    console.expected = lines.join(u'\n');
+    console.where = QStringLiteral("%1:%2").arg(block.chapter).arg(block.line);
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        auto it = std::find_if(data.rbegin(), data.rend(), [&](const ManualBlock& d) { return d.name == words[i]; });
+        if (it != data.rend())
+            console.files[words[i]] = ManualFileBytes(*it);
+    }
+    return true;
+}
+
 // The blocks in order, with what each shell block makes of the data blocks before it.
 struct ManualWalk {
     std::vector<ManualExample> examples;
     std::vector<ManualCommand> commands;
+    std::vector<ManualConsole> consoles;
     QStringList errors;
 };
 
@@ -199,6 +245,8 @@ ManualWalk WalkManual()
         const QString where = QStringLiteral("%1:%2").arg(b.chapter).arg(b.line);
         const bool outputFollows = i + 1 < blocks.size() && blocks[i + 1].kind == u"output";
         if (b.kind == u"data") {
+            if (!b.extra.isEmpty() && b.extra != u"crlf")
+                walk.errors.append(where + QStringLiteral(": a data block's name is followed by crlf or nothing"));
             data.push_back(b);
             sources.push_back(Source {b.name, &b, std::nullopt});
         } else if (b.kind == u"shell") {
@@ -220,9 +268,22 @@ ManualWalk WalkManual()
             walk.commands.push_back(command);
         } else if (b.kind == u"output" && (i == 0 || blocks[i - 1].kind != u"shell")) {
             walk.errors.append(where + QStringLiteral(": an output block without its command"));
+        } else if (b.kind == u"console") {
+            ManualConsole console;
+            QString error;
+            if (!ParseManualConsole(b, data, console, error)) {
+                walk.errors.append(where + QStringLiteral(": ") + error);
+                continue;
+            }
+            for (size_t k = i + 1; k < blocks.size() && blocks[k].kind == u"file"; ++k)
+                console.writes[blocks[k].name] = blocks[k].text;
+            walk.consoles.push_back(console);
+        } else if (b.kind == u"file" && (i == 0 || (blocks[i - 1].kind != u"console" && blocks[i - 1].kind != u"file"))) {
+            walk.errors.append(where + QStringLiteral(": a file block without its console block"));
         } else if (b.kind == u"script") {
             ManualExample example;
             example.script = b.text;
+            example.builtin = b.extra;
             example.where = where;
             example.dataName = b.name;
             if (!b.name.isEmpty()) {
@@ -231,7 +292,7 @@ ManualWalk WalkManual()
                 if (it == sources.rend())
                     walk.errors.append(where + QStringLiteral(": no data block named ") + b.name);
                 else if (it->data)
-                    example.data = it->data->text;
+                    example.data = ManualFileBytes(*it->data);
                 else
                     example.command = it->command;
             }
@@ -263,13 +324,43 @@ std::vector<ManualCommand> ManualCommands(QStringList& errors)
     return std::move(walk.commands);
 }
 
+std::vector<ManualConsole> ManualConsoles(QStringList& errors)
+{
+    ManualWalk walk = WalkManual();
+    errors += walk.errors;
+    return std::move(walk.consoles);
+}
+
+bool ConsoleOutputMatches(const QStringList& expected, const QStringList& printed)
+{
+    // Position in expected and printed; "..." may take any number of lines.
+    std::function<bool(qsizetype, qsizetype)> match = [&](qsizetype e, qsizetype p) {
+        if (e == expected.size())
+            return p == printed.size();
+        if (expected[e] == u"...") {
+            for (qsizetype q = p; q <= printed.size(); ++q) {
+                if (match(e + 1, q))
+                    return true;
+            }
+            return false;
+        }
+        if (p == printed.size())
+            return false;
+        const QString& want = expected[e];
+        const bool same = want.endsWith(QStringLiteral(" ..."))
+            ? printed[p].startsWith(want.left(want.size() - 4))
+            : printed[p] == want;
+        return same && match(e + 1, p + 1);
+    };
+    return match(0, 0);
+}
+
 QString RunManualCommand(const ManualCommand& command, const QString& folder, QString& error)
 {
     const QDir dir(folder);
-    for (const auto& [name, text] : command.files) {
+    for (const auto& [name, bytes] : command.files) {
         QFile file(dir.filePath(name));
-        // Data files end with a line break, as the examples' data files do.
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8() + '\n') < 0) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
             error = QStringLiteral("cannot write ") + file.fileName();
             return {};
         }
@@ -279,12 +370,15 @@ QString RunManualCommand(const ManualCommand& command, const QString& folder, QS
         error = QStringLiteral("no program ") + command.arguments[0];
         return {};
     }
+    QStringList arguments = command.arguments.mid(1);
+    if (command.arguments[0] == u"sed")
+        arguments.prepend(QStringLiteral("--sandbox"));
     QProcess process;
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(command.input.isEmpty() ? QProcess::nullDevice() : dir.filePath(command.input));
     if (!command.output.isEmpty())
         process.setStandardOutputFile(dir.filePath(command.output));
-    process.start(program, command.arguments.mid(1));
+    process.start(program, arguments);
     if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         error = command.arguments.join(u' ') + QStringLiteral(" failed: ")
             + QString::fromLocal8Bit(process.readAllStandardError());

@@ -2,10 +2,13 @@
 // damage done to one.
 #include "mesher/MeshSoundness.h"
 #include "MeshTestSupport.h"
+#include "mesher/MeshNodeFinder.h"
 #include "support/ScriptedUiServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace korva;
 using korva::testing::Build;
@@ -137,6 +140,62 @@ TEST(MeshSoundness, DomainOfPathsSharingAnArc)
     EXPECT_EQ(s.faults, QStringList {});
     EXPECT_NEAR(s.domainArea, cap + triangle - lens, 1e-12);
     EXPECT_NEAR(s.coveredArea, s.domainArea, 1e-12);
+}
+
+// The statistics count a cell as inverted by its exact turn: in doubles the area of a nearly flat
+// cell can come out 0 or negative, and korva-mesh once failed a sound mesh for it.
+TEST(MeshSoundness, StatisticsCountInvertedCellsExactly)
+{
+    RTriangleMesh mesh;
+    for (int n = 0; n < 3; ++n)
+        AddNode(mesh, -100.0 * n, -100.0);
+    // Nearly on one line: the area in doubles is 0, the exact one positive.
+    const int a = AddNode(mesh, 0.500000000000021, 0.5000000000000269);
+    const int b = AddNode(mesh, 12.0, 12.0);
+    const int c = AddNode(mesh, 24.0, 24.0);
+    const RGridPoint &p = mesh.gridPoint[static_cast<size_t>(a)], &q = mesh.gridPoint[static_cast<size_t>(b)],
+                     &r = mesh.gridPoint[static_cast<size_t>(c)];
+    ASSERT_EQ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x), 0.0);
+    RCellTriangle t;
+    t.node[0] = a;
+    t.node[1] = b;
+    t.node[2] = c;
+    mesh.cell.push_back(t);
+    EXPECT_TRUE(MeshStatistics(mesh).contains(QStringLiteral(" inverted 0 "))) << MeshStatistics(mesh).toStdString();
+    std::swap(mesh.cell[0].node[1], mesh.cell[0].node[2]);
+    EXPECT_TRUE(MeshStatistics(mesh).contains(QStringLiteral(" inverted 1 "))) << MeshStatistics(mesh).toStdString();
+    EXPECT_TRUE(MeshStatistics(mesh).startsWith(QStringLiteral("mesh nodes 6 cells 1 ")));
+}
+
+// The node that stands for a position is the lowest-numbered one closer than the tolerance, not
+// the nearest: the node the coarse mesh gave a division point, which the soundness check must
+// find again. Exactly at the tolerance is not closer; a node off the plane is never found.
+TEST(MeshSoundness, NodeFinderTakesTheLowestNumberedNode)
+{
+    for (const double at : {0.0, 1e6, -3e12, 1e100}) {
+        SCOPED_TRACE(at);
+        const double tol = std::max(1e-10, 8.0 * (std::nextafter(std::fabs(at), 1e300) - std::fabs(at)));
+        RTriangleMesh mesh;
+        const int low = AddNode(mesh, at, at);
+        const int high = AddNode(mesh, at + 1.5 * tol, at);
+        const int far = AddNode(mesh, at + 100.0 * tol, at);
+        AddNode(mesh, std::nan(""), at);
+        RNodeFinder finder(mesh, tol, std::fabs(at) + 100.0 * tol);
+        for (int n = 0; n < static_cast<int>(mesh.gridPoint.size()); ++n)
+            finder.Add(n);
+        EXPECT_EQ(finder.Find(at + 0.9 * tol, at), low); // the high node is nearer
+        EXPECT_EQ(finder.Find(at + 1.2 * tol, at), high);
+        EXPECT_EQ(finder.Find(at + 100.0 * tol, at + 0.5 * tol), far);
+        EXPECT_EQ(finder.Find(at + 50.0 * tol, at), -1);
+        EXPECT_EQ(finder.Find(std::nan(""), at), -1);
+    }
+    // Exactly the tolerance apart.
+    RTriangleMesh mesh;
+    AddNode(mesh, 0.0, 0.0);
+    RNodeFinder finder(mesh, 0.5, 1.0);
+    finder.Add(0);
+    EXPECT_EQ(finder.Find(0.5, 0.0), -1);
+    EXPECT_EQ(finder.Find(0.0, 0.4999), 0);
 }
 
 } // namespace

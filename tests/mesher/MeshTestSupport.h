@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -56,6 +57,52 @@ inline const char* kCircleWithHole = "point 3 0\npoint 0 3\npoint -3 0\npoint 0 
                                      "point 1 0\npoint -1 0\narc 4 5 -1 div=30\narc 5 4 -1 div=30\n";
 
 inline int FirstNode(const RMeshEditor& m, const std::vector<int>& list) { return m.outlineStart(list); }
+
+// The smallest angle of any cell, in degrees.
+inline double SmallestAngle(const RTriangleMesh& m)
+{
+    double smallest = 180.0;
+    for (const RCellTriangle& t : m.cell)
+        for (int k = 0; k < 3; ++k) {
+            const RGridPoint& a = m.gridPoint[static_cast<size_t>(t.node[k])];
+            const RGridPoint& b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])];
+            const RGridPoint& c = m.gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
+            smallest = std::min(smallest,
+                std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
+        }
+    return smallest;
+}
+
+// Refines a coarse mesh with variant 1, 2 or 3.
+inline void Refine(ROutlineMesher& mesher, int variant)
+{
+    if (variant == 1)
+        mesher.smallMesh_type1();
+    else if (variant == 2)
+        mesher.smallMesh_type2();
+    else
+        mesher.smallMesh_type3();
+}
+
+// Scales a drawing built through the editor about the origin and then moves it by (dx, dy), past
+// the editor's checks (which would refuse points closer than its tolerance).
+inline void MoveDrawing(RMeshEditor& m, double scale, double dx, double dy)
+{
+    for (RPoint& p : m.points) {
+        p.x = p.x * scale + dx;
+        p.y = p.y * scale + dy;
+    }
+    for (RSegment& s : m.segments) {
+        s.radius *= scale;
+        s.handleX = s.handleX * scale + dx;
+        s.handleY = s.handleY * scale + dy;
+    }
+    for (ROutline& o : m.outlines) {
+        o.area *= scale * scale;
+        o.handleX = o.handleX * scale + dx;
+        o.handleY = o.handleY * scale + dy;
+    }
+}
 
 // The first broken rule, or empty.
 inline std::string CheckEditorRules(const RMeshEditor& m)

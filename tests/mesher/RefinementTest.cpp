@@ -69,15 +69,7 @@ struct Refined {
         d.roughMesh();
         EXPECT_EQ(CheckCells(m, d, coarseArea), "");
     }
-    void Run(int variant)
-    {
-        if (variant == 1)
-            d.smallMesh_type1();
-        else if (variant == 2)
-            d.smallMesh_type2();
-        else
-            d.smallMesh_type3();
-    }
+    void Run(int variant) { korva::testing::Refine(d, variant); }
 };
 
 TEST(Refinement, VariantsKeepTheMeshValid)
@@ -194,21 +186,6 @@ TEST(Refinement, EdgeSplitsStayInsideTheEdge)
         }
 }
 
-// The smallest angle of any cell, in degrees.
-double SmallestAngle(const RTriangleMesh& m)
-{
-    double smallest = 180.0;
-    for (const RCellTriangle& t : m.cell)
-        for (int k = 0; k < 3; ++k) {
-            const RGridPoint& a = m.gridPoint[static_cast<size_t>(t.node[k])];
-            const RGridPoint& b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])];
-            const RGridPoint& c = m.gridPoint[static_cast<size_t>(t.node[(k + 2) % 3])];
-            smallest = std::min(smallest,
-                std::fabs(RMeshEditor::getAngle(a.x, a.y, b.x, b.y, a.x, a.y, c.x, c.y)) * 180.0 / M_PI);
-        }
-    return smallest;
-}
-
 // A square of 100 divisions a side needs more splits than the attempts allowed: the run says
 // how many cells still want one, and only with the bound lifted does it finish, with the
 // angles the splitting is meant to give.
@@ -231,7 +208,7 @@ TEST(Refinement, EdgeSplitsSayWhenTheyRunOutOfAttempts)
     double area = 0.0;
     EXPECT_EQ(CheckCells(lifted.m, lifted.d, area), "");
     EXPECT_NEAR(area, 1.0, 1e-9);
-    EXPECT_GT(SmallestAngle(lifted.m.mesh), 20.0);
+    EXPECT_GT(korva::testing::SmallestAngle(lifted.m.mesh), 20.0);
     EXPECT_GT(lifted.m.mesh.cell.size(), bounded.m.mesh.cell.size());
 
     // A later variant that finishes clears the count.

@@ -8,6 +8,9 @@
 using namespace korva;
 using korva::testing::Build;
 using korva::testing::kCircleWithHole;
+using korva::testing::MoveDrawing;
+using korva::testing::Refine;
+using korva::testing::SmallestAngle;
 using korva::testing::TestEditor;
 using korva::testing::TestMesher;
 
@@ -148,20 +151,7 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
                 ScriptedUiServices ui;
                 TestEditor m(0);
                 Build(m, drawing);
-                for (RPoint& p : m.points) {
-                    p.x *= scale;
-                    p.y *= scale;
-                }
-                for (RSegment& s : m.segments) {
-                    s.radius *= scale;
-                    s.handleX *= scale;
-                    s.handleY *= scale;
-                }
-                for (ROutline& o : m.outlines) {
-                    o.area *= scale * scale;
-                    o.handleX *= scale;
-                    o.handleY *= scale;
-                }
+                MoveDrawing(m, scale, 0.0, 0.0);
                 TestMesher mesher(m);
                 // Paths smaller than the editor's tolerance enclose nothing to the path check: no
                 // mesh is made, which the tool reports.
@@ -177,12 +167,8 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
                     }
                     EXPECT_EQ(m.mesh.gridPoint.size(), coarseNodes);
                     EXPECT_EQ(m.mesh.cell.size(), coarseCells);
-                } else if (variant == 1) {
-                    mesher.smallMesh_type1();
-                } else if (variant == 2) {
-                    mesher.smallMesh_type2();
                 } else {
-                    mesher.smallMesh_type3();
+                    Refine(mesher, variant);
                 }
                 EXPECT_EQ(mesher.meshProblems, 0);
                 EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
@@ -196,6 +182,107 @@ TEST(Regression, DrawingsScaledFrom1e12To1e6)
             }
         }
     }
+}
+
+// Drawings a thousand and a million units from the origin, a ten-thousandth across: a square of
+// eight divisions a side came out of the edge splits with a smallest angle of 16 degrees (34 at
+// the origin), one of ten divisions out of variant 2 with 21 (31 at the origin), as the
+// coincidence distance, a ten-billionth of the extent, had fallen below the spacing of the
+// doubles there. Moved away, a drawing meshes as it does at the origin, soundly.
+TEST(Regression, SmallDrawingsAwayFromTheOrigin)
+{
+    const char* drawings[] = {
+        "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=8\nline 1 2 div=8\nline 2 3 div=8\nline 3 0 div=8\n",
+        "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=10\nline 1 2 div=10\nline 2 3 div=10\n"
+        "line 3 0 div=10\n",
+        // A square with an arc for its top side and a square hole.
+        "point 0 0\npoint 3 0\npoint 3 3\npoint 0 3\npoint 1 1\npoint 2 1\npoint 2 2\npoint 1 2\n"
+        "line 0 1 div=6\nline 1 2 div=6\narc 2 3 -2 div=8\nline 3 0 div=6\n"
+        "line 4 5 div=3\nline 5 6 div=3\nline 6 7 div=3\nline 7 4 div=3\n",
+    };
+    const double offsets[][2] = {{0.0, 0.0}, {1000.0, 1000.0}, {1e6, 1e6}, {-1e6, 3000.0}};
+    for (const char* drawing : drawings)
+        for (const int variant : {1, 2, 3}) {
+            double atOrigin = 0.0;
+            for (const auto& offset : offsets) {
+                SCOPED_TRACE(::testing::Message()
+                    << drawing << "variant " << variant << " at " << offset[0] << ", " << offset[1]);
+                ScriptedUiServices ui;
+                TestEditor m(0);
+                Build(m, drawing);
+                MoveDrawing(m, 1e-4, offset[0], offset[1]);
+                TestMesher mesher(m);
+                ASSERT_EQ(mesher.CheckPath(), 0);
+                mesher.roughMesh();
+                Refine(mesher, variant);
+                EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
+                const double angle = SmallestAngle(m.mesh);
+                if (offset[0] == 0.0)
+                    atOrigin = angle;
+                // Rounding still decides ties between equal edges differently in different places.
+                EXPECT_NEAR(angle, atOrigin, 3.0);
+            }
+        }
+}
+
+// Drawings beyond the range the mesher computes in: from a square of side about 1e104 on, the
+// refinements made cells of 0 and 180 degrees (products of three coordinates overflowed), and at
+// 1e200 the soundness check compared the cells with an area of NaN. Such a drawing is refused
+// with a message that names the limit, and no node or cell is made; drawings just inside the
+// range mesh soundly into well-shaped cells.
+TEST(Regression, DrawingsBeyondTheMesherRange)
+{
+    const char* square = "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 0 1 div=8\nline 1 2 div=8\nline 2 3 "
+                         "div=8\nline 3 0 div=8\n";
+    const QString tooLarge
+        = QStringLiteral("A coordinate of the drawing exceeds 1e100, the largest the mesher can compute with.");
+    const QString tooSmall
+        = QStringLiteral("The drawing is less than 1e-60 across, the smallest the mesher can compute with.");
+    struct Case {
+        double side, dx, dy;
+        QString refusal; // empty: meshed
+    };
+    const Case cases[] = {
+        {1.0, 0.0, 0.0, {}},
+        {1e100, 0.0, 0.0, {}},
+        {1e98, -99e98, 0.0, {}},
+        {2e-60, 0.0, 0.0, {}},
+        {1e102, 0.0, 0.0, tooLarge},
+        {1e104, 0.0, 0.0, tooLarge},
+        {1e200, 0.0, 0.0, tooLarge},
+        {1e90, 0.0, -2e100, tooLarge},
+        {1e-61, 0.0, 0.0, tooSmall},
+        {1e-150, 0.0, 0.0, tooSmall},
+    };
+    for (const int variant : {1, 2, 3})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(
+                ::testing::Message() << "side " << k.side << " at " << k.dx << ", " << k.dy << " variant " << variant);
+            ScriptedUiServices ui;
+            TestEditor m(0);
+            Build(m, square);
+            MoveDrawing(m, k.side, k.dx, k.dy);
+            // The owner of a tiny drawing narrows the editor's tolerance.
+            m.mesh.tolerance = std::min(1e-10, 1e-10 * k.side);
+            TestMesher mesher(m);
+            ASSERT_EQ(mesher.CheckPath(), 0);
+            EXPECT_EQ(mesher.RangeFault(), k.refusal);
+            mesher.roughMesh();
+            Refine(mesher, variant);
+            if (!k.refusal.isEmpty()) {
+                EXPECT_EQ(ui.Texts(), QStringList {k.refusal});
+                EXPECT_EQ(mesher.meshProblems, 1);
+                EXPECT_TRUE(m.mesh.gridPoint.empty());
+                EXPECT_TRUE(m.mesh.cell.empty());
+                EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {"unsound: " + k.refusal});
+                continue;
+            }
+            EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join('\n').toStdString();
+            EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
+            // Smoothing stops at a squared move against a length, so its passes, and the angles,
+            // differ with the size; what matters is that the cells stay well shaped.
+            EXPECT_GT(SmallestAngle(m.mesh), 25.0);
+        }
 }
 
 } // namespace

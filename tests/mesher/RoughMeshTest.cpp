@@ -105,6 +105,30 @@ TEST(RoughMesh, UnitSquareOfOneDivision)
     EXPECT_TRUE(ui.Texts().isEmpty());
 }
 
+// The box the coarse mesh sizes its enclosing triangle and its tolerance by is the drawing's own:
+// it began at +-1e30, so a drawing beyond 1e30 got a box reaching back to 1e30.
+TEST(RoughMesh, TheBoxIsTheDrawings)
+{
+    const char* triangle = "point 0 0\npoint 1 0\npoint 1 1\nline 0 1 div=2\nline 1 2 div=2\nline 2 0 div=2\n";
+    const double places[][3] = {{1.0, 0.0, 0.0}, {1e38, 1e40, 2e40}, {1e38, -2e40, -1e40}, {1e20, -5e31, 5e31}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(::testing::Message() << "side " << place[0] << " at " << place[1] << ", " << place[2]);
+        ScriptedUiServices ui;
+        TestEditor m(0);
+        Build(m, triangle);
+        korva::testing::MoveDrawing(m, place[0], place[1], place[2]);
+        TestMesher d(m);
+        ASSERT_EQ(d.CheckPath(), 0);
+        d.roughMesh();
+        EXPECT_EQ(d.delaunay.xMin, place[1]);
+        EXPECT_EQ(d.delaunay.yMin, place[2]);
+        EXPECT_EQ(d.delaunay.xMax, place[1] + place[0]);
+        EXPECT_EQ(d.delaunay.yMax, place[2] + place[0]);
+        EXPECT_EQ(m.mesh.cell.size(), 4u);
+        EXPECT_EQ(d.meshProblems, 0);
+    }
+}
+
 TEST(RoughMesh, FourDivisionsAndProgress)
 {
     ScriptedUiServices ui;

@@ -15,7 +15,10 @@
 #include "output/UpdateCheck.h"
 #include "output/ui/TForm18.h"
 #include "output/ui/TForm23.h"
+#include "platform/OutputTarget.h"
 #include "platform/ui/QtUiServices.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StickyFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +29,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +39,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +50,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -372,6 +379,45 @@ TEST(Regression, PdfPrintedOnA4LandscapeSheets)
     }
 }
 
+// On a machine without printers Page Setup showed "Print to File (PDF)" chosen, but File >
+// "Print ..." said that no printer was chosen until Page Setup had been confirmed once.
+TEST(Regression, PrintWhereAnUnconfirmedPageSetupShows)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    // The default file lies in the home folder, here the test's own.
+    ScopedEnvironmentVariable home("HOME", QFile::encodeName(rig.dir.path()));
+    QPrinter& platform = PlatformPrinter();
+    if (!platform.outputFileName().isEmpty() && platform.outputFileName() != DefaultPrintFile())
+        GTEST_SKIP() << "the program's printer was set up by an earlier test of this run";
+    QString shownPrinter;
+    QString shownFile;
+    WhenModalShows([&](QWidget& dialog) {
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
+        shownPrinter = printers->currentText();
+        shownFile = file->text();
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    QtUiServices services;
+    EXPECT_FALSE(services.PrinterSetup());
+    EXPECT_EQ(shownPrinter, "Print to File (PDF)");
+    EXPECT_EQ(shownFile, rig.dir.filePath("print.pdf"));
+
+    {
+        TForm18 dialog(nullptr, rig.host, platform);
+        dialog.show();
+        dialog.RadioButton2->click();
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(PdfSheets(shownFile).size(), 4u); // the complete pages
+}
+
 // Page Setup on a machine without printers: no printer, no PDF file, and no paper or orientation offered.
 TEST(Regression, PageSetupOnAMachineWithoutPrinters)
 {
@@ -455,6 +501,122 @@ std::string CannotWrite(const QString& path)
     return ("Print error: cannot write the file \"" + QDir::toNativeSeparators(path) + "\".").toStdString();
 }
 
+// A FIFO with a reader of the test's own, with room for a whole job: whatever opens it for
+// writing comes back at once instead of waiting for ever, and leaves its bytes there.
+class FifoWithReader {
+public:
+    explicit FifoWithReader(const QString& path)
+        : path_(path)
+    {
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+            reader_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        if (reader_ >= 0)
+            ::fcntl(reader_, F_SETPIPE_SZ, 1 << 20);
+    }
+    ~FifoWithReader()
+    {
+        if (reader_ >= 0)
+            ::close(reader_);
+    }
+    FifoWithReader(const FifoWithReader&) = delete;
+    FifoWithReader& operator=(const FifoWithReader&) = delete;
+    bool Ready() const { return reader_ >= 0; }
+    // Nothing was written into it, and it is still a FIFO.
+    bool Untouched() const
+    {
+        char byte = 0;
+        return ::read(reader_, &byte, 1) <= 0 && IsFifo(path_);
+    }
+
+private:
+    QString path_;
+    int reader_ = -1;
+};
+
+// Page Setup with a FIFO, a folder or a block device as the file to print to: the window froze
+// in Qt's own open of the FIFO (for ever, without a reader), and OK did nothing for a folder.
+TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QDir dir(rig.dir.path());
+    const QString fifo = dir.filePath("pipe.pdf");
+    const FifoWithReader pipe(fifo);
+    ASSERT_TRUE(pipe.Ready());
+    ASSERT_TRUE(dir.mkdir("folder.pdf"));
+    QStringList targets {fifo, dir.filePath("folder.pdf")};
+    const QString block = dir.filePath("block.pdf");
+    if (::mknod(QFile::encodeName(block).constData(), S_IFBLK | 0600, makedev(7, 200)) == 0)
+        targets << block;
+    QPrinter& platform = PlatformPrinter();
+    const QString before = platform.outputFileName();
+    // Qt's own message boxes, closed as they show so that the test goes on.
+    QStringList qtBoxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&qtBoxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            qtBoxes << box->text();
+            box->reject();
+        }
+    });
+    closer.start(20);
+    for (const QString& path : targets) {
+        SCOPED_TRACE(path.toStdString());
+        rig.ui.ClearShown();
+        qtBoxes.clear();
+        bool stayedOpen = false;
+        WhenModalShows([&](QWidget& dialog) {
+            auto* printers = dialog.findChild<QComboBox*>("printers");
+            auto* file = dialog.findChild<QLineEdit*>("filename");
+            auto* box = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
+            printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+            file->setText(QDir::toNativeSeparators(path));
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            stayedOpen = dialog.isVisible();
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        QtUiServices services;
+        EXPECT_FALSE(services.PrinterSetup());
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+        EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
+        EXPECT_EQ(platform.outputFileName(), before);
+    }
+    EXPECT_TRUE(pipe.Untouched()) << "the dialog wrote into the FIFO";
+}
+
+// Page Setup with an existing file to print to: the question that Qt's own check asked, after
+// opening the file, is asked by the program, and Cancel keeps the dialog open.
+TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("earlier.pdf");
+    ASSERT_TRUE(WriteAll(path, "earlier"));
+    const QString question = QDir::toNativeSeparators(path) + " already exists. Overwrite?";
+    rig.ui.Answer(TModalResult::Cancel);
+    rig.ui.Answer(TModalResult::OK);
+    bool stayedOpen = false;
+    WhenModalShows([&](QWidget& dialog) {
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        auto* file = dialog.findChild<QLineEdit*>("filename");
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
+        printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+        file->setText(path);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        stayedOpen = dialog.isVisible();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QtUiServices services;
+    EXPECT_TRUE(services.PrinterSetup());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(rig.ui.Texts(), (QStringList {question, question}));
+    EXPECT_EQ(PlatformPrinter().outputFileName(), path);
+    EXPECT_EQ(ReadAll(path), "earlier") << "the file is only replaced by a print";
+}
+
 // Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
 // file: the FIFO was opened for writing (for ever, without a reader), /dev/full was reported
 // printed, the dangling link made its target and the planted one replaced their file.
@@ -464,12 +626,8 @@ TEST(Regression, PrintToAFifoDevFullAFolderOrASymlinkNotToTheUsersOwnFile)
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
     const QDir dir(rig.dir.path());
     const QString fifo = dir.filePath("pipe.pdf");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // A reader of the test's own, with room for a whole job: a print that opens the FIFO for
-    // writing does not wait but leaves its bytes there.
-    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+    const FifoWithReader pipe(fifo);
+    ASSERT_TRUE(pipe.Ready());
     ASSERT_TRUE(QFile::link(fifo, dir.filePath("to-pipe.pdf")));
     ASSERT_TRUE(dir.mkdir("folder.pdf"));
     ASSERT_TRUE(QFile::link(dir.filePath("made-through-a-link.pdf"), dir.filePath("dangling.pdf")));
@@ -496,10 +654,7 @@ TEST(Regression, PrintToAFifoDevFullAFolderOrASymlinkNotToTheUsersOwnFile)
         EXPECT_EQ(FolderEntries(dir.path()), before);
         EXPECT_EQ(rig.printer.outputFileName(), path);
     }
-    char byte = 0;
-    EXPECT_LE(::read(reader, &byte, 1), 0) << "the print wrote into the FIFO";
-    ::close(reader);
-    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_TRUE(pipe.Untouched()) << "the print wrote into the FIFO";
     EXPECT_EQ(ReadAll(foreign).toStdString(), "their bytes");
     struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &status), 0);
@@ -570,6 +725,116 @@ TEST(Regression, PrintOverAnEarlierPdfOntoAFullDisk)
     EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
     EXPECT_TRUE(ReadAll(path) == earlier) << "the earlier PDF was replaced";
     EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf");
+    EXPECT_EQ(rig.printer.outputFileName(), path);
+}
+
+// The writers of a print, an export and a text export, each with the name it writes.
+struct NamedWriter {
+    const char* what;
+    std::function<bool(const QString&)> write; // true when written
+    QString message; // %1: the path
+};
+
+std::vector<NamedWriter> PrintAndExportWriters(PrintDialogRig& print, TextExportRig& text, ScriptedUiServices& ui)
+{
+    const auto exportPages = [&print] { return std::vector<ROrvanePage*> {print.host.pages[0], print.host.pages[1]}; };
+    return {
+        {"print",
+            [&print](const QString& path) {
+                print.printer.setOutputFileName(path);
+                return PrintPages(print.printer, print.host.pages, {0, 1}) == 2;
+            },
+            "Print error: cannot write the file \"%1\"."},
+        {"PostScript",
+            [&ui, exportPages](const QString& path) {
+                TUiExportUser user;
+                if (QFileInfo::exists(path))
+                    ui.Answer(TModalResult::OK);
+                return SavePostScript(exportPages(), path, TPageRange {0, 2, 1}, TExportOptions {}, user) == 0;
+            },
+            "PostScript file open error!"},
+        {"BMP",
+            [exportPages](const QString& path) {
+                TUiExportUser user;
+                TExportOptions options;
+                options.resolution = 10;
+                return SavePageBMP(exportPages(), path, 0, options, user) == 0;
+            },
+            "Unable to write %1"},
+        {"text",
+            [&text](const QString& path) { return TextParametricPlot(path, Curve(0, 1), text.source) == kTextWritten; },
+            QString()},
+    };
+}
+
+// A link another user planted in a sticky folder open to all, to a private file of the user who
+// prints or exports there: the private file became the PDF, the PostScript or the image.
+TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    PrintDialogRig print;
+    ASSERT_NO_FATAL_FAILURE(print.Prepare());
+    TextExportRig text;
+    text.Prepare();
+    text.pageStore.pointCount = {{0, 3}, {1, 3}};
+    for (const NamedWriter& writer : PrintAndExportWriters(print, text, print.ui)) {
+        SCOPED_TRACE(writer.what);
+        StickyFolder sticky;
+        ASSERT_TRUE(sticky.PlantAsOtherUser("report"));
+        const QString planted = sticky.Shared("report");
+        print.ui.ClearShown();
+        EXPECT_FALSE(writer.write(planted));
+        QStringList texts = print.ui.Texts();
+        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
+        if (!writer.message.isEmpty()) {
+            EXPECT_EQ(
+                texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(planted) : writer.message});
+        }
+        EXPECT_TRUE(sticky.PrivateUnchanged());
+        EXPECT_EQ(FolderEntries(sticky.SharedPath()), "report");
+    }
+}
+
+// The target swapped for a link to a private file while the job ran (after the target was looked
+// at): the print wrote its PDF by name and followed the link.
+TEST(Regression, PrintOrExportTargetSwappedForALinkMeanwhile)
+{
+    PrintDialogRig print;
+    ASSERT_NO_FATAL_FAILURE(print.Prepare());
+    TextExportRig text;
+    text.Prepare();
+    text.pageStore.pointCount = {{0, 3}, {1, 3}};
+    const QString secret = print.dir.filePath("secret");
+    for (const NamedWriter& writer : PrintAndExportWriters(print, text, print.ui)) {
+        SCOPED_TRACE(writer.what);
+        ASSERT_TRUE(WriteAll(secret, "secret bytes"));
+        const QString path = print.dir.filePath(QStringLiteral("out-%1").arg(QString::fromLatin1(writer.what)));
+        TOutputFile::SetExaminedHook([&] { ASSERT_TRUE(QFile::link(secret, path)); });
+        print.ui.ClearShown();
+        const bool written = writer.write(path);
+        TOutputFile::SetExaminedHook({});
+        EXPECT_TRUE(written);
+        EXPECT_EQ(ReadAll(secret), "secret bytes") << "the write followed the link";
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << "the link was not replaced";
+        EXPECT_GT(QFileInfo(path).size(), 0);
+    }
+}
+
+// The system's temporary folder unusable (full, missing): printing to a file on a disk with room
+// failed, since the job was printed there first.
+TEST(Regression, PrintWithTheSystemTemporaryFolderUnusable)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString notAFolder = rig.dir.filePath("not-a-folder");
+    ASSERT_TRUE(WriteAll(notAFolder, "a file"));
+    ScopedEnvironmentVariable tmp("TMPDIR", QFile::encodeName(notAFolder));
+    const QString path = rig.dir.filePath("job.pdf");
+    EXPECT_EQ(PrintPages(rig.printer, rig.host.pages, {0, 1}), 2);
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(PdfSheets(path).size(), 2u);
+    EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf not-a-folder");
 }
 
 // An update page with an endless body, and one a byte over the cap: read whole, 1.4 GB in ten seconds.
@@ -706,14 +971,13 @@ struct ShownNotes {
     qint64 ms = 0;
 };
 
-ShownNotes ShowNotes(UpdateDialogRig& rig, const QByteArray& page, int readMs = kNoteReadMs)
+ShownNotes ShowNotes(UpdateDialogRig& rig, const QByteArray& page)
 {
     rig.server.pages = {{"/korva_release_note.html", {200, page}}};
     ShownNotes shown;
     QElapsedTimer clock;
     clock.start();
     TForm24 notes(nullptr);
-    notes.NoteReadMs = readMs;
     notes.show();
     shown.loaded = QTest::qWaitFor([&] { return notes.Loaded(); }, 5000);
     QTest::qWait(20);
@@ -811,10 +1075,122 @@ TEST(Regression, ReleaseNotesTooCostlyToRead)
 {
     UpdateDialogRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.Prepare());
-    const ShownNotes shown = ShowNotes(rig, QByteArray("<div>").repeated(100000), 200);
+    const ShownNotes shown = ShowNotes(rig, QByteArray("<div>").repeated(100000));
     ASSERT_TRUE(shown.loaded);
     EXPECT_EQ(shown.text, "The release notes cannot be shown.");
     EXPECT_LT(shown.ms, 5000);
+}
+
+// Release notes read against the clock (3 s): a page that one machine read in time was refused on
+// a slower or busier one. However slowly it is read, a page now ends the same way.
+TEST(Regression, ReleaseNotesShownOrNotByTheMachinesSpeed)
+{
+    QByteArray notes;
+    for (int k = 0; notes.size() < 60000; ++k)
+        notes += "<h2>Korva 1.0." + QByteArray::number(k) + "</h2><p>Faster <b>contours</b>.</p><ul><li>GIF</ul>\n";
+    QByteArray attributes = "<p";
+    for (int k = 0; k < 20000; ++k)
+        attributes += " a" + QByteArray::number(k);
+    const struct {
+        const char* name;
+        QByteArray page;
+        NoteRead result;
+        int slowMs;
+    } cases[] = {
+        {"release notes", notes, NoteRead::Done, 3200},
+        {"3,000 nested tables", NestedNotes(3000, "<table><tr><td>", "</td></tr></table>"), NoteRead::Done, 3200},
+        {"a hundred thousand open divs", QByteArray("<div>").repeated(100000), NoteRead::TooCostly, 1000},
+        {"a tag of twenty thousand attributes", attributes + ">", NoteRead::TooCostly, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = QString::fromUtf8(c.page);
+        int steps = 0;
+        NoteReadLimits counting;
+        counting.pace = [&steps] { ++steps; };
+        const NoteReading fast = ReadReleaseNote(page, {}, counting);
+        // Slowed down to seconds, evenly over the whole reading, as on a slow machine.
+        const int every = std::max(1, steps / c.slowMs);
+        int calls = 0;
+        NoteReadLimits slowed;
+        slowed.pace = [&calls, every] {
+            if (++calls % every == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const NoteReading slow = ReadReleaseNote(page, {}, slowed);
+        EXPECT_GE(clock.elapsed(), c.slowMs);
+        EXPECT_EQ(fast.result, c.result);
+        EXPECT_EQ(slow.result, fast.result);
+        EXPECT_EQ(slow.work, fast.work);
+        EXPECT_TRUE(slow.html == fast.html);
+    }
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// "Read release note" read the page on the window's thread and waited for it: the window froze
+// meanwhile. It now says that it is reading, repaints and answers until the page is shown, and
+// closing it ends the reading.
+TEST(Regression, ReleaseNotesReadOnTheWindowsThread)
+{
+    UpdateDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    rig.server.pages = {{"/korva_release_note.html", {200, "<h1>Korva 1.0.6</h1><p>Faster contours.</p>"}}};
+    // The reading is held at its first step until the test lets it go: 1 held, 2 let go.
+    auto hold = std::make_shared<std::atomic<int>>(0);
+    const auto held = [hold] {
+        int waiting = 0;
+        hold->compare_exchange_strong(waiting, 1);
+        while (hold->load() == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    {
+        TForm24 notes(nullptr);
+        notes.Limits.pace = held;
+        notes.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold->load() == 1; }, 5000));
+        EXPECT_TRUE(notes.Reading());
+        EXPECT_FALSE(notes.Loaded());
+        EXPECT_EQ(notes.WebBrowser1->toPlainText(), "Reading the release notes ...");
+        EXPECT_EQ(notes.WebBrowser1->viewport()->cursor().shape(), Qt::BusyCursor);
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(5);
+        PaintCounter paints(notes.WebBrowser1->viewport());
+        notes.WebBrowser1->viewport()->update();
+        QTest::qWait(200);
+        EXPECT_GE(ticks, 5) << "the window's event loop stood still";
+        EXPECT_GE(paints.count, 1) << "the window did not repaint";
+        EXPECT_EQ(hold->load(), 1) << "the reading ended while held";
+        hold->store(2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
+        EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Faster contours."));
+        EXPECT_NE(notes.WebBrowser1->viewport()->cursor().shape(), Qt::BusyCursor);
+    }
+    hold->store(0);
+    {
+        TForm24 closing(nullptr);
+        closing.Limits.pace = held;
+        closing.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold->load() == 1; }, 5000));
+    }
+    hold->store(2);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the reading went on after the window closed";
 }
 
 // Hostile release-note pages, read without the window: the rebuilt page keeps to its own form,
@@ -844,9 +1220,15 @@ TEST(Regression, HostileReleaseNotePages)
         // A page of a megabyte nested all the way: deeper than any recursion over it could go.
         {"a megabyte of nested tables", QByteArray(table).repeated(int(kMaxPageBytes / table.size() - 10))},
     };
+    // The rebuild is tried on every page however costly its parse; with the usual budget the
+    // costliest are given up by the count, never by the clock.
+    NoteReadLimits unlimited;
+    unlimited.work = std::numeric_limits<qint64>::max();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QString> html = ReleaseNoteHtml(QString::fromUtf8(c.page), {}, 60000);
+        const NoteRead usual = ReadReleaseNote(QString::fromUtf8(c.page)).result;
+        EXPECT_TRUE(usual == NoteRead::Done || usual == NoteRead::TooCostly);
+        const std::optional<QString> html = ReleaseNoteHtml(QString::fromUtf8(c.page), {}, unlimited);
         ASSERT_TRUE(html.has_value());
         const NoteShape shape = ShapeOf(*html);
         EXPECT_TRUE(shape.fault.isEmpty()) << shape.fault.toStdString();

@@ -4,7 +4,11 @@
 #include "ReleaseNoteShape.h"
 #include "output/UpdateCheck.h"
 
-#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +19,7 @@ namespace {
 
 QString Rebuilt(const QString& page, const QUrl& base = {})
 {
-    const std::optional<QString> html = ReleaseNoteHtml(page, base, 60000);
+    const std::optional<QString> html = ReleaseNoteHtml(page, base);
     EXPECT_TRUE(html.has_value()) << page.left(200).toStdString();
     return html.value_or(QString());
 }
@@ -227,21 +231,39 @@ TEST(ReleaseNoteHtml, ElementCountIsBounded)
     }
 }
 
-// The text is cut at the page size cap, and a run of text without a break is given invisible
-// breaks, so that no line costs the layout more than a short one.
+// The text is cut at the page size cap; a run of text without a break is given invisible breaks,
+// so that no line costs the layout more than a short one, and a long block of text is parted
+// where a line may break, so that no block holds the window up while it is laid out.
 TEST(ReleaseNoteHtml, TextIsBounded)
 {
     const QString html = Rebuilt(Repeat(QStringLiteral("word "), kMaxPageBytes / 4));
-    EXPECT_EQ(html.size(), kMaxPageBytes);
+    EXPECT_EQ(html.size() - html.count(QChar::ParagraphSeparator), kMaxPageBytes);
     const QString run = Rebuilt(QString(2500, u'x') + QStringLiteral(" <b>") + QString(10, u'y') + "</b>");
     EXPECT_EQ(run,
         QString(1000, u'x') + QChar(0x200B) + QString(1000, u'x') + QChar(0x200B) + QString(500, u'x') + " <b>"
             + QString(10, u'y') + "</b>");
+
+    const QString words = Repeat(QStringLiteral("word "), 2400);
+    const QString parted = Rebuilt("<p><b>" + words + "</b></p><pre>" + words + "</pre>");
+    EXPECT_EQ(QString(parted).remove(QChar::ParagraphSeparator), "<p><b>" + words + "</b></p><pre>" + words + "</pre>");
+    QTextDocument document;
+    document.setHtml(parted);
+    EXPECT_EQ(document.blockCount(), 6);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        EXPECT_LE(block.length(), 5001);
+    EXPECT_EQ(document.toPlainText().simplified(), (words + words).simplified());
 }
 
-// Pages that cost the parser time or memory out of all proportion are given up in time.
+// Pages that cost the parser time or memory out of all proportion are given up by the count of
+// its work, never by the clock.
 TEST(ReleaseNoteHtml, PagesTooCostlyToReadAreGivenUp)
 {
+    const auto distinctAttributes = [](const QString& prefix, int n) {
+        QString list;
+        for (int k = 0; k < n; ++k)
+            list += QStringLiteral(" %1%2").arg(prefix).arg(k);
+        return list;
+    };
     const struct {
         const char* name;
         QString page;
@@ -254,14 +276,69 @@ TEST(ReleaseNoteHtml, PagesTooCostlyToReadAreGivenUp)
                     page += QStringLiteral("<p><b id=%1>").arg(k);
                 return page;
             }() + Repeat("<p>x", 20000)},
+        // Each character looks through the open elements for the formatting element.
+        {"text in a formatting element under thousands of divs", Repeat("<div>", 10000) + "<b>" + QString(500000, u'x')},
+        {"text in a formatting element under thousands of tables",
+            Repeat("<table><tr><td>", 2000) + "<b>" + QString(500000, u'x')},
+        // Each attribute name is compared with all before it.
+        {"a tag of twenty thousand attributes", "<p" + distinctAttributes("a", 20000) + ">x"},
+        {"a tag repeating one of a thousand attributes",
+            "<p" + distinctAttributes("a", 1000) + Repeat(" a999", 100000) + ">x"},
+        // Every html tag's attributes are compared with all the page's html element has gathered.
+        {"html tags gathering attributes", [&] {
+             QString page;
+             for (int k = 0; k < 400; ++k)
+                 page += "<html" + distinctAttributes(QStringLiteral("h%1_").arg(k), 100) + ">x";
+             return page;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_FALSE(ReleaseNoteHtml(c.page, {}, 200).has_value());
-        EXPECT_LT(clock.elapsed(), 2000);
+        const NoteReading reading = ReadReleaseNote(c.page);
+        EXPECT_EQ(reading.result, NoteRead::TooCostly);
+        EXPECT_GT(reading.work, kNoteReadWork);
+        EXPECT_TRUE(reading.html.isEmpty());
     }
+}
+
+// A megabyte of ordinary release notes, and pages nested as deep as the attacks on the layout
+// go, are read well within the budget.
+TEST(ReleaseNoteHtml, OrdinaryPagesFitTheBudget)
+{
+    const QString section = QStringLiteral(
+        "<h2>Korva 1.0.%1</h2><p>Contours are <b>faster</b>; see the <a href=\"manual.html#c\">manual</a>.</p>"
+        "<ul><li>Import of <i>large</i> files</li><li>Export to GIF</li></ul>"
+        "<table border=1><tr><th>Format</th><th>Since</th></tr><tr><td>AVI</td><td>1.0.2</td></tr></table>"
+        "<pre>korva --print doc.Korva</pre>\n");
+    QString megabyte;
+    for (int k = 0; megabyte.size() < kMaxPageBytes - 400; ++k)
+        megabyte += section.arg(k);
+    const struct {
+        const char* name;
+        QString page;
+        qint64 most;
+    } cases[] = {
+        {"a megabyte of release notes", megabyte, kNoteReadWork / 4},
+        {"3,000 nested tables", Repeat("<table><tr><td>", 3000) + "Deep notes", kNoteReadWork * 3 / 4},
+        {"3,000 nested lists", Repeat("<ul><li>", 3000) + "Deep notes", kNoteReadWork / 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NoteReading reading = ReadReleaseNote(c.page);
+        EXPECT_EQ(reading.result, NoteRead::Done);
+        EXPECT_LT(reading.work, c.most);
+    }
+}
+
+// The clock is a backstop only: a reading held past it is given up as too slow.
+TEST(ReleaseNoteHtml, BackstopEndsAReadingHeldPastIt)
+{
+    NoteReadLimits limits;
+    limits.backstopMs = 50;
+    limits.pace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    const NoteReading reading = ReadReleaseNote(Repeat("<p>Notes</p>", 1000), {}, limits);
+    EXPECT_EQ(reading.result, NoteRead::TooSlow);
+    EXPECT_LT(reading.work, kNoteReadWork);
 }
 
 } // namespace

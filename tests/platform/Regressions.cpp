@@ -12,6 +12,7 @@
 #include "NamedMutexSupport.h"
 #include "ScratchFolderTest.h"
 #include "support/ListClicks.h"
+#include "support/StickyFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,6 +33,7 @@
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -280,7 +282,115 @@ TEST_F(Regression, DevNullNamedDirectlyOrThroughASymlink)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExamineOutputTarget(c.path).kind, c.kind) << c.path.toStdString();
-    EXPECT_EQ(OpenCharDeviceForWriting(Path("to-null")), -1);
+    TOutputFile throughLink(Path("to-null"));
+    EXPECT_FALSE(throughLink.Open());
+    TOutputFile device(QStringLiteral("/dev/null"));
+    ASSERT_TRUE(device.Open());
+    EXPECT_TRUE(device.Write("bytes", 5));
+    EXPECT_TRUE(device.Commit());
+    EXPECT_TRUE(S_ISCHR(Lstat(QStringLiteral("/dev/null")).st_mode));
+}
+
+// A link another user planted in a sticky folder open to all (the system's temporary folder is
+// one) to a private file of the user: the file was replaced by what the user wrote there.
+TEST_F(Regression, LinkPlantedByAnotherUserInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    test::StickyFolder sticky;
+    ASSERT_TRUE(sticky.PlantAsOtherUser("report.pdf"));
+    const QString planted = sticky.Shared("report.pdf");
+    EXPECT_EQ(ExamineOutputTarget(planted).kind, OutputTarget::Refused);
+    TOutputFile file(planted);
+    EXPECT_FALSE(file.Open());
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(WriteText(planted, QStringLiteral("text")));
+    EXPECT_TRUE(sticky.PrivateUnchanged());
+    EXPECT_TRUE(S_ISLNK(Lstat(planted).st_mode));
+    EXPECT_EQ(QDir(sticky.SharedPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        QStringList {"report.pdf"});
+
+    // The user's own link in the same folder is followed, as the kernel's link protection
+    // follows it: the private file is replaced and the link stays.
+    ASSERT_TRUE(QFile::link(sticky.PrivateFile(), sticky.Shared("mine.txt")));
+    EXPECT_EQ(ExamineOutputTarget(sticky.Shared("mine.txt")).kind, OutputTarget::RegularFile);
+    ASSERT_TRUE(WriteText(sticky.Shared("mine.txt"), QStringLiteral("new")));
+    EXPECT_EQ(ReadAll(sticky.PrivateFile()), "\xEF\xBB\xBFnew\r\n");
+    EXPECT_TRUE(S_ISLNK(Lstat(sticky.Shared("mine.txt")).st_mode));
+}
+
+// The target swapped for a link to a private file after it was looked at and before it was
+// opened: the write went by name and followed the link.
+TEST_F(Regression, TargetSwappedForALinkBetweenTheLookAndTheWrite)
+{
+    const QString secret = Path("secret.txt");
+    ASSERT_TRUE(WriteText(secret, QStringLiteral("secret")));
+    const QByteArray secretBytes = ReadAll(secret);
+    const QString device = Path("null-twin");
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const struct {
+        const char* what;
+        QString path;
+        bool existing;
+    } cases[] = {
+        {"a new file", Path("new.txt"), false},
+        {"an existing file", Path("old.txt"), true},
+        {"a device", device, haveDevice},
+    };
+    for (const auto& c : cases) {
+        if (c.path == device && !haveDevice)
+            continue;
+        SCOPED_TRACE(c.what);
+        if (c.existing && c.path != device) {
+            ASSERT_TRUE(WriteText(c.path, QStringLiteral("old")));
+        }
+        const QByteArray name = QFile::encodeName(c.path);
+        TOutputFile::SetExaminedHook([&] {
+            ::unlink(name.constData());
+            ASSERT_TRUE(QFile::link(secret, c.path));
+        });
+        TOutputFile file(c.path);
+        const bool opened = file.Open();
+        TOutputFile::SetExaminedHook({});
+        const bool written = opened && file.Write("mine", 4) && file.Commit();
+        EXPECT_EQ(ReadAll(secret), secretBytes) << "the write followed the link";
+        if (c.path == device) {
+            // A device is opened by its name: the link stands there now and is refused.
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(S_ISLNK(Lstat(c.path).st_mode));
+        } else {
+            // The new file took the name: the link was replaced, not followed.
+            EXPECT_TRUE(written);
+            EXPECT_TRUE(S_ISREG(Lstat(c.path).st_mode));
+            EXPECT_EQ(ReadAll(c.path), "mine");
+        }
+    }
+}
+
+// An export killed before its file was complete left the temporary file beside the target.
+TEST_F(Regression, WriterKilledBeforeItsFileIsComplete)
+{
+    const int probe = ::open(QFile::encodeName(dir_.path()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the test folder's file system keeps no file without a name";
+    ::close(probe);
+    ASSERT_TRUE(WriteText(Path("out.txt"), QStringLiteral("old")));
+    const QByteArray old = ReadAll(Path("out.txt"));
+    const QStringList before = Entries();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TOutputFile file(Path("out.txt"));
+        if (file.Open() && file.Write("half of it", 10))
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer did not get to write";
+    EXPECT_EQ(Entries(), before) << "something was left beside the file";
+    EXPECT_EQ(ReadAll(Path("out.txt")), old);
 }
 
 // A lock file another user made first in the shared temporary folder refused the user's own document.

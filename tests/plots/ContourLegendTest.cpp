@@ -196,4 +196,32 @@ TEST(ContourLegend, VectorArrows)
         EXPECT_NEAR(plots[2].values[0] - plots[0].values[0], 0.8 * length, 1e-9);
         EXPECT_NEAR(plots[2].values[1] - plots[0].values[1], 0.1 * length, 1e-9);
     }
+    {
+        // No cell to measure by: the longest vector with ratio 2 is twice the legend bar's width,
+        // 5 % of the frame's width that the data box (0..4 x 0..1) fills.
+        TestHost host;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        const size_t before = Decode(page->stream).size();
+        RContour c(0, 0, 2);
+        c.SetPointLoactionVF(0, 0, 0);
+        c.SetVectorData(0, 3, 4);
+        c.SetPointLoactionVF(1, 4, 1);
+        c.SetVectorData(1, 1, 0);
+        c.x0 = 40;
+        c.y0 = 30;
+        c.x1 = 250;
+        c.y1 = 190;
+        c.CalcScaleData(0);
+        ASSERT_EQ(c.fitWidth, 1);
+        c.DrawVector(page, 2.0, 0.0);
+        auto all = Decode(page->stream);
+        all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(before));
+        const auto plots = Only(all, kRecPlot);
+        ASSERT_EQ(plots.size(), 10u);
+        const auto length = [&](size_t i) {
+            return std::hypot(plots[i + 1].values[0] - plots[i].values[0], plots[i + 1].values[1] - plots[i].values[1]);
+        };
+        EXPECT_NEAR(length(0), 2 * 0.05 * 210, 1e-9);
+        EXPECT_NEAR(length(5), 2 * 0.05 * 210 / 5, 1e-9);
+    }
 }

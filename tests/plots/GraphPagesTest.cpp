@@ -2,6 +2,9 @@
 #include "GraphPagesFixture.h"
 #include "GraphTestSupport.h"
 #include "platform/Thread.h"
+#include "plots/LoaderPageStore.h"
+#include "tests/loader/CurveLayouts.h"
+#include "tests/loader/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,64 @@ TEST(GraphPages, BlocksAndTheWholeListDrawTheSamePage)
     EXPECT_GT(CurveLines(PageItems(Decode(whole->stream))).size(), 500u);
     for (int block : {1, 7, 256})
         EXPECT_EQ(bytes(build(block)), bytes(whole)) << "blocks of " << block;
+}
+
+class ImportedPages : public korva::testing::ImportFixture {
+protected:
+    TestHost host;
+};
+
+// A page of one curve per time point over an imported store, in both layouts of values over t
+// and x: each curve costs its own values (gathered again when the graph draws it), not a pass
+// over the whole variable, which made such pages cost the square of their data.
+TEST_F(ImportedPages, ManyCurvesCostTheirOwnValues)
+{
+    constexpr int kTimes = 40, kPoints = 25, kValues = kTimes * kPoints;
+    for (const korva::testing::CurveLayout& layout : korva::testing::CurveLayouts(kTimes, kPoints)) {
+        SCOPED_TRACE(layout.name);
+        auto loader = ImportOk(layout.script, layout.data);
+        TLoaderPageStore store(*loader);
+        TPageBuildContext context;
+        context.DataLoader = &store;
+        context.FrameSetting.SetLength(1);
+        SGraphSetting& G = context.FrameSetting[0].graph;
+        G.horizontalAxis.autoScale = 1;
+        SVaxisScalar u = Vertical(0, 0);
+        u.axis.autoScale = 1;
+        u.selectionParameters = 1;
+        u.selectionCount = kTimes;
+        u.selections.SetLength(kTimes);
+        for (int k = 0; k < kTimes; ++k)
+            u.selections[k] = Selection(k * 0.25, -1, -1, Format(k % 10, 0, -1, 2, "[undef]"));
+        G.verticals = Array<SVaxisScalar>({u});
+
+        const int64_t before = loader->Store().SelectionValuesVisited();
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateNormalGraph(context, 0, page), 0);
+        const int64_t visited = loader->Store().SelectionValuesVisited() - before;
+        EXPECT_GE(visited, 2 * kValues);
+        EXPECT_LE(visited, 6 * kValues);
+        EXPECT_EQ(PageItems(Decode(page->stream)).TextsOf("t= 9.75000E+00").size(), 1u);
+
+        // The same page as the plain scans of the same values give.
+        FakeStore plain;
+        SScalarTable info;
+        ASSERT_EQ(loader->GetScalarInfo(0, &info), 0);
+        plain.AddVariable(info.parameters, info.tGrid, info.xGrid, info.number);
+        for (int64_t i = 0; i < loader->StoredValueCount(); ++i) {
+            const SDataValue v = loader->ValueRecord(i);
+            auto at = [&](const SGridIndex& g, int p) {
+                return g.grid < 0 ? -1.0 : loader->Grids()[g.grid].points.Coordinate(p, g.point);
+            };
+            // Values of other variables keep their places, so that indices stay the store's.
+            plain.Add(v.scalar == 0 ? 0 : 1, at(v.t, 0), at(v.x, 1), at(v.y, 2), v.value);
+        }
+        context.DataLoader = &plain;
+        ROrvanePage* reference = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateNormalGraph(context, 0, reference), 0);
+        EXPECT_TRUE(std::equal(page->stream.Data(), page->stream.Data() + page->stream.Size(),
+            reference->stream.Data(), reference->stream.Data() + reference->stream.Size()));
+    }
 }
 
 TEST_F(PagesFixture, NoSelection)

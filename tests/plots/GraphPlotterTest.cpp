@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace korva;
 using korva::test::Decode;
@@ -587,4 +590,63 @@ TEST_F(GraphFixture, LabelOnALogarithmicAxisSitsOnTheDrawnCurve)
     const double len = std::hypot(140, 130);
     EXPECT_NEAR(t[0].x, 150 - 0.3 * hC * 130 / len, 1e-6);
     EXPECT_NEAR(t[0].y, 115 + 0.3 * hC * 140 / len, 1e-6);
+}
+
+// A curve whose points a source hands over (again when it is drawn) gives the page that the
+// same points stored in the graph give: the same automatic scales, on linear and logarithmic
+// axes, with points that no axis shows, markers, labels and legend rows. The graph keeps none
+// of the source's points.
+TEST(GraphPlotter, CurvesFromASourceDrawAsTheirStoredPoints)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<RVector>> curves = {
+        {{0.5, 3}, {-0.0, 2}, {0.0, -0.0}, {2, nan}, {3, 7}, {4, -2}, {5, 0.25}, {inf, 1}, {6, 9}, {7, 4}},
+        {{1, 100}, {2, 0}, {3, 1e-3}, {4, 40}, {5, -5}, {6, 20}},
+        {},
+        {{-3, 1}, {8, 2}},
+    };
+    const struct {
+        int xLog, yLog, xAuto;
+    } axes[] = {{0, 0, 1}, {1, 1, 1}, {0, 1, 0}, {1, 0, 1}};
+    auto draw = [&](const auto& xAxis, bool fromSource, int blockSize) {
+        TestHost host;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        RGraph graph;
+        graph.SetXAxis("x", xAxis.xLog, xAxis.xAuto, 0, kTen);
+        graph.AddYAxis(0, "left", xAxis.yLog, 1, 0, {});
+        graph.AddYAxis(3, "right", 0, 1, 0, {});
+        for (size_t k = 0; k < curves.size(); ++k) {
+            const std::vector<RVector>& points = curves[k];
+            const QString name = QStringLiteral("c%1").arg(k);
+            const int mark = k == 0 ? 3 : k == 1 ? -2 : 0;
+            const double label = k == 0 ? 0.5 : 2.0;
+            const int axis = k == 3 ? 3 : 0;
+            if (!fromSource) {
+                const int n = graph.AddDataSet(
+                    name, axis, mark, 2, static_cast<int>(k) + 100, label, static_cast<int>(points.size()));
+                for (size_t i = 0; i < points.size(); ++i)
+                    graph.SetData(n - 1, static_cast<int>(i), points[i]);
+                continue;
+            }
+            graph.AddDataSetFrom(
+                name, axis, mark, 2, static_cast<int>(k) + 100, label, [&points, blockSize](const RPointBlock& take) {
+                    for (size_t i = 0; i < points.size(); i += static_cast<size_t>(blockSize))
+                        take(points.data() + i, std::min(points.size() - i, static_cast<size_t>(blockSize)));
+                });
+            EXPECT_EQ(graph.dataSets.back().count, static_cast<int>(points.size()));
+        }
+        graph.DrawGraph(page, X1, Y1, X2, Y2, 1, 1, 1);
+        if (fromSource) {
+            for (const RDataSet& set : graph.dataSets)
+                EXPECT_TRUE(set.points.empty());
+        }
+        return std::vector<uint8_t>(page->stream.Data(), page->stream.Data() + page->stream.Size());
+    };
+    for (const auto& a : axes) {
+        SCOPED_TRACE("log x " + std::to_string(a.xLog) + ", log y " + std::to_string(a.yLog));
+        const std::vector<uint8_t> stored = draw(a, false, 0);
+        for (int block : {1, 3, 100})
+            EXPECT_EQ(draw(a, true, block), stored) << "blocks of " << block;
+    }
 }

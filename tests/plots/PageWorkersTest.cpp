@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -146,6 +147,7 @@ public:
     int plotType = 0;
     int badTypeFrame = -1;
     int throwOnPage = -1;
+    int outOfMemoryOnPage = -1;
     bool blocking = true;
     std::function<void(const QString&)> onProgress;
 
@@ -167,6 +169,8 @@ private:
             changed.wait(lock, [&] { return released.count(page.number) > 0; });
         if (page.number == throwOnPage)
             throw std::runtime_error("scale out of range");
+        if (page.number == outOfMemoryOnPage)
+            throw std::bad_alloc();
         page.complete = true;
         return 0;
     }
@@ -282,6 +286,7 @@ TEST(PageWorkers, ThrowingOrMissingBuilderStillCompletesItsPageWithAMessage)
     FakeHost host(6, 2);
     host.blocking = false;
     host.throwOnPage = 1;
+    host.outOfMemoryOnPage = 4;
     host.badTypeFrame = 3;
     host.builders[PlotKind::ContourVector] = nullptr;
     host.Start();
@@ -290,6 +295,7 @@ TEST(PageWorkers, ThrowingOrMissingBuilderStillCompletesItsPageWithAMessage)
         EXPECT_TRUE(host.Complete(i)) << i;
     EXPECT_EQ(FakeHost::Fake(host.PageOf(1)).message, "Page could not be drawn: scale out of range");
     EXPECT_EQ(FakeHost::Fake(host.PageOf(3)).message, "This kind of plot cannot be drawn.");
+    EXPECT_EQ(FakeHost::Fake(host.PageOf(4)).message, "not enough memory to draw this page");
     EXPECT_TRUE(FakeHost::Fake(host.PageOf(0)).message.isEmpty());
     EXPECT_EQ(host.ended, 1);
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -235,5 +236,78 @@ TEST_F(Regression, ContourNodesBeyond1e35AndOneAtInfinity)
         SContourPageData d;
         ASSERT_TRUE(GatherContourPage(s.store, s.frame, 0, d));
         EXPECT_EQ(d.cells.size(), 4u);
+    }
+}
+
+// Vectors over probes along a line: the contour nodes give no cell, and the page said "Invalid
+// data" instead of drawing the legend, the rulers and the arrows. Only a frame with neither a
+// cell nor a vector has nothing to draw.
+TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
+{
+    const struct Case {
+        const char* name;
+        double dx, dy; // the line's direction
+    } cases[] = {{"along x", 0.25, 0}, {"slanted", 0.25, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeContourStore store;
+        std::vector<std::array<double, 3>> probes;
+        for (int i = 0; i < 40; ++i)
+            probes.push_back({-1.0, 1 + i * c.dx, 2 + i * c.dy});
+        const int grid = store.AddGrid(6, probes);
+        const int pressure = store.AddVariable(2 | 4, 2);
+        const int u = store.AddVariable(2 | 4, 2);
+        const int w = store.AddVariable(2 | 4, 2);
+        for (int v : {pressure, u, w})
+            store.coupledIndex[v] = {grid, SGridIndex {-1, -1}, {}};
+        for (int i = 0; i < 40; ++i) {
+            store.values[pressure].push_back(i);
+            store.values[u].push_back(1.0 + 0.05 * i);
+            store.values[w].push_back(0.5);
+        }
+        RFrameSetting frame;
+        frame.plotType = 2;
+        frame.title = "Probes";
+        frame.contour.variable = pressure;
+        frame.contour.xyScale = 1;
+        frame.contour.vector = 1;
+        frame.contour.vectorHorizontal = u;
+        frame.contour.vectorVertical = w;
+
+        SContourPageData d;
+        ASSERT_TRUE(GatherContourPage(store, frame, 0, d));
+        EXPECT_TRUE(d.cells.empty());
+        EXPECT_EQ(d.vx.size(), 40u);
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        ASSERT_EQ(CreateContourVector(store, frame, 0, page), 0);
+
+        int legendNumbers = 0, centred = 0, arrows = 0, pen = 0, shortest = 0;
+        std::vector<DecodedRecord> records = Decode(page->stream);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const DecodedRecord& r = records[i];
+            legendNumbers += r.code == kRecText;
+            centred += r.code == kRecTextCentre;
+            EXPECT_NE(r.text, "Invalid data");
+            if (r.code == kRecPen)
+                pen = r.n;
+            // An arrow: the shaft's move and draw, then the head's three points.
+            if (pen == 4 && r.code == kRecPlot && r.n == 3 && i + 1 < records.size()
+                && records[i + 1].code == kRecPlot && records[i + 1].n == 2) {
+                ++arrows;
+                const double length = std::hypot(
+                    records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]);
+                shortest += length < 1.0; // page millimetres
+                i += 4;
+            }
+        }
+        EXPECT_GT(legendNumbers, 0); // the legend's level values
+        EXPECT_GT(centred, 2); // the title and the rulers' numbers
+        EXPECT_EQ(arrows, 40);
+        EXPECT_EQ(shortest, 0) << "arrows that show as points";
+
+        // Without the vectors the frame has nothing to draw.
+        frame.contour.vector = 0;
+        ROrvanePage* bare = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(store, frame, 0, bare), 1);
     }
 }

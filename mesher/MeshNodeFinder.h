@@ -1,0 +1,35 @@
+#pragma once
+// Which node of a mesh stands for a position: the lowest-numbered node closer than the
+// tolerance. The coarse mesh gives a position that node instead of making a new one, and the
+// soundness check finds the node of a division point the same way, so both always agree.
+#include "plots/RDelaunay.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace korva {
+
+class RNodeFinder {
+public:
+    // magnitude: about the largest coordinate that will be filed or asked about (it keeps the
+    // numbers of the squares the nodes are filed in far inside their range).
+    RNodeFinder(const RTriangleMesh& mesh, double tolerance, double magnitude);
+    // Files the node at its present position; a node with a coordinate that is not finite is
+    // never found.
+    void Add(int node);
+    // The lowest-numbered filed node closer than the tolerance to (x, y), or -1.
+    int Find(double x, double y) const;
+
+private:
+    long long Coord(double v) const;
+    static std::uint64_t Key(long long i, long long j);
+    const RTriangleMesh& mesh_;
+    double tolerance_;
+    double side_ = 1.0;
+    // Squares at least twice the tolerance wide: a node closer than the tolerance to a position
+    // lies in one of the 3 x 3 squares around it, rounding of the square numbers included.
+    std::unordered_map<std::uint64_t, std::vector<int>> squares_;
+};
+
+} // namespace korva

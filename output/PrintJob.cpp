@@ -1,0 +1,205 @@
+#include "output/PrintJob.h"
+
+#include "output/ExportTypes.h"
+#include "pages/CanvasReplay.h"
+#include "platform/OutputTarget.h"
+#include "platform/PainterCanvas.h"
+#include "platform/UiServices.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <cstring>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korva {
+
+namespace {
+
+// Why a job on printer cannot start, or empty when it may.
+QString NoDestination(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        return QStringLiteral("Print error: no printer is chosen. Choose a printer, or a file to print to, in "
+                              "File > Page Setup ...");
+    return QString();
+}
+
+QString PrintFailure(const QPrinter& printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return CannotPrintToFileMessage(printer.outputFileName());
+    return QStringLiteral("Print error: cannot print on \"%1\".").arg(printer.printerName());
+}
+
+// Replays the pages on the printer as one job; false when the job did not start or did not end
+// well. A page that cannot be replayed is reported on its own and the job goes on.
+bool RunPrintJob(QPrinter& printer, const std::vector<ROrvanePage*>& pages)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const double d = printer.logicalDpiX();
+    bool ok = true;
+    bool first = true;
+    for (ROrvanePage* page : pages) {
+        if (!first && !printer.newPage()) {
+            ok = false;
+            break;
+        }
+        first = false;
+        PainterCanvas canvas(&painter);
+        if (ReplayPage(*page, canvas, TPageTarget(d, printer.height())) != 0)
+            UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
+    }
+    ok = painter.end() && ok;
+    return ok && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+// Points the printer at another file for one job and gives it its own file name back on every
+// way out, so that the printer keeps the user's choice whatever became of the job.
+class TPrintElsewhere {
+public:
+    TPrintElsewhere(QPrinter& printer, const QString& elsewhere)
+        : printer_(printer)
+        , own_(printer.outputFileName())
+    {
+        printer_.setOutputFileName(elsewhere);
+    }
+    ~TPrintElsewhere() { printer_.setOutputFileName(own_); }
+    TPrintElsewhere(const TPrintElsewhere&) = delete;
+    TPrintElsewhere& operator=(const TPrintElsewhere&) = delete;
+
+private:
+    QPrinter& printer_;
+    QString own_;
+};
+
+// An anonymous file in memory, for the sheets of a job whose target is a device.
+class TMemoryFile {
+public:
+    TMemoryFile()
+        : fd_(::memfd_create("korva-print", MFD_CLOEXEC))
+    {
+    }
+    ~TMemoryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TMemoryFile(const TMemoryFile&) = delete;
+    TMemoryFile& operator=(const TMemoryFile&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool ReadAt(int fd, char* data, size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, at);
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= static_cast<size_t>(got);
+        at += got;
+    }
+    return true;
+}
+
+// Whether the file holds a whole PDF: the PDF writer does not report a failed write, and a full
+// disk leaves the file without its end mark.
+bool WholePdf(int fd)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || status.st_size < 16)
+        return false;
+    char head[5];
+    const off_t tailSize = std::min<off_t>(status.st_size, 64);
+    QByteArray tail(static_cast<qsizetype>(tailSize), Qt::Uninitialized);
+    return ReadAt(fd, head, sizeof head, 0) && std::memcmp(head, "%PDF-", sizeof head) == 0
+        && ReadAt(fd, tail.data(), static_cast<size_t>(tailSize), status.st_size - tailSize)
+        && tail.trimmed().endsWith("%%EOF");
+}
+
+bool CopyInto(int fd, TOutputFile& target)
+{
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, chunk.data(), static_cast<size_t>(chunk.size()), at);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!target.Write(chunk.constData(), got))
+            return false;
+        at += got;
+    }
+}
+
+// Printing to a file: the job is printed straight into the new file that TOutputFile makes
+// beside the target (a device gets the sheets from memory once they are whole), and only a
+// whole PDF takes the target's place.
+bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file)
+{
+    TOutputFile target(file);
+    if (!target.Open())
+        return false;
+    const bool device = target.Kind() == OutputTarget::CharDevice;
+    std::optional<TMemoryFile> memory;
+    if (device)
+        memory.emplace();
+    const int sheets = device ? memory->Get() : target.Descriptor();
+    // Not ending in ".pdf": such a name would switch a printer's output to PDF.
+    const QString sheetsName = !device ? target.ReopenName()
+        : sheets < 0                   ? QString()
+                                       : QStringLiteral("/proc/self/fd/%1").arg(sheets);
+    if (sheetsName.isEmpty())
+        return false;
+    bool printed = false;
+    {
+        TPrintElsewhere elsewhere(printer, sheetsName);
+        printed = RunPrintJob(printer, pages);
+    }
+    if (!printed || !WholePdf(sheets) || (device && !CopyInto(sheets, target))) {
+        target.Cancel();
+        return false;
+    }
+    return target.Commit();
+}
+
+} // namespace
+
+void UseWholeSheet(QPrinter& printer) { printer.setFullPage(true); }
+
+int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes)
+{
+    std::vector<ROrvanePage*> ready;
+    for (int i : indexes)
+        if (ROrvanePage* page = CompletePage(pages, i))
+            ready.push_back(page);
+    // Nothing to print sends no job at all.
+    if (ready.empty())
+        return 0;
+    // Checked before the job starts: a printer whose job cannot start stays in use and would
+    // refuse every later change of its settings.
+    if (const QString problem = NoDestination(printer); !problem.isEmpty()) {
+        UiServices::Instance().ShowMessage(problem);
+        return 0;
+    }
+    printer.setDocName(QStringLiteral("Orvane"));
+    UseWholeSheet(printer);
+    const QString file = printer.outputFileName();
+    const bool printed = file.isEmpty() ? RunPrintJob(printer, ready) : PrintToFile(printer, ready, file);
+    if (!printed) {
+        UiServices::Instance().ShowMessage(PrintFailure(printer));
+        return 0;
+    }
+    return static_cast<int>(ready.size());
+}
+
+} // namespace korva

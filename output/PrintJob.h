@@ -1,0 +1,26 @@
+#pragma once
+// The print job: chosen pages replayed on the printer as one job, one sheet each at the
+// printer's resolution. Printing to a file follows the rules of every file the program writes.
+#include <vector>
+
+class QPrinter;
+
+namespace korva {
+
+class ROrvanePage;
+
+// The page is replayed unscaled from the corner of the sheet, so the sheet that the printer
+// set-up chose is the whole canvas, its margins included.
+void UseWholeSheet(QPrinter& printer);
+
+// Replays the pages (indexes into pages) on the printer as one job titled "Orvane", one sheet
+// each from the sheet's corner, skipping pages that are not complete. Returns the number of
+// sheets printed; a page whose replay fails shows "Print error" and the job goes on. A job that
+// cannot start or does not end well (no printer or file chosen, a file that cannot be written)
+// says why, returns 0 and leaves the printer's settings as they were and free to change.
+// Printing to a file refuses what the program's other writers refuse (FIFOs, folders, links
+// that are not to be followed) and replaces the file only with the whole job, printed into a
+// new file beside it; a failed or killed job leaves the old file as it was and nothing else.
+int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
+
+} // namespace korva

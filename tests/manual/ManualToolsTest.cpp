@@ -1,0 +1,218 @@
+// What the manual says of the command-line tools and of the data files' encodings, checked by
+// running them: every console block prints what it shows and writes the files it shows, and
+// the statements that no block can show hold as the manual words them.
+#include "manual/ManualSource.h"
+
+#include "loader/FormatBlocks.h"
+#include "loader/RKorvaDataLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+using namespace korva;
+
+namespace {
+
+QString Tool(const QString& name) { return QStringLiteral(KORVA_TOOLS_DIR "/") + name; }
+
+QProcessEnvironment ToolEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Leaks of a tool that ends are no matter of the manual.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList Lines(QString text)
+{
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.split(u'\n');
+}
+
+TEST(ManualTools, EveryConsoleCommandPrintsAndWritesWhatItShows)
+{
+    QStringList errors;
+    const std::vector<ManualConsole> consoles = ManualConsoles(errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_GE(consoles.size(), 4u);
+    for (const ManualConsole& console : consoles) {
+        SCOPED_TRACE(console.where.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        for (const auto& [name, bytes] : console.files)
+            ASSERT_TRUE(WriteFile(dir.filePath(name), bytes));
+        // The examples that come with the source, as the chapters name them.
+        ASSERT_TRUE(QFile::link(QStringLiteral(KORVA_SOURCE_DIR "/examples"), dir.filePath("examples")));
+        QProcess tool;
+        tool.setWorkingDirectory(dir.path());
+        tool.setProcessEnvironment(ToolEnvironment());
+        tool.start(Tool(console.arguments[0]), console.arguments.mid(1));
+        // Slow under the sanitizers on a busy machine.
+        ASSERT_TRUE(tool.waitForFinished(300000));
+        const QString printed = QString::fromUtf8(tool.readAllStandardOutput());
+        EXPECT_TRUE(ConsoleOutputMatches(Lines(console.expected), Lines(printed)))
+            << "shown:\n" << console.expected.toStdString() << "\nprinted:\n" << printed.toStdString();
+        for (const auto& [name, text] : console.writes) {
+            QFile written(dir.filePath(name));
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_EQ(QString::fromUtf8(written.readAll()).toStdString(), (text + u'\n').toStdString()) << name.toStdString();
+        }
+    }
+}
+
+TEST(ManualTools, ConsoleOutputMatchesWithItsEllipses)
+{
+    const QStringList printed {"result 0", "message", "grid 0 a b", "value 0", "value 1"};
+    struct Case {
+        QStringList shown;
+        bool matches;
+    };
+    const Case cases[] = {
+        {printed, true},
+        {{"result 0", "..."}, true},
+        {{"result 0", "message", "grid 0 ...", "..."}, true},
+        {{"...", "value 1"}, true},
+        {{"result 0", "...", "grid 1 ...", "..."}, false},
+        {{"result 0", "message"}, false},
+        {{"result 0", "message", "grid 0 a b", "value 0", "value 1", "value 2"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConsoleOutputMatches(c.shown, printed), c.matches) << c.shown.join(u'|').toStdString();
+}
+
+// korva-render reports a failed import by the program's message alone, on its standard error,
+// and its exit status; it prints no result line as korva-dump does.
+TEST(ManualTools, RenderGivesTheImportMessageOnStandardErrorAndStatusOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile example(QStringLiteral(KORVA_SOURCE_DIR "/examples/normal.Korva"));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    QByteArray document = example.readAll();
+    ASSERT_TRUE(document.contains("repeat(grid(t)){"));
+    document.replace("repeat(grid(t)){", "repeat(grid(t)){ value");
+    ASSERT_TRUE(WriteFile(dir.filePath("broken.Korva"), document));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVA_SOURCE_DIR "/examples/normal.txt"), dir.filePath("normal.txt")));
+    QProcess tool;
+    tool.setProcessEnvironment(ToolEnvironment());
+    tool.start(Tool("korva-render"), {dir.filePath("broken.Korva"), dir.filePath("out")});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_EQ(tool.readAllStandardOutput(), QByteArray());
+    const QString errors = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("Error in format (CODE:17);\nrepeat(grid(t)){ value")))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("result")));
+}
+
+// An import that runs out of memory is reported, not ended by the system: a data limit far
+// below what the file needs. The sanitizers reserve memory of their own and cannot run under
+// such a limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVA_SANITIZED 1
+#endif
+#endif
+
+TEST(ManualTools, DumpSaysWhenMemoryRunsOut)
+{
+#ifdef KORVA_SANITIZED
+    GTEST_SKIP() << "a memory limit does not suit the sanitizers";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray data;
+    for (int i = 0; i < 450000; ++i)
+        data += QByteArray::number(i) + ' ' + QByteArray::number(i) + ".5 " + QByteArray::number(i) + ".25\n";
+    ASSERT_TRUE(WriteFile(dir.filePath("big.txt"), data));
+    ASSERT_TRUE(WriteFile(dir.filePath("columns.fmt"), "$1D\nrepeat(grid(x)){x, v1, v2}:end=eof\n"));
+    QProcess tool;
+    tool.setProcessEnvironment(ToolEnvironment());
+    tool.setChildProcessModifier([] {
+        const rlimit limit {64 << 20, 64 << 20};
+        setrlimit(RLIMIT_DATA, &limit);
+    });
+    tool.start(Tool("korva-dump"), {"--summary", dir.filePath("columns.fmt"), dir.filePath("big.txt")});
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString said = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("not enough memory to import the data"))) << said.toStdString();
+#endif
+}
+
+// What a data file's encoding does to its numbers, as chapter 3 tells it.
+struct EncodingCase {
+    const char* what;
+    QByteArray bytes;
+    QString script;
+    int encoding;
+    QString store; // as the manual's examples show it
+};
+
+QByteArray Utf16(const QString& text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+TEST(ManualTools, EncodingsReadTheNumbersTheManualSays)
+{
+    const QString columns = QStringLiteral("$1D\nrepeat(grid(x)){x, v1}:end=eof");
+    QByteArray asciiHead;
+    for (int i = 0; i < 20; ++i)
+        asciiHead += QByteArray("# comment line of the solver output, plain ASCII text, line ") + QByteArray::number(i) + '\n';
+    ASSERT_GT(asciiHead.size(), 1024);
+    const QByteArray umlauts = asciiHead + QStringLiteral("1 10\n2 20\nGröße\n3 30\n").toUtf8();
+    const QString skipHead = QStringLiteral("$1D\n") + QStringLiteral("/ ").repeated(20)
+        + QStringLiteral("\nrepeat(grid(x)){x, v1}:end=('Größe')");
+    const QString japanese = QStringLiteral("温度の測定結果、センサー番号一、単位は摂氏度です。").repeated(12);
+    const QString skipOne = QStringLiteral("$1D\n/\nrepeat(grid(x)){x, v1}:end=eof");
+    const QString right = QStringLiteral("grid 0 GRID x: 10 30\nV1 (x): 20 40");
+    const EncodingCase cases[] = {
+        {"UTF-16 read as ANSI", Utf16("10 20\n30 40"), columns, 1, "grid 0 GRID x: 1 3\nV1 (x): 2 4"},
+        {"UTF-16 without a mark, Auto", Utf16("10 20\n30 40"), columns, 0, right},
+        {"UTF-16 with its mark, Auto", "\xFF\xFE" + Utf16("10 20\n30 40\n"), columns, 0, right},
+        {"UTF-8 with its mark read as ANSI", "\xEF\xBB\xBF" "10 20\n30 40\n", columns, 1,
+            QStringLiteral("Error during importing data (CODE:1002);\nï»¿10 20")},
+        {"UTF-8, plain ASCII for its first kilobyte, Auto", umlauts, skipHead, 0,
+            QStringLiteral("Error during importing data (CODE:1002);\nGrÃ¶ÃŸe")},
+        {"the same chosen as UTF-8", umlauts, skipHead, 5, "grid 0 GRID x: 1 2\nV1 (x): 10 20"},
+        {"UTF-16 without a mark that starts with Japanese text, Auto", Utf16("# " + japanese + "\n10 20\n30 40"),
+            skipOne, 0, "grid 0 GRID x: 1 3\nV1 (x): 2 4"},
+        {"the same chosen as Unicode", Utf16("# " + japanese + "\n10 20\n30 40"), skipOne, 3, right},
+    };
+    for (const EncodingCase& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("data.txt");
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        RKorvaDataLoader loader(SplitScriptLines(c.script), c.encoding, 10000000, nullptr);
+        int result = loader.AssembleCode();
+        ASSERT_EQ(result, 0) << c.what;
+        result = loader.LoadData(path);
+        EXPECT_EQ(StoreText(loader, result).toStdString(), c.store.toStdString()) << c.what;
+    }
+}
+
+} // namespace

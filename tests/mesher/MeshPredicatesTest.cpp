@@ -1,0 +1,77 @@
+// The exact signs of the editor's crossing tests: the same answer for a configuration at every
+// scale, down to where products of coordinates fall below the smallest double and up to where
+// they overflow it.
+#include "mesher/MeshPredicates.h"
+#include "plots/ExactPredicates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace korva;
+using namespace korva::meshpredicates;
+
+namespace {
+
+// Powers of two: scaling by them is exact, so the true sign of every case stays the same.
+const int kScales[] = {0, -300, -520, -540, -600, -800, -1000, -1022, 300, 520, 540, 700, 900, 960};
+
+TEST(MeshPredicates, DotSignAtEveryScale)
+{
+    struct Case {
+        double ax, ay, bx, by, cx, cy;
+        int sign; // of (b - a) . (c - a), found with exact rationals
+    };
+    const Case cases[] = {
+        // Products beyond 53 bits that cancel to +1 and -1.
+        {0.0, 0.0, 984195403063.0, 604091163728.0, -27729616505.0, 45177553872.0, 1},
+        {0.0, 0.0, 984195403063.0, 604091163728.0, 27729616505.0, -45177553872.0, -1},
+        // Far from b and c: the differences themselves need more than 53 bits.
+        {1.9349705171714138e+18, 5233029922663760.0, 1.0, 0.0, 1.9349722136756636e+18, 4605728769366248.0, 1},
+        {1.404026108563659e+18, 5390682116623648.0, 1.0, 0.0, 1.4040295369903468e+18, 4497733788981596.0, 1},
+        {1.1667858237154156e+18, 8703670247063658.0, 1.0, 0.0, 1.1667895272659164e+18, 8207184270555059.0, -1},
+        {1.2531305487901868e+18, 5638548102759525.0, 1.0, 0.0, 1.2531359840108797e+18, 4430605744961514.0, -1},
+        // Exactly perpendicular, with rounded products.
+        {0.0, 0.0, 3298534883328.0, 5497558138881.0, 5497558138881.0, -3298534883328.0, 0},
+        // Plainly apart or along: the double evaluation decides.
+        {0.0, 0.0, 1.0, 0.0, 2.0, 1.0, 1},
+        {0.0, 0.0, 1.0, 0.0, -2.0, 1.0, -1},
+    };
+    for (const Case& k : cases)
+        for (const int e : kScales) {
+            SCOPED_TRACE(::testing::Message() << k.bx << " " << k.by << " scale 2^" << e);
+            const double f = std::ldexp(1.0, e);
+            EXPECT_EQ(DotSign(k.ax * f, k.ay * f, k.bx * f, k.by * f, k.cx * f, k.cy * f), k.sign);
+        }
+}
+
+// The signed two products as an orientation, against the triangulation's exact orientation,
+// for nearly collinear points at every scale and far from the origin.
+TEST(MeshPredicates, TwoProductsAgreeWithTheExactOrientation)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int decided = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const double offset = trial % 3 == 0 ? 0.0 : std::ldexp(unit(random), 20 + trial % 30);
+        const double ax = offset + unit(random), ay = offset + unit(random);
+        const double t = 1.0 + unit(random);
+        const double bx = offset + unit(random), by = offset + unit(random);
+        // c on the line through a and b, moved by a few units in the last place.
+        const double cx = std::nextafter(ax + t * (bx - ax), trial % 2 == 0 ? 1e300 : -1e300);
+        const double cy = ay + t * (by - ay);
+        for (const int e : kScales) {
+            const double f = std::ldexp(1.0, e);
+            const int orient = Orient(ax * f, ay * f, bx * f, by * f, cx * f, cy * f);
+            SCOPED_TRACE(::testing::Message() << "trial " << trial << " scale 2^" << e);
+            EXPECT_EQ(SignOfTwoProducts(bx * f, ax * f, cy * f, ay * f, by * f, ay * f, cx * f, ax * f, -1), orient);
+            // The same with the products swapped and the sign turned.
+            EXPECT_EQ(SignOfTwoProducts(by * f, ay * f, cx * f, ax * f, bx * f, ax * f, cy * f, ay * f, -1), -orient);
+            decided += orient != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(decided, 0);
+}
+
+} // namespace
