@@ -5,7 +5,8 @@
 // does (tolerance 1e-8 of the larger range), beside scipy.spatial.Delaunay (python3-scipy) and,
 // when it was found at configure time, CGAL's Delaunay_triangulation_2 (libcgal-dev).
 // Every side is timed the same way: in its own warm process, one untimed run and then the same
-// number of timed runs; the median and the best of them are reported.
+// number of timed runs, each result held until the next is made; the median and the best of
+// them are reported.
 //
 //   delaunay_bench [--sets NAME,...] [--korva-only] [N ...]
 #include "plots/RDelaunay.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -168,16 +170,19 @@ int main(int argc, char** argv)
             const int runs = n >= 1000000 ? 3 : 7;
             size_t cells = 0;
             std::vector<double> seconds;
+            // Each mesh is held until the next one is made, as the peers hold theirs.
+            std::unique_ptr<RTriangleMesh> held;
             for (int r = 0; r <= runs; ++r) { // run 0 warms up
-                RTriangleMesh mesh;
-                mesh.tolerance = tolerance;
-                RDelaunay delaunay(&mesh);
+                auto mesh = std::make_unique<RTriangleMesh>();
+                mesh->tolerance = tolerance;
+                RDelaunay delaunay(mesh.get());
                 QElapsedTimer timer;
                 timer.start();
                 delaunay.CreateMeshByPoint(n, p.x.data(), p.y.data());
                 if (r > 0)
                     seconds.push_back(timer.nsecsElapsed() / 1e9);
-                cells = mesh.cell.size();
+                cells = mesh->cell.size();
+                held = std::move(mesh);
             }
             const Timing korva = Summarise(seconds);
             Timing scipy, cgal;

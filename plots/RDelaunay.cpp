@@ -164,7 +164,8 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
             }
         }
         points = {};
-        CompleteHull();
+        if (!CompleteHull())
+            mesh->cell.clear();
         pointSet_ = false;
         // Removing the super cells moves cells about; the node numbers stay those of xy_ until
         // the end.
@@ -248,7 +249,7 @@ std::vector<unsigned char> RDelaunay::TakenInInputOrder(const std::vector<NodeXY
     return taken;
 }
 
-void RDelaunay::CompleteHull()
+bool RDelaunay::CompleteHull()
 {
     std::vector<RCellTriangle>& cells = mesh->cell;
     // The hull's nodes, those on its edges included, each share a cell with a super node: the
@@ -269,7 +270,7 @@ void RDelaunay::CompleteHull()
         if (candidate[v])
             points.push_back(static_cast<int>(v));
     if (points.size() < 3)
-        return;
+        return false;
     std::sort(points.begin(), points.end(), [&](int a, int b) {
         const XY p = Pos(a), q = Pos(b);
         return p.x < q.x || (p.x == q.x && p.y < q.y);
@@ -278,12 +279,18 @@ void RDelaunay::CompleteHull()
         const XY p = Pos(a), q = Pos(b), r = Pos(c);
         return Orient2d(p.x, p.y, q.x, q.y, r.x, r.y);
     };
-    // Nodes all in one line have no hull to cover.
+    // Nodes all within the tolerance of one line (probes along a line, whose coordinates are
+    // only nearly in line) have no hull to cover: no cell, as for nodes exactly in line. The
+    // ends of such a row come first and last in the order of x and y.
+    const XY a = Pos(points.front()), b = Pos(points.back());
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
     bool flat = true;
-    for (const int v : points)
-        flat = flat && turn(points.front(), points.back(), v) == 0.0;
+    for (const int v : points) {
+        const double t = turn(points.front(), points.back(), v);
+        flat = flat && (t == 0.0 || std::fabs(t) < mesh->tolerance * length);
+    }
     if (flat)
-        return;
+        return false;
     // The hull counter-clockwise, with the nodes on its edges.
     std::vector<int> hull;
     for (int pass = 0; pass < 2; ++pass) {
@@ -301,7 +308,7 @@ void RDelaunay::CompleteHull()
     for (size_t k = 0; k < hull.size(); ++k)
         RecoverEdge(hull[k], hull[(k + 1) % hull.size()], touched);
     if (touched.empty())
-        return;
+        return true;
 
     // The hull's edges hold while the cells inside it are made Delaunay again: the super cells
     // beyond them go.
@@ -328,6 +335,7 @@ void RDelaunay::CompleteHull()
     swapTriangle();
     for (RCellTriangle& t : cells)
         t.constraint[0] = t.constraint[1] = t.constraint[2] = -1;
+    return true;
 }
 
 void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)

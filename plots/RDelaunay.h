@@ -51,7 +51,7 @@ public:
     // super triangle; node k >= 3 is the (k-2)-th accepted input point, in input order. A point
     // within the tolerance of an earlier accepted point, or not finite, is not accepted. The
     // cells cover the convex hull of the accepted points, each of which is a corner of a cell,
-    // unless they all lie on one line (then there is no cell).
+    // unless they all lie within the tolerance of one line (then there is no cell).
     void CreateMeshByPoint(int n, const double* x, const double* y);
 
     // Point location: 1 on an existing node (node = otherNode = it), 0 inside cell, 2 / -2 on a
@@ -182,8 +182,9 @@ private:
     // earlier taken one. `points` lists the finite points in input order.
     std::vector<unsigned char> TakenInInputOrder(const std::vector<NodeXY>& points) const;
     // Turns edges until every edge of the accepted nodes' convex hull is an edge of the mesh,
-    // then restores the Delaunay property inside the hull.
-    void CompleteHull();
+    // then restores the Delaunay property inside the hull. False when the nodes lie within the
+    // tolerance of one line and have no hull to cover.
+    bool CompleteHull();
     // Recovers the edge from node u to node v (no node lies between them) by flipping the edges
     // that cross it; the cells it changed are added to `touched`.
     void RecoverEdge(int u, int v, std::vector<int>& touched);

@@ -1,7 +1,9 @@
 // Fuzz target: any bytes as a point set (pairs of coordinates from a small value table, so that
 // duplicates, collinear runs and grid points are common, or raw doubles). The triangulation must
-// not crash or hang, must keep its links and every cell strictly counter-clockwise, and must
-// agree with the plain scan.
+// not crash or hang, must keep its links, must pass the audit (every accepted point a node and a
+// corner, cells strictly counter-clockwise covering the convex hull once, interior edges Delaunay
+// within the flip margin), and must agree with the plain scan.
+#include "../plots/TriangulationAudit.h"
 #include "../plots/TriangulationCheck.h"
 
 #include <algorithm>
@@ -81,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string problem = korva::testing::CheckTriangulation(indexed, false);
     if (!problem.empty())
         Fail("invariant", problem);
+    const std::string audit = korva::testing::AuditTriangulation(indexed, x.data(), y.data(), n);
+    if (!audit.empty())
+        Fail("audit", audit);
     if (indexed.cell.size() != scanned.cell.size() || indexed.gridPoint.size() != scanned.gridPoint.size())
         Fail("indexed and scanned location differ", "counts");
     for (size_t c = 0; c < indexed.cell.size(); ++c)

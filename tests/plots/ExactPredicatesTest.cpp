@@ -1,5 +1,6 @@
 #include "plots/ExactPredicates.h"
 #include "ExpansionArithmetic.h"
+#include "TriangulationAudit.h"
 
 #include <gtest/gtest.h>
 
@@ -90,3 +91,87 @@ TEST(ExactPredicates, TinyAndHugeCoordinates)
 }
 
 } // namespace
+
+namespace {
+
+// The flip test of the triangulation as the plain double formula took it: the node across the
+// edge against the circumcircle through its centre and squared radius.
+int PlainWithin(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy)
+{
+    const double b1 = bx - ax, b2 = by - ay, c1 = cx - ax, c2 = cy - ay;
+    const double d = b1 * c2 - b2 * c1;
+    const double bb = b1 * b1 + b2 * b2, cc = c1 * c1 + c2 * c2;
+    const double ux = (bb * c2 - b2 * cc) * (0.5 / d), uy = (cc * b1 - bb * c1) * (0.5 / d);
+    const double px = ox - (ax + ux), py = oy - (ay + uy);
+    const double inside = 0.99999 * (ux * ux + uy * uy) - (px * px + py * py);
+    return (inside > 0) - (inside < 0);
+}
+
+} // namespace
+
+// Nodes placed a few units in the last place either side of the flip margin's circle, and the
+// same cells moved far out, shrunk to tiny sizes, grown huge, or with a corner far away as the
+// super triangle's are: the predicate agrees with exact integer arithmetic everywhere, where the
+// plain formula often does not.
+TEST(ExactPredicates, InCircleWithinAgreesWithExactIntegers)
+{
+    const double ratio = 0.99999;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> angle(0.0, 2.0 * M_PI);
+    std::uniform_int_distribution<int> nudge(-6, 6);
+    struct Frame {
+        const char* name;
+        double scale, shift, far;
+    } frames[] = {
+        {"unit", 1.0, 0.0, 0.0},
+        {"moved to 1e6", 1.0, 1e6, 0.0},
+        {"tiny", 1e-150, 0.0, 0.0},
+        {"huge", 1e120, 0.0, 0.0},
+        {"a corner far away", 1.0, 0.0, 2e4},
+    };
+    int plainWrong = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        for (int i = 0; i < 3000; ++i) {
+            const double r = 1.0;
+            const double ta = angle(random), tb = angle(random), tc = angle(random), to = angle(random);
+            double ax = r * std::cos(ta), ay = r * std::sin(ta);
+            if (f.far > 0.0) {
+                ax = f.far * std::cos(ta);
+                ay = f.far * std::sin(ta);
+            }
+            const double bx = r * std::cos(tb), by = r * std::sin(tb);
+            const double cx = r * std::cos(tc), cy = r * std::sin(tc);
+            // On the shrunk circle of the unit circle's cell, nudged a few units in the last place.
+            const double k = std::sqrt(ratio);
+            double ox = k * std::cos(to), oy = k * std::sin(to);
+            for (int s = nudge(random); s != 0; s += s > 0 ? -1 : 1)
+                ox = std::nextafter(ox, s > 0 ? 2.0 : -2.0);
+            auto map = [&](double v) { return v * f.scale + f.shift; };
+            const double p[8] = {map(ax), map(ay), map(bx), map(by), map(cx), map(cy), map(ox), map(oy)};
+            const int reference = korva::testing::audit::WithinCircle(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ratio);
+            ASSERT_EQ(korva::InCircleWithin(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ratio), reference)
+                << p[6] << ' ' << p[7];
+            // The order of the cell's corners does not matter.
+            ASSERT_EQ(korva::InCircleWithin(p[2], p[3], p[4], p[5], p[0], p[1], p[6], p[7], ratio), reference);
+            ASSERT_EQ(korva::InCircleWithin(p[4], p[5], p[2], p[3], p[0], p[1], p[6], p[7], ratio), reference);
+            plainWrong += PlainWithin(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]) != reference;
+        }
+    }
+    EXPECT_GT(plainWrong, 1000);
+}
+
+// Cells whose corners lie on one line, or coincide, and nodes on the circle of a square's cell.
+TEST(ExactPredicates, InCircleWithinOnDegenerateAndCocircularCells)
+{
+    const double ratio = 0.99999;
+    // In line: no circle, never within it; two corners on one place: 0.
+    EXPECT_EQ(korva::InCircleWithin(0, 0, 1, 1, 2, 2, 1, 0, ratio), -1);
+    EXPECT_EQ(korva::InCircleWithin(0, 0, 0, 0, 2, 2, 1, 0, ratio), 0);
+    // The fourth corner of a square lies on the circle, outside the shrunk one: no flip; its
+    // centre is well within.
+    EXPECT_EQ(korva::InCircleWithin(0, 0, 1, 0, 1, 1, 0, 1, ratio), -1);
+    EXPECT_EQ(korva::InCircleWithin(0, 0, 1, 0, 1, 1, 0.5, 0.5, ratio), 1);
+    // With the whole circle (ratio 1 is not a margin) the corner is on it.
+    EXPECT_EQ(korva::InCircleWithin(0, 0, 1, 0, 1, 1, 0, 1, 1.0), 0);
+}

@@ -140,6 +140,26 @@ inline std::string AuditTriangulation(
             grid[{bi, bj}].push_back(i);
         }
     }
+    if (nodes == 3 && cells == 0 && !accepted.empty()) {
+        // Nothing inserted: right only for points that give no cell anyway (all in one line), or
+        // whose box lies beyond the range the triangulation computes in (a side below 1e-60, a
+        // coordinate beyond 1e60).
+        double x0 = x[accepted[0]], x1 = x0, y0 = y[accepted[0]], y1 = y0;
+        bool inLine = true;
+        for (const int i : accepted) {
+            x0 = std::min(x0, x[i]);
+            x1 = std::max(x1, x[i]);
+            y0 = std::min(y0, y[i]);
+            y1 = std::max(y1, y[i]);
+            inLine = inLine
+                && audit::Orient(x[accepted.front()], y[accepted.front()], x[accepted.back()], y[accepted.back()], x[i], y[i])
+                    == 0;
+        }
+        const double magnitude = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+        if (inLine || std::min(x1 - x0, y1 - y0) < 1e-60 || magnitude > 1e60)
+            return {};
+        return "no node for " + std::to_string(accepted.size()) + " accepted points";
+    }
     if (nodes != static_cast<int>(accepted.size()) + 3)
         return "nodes " + std::to_string(nodes - 3) + " for " + std::to_string(accepted.size()) + " accepted points";
     for (int k = 3; k < nodes; ++k) {
@@ -178,9 +198,14 @@ inline std::string AuditTriangulation(
         order.push_back(k);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return P(a).x < P(b).x || (P(a).x == P(b).x && P(a).y < P(b).y); });
     auto turn = [&](int a, int b, int c) { return audit::Orient(P(a).x, P(a).y, P(b).x, P(b).y, P(c).x, P(c).y); };
+    // Nodes within the tolerance of the line through the first and the last in the order of
+    // x and y give no cell.
     bool inLine = true;
-    for (const int v : order)
-        inLine = inLine && turn(order.front(), order.back(), v) == 0;
+    for (const int v : order) {
+        const RGridPoint &a = P(order.front()), &b = P(order.back()), &q = P(v);
+        const double distance = std::fabs((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+        inLine = inLine && (turn(order.front(), order.back(), v) == 0 || distance < tol);
+    }
     if (order.size() < 3 || inLine)
         return cells == 0 ? "" : "cells over nodes that lie in one line";
     std::vector<int> hull;

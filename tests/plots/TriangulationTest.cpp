@@ -140,18 +140,22 @@ TEST(Triangulation, DegenerateSetsGiveNoCells)
 TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
 {
     // The super triangle's base lay within the tolerance of the lowest points, which fell on an
-    // edge without a second cell and were refused; every point is a node now, and the cells cover
-    // the thin strip.
-    Points p;
-    for (int i = 0; i < 20; ++i)
-        p.Add(i * 0.05, (i % 2) * 1e-12);
-    RTriangleMesh mesh;
-    mesh.tolerance = 1e-8;
-    RDelaunay delaunay(&mesh);
-    delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
-    EXPECT_EQ(mesh.gridPoint.size(), 23u);
-    EXPECT_EQ(mesh.cell.size(), 18u);
-    EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
+    // edge without a second cell and were refused. Every point is a node now; the points lie
+    // within the tolerance of one line, so, like points exactly in line, they give no cell. A
+    // strip a hundred times the tolerance high is covered.
+    for (const double height : {1e-12, 1e-6}) {
+        SCOPED_TRACE(height);
+        Points p;
+        for (int i = 0; i < 20; ++i)
+            p.Add(i * 0.05, (i % 2) * height);
+        RTriangleMesh mesh;
+        mesh.tolerance = 1e-8;
+        RDelaunay delaunay(&mesh);
+        delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+        EXPECT_EQ(mesh.gridPoint.size(), 23u);
+        EXPECT_EQ(mesh.cell.size(), height < 1e-8 ? 0u : 18u);
+        EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
+    }
 }
 
 TEST(Triangulation, NonFinitePointsAreSkipped)
