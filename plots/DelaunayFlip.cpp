@@ -221,10 +221,14 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
     const XY C = Pos(node);
     // A cell without area has no circle: its edge flips. Every cell of a point set's
     // triangulation turns counter-clockwise, so only the outline mesher's cells are asked.
-    if (!pointSet_ && Orient2d(A.x, A.y, B.x, B.y, C.x, C.y) == 0.0)
+    const double turn = pointSet_ ? 1.0 : Orient2d(A.x, A.y, B.x, B.y, C.x, C.y);
+    if (turn == 0.0)
         return;
     const XY O = Pos(opposite);
-    if (InCircleWithin(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y, kCircleRatio) < 0)
+    // Most nodes across an edge lie clearly outside the circle, and so outside the shrunk one.
+    const int side = InCircleSignIfClear(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y);
+    if ((turn > 0.0 && side < 0) || (turn < 0.0 && side > 0)
+        || InCircleWithin(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y, kCircleRatio) < 0)
         opposite = -1;
 }
 

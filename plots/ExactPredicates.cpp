@@ -1,7 +1,5 @@
 #include "plots/ExactPredicates.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace korva::exact_detail {
@@ -112,9 +110,6 @@ int SignOf(const Expansion& e)
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio)
 {
-    static int shown = 0;
-    if (getenv("KORVA_SHOW_EXACT") && shown++ < 20)
-        fprintf(stderr, "EXACT %.17g %.17g | %.17g %.17g | %.17g %.17g | %.17g %.17g\n", ax, ay, bx, by, cx, cy, ox, oy);
     const Expansion bx1 = Difference(bx, ax), by1 = Difference(by, ay);
     const Expansion cx1 = Difference(cx, ax), cy1 = Difference(cy, ay);
     const Expansion ox1 = Difference(ox, ax), oy1 = Difference(oy, ay);

@@ -118,6 +118,29 @@ inline double Orient2d(double ax, double ay, double bx, double by, double cx, do
 // the sign is it summed exactly.
 int InCircleWithin(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio);
 
+// The sign of the in-circle determinant of (a, b, c) and o (positive when o lies inside the
+// circle of a counter-clockwise a, b, c) where doubles can tell it, else 0. A cheap first look:
+// a node clearly outside the circle is clearly outside the shrunk one too.
+inline int InCircleSignIfClear(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy)
+{
+    const double adx = ax - ox, ady = ay - oy, bdx = bx - ox, bdy = by - oy, cdx = cx - ox, cdy = cy - oy;
+    const double largest
+        = std::max({std::fabs(adx), std::fabs(ady), std::fabs(bdx), std::fabs(bdy), std::fabs(cdx), std::fabs(cdy)});
+    if (!(largest <= 0x1p200))
+        return 0;
+    const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, cdxady = cdx * ady, adxcdy = adx * cdy, adxbdy = adx * bdy,
+                 bdxady = bdx * ady;
+    const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+    const double det = alift * (bdxcdy - cdxbdy) + blift * (cdxady - adxcdy) + clift * (adxbdy - bdxady);
+    const double size = (std::fabs(bdxcdy) + std::fabs(cdxbdy)) * alift + (std::fabs(cdxady) + std::fabs(adxcdy)) * blift
+        + (std::fabs(adxbdy) + std::fabs(bdxady)) * clift;
+    // Shewchuk's first bound, (10 + 96 e) e of the size; products below the normal range add
+    // less than 2^-600 here.
+    constexpr double e = std::numeric_limits<double>::epsilon() * 0.5;
+    const double bound = (10.0 + 96.0 * e) * e * size + 0x1p-600;
+    return det > bound ? 1 : det < -bound ? -1 : 0;
+}
+
 namespace exact_detail {
 // The exact sign of the polynomial above; the slow path, kept out of line.
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,

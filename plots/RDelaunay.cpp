@@ -111,6 +111,11 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         };
         for (double side = std::max(dx, dy); nearRim() && side < 1e300; side *= 4.0)
             placeSuperNodes(side, side);
+        // Above the sets that go in as given, the super triangle stands far off: a near one
+        // lies within the circles of thin cells along the hull and takes their edges, which the
+        // hull's completion then recovers one flip at a time. The cells kept are the same.
+        if (finite > kInputOrderUpTo && std::max(dx, dy) * 1024.0 < 1e300)
+            placeSuperNodes(std::max(dx, dy) * 1024.0, std::max(dx, dy) * 1024.0);
 
         // The finite points, numbered as nodes in the order they go in; each keeps its place in
         // the input for the numbering at the end.
