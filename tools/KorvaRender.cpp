@@ -312,13 +312,15 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     phase.Enter("import the data");
     RKorvaDataLoader loader(document.ImportFormat, document.DataFileEncoding, kDefaultCapacity, nullptr);
     int result = loader.AssembleCode();
-    if (result == 0)
+    const bool compiled = result == 0;
+    if (compiled)
         result = loader.LoadData(document.DataFile);
     if (result != 0) {
         QString message;
         loader.GetLoaderErrorMsg(message);
-        // The loader's message shows no line for a file it could not open: name the file.
-        if (result == kImportOpenFailed)
+        // The loader's message shows no line for a file it could not open: name the file. (A
+        // format error shares the code's number.)
+        if (compiled && result == kImportOpenFailed)
             message = message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(document.DataFile);
         Print(stderr, message);
         return 1;

@@ -239,12 +239,13 @@ QString PrintFileOf(const QString& text)
 }
 
 // Whether printing may go to the file named in the set-up dialog: refused as the print job
-// would refuse it, and an existing file only when the user agrees to replace it.
+// would refuse it, and a device too (the dialog chooses a file for the PDF); an existing file
+// only when the user agrees to replace it.
 bool MayPrintTo(const QString& text)
 {
     const QString path = PrintFileOf(text);
     const OutputTarget target = ExamineOutputTarget(path);
-    if (target.kind == OutputTarget::Refused) {
+    if (target.kind == OutputTarget::Refused || target.kind == OutputTarget::CharDevice) {
         UiServices::Instance().ShowMessage(CannotPrintToFileMessage(path));
         return false;
     }

@@ -533,8 +533,8 @@ private:
     int reader_ = -1;
 };
 
-// Page Setup with a FIFO, a folder or a block device as the file to print to: the window froze
-// in Qt's own open of the FIFO (for ever, without a reader), and OK did nothing for a folder.
+// Page Setup with a FIFO, a folder or a device as the file to print to: the window froze in
+// Qt's own open of the FIFO (for ever, without a reader), and OK did nothing for a folder.
 TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
 {
     PrintDialogRig rig;
@@ -544,7 +544,7 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
     const FifoWithReader pipe(fifo);
     ASSERT_TRUE(pipe.Ready());
     ASSERT_TRUE(dir.mkdir("folder.pdf"));
-    QStringList targets {fifo, dir.filePath("folder.pdf")};
+    QStringList targets {fifo, dir.filePath("folder.pdf"), QStringLiteral("/dev/null")};
     const QString block = dir.filePath("block.pdf");
     if (::mknod(QFile::encodeName(block).constData(), S_IFBLK | 0600, makedev(7, 200)) == 0)
         targets << block;
