@@ -227,8 +227,16 @@ void RDelaunay::searchPoint(int node, int cell, int& opposite, int& neighbor)
     const XY O = Pos(opposite);
     // Most nodes across an edge lie clearly outside the circle, and so outside the shrunk one.
     const int side = InCircleSignIfClear(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y);
-    if ((turn > 0.0 && side < 0) || (turn < 0.0 && side > 0)
-        || InCircleWithin(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y, kCircleRatio) < 0)
+    if ((turn > 0.0 && side < 0) || (turn < 0.0 && side > 0))
+        opposite = -1;
+    // Within the circle by the margin of its squared radius, or, for a thin cell of a point set
+    // whose circle is far larger than the cell, by that share of its longest edge squared: with
+    // the radius alone such a cell keeps a node that lies in the middle of its long edge, and
+    // thin cells across a polar grid's rings stay for good. (The outline mesher keeps the
+    // radius alone: its coarse meshes are made as they always were.)
+    else if (InCircleWithin(A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y, kCircleRatio) < 0
+        && !(pointSet_
+            && WithinByLongestEdge(turn > 0.0 ? 1 : -1, A.x, A.y, B.x, B.y, C.x, C.y, O.x, O.y, kCircleRatio)))
         opposite = -1;
 }
 

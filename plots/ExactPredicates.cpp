@@ -128,4 +128,25 @@ int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, d
     return SignOf(g);
 }
 
+int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
+    double ratio, int edge)
+{
+    const Expansion bx1 = Difference(bx, ax), by1 = Difference(by, ay);
+    const Expansion cx1 = Difference(cx, ax), cy1 = Difference(cy, ay);
+    const Expansion ox1 = Difference(ox, ax), oy1 = Difference(oy, ay);
+    auto square = [](const Expansion& u, const Expansion& v) { return Sum(Product(u, u), Product(v, v)); };
+    auto cross = [](const Expansion& a, const Expansion& b, const Expansion& c, const Expansion& d) {
+        return Sum(Product(a, b), Negated(Product(c, d)));
+    };
+    const Expansion d = cross(bx1, cy1, by1, cx1);
+    const Expansion b2 = square(bx1, by1), c2 = square(cx1, cy1), o2 = square(ox1, oy1);
+    const Expansion e2 = square(Difference(cx, bx), Difference(cy, by));
+    const Expansion det = Sum(Sum(Product(b2, cross(cx1, oy1, cy1, ox1)), Negated(Product(c2, cross(bx1, oy1, by1, ox1)))),
+        Product(o2, d));
+    const Expansion& length = edge == 0 ? e2 : edge == 1 ? c2 : b2;
+    // -det - (1 - ratio) D L2
+    const Expansion shrink = Product(Product(d, length), {static_cast<Wide>(1.0 - ratio)});
+    return SignOf(Sum(Negated(det), Negated(shrink)));
+}
+
 } // namespace korva::exact_detail

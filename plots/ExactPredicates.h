@@ -141,7 +141,21 @@ inline int InCircleSignIfClear(double ax, double ay, double bx, double by, doubl
     return det > bound ? 1 : det < -bound ? -1 : 0;
 }
 
+// Whether the node o lies within the circle of (a, b, c) by at least (1 - ratio) times the
+// square of the cell's longest edge, measured as the power of o to the circle: r^2 - |o -
+// centre|^2 >= (1 - ratio) Lmax^2, decided exactly. `turn` is the exact sign of the turn of
+// (a, b, c), not 0. Where the circle is no larger than the longest edge (no angle of the cell
+// above 150 degrees) InCircleWithin already says so whenever this does; a thin cell's circle
+// is far larger, and its margin of (1 - ratio) r^2 would keep nodes deep inside it.
+bool WithinByLongestEdge(int turn, double ax, double ay, double bx, double by, double cx, double cy, double ox,
+    double oy, double ratio);
+
 namespace exact_detail {
+// The exact sign of -det - (1 - ratio) D L2, det as in InCircleWithin, D the doubled signed
+// area and L2 the square of the edge of (a, b, c) that `edge` names (0: b-c, 1: c-a, 2: a-b).
+int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
+    double ratio, int edge);
+
 // The exact sign of the polynomial above; the slow path, kept out of line.
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio);
@@ -183,6 +197,45 @@ inline int InCircleWithin(
             return -1;
     }
     return exact_detail::InCircleWithinExact(ax, ay, bx, by, cx, cy, ox, oy, ratio);
+}
+
+inline bool WithinByLongestEdge(
+    int turn, double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio)
+{
+    const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
+    const double ex = cx - bx, ey = cy - by;
+    const double largest = std::max({std::fabs(bx1), std::fabs(by1), std::fabs(cx1), std::fabs(cy1), std::fabs(ox1),
+        std::fabs(oy1), std::fabs(ex), std::fabs(ey)});
+    const double k = 1.0 - ratio;
+    const double bxcy = bx1 * cy1, bycx = by1 * cx1;
+    const double d = bxcy - bycx, dAbs = std::fabs(bxcy) + std::fabs(bycx);
+    const double b2 = bx1 * bx1 + by1 * by1, c2 = cx1 * cx1 + cy1 * cy1, o2 = ox1 * ox1 + oy1 * oy1;
+    const double e2 = ex * ex + ey * ey;
+    const double cxoy = cx1 * oy1, cyox = cy1 * ox1, bxoy = bx1 * oy1, byox = by1 * ox1;
+    const double det = b2 * (cxoy - cyox) - c2 * (bxoy - byox) + o2 * d;
+    const double detAbs
+        = b2 * (std::fabs(cxoy) + std::fabs(cyox)) + c2 * (std::fabs(bxoy) + std::fabs(byox)) + o2 * dAbs;
+    constexpr double u = std::numeric_limits<double>::epsilon() * 0.5;
+    const double errD = 8.0 * u * dAbs, errDet = 24.0 * u * detAbs;
+    const double lengths[3] = {e2, c2, b2};
+    for (int edge = 0; edge < 3; ++edge) {
+        // turn (I - k D L2) with I = -det; the power of o is I / D.
+        const double L2 = lengths[edge];
+        const double shrink = k * d * L2;
+        const double value = turn > 0 ? -det - shrink : det + shrink;
+        const double bound = errDet + k * (errD * L2 + (std::fabs(d) + errD) * 6.0 * u * L2)
+            + 4.0 * u * (std::fabs(det) + std::fabs(shrink)) + 0x1p-500;
+        int sign = 0;
+        if (largest <= 0x1p140 && value > bound)
+            sign = 1;
+        else if (largest <= 0x1p140 && value < -bound)
+            sign = -1;
+        else
+            sign = turn * exact_detail::WithinByEdgeExact(ax, ay, bx, by, cx, cy, ox, oy, ratio, edge);
+        if (sign < 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace korva

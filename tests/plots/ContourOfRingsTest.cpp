@@ -148,7 +148,7 @@ TEST_P(RingPages, AgreeWithTheSquareGridInsideTheRing)
     }
     ASSERT_GT(inside, 100000);
     EXPECT_GE(colours.size(), 8u);
-    EXPECT_LT(uncovered, inside / 1000) << uncovered << " of " << inside << " pixels not drawn";
+    EXPECT_EQ(uncovered, 0) << uncovered << " of " << inside << " pixels not drawn";
     EXPECT_LT(otherColour, inside / 1000) << otherColour << " of " << inside << " pixels in another band";
     EXPECT_EQ(strayLine, 0) << "pixels of lines the square grid's page does not have";
     EXPECT_EQ(missingLine, 0) << "pixels of the square grid's lines not drawn";

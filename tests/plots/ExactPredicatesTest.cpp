@@ -175,3 +175,41 @@ TEST(ExactPredicates, InCircleWithinOnDegenerateAndCocircularCells)
     // With the whole circle (ratio 1 is not a margin) the corner is on it.
     EXPECT_EQ(korva::InCircleWithin(0, 0, 1, 0, 1, 1, 0, 1, 1.0), 0);
 }
+
+// A thin cell's circle is far larger than the cell: a node in the middle of its long edge lies
+// well inside the circle, yet by less than 1e-5 of its squared radius. Measured against the
+// longest edge it is inside; against a node near the circle, not. The exact sign agrees with
+// integer arithmetic for nodes a few units in the last place either side of that margin.
+TEST(ExactPredicates, WithinByLongestEdgeOfThinCells)
+{
+    const double ratio = 0.99999;
+    // The cell (0,0), (1,0), (0.5,h) turning counter-clockwise; the node just below the edge.
+    for (const double h : {1e-4, 1e-6}) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(korva::InCircleWithin(0, 0, 1, 0, 0.5, h, 0.5, -1e-9, ratio), -1);
+        EXPECT_TRUE(korva::WithinByLongestEdge(1, 0, 0, 1, 0, 0.5, h, 0.5, -1e-9, ratio));
+        EXPECT_TRUE(korva::testing::audit::Flips(0, 0, 1, 0, 0.5, h, 0.5, -1e-9, ratio));
+        // Far out, beyond the ends of the edge: outside.
+        EXPECT_FALSE(korva::WithinByLongestEdge(1, 0, 0, 1, 0, 0.5, h, 3.0, -1e-9, ratio));
+    }
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> along(0.0, 1.0);
+    std::uniform_int_distribution<int> nudge(-6, 6);
+    int inside = 0, outside = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double h = 1e-4, t = along(random);
+        // The power of (t, y) to the circle through (0,0), (1,0), (0.5,h) is
+        // t(t - 1) + y^2 + y (0.25 - h^2) / h; the node on the margin's boundary, power
+        // -(1 - ratio) L^2 with L = 1, solved for y (the root near the edge).
+        const double b = (0.25 - h * h) / h, c = t * (t - 1.0) + (1.0 - ratio);
+        double y = (-b + std::sqrt(b * b - 4.0 * c)) / 2.0;
+        for (int s = nudge(random); s != 0; s += s > 0 ? -1 : 1)
+            y = std::nextafter(y, s > 0 ? 1.0 : -1.0);
+        const bool reference = korva::testing::audit::WithinByLength(
+            korva::testing::audit::ToIntegers({0, 0, 1, 0, 0.5, h, t, y}), 2, ratio) >= 0;
+        ASSERT_EQ(korva::WithinByLongestEdge(1, 0, 0, 1, 0, 0.5, h, t, y, ratio), reference) << t << ' ' << y;
+        (reference ? inside : outside) += 1;
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
+}

@@ -9,9 +9,9 @@
 //  - no two cells share an edge in the same direction, and the edges that only one cell has are
 //    exactly the edges of the convex hull of the nodes, those on it included, once round: the
 //    cells then cover the hull once, with no overlap and no gap;
-//  - across every interior edge, at least one of its two cells holds the other's far corner
-//    outside its circumcircle shrunk to `ratio` of the squared radius (the in-circle test
-//    that decides a flip).
+//  - across every interior edge, at least one of its two cells does not ask for a flip: it does
+//    not hold the other's far corner within its circumcircle by (1 - ratio) of its squared
+//    radius, nor by (1 - ratio) of its longest edge squared.
 #include "plots/RTriangleMesh.h"
 
 #include <gmpxx.h>
@@ -91,6 +91,39 @@ inline int WithinCircle(double ax, double ay, double bx, double by, double cx, d
     lhs <<= static_cast<mp_bitcnt_t>(ks);
     const mpz_class rhs = kn * b2 * c2 * e2;
     return Sign(lhs - rhs);
+}
+
+// The sign of r^2 - |o - centre|^2 - (1 - ratio) L2 for the circumcircle of a, b, c and a
+// square length L2 given as integers over the same power of two as the points: I / D - k L2,
+// times D^2: D I - k D^2 L2.
+inline int WithinByLength(const Scaled& s, int edge, double ratio)
+{
+    const auto& v = s.v;
+    const mpz_class bX = v[2] - v[0], bY = v[3] - v[1], cX = v[4] - v[0], cY = v[5] - v[1], oX = v[6] - v[0],
+                    oY = v[7] - v[1], eX = v[4] - v[2], eY = v[5] - v[3];
+    const mpz_class d = bX * cY - bY * cX;
+    const mpz_class b2 = bX * bX + bY * bY, c2 = cX * cX + cY * cY, o2 = oX * oX + oY * oY, e2 = eX * eX + eY * eY;
+    const mpz_class in = -(b2 * (cX * oY - cY * oX) - c2 * (bX * oY - bY * oX) + o2 * d);
+    const mpz_class& l2 = edge == 0 ? e2 : edge == 1 ? c2 : b2;
+    int ke = 0;
+    const double kf = std::frexp(1.0 - ratio, &ke);
+    const mpz_class kn = static_cast<long>(std::ldexp(kf, 53));
+    mpz_class lhs = d * in;
+    lhs <<= static_cast<mp_bitcnt_t>(53 - ke);
+    return Sign(lhs - kn * d * d * l2);
+}
+
+// Whether the flip test across an edge asks for a flip: o within the circle of a, b, c by
+// (1 - ratio) of its squared radius, or by (1 - ratio) of the cell's longest edge squared.
+inline bool Flips(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio)
+{
+    if (WithinCircle(ax, ay, bx, by, cx, cy, ox, oy, ratio) >= 0)
+        return true;
+    const Scaled s = ToIntegers({ax, ay, bx, by, cx, cy, ox, oy});
+    for (int edge = 0; edge < 3; ++edge)
+        if (WithinByLength(s, edge, ratio) < 0)
+            return false;
+    return true;
 }
 
 } // namespace audit
@@ -251,8 +284,8 @@ inline std::string AuditTriangulation(
         };
         const int fs = far(s), ft = far(t);
         const RGridPoint &pa = P(a), &pb = P(b), &qs = P(fs), &qt = P(ft);
-        if (audit::WithinCircle(pa.x, pa.y, pb.x, pb.y, qs.x, qs.y, qt.x, qt.y, ratio) >= 0
-            && audit::WithinCircle(pb.x, pb.y, pa.x, pa.y, qt.x, qt.y, qs.x, qs.y, ratio) >= 0)
+        if (audit::Flips(pa.x, pa.y, pb.x, pb.y, qs.x, qs.y, qt.x, qt.y, ratio)
+            && audit::Flips(pb.x, pb.y, pa.x, pa.y, qt.x, qt.y, qs.x, qs.y, ratio))
             return "edge " + std::to_string(a) + "-" + std::to_string(b) + " is not locally Delaunay";
     }
     return {};
