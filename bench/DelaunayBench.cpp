@@ -6,7 +6,8 @@
 // when it was found at configure time, CGAL's Delaunay_triangulation_2 (libcgal-dev).
 // Every side is timed the same way: in its own warm process, one untimed run and then the same
 // number of timed runs, each result held until the next is made; the median and the best of
-// them are reported.
+// them are reported. A peer that takes more than five minutes for the runs of one set is left
+// out of that kind's larger sets (its figures print as -1).
 //
 //   delaunay_bench [--sets NAME,...] [--korva-only] [N ...]
 #include "plots/RDelaunay.h"
@@ -42,7 +43,10 @@ Timing Summarise(std::vector<double> seconds)
 }
 
 // Runs a reference program, which does its own warm-up and timed runs, and reads the median
-// and the best seconds it prints.
+// and the best seconds it prints. A peer gets at most kPeerSeconds for all its runs of one set:
+// qhull (under scipy) takes time quadratic in the nodes of a circle.
+constexpr int kPeerSeconds = 300;
+
 Timing Reference(const std::string& command)
 {
     FILE* pipe = popen(command.c_str(), "r");
@@ -161,6 +165,7 @@ int main(int argc, char** argv)
     for (const NodeSet& set : kSets) {
         if (!only.empty() && only.find(std::string(",") + set.name + ",") == std::string::npos)
             continue;
+        bool scipyInTime = true, cgalInTime = true;
         for (const int size : sizes) {
             const Nodes p = set.make(size);
             const int n = static_cast<int>(p.x.size());
@@ -186,7 +191,7 @@ int main(int argc, char** argv)
             }
             const Timing korva = Summarise(seconds);
             Timing scipy, cgal;
-            if (peers) {
+            if (peers && (scipyInTime || cgalInTime)) {
                 std::vector<double> raw;
                 raw.reserve(3 * static_cast<size_t>(n));
                 for (int i = 0; i < n; ++i)
@@ -200,11 +205,17 @@ int main(int argc, char** argv)
                 // Built by appending: GCC 12 warns falsely (-Wrestrict) on " " + std::to_string(...).
                 std::string repeats(" ");
                 repeats += std::to_string(runs);
-                scipy = Reference(std::string(KORVA_BENCH_PYTHON) + " " + KORVA_BENCH_DIR + "/contour_reference.py delaunay "
-                    + data + repeats);
+                const std::string limit = "timeout " + std::to_string(kPeerSeconds) + " ";
+                if (scipyInTime)
+                    scipy = Reference(limit + KORVA_BENCH_PYTHON + " " + KORVA_BENCH_DIR + "/contour_reference.py delaunay "
+                        + data + repeats);
 #ifdef KORVA_CGAL_BENCH
-                cgal = Reference(std::string(KORVA_CGAL_BENCH) + " " + data + repeats + " 2>/dev/null");
+                if (cgalInTime)
+                    cgal = Reference(limit + KORVA_CGAL_BENCH + " " + data + repeats + " 2>/dev/null");
 #endif
+                // A peer that ran out of time does not run the larger sets of the kind.
+                scipyInTime = scipy.median >= 0.0;
+                cgalInTime = cgal.median >= 0.0;
             }
             // Above 1: Korva is faster.
             auto ratio = [](double other, double mine) { return other > 0.0 ? other / mine : 0.0; };
