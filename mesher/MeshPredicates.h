@@ -87,4 +87,37 @@ inline int DotSign(double ax, double ay, double bx, double by, double cx, double
     return SignOfTwoProducts(bx, ax, cx, ax, by, ay, cy, ay, +1);
 }
 
+// Sign of (b - a) x (c - a) for c the centroid of p0, p1, p2, which doubles cannot hold: three
+// times it is the sum of the corners' own determinants. Exact for all finite arguments.
+inline int OrientToCentroid(double ax, double ay, double bx, double by, const double px[3], const double py[3])
+{
+    double value = 0.0, size = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double left = (bx - ax) * (py[k] - ay), right = (by - ay) * (px[k] - ax);
+        value += left - right;
+        size += std::fabs(left) + std::fabs(right);
+    }
+    constexpr double eps = std::numeric_limits<double>::epsilon() * 0.5;
+    if (std::isfinite(value) && std::fabs(value) > 8.0 * eps * size + 8.0 * std::numeric_limits<double>::min())
+        return value > 0.0 ? 1 : -1;
+    detail::Wide e[6 * 16 + 1];
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+        n = detail::AddProduct(e, n, bx, ax, py[k], ay, 1);
+        n = detail::AddProduct(e, n, by, ay, px[k], ax, -1);
+    }
+    const detail::Wide top = e[n - 1];
+    return top > 0.0L ? 1 : top < 0.0L ? -1 : 0;
+}
+
+// Sign of (p0 + p1 + p2) / 3 - y, exact for all finite arguments below 1e300.
+inline int CentroidAbove(double y, const double p[3])
+{
+    double e[7];
+    int n = 0;
+    for (const double v : {p[0], p[1], p[2], -y, -y, -y})
+        n = exact_detail::Grow(e, n, v);
+    return e[n - 1] > 0.0 ? 1 : e[n - 1] < 0.0 ? -1 : 0;
+}
+
 } // namespace korva::meshpredicates

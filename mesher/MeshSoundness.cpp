@@ -289,6 +289,32 @@ private:
     Bands bands_[2];
 };
 
+// How many closed paths wind around the centroid of p[0..2], from the crossings of the pieces
+// with the line level with it, each decided exactly.
+int PathsAroundCentroid(const std::vector<Piece>& boundary, const std::vector<int>& pathOf,
+    const std::vector<char>& closed, std::vector<int>& winding, const XY p[3])
+{
+    std::fill(winding.begin(), winding.end(), 0);
+    const double px[3] = {p[0].x, p[1].x, p[2].x}, py[3] = {p[0].y, p[1].y, p[2].y};
+    for (size_t k = 0; k < boundary.size(); ++k) {
+        const Piece& piece = boundary[k];
+        const bool aLevelOrBelow = meshpredicates::CentroidAbove(piece.a.y, py) >= 0;
+        const bool bLevelOrBelow = meshpredicates::CentroidAbove(piece.b.y, py) >= 0;
+        if (aLevelOrBelow == bLevelOrBelow)
+            continue;
+        const int side = meshpredicates::OrientToCentroid(piece.a.x, piece.a.y, piece.b.x, piece.b.y, px, py);
+        if (aLevelOrBelow && side > 0)
+            ++winding[static_cast<size_t>(pathOf[k])];
+        else if (!aLevelOrBelow && side < 0)
+            --winding[static_cast<size_t>(pathOf[k])];
+    }
+    int around = 0;
+    for (size_t path = 0; path < winding.size(); ++path)
+        if (closed[path] && winding[path] != 0)
+            ++around;
+    return around;
+}
+
 // The first cell at fault and how many there are.
 struct Finding {
     int first = -1;
@@ -353,6 +379,34 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
                 pieces.push_back(Piece {list[k - 1], list[k], static_cast<int>(s)});
     }
 
+    // The paths through the nodes at their division points, piece by piece in walk order.
+    std::vector<Piece> boundary;
+    std::vector<int> pathOf;
+    std::vector<char> closed(editor.paths.size(), 0);
+    for (size_t p = 0; p < editor.paths.size(); ++p) {
+        const std::vector<int>& list = editor.paths[p].segments;
+        if (list.empty())
+            continue;
+        const int first = editor.segments[static_cast<size_t>(list[0])].start;
+        int v = first;
+        for (const int s : list) {
+            const RSegment& seg = editor.segments[static_cast<size_t>(s)];
+            const std::vector<XY>& vs = vertices[static_cast<size_t>(s)];
+            const bool forwards = v == seg.start;
+            for (size_t k = 1; k < vs.size(); ++k) {
+                const XY& a = forwards ? vs[k - 1] : vs[vs.size() - k];
+                const XY& b = forwards ? vs[k] : vs[vs.size() - 1 - k];
+                if (!(a == b) && Finite(a) && Finite(b)) {
+                    boundary.push_back(Piece {a, b, s});
+                    pathOf.push_back(static_cast<int>(p));
+                }
+            }
+            v = seg.start + seg.end - v;
+        }
+        closed[p] = v == first ? 1 : 0;
+    }
+    std::vector<int> winding(editor.paths.size(), 0);
+
     // Each cell: its turn, where its centroid lies, its edges against the segments, its area.
     const RPathIndex paths(editor);
     const PieceTree tree(pieces);
@@ -368,7 +422,11 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
             turned.Add(cell);
         else if (!(turn > 0.0))
             flat.Add(cell);
-        const int around = paths.enclosePath((p[0].x + p[1].x + p[2].x) / 3.0, (p[0].y + p[1].y + p[2].y) / 3.0);
+        int around = paths.enclosePath((p[0].x + p[1].x + p[2].x) / 3.0, (p[0].y + p[1].y + p[2].y) / 3.0);
+        // Outside by the centroid in doubles: asked again exactly. A sliver along the boundary
+        // has its centroid closer to the pieces than the rounding of its coordinates.
+        if (around % 2 == 0)
+            around = PathsAroundCentroid(boundary, pathOf, closed, winding, p);
         if (around == 0)
             beyond.Add(cell);
         else if (around % 2 == 0)
@@ -417,28 +475,6 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
     // The domain: where an odd number of closed paths wind, bounded by the paths through the
     // same points. A piece two paths share bounds nothing (the parity does not change across it)
     // and is dropped; every other piece has the domain on one side, found by counting crossings.
-    std::vector<Piece> boundary;
-    std::vector<int> pathOf;
-    for (size_t p = 0; p < editor.paths.size(); ++p) {
-        const std::vector<int>& list = editor.paths[p].segments;
-        if (list.empty())
-            continue;
-        int v = editor.segments[static_cast<size_t>(list[0])].start;
-        for (const int s : list) {
-            const RSegment& seg = editor.segments[static_cast<size_t>(s)];
-            const std::vector<XY>& vs = vertices[static_cast<size_t>(s)];
-            const bool forwards = v == seg.start;
-            for (size_t k = 1; k < vs.size(); ++k) {
-                const XY& a = forwards ? vs[k - 1] : vs[vs.size() - k];
-                const XY& b = forwards ? vs[k] : vs[vs.size() - 1 - k];
-                if (!(a == b) && Finite(a) && Finite(b)) {
-                    boundary.push_back(Piece {a, b, s});
-                    pathOf.push_back(static_cast<int>(p));
-                }
-            }
-            v = seg.start + seg.end - v;
-        }
-    }
     {
         auto key = [](const Piece& piece) {
             const bool lower = piece.a.x < piece.b.x || (piece.a.x == piece.b.x && piece.a.y < piece.b.y);

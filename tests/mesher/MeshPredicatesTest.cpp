@@ -74,4 +74,47 @@ TEST(MeshPredicates, TwoProductsAgreeWithTheExactOrientation)
     EXPECT_GT(decided, 0);
 }
 
+// Which side of a line and which side of a level a cell's centroid lies on, against the exact
+// orientation and sums of three times the points: small integers, so that those are exact in
+// doubles, moved to every scale by powers of two, and centroids a third of a unit off the line
+// or the level, which the centroid in doubles cannot tell from on it once far from the origin.
+TEST(MeshPredicates, CentroidSidesAtEveryScale)
+{
+    std::mt19937_64 random(5);
+    std::uniform_int_distribution<int> coordinate(-(1 << 19), 1 << 19);
+    std::uniform_int_distribution<int> nudge(-1, 1);
+    const int scales[] = {0, -300, -900, 300, 900};
+    int each[3] = {0, 0, 0};
+    for (int trial = 0; trial < 400; ++trial) {
+        const double ax = coordinate(random), ay = coordinate(random);
+        double bx = coordinate(random), by = coordinate(random);
+        if (bx == ax && by == ay)
+            bx += 1.0;
+        // Two corners anywhere; the third where the centroid lands on the line through a and b,
+        // give or take a unit on one corner.
+        const double px[3] = {static_cast<double>(coordinate(random)), static_cast<double>(coordinate(random)), 0.0};
+        const double py[3] = {static_cast<double>(coordinate(random)), static_cast<double>(coordinate(random)), 0.0};
+        const double t = std::floor(static_cast<double>(coordinate(random)) / 8.0);
+        double qx[3] = {px[0], px[1], 3.0 * (ax + t * (bx - ax)) - px[0] - px[1]};
+        double qy[3] = {py[0], py[1], 3.0 * (ay + t * (by - ay)) - py[0] - py[1] + nudge(random)};
+        const double level = trial % 2 == 0 ? ay : std::floor((qy[0] + qy[1] + qy[2]) / 3.0) + nudge(random);
+        for (const int e : scales) {
+            SCOPED_TRACE(::testing::Message() << "trial " << trial << " scale 2^" << e);
+            const double f = std::ldexp(1.0, e);
+            const double sx = (qx[0] + qx[1] + qx[2]) * f, sy = (qy[0] + qy[1] + qy[2]) * f;
+            const double orient = Orient2d(3.0 * ax * f, 3.0 * ay * f, 3.0 * bx * f, 3.0 * by * f, sx, sy);
+            const int side = orient > 0.0 ? 1 : orient < 0.0 ? -1 : 0;
+            const double fx[3] = {qx[0] * f, qx[1] * f, qx[2] * f}, fy[3] = {qy[0] * f, qy[1] * f, qy[2] * f};
+            EXPECT_EQ(OrientToCentroid(ax * f, ay * f, bx * f, by * f, fx, fy), side);
+            const double above = sy - 3.0 * level * f;
+            EXPECT_EQ(CentroidAbove(level * f, fy), above > 0.0 ? 1 : above < 0.0 ? -1 : 0);
+            ++each[side + 1];
+        }
+    }
+    // Every answer came up, on the line included.
+    EXPECT_GT(each[0], 0);
+    EXPECT_GT(each[1], 0);
+    EXPECT_GT(each[2], 0);
+}
+
 } // namespace

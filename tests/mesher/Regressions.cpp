@@ -225,6 +225,48 @@ TEST(Regression, SmallDrawingsAwayFromTheOrigin)
         }
 }
 
+// A needle a unit long and a billionth wide whose side runs on, in line within a rounding, into
+// the next segment: the edge splits left a sliver along that side, a cell inside the boundary
+// through the nodes whose centroid lies closer to the side than its coordinates can round to.
+// The check took the centroid in doubles, found it outside and called the sound mesh "cell 16
+// lies beyond the outline". A cell truly outside is still named.
+TEST(Regression, SliverAlongASideInLineWithTheNext)
+{
+    const char* needle = "point 1 -1\npoint 3e-09 1e-09\npoint 2e-09 2e-09\npoint 1e-09 2e-09\n"
+                         "line 0 1 div=6\nline 1 2 div=6\narc 2 3 -2e-09 div=8\nline 3 0 div=6\n";
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "with a cell beyond" : "as meshed");
+        ScriptedUiServices ui;
+        TestEditor m(0);
+        Build(m, needle);
+        TestMesher mesher(m);
+        ASSERT_EQ(mesher.CheckPath(), 0);
+        mesher.roughMesh();
+        Refine(mesher, 3);
+        ASSERT_EQ(mesher.meshProblems, 0);
+        if (!damaged) {
+            EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
+            continue;
+        }
+        // A copy of a boundary cell moved a millionth of a unit off the needle's long side.
+        RCellTriangle outside = m.mesh.cell.front();
+        for (int& node : outside.node) {
+            RGridPoint g = m.mesh.gridPoint[static_cast<size_t>(node)];
+            g.x += 1e-6;
+            g.y += 1e-6;
+            m.mesh.gridPoint.push_back(g);
+            node = static_cast<int>(m.mesh.gridPoint.size()) - 1;
+        }
+        for (int k = 0; k < 3; ++k)
+            outside.neighbor[k] = -1;
+        m.mesh.cell.push_back(outside);
+        const QString expected
+            = QStringLiteral("unsound: cell %1 lies beyond the outline").arg(m.mesh.cell.size() - 1);
+        EXPECT_TRUE(CheckMeshSoundness(mesher).faults.contains(expected))
+            << CheckMeshSoundness(mesher).faults.join('\n').toStdString();
+    }
+}
+
 // Drawings beyond the range the mesher computes in: from a square of side about 1e104 on, the
 // refinements made cells of 0 and 180 degrees (products of three coordinates overflowed), and at
 // 1e200 the soundness check compared the cells with an area of NaN. Such a drawing is refused
