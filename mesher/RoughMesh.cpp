@@ -215,6 +215,8 @@ void ROutlineMesher::roughMesh()
             return;
         }
     }
+    // The drawing's own distance for one position, before the meshing distance takes its place.
+    const double drawingTolerance = m.tolerance;
     const MeshingToleranceScope meshingTolerance(*this);
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
@@ -250,14 +252,21 @@ void ROutlineMesher::roughMesh()
     const int count = static_cast<int>(editor.segments.size());
     std::vector<int> segmentNodes; // per segment: start, divisions, end; -1 for no node
     std::vector<size_t> firstOf(static_cast<size_t>(count) + 1, 0);
+    bool merged = false;
     auto makeNode = [&](double x, double y, int segment, int attribute, double size) {
         if (!std::isfinite(x) || !std::isfinite(y)) {
             Report();
             return -1;
         }
         const int found = finder.Find(x, y);
-        if (found >= 0)
+        if (found >= 0) {
+            const RGridPoint& known = m.gridPoint[static_cast<size_t>(found)];
+            // Positions the drawing tells apart that the meshing distance (a few units in the
+            // last place of its largest coordinate) takes for one: the outline would collapse.
+            if (std::hypot(known.x - x, known.y - y) > drawingTolerance)
+                merged = true;
             return found;
+        }
         RGridPoint g;
         g.x = x;
         g.y = y;
@@ -304,6 +313,15 @@ void ROutlineMesher::roughMesh()
         segmentNodes.push_back(endNode(s.end, d));
     }
     firstOf[static_cast<size_t>(count)] = segmentNodes.size();
+    if (merged) {
+        m.gridPoint.clear();
+        m.cell.clear();
+        ++meshProblems;
+        Message(QStringLiteral("Points of the drawing or of its divisions lie closer together than %1, the least "
+                               "distance the mesher can tell apart at the drawing's size; no mesh is made.")
+                    .arg(m.tolerance, 0, 'g', 3));
+        return;
+    }
 
     // Then into the triangulation in an order that is random at large (no long fans of cells
     // build up along the outline) and local at small (each location walk is short).

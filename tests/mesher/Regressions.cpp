@@ -267,6 +267,39 @@ TEST(Regression, SliverAlongASideInLineWithTheNext)
     }
 }
 
+// A triangle 2 units wide and 5.5e15 long, with a free point inside: its three small corners
+// lie within 4 units of each other, which is 4 units in the last place of its far corner, so the
+// meshing distance took them for one node. The outline collapsed to a line, yet the coarse mesh
+// kept a cell and reported no problem. Such a drawing now gets no mesh and a message saying
+// why; 5.5e9 long, the same triangle meshes soundly.
+TEST(Regression, CornersCloserThanTheMeshingDistance)
+{
+    for (const char* far : {"-5500000000000000", "-5500000000"}) {
+        const bool collapses = QByteArray(far).size() > 12;
+        SCOPED_TRACE(far);
+        ScriptedUiServices ui;
+        TestEditor m(0);
+        Build(m, QStringLiteral("point 2 %1\npoint 0 2\nline 0 1\npoint 2 0\npoint 1 -3\nline 0 2\nline 2 1\n").arg(far));
+        TestMesher mesher(m);
+        QStringList messages;
+        mesher.messageSink = [&](const QString& text) { messages.append(text); };
+        ASSERT_EQ(mesher.CheckPath(), 0);
+        mesher.roughMesh();
+        Refine(mesher, 3);
+        if (collapses) {
+            EXPECT_EQ(mesher.meshProblems, 1);
+            EXPECT_TRUE(m.mesh.cell.empty());
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("Points of the drawing or of its divisions lie closer together than 4,"))
+                << messages[0].toStdString();
+            EXPECT_FALSE(CheckMeshSoundness(mesher).sound());
+        } else {
+            EXPECT_EQ(mesher.meshProblems, 0);
+            EXPECT_EQ(CheckMeshSoundness(mesher).faults, QStringList {});
+        }
+    }
+}
+
 // Drawings beyond the range the mesher computes in: from a square of side about 1e104 on, the
 // refinements made cells of 0 and 180 degrees (products of three coordinates overflowed), and at
 // 1e200 the soundness check compared the cells with an area of NaN. Such a drawing is refused
