@@ -18,6 +18,16 @@ inline bool Opposite(double a, double b) { return (a < 0.0 && b > 0.0) || (a > 0
 
 inline void Prefetch(const void* p) { __builtin_prefetch(p); }
 
+// A location as the four numbers and the code that WhereIsThisPt answers with.
+int Unpack(const Location& at, int& cell, int& otherCell, int& node, int& otherNode)
+{
+    cell = at.cell;
+    otherCell = at.otherCell;
+    node = at.node;
+    otherNode = at.otherNode;
+    return at.where;
+}
+
 } // namespace
 
 Location RDelaunay::MatchCell(int c, double x, double y) const
@@ -92,12 +102,7 @@ Location RDelaunay::Scan(double x, double y) const
 
 int RDelaunay::WhereIsThisPtScan(double x, double y, int& cell, int& otherCell, int& node, int& otherNode) const
 {
-    const Location at = Scan(x, y);
-    cell = at.cell;
-    otherCell = at.otherCell;
-    node = at.node;
-    otherNode = at.otherNode;
-    return at.where;
+    return Unpack(Scan(x, y), cell, otherCell, node, otherNode);
 }
 
 Location RDelaunay::Find(double x, double y)
@@ -115,12 +120,7 @@ Location RDelaunay::Find(double x, double y)
 
 int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int& node, int& otherNode)
 {
-    const Location at = Find(x, y);
-    cell = at.cell;
-    otherCell = at.otherCell;
-    node = at.node;
-    otherNode = at.otherNode;
-    return at.where;
+    return Unpack(Find(x, y), cell, otherCell, node, otherNode);
 }
 
 // Whether the scan would find neither a node nor a cell for the point: every cell turns

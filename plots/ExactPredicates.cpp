@@ -105,48 +105,51 @@ int SignOf(const Expansion& e)
     return (top > 0.0L) - (top < 0.0L);
 }
 
+// The in-circle polynomial's factors, exact: D, the squared lengths |b - a|^2, |c - a|^2 and
+// |c - b|^2, and det = -I.
+struct ExactTerms {
+    Expansion d, b2, c2, e2, det;
+};
+
+ExactTerms ExactTermsOf(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy)
+{
+    const Expansion bx1 = Difference(bx, ax), by1 = Difference(by, ay);
+    const Expansion cx1 = Difference(cx, ax), cy1 = Difference(cy, ay);
+    const Expansion ox1 = Difference(ox, ax), oy1 = Difference(oy, ay);
+    auto square = [](const Expansion& u, const Expansion& v) { return Sum(Product(u, u), Product(v, v)); };
+    auto cross = [](const Expansion& a, const Expansion& b, const Expansion& c, const Expansion& d) {
+        return Sum(Product(a, b), Negated(Product(c, d)));
+    };
+    ExactTerms t;
+    t.d = cross(bx1, cy1, by1, cx1);
+    t.b2 = square(bx1, by1);
+    t.c2 = square(cx1, cy1);
+    t.e2 = square(Difference(cx, bx), Difference(cy, by));
+    t.det = Sum(Sum(Product(t.b2, cross(cx1, oy1, cy1, ox1)), Negated(Product(t.c2, cross(bx1, oy1, by1, ox1)))),
+        Product(square(ox1, oy1), t.d));
+    return t;
+}
+
 } // namespace
 
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio)
 {
-    const Expansion bx1 = Difference(bx, ax), by1 = Difference(by, ay);
-    const Expansion cx1 = Difference(cx, ax), cy1 = Difference(cy, ay);
-    const Expansion ox1 = Difference(ox, ax), oy1 = Difference(oy, ay);
-    const Expansion ex = Difference(cx, bx), ey = Difference(cy, by);
-    auto square = [](const Expansion& u, const Expansion& v) { return Sum(Product(u, u), Product(v, v)); };
-    auto cross = [](const Expansion& a, const Expansion& b, const Expansion& c, const Expansion& d) {
-        return Sum(Product(a, b), Negated(Product(c, d)));
-    };
-    const Expansion d = cross(bx1, cy1, by1, cx1);
-    const Expansion b2 = square(bx1, by1), c2 = square(cx1, cy1), o2 = square(ox1, oy1), e2 = square(ex, ey);
-    const Expansion det = Sum(Sum(Product(b2, cross(cx1, oy1, cy1, ox1)), Negated(Product(c2, cross(bx1, oy1, by1, ox1)))),
-        Product(o2, d));
-    const Expansion lengths = Product(Product(Product(b2, c2), e2), {static_cast<Wide>(1.0 - ratio)});
+    const ExactTerms t = ExactTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
+    const Expansion lengths = Product(Product(Product(t.b2, t.c2), t.e2), {static_cast<Wide>(1.0 - ratio)});
     // -4 D det - (1 - ratio) lengths
-    const Expansion g = Sum(Negated(Product(Product(d, det), {4.0L})), Negated(lengths));
+    const Expansion g = Sum(Negated(Product(Product(t.d, t.det), {4.0L})), Negated(lengths));
     return SignOf(g);
 }
 
 int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio, int edge)
 {
-    const Expansion bx1 = Difference(bx, ax), by1 = Difference(by, ay);
-    const Expansion cx1 = Difference(cx, ax), cy1 = Difference(cy, ay);
-    const Expansion ox1 = Difference(ox, ax), oy1 = Difference(oy, ay);
-    auto square = [](const Expansion& u, const Expansion& v) { return Sum(Product(u, u), Product(v, v)); };
-    auto cross = [](const Expansion& a, const Expansion& b, const Expansion& c, const Expansion& d) {
-        return Sum(Product(a, b), Negated(Product(c, d)));
-    };
-    const Expansion d = cross(bx1, cy1, by1, cx1);
-    const Expansion b2 = square(bx1, by1), c2 = square(cx1, cy1), o2 = square(ox1, oy1);
-    const Expansion e2 = square(Difference(cx, bx), Difference(cy, by));
-    const Expansion det = Sum(Sum(Product(b2, cross(cx1, oy1, cy1, ox1)), Negated(Product(c2, cross(bx1, oy1, by1, ox1)))),
-        Product(o2, d));
-    const Expansion& length = edge == 0 ? e2 : edge == 1 ? c2 : b2;
+    const ExactTerms t = ExactTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
+    const Expansion& length = edge == 0 ? t.e2 : edge == 1 ? t.c2 : t.b2;
     // -det - (1 - ratio) D L2
-    const Expansion shrink = Product(Product(d, length), {static_cast<Wide>(1.0 - ratio)});
-    return SignOf(Sum(Negated(det), Negated(shrink)));
+    const Expansion shrink = Product(Product(t.d, length), {static_cast<Wide>(1.0 - ratio)});
+    return SignOf(Sum(Negated(t.det), Negated(shrink)));
 }
 
 } // namespace korva::exact_detail

@@ -159,29 +159,48 @@ int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, dou
 // The exact sign of the polynomial above; the slow path, kept out of line.
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio);
+
+// The factors both in-circle filters are made of, taken in doubles from the differences to a:
+// D (the doubled signed area), the squared lengths b2 = |b - a|^2, c2 = |c - a|^2 and
+// e2 = |c - b|^2, det = -I, and the sums of absolute terms that bound the rounding of D and det.
+// `largest` is the largest difference: beyond 2^140 a product of six could overflow.
+struct InCircleTerms {
+    double largest, d, dAbs, b2, c2, e2, det, detAbs;
+};
+
+inline InCircleTerms InCircleTermsOf(
+    double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy)
+{
+    const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
+    const double ex = cx - bx, ey = cy - by;
+    InCircleTerms t;
+    t.largest = std::max({std::fabs(bx1), std::fabs(by1), std::fabs(cx1), std::fabs(cy1), std::fabs(ox1),
+        std::fabs(oy1), std::fabs(ex), std::fabs(ey)});
+    const double bxcy = bx1 * cy1, bycx = by1 * cx1;
+    t.d = bxcy - bycx;
+    t.dAbs = std::fabs(bxcy) + std::fabs(bycx);
+    t.b2 = bx1 * bx1 + by1 * by1;
+    t.c2 = cx1 * cx1 + cy1 * cy1;
+    const double o2 = ox1 * ox1 + oy1 * oy1;
+    t.e2 = ex * ex + ey * ey;
+    const double cxoy = cx1 * oy1, cyox = cy1 * ox1, bxoy = bx1 * oy1, byox = by1 * ox1;
+    t.det = t.b2 * (cxoy - cyox) - t.c2 * (bxoy - byox) + o2 * t.d;
+    t.detAbs = t.b2 * (std::fabs(cxoy) + std::fabs(cyox)) + t.c2 * (std::fabs(bxoy) + std::fabs(byox)) + o2 * t.dAbs;
+    return t;
+}
 } // namespace exact_detail
 
 inline int InCircleWithin(
     double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio)
 {
-    const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
-    const double ex = cx - bx, ey = cy - by;
+    const exact_detail::InCircleTerms t = exact_detail::InCircleTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
     // Differences beyond 2^140 could take a product of six of them past the largest double.
     // Products that fall below the normal range lose at most 2^-1075 each; with differences
     // that small their effect on the value stays below 2^-500, which the bound adds.
-    const double largest = std::max({std::fabs(bx1), std::fabs(by1), std::fabs(cx1), std::fabs(cy1), std::fabs(ox1),
-        std::fabs(oy1), std::fabs(ex), std::fabs(ey)});
-    if (largest <= 0x1p140) {
+    if (t.largest <= 0x1p140) {
         const double k = 1.0 - ratio; // exact for a ratio in [0.5, 1]
-        const double bxcy = bx1 * cy1, bycx = by1 * cx1;
-        const double d = bxcy - bycx, dAbs = std::fabs(bxcy) + std::fabs(bycx);
-        const double b2 = bx1 * bx1 + by1 * by1, c2 = cx1 * cx1 + cy1 * cy1, o2 = ox1 * ox1 + oy1 * oy1;
-        const double e2 = ex * ex + ey * ey;
-        const double cxoy = cx1 * oy1, cyox = cy1 * ox1, bxoy = bx1 * oy1, byox = by1 * ox1;
-        const double det = b2 * (cxoy - cyox) - c2 * (bxoy - byox) + o2 * d;
-        const double detAbs
-            = b2 * (std::fabs(cxoy) + std::fabs(cyox)) + c2 * (std::fabs(bxoy) + std::fabs(byox)) + o2 * dAbs;
-        const double lengths = k * (b2 * c2 * e2);
+        const double d = t.d, dAbs = t.dAbs, det = t.det, detAbs = t.detAbs;
+        const double lengths = k * (t.b2 * t.c2 * t.e2);
         // I = -det, so 4 D I = -4 D det.
         const double g = -4.0 * d * det - lengths;
         // Error bounds of D (four roundings a term), of det (eleven) and of the lengths (fifteen),
@@ -202,22 +221,12 @@ inline int InCircleWithin(
 inline bool WithinByLongestEdge(
     int turn, double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy, double ratio)
 {
-    const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
-    const double ex = cx - bx, ey = cy - by;
-    const double largest = std::max({std::fabs(bx1), std::fabs(by1), std::fabs(cx1), std::fabs(cy1), std::fabs(ox1),
-        std::fabs(oy1), std::fabs(ex), std::fabs(ey)});
+    const exact_detail::InCircleTerms t = exact_detail::InCircleTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
     const double k = 1.0 - ratio;
-    const double bxcy = bx1 * cy1, bycx = by1 * cx1;
-    const double d = bxcy - bycx, dAbs = std::fabs(bxcy) + std::fabs(bycx);
-    const double b2 = bx1 * bx1 + by1 * by1, c2 = cx1 * cx1 + cy1 * cy1, o2 = ox1 * ox1 + oy1 * oy1;
-    const double e2 = ex * ex + ey * ey;
-    const double cxoy = cx1 * oy1, cyox = cy1 * ox1, bxoy = bx1 * oy1, byox = by1 * ox1;
-    const double det = b2 * (cxoy - cyox) - c2 * (bxoy - byox) + o2 * d;
-    const double detAbs
-        = b2 * (std::fabs(cxoy) + std::fabs(cyox)) + c2 * (std::fabs(bxoy) + std::fabs(byox)) + o2 * dAbs;
+    const double largest = t.largest, d = t.d, dAbs = t.dAbs, det = t.det, detAbs = t.detAbs;
     constexpr double u = std::numeric_limits<double>::epsilon() * 0.5;
     const double errD = 8.0 * u * dAbs, errDet = 24.0 * u * detAbs;
-    const double lengths[3] = {e2, c2, b2};
+    const double lengths[3] = {t.e2, t.c2, t.b2};
     for (int edge = 0; edge < 3; ++edge) {
         // turn (I - k D L2) with I = -det; the power of o is I / D.
         const double L2 = lengths[edge];

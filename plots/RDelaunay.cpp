@@ -174,14 +174,7 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         pointSet_ = false;
         // Removing the super cells moves cells about; the node numbers stay those of xy_ until
         // the end.
-        size_t c = 0;
-        while (c < mesh->cell.size()) {
-            const RCellTriangle& t = mesh->cell[c];
-            if (t.node[0] >= 3 && t.node[1] >= 3 && t.node[2] >= 3)
-                ++c;
-            else
-                deleteTriangle(static_cast<int>(c));
-        }
+        RemoveSuperCells();
         NumberNodesInInputOrder(input, n, x, y);
         xy_.clear();
         xy_.shrink_to_fit();
@@ -190,6 +183,11 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         return;
     }
 
+    RemoveSuperCells();
+}
+
+void RDelaunay::RemoveSuperCells()
+{
     size_t c = 0;
     while (c < mesh->cell.size()) {
         const RCellTriangle& t = mesh->cell[c];

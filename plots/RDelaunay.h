@@ -87,6 +87,8 @@ public:
     void searchPoint(int node, int cell, int& opposite, int& neighbor);
     // The last cell takes the place of the deleted one.
     void deleteTriangle(int cell);
+    // Deletes every cell with a corner among the three super nodes.
+    void RemoveSuperCells();
 
     void getMaxAngle(int cell, double& key, int& edge);
     void addTriangleSeq(int cell);

@@ -68,29 +68,48 @@ inline int Orient(double ax, double ay, double bx, double by, double cx, double 
     return Sign(d);
 }
 
+// The circle's quantities for the points a, b, c, o as integers: D (the doubled signed area),
+// the squared lengths |b - a|^2, |c - a|^2, |c - b|^2, and the in-circle determinant I, positive
+// when o lies inside for counter-clockwise a, b, c.
+struct CircleTerms {
+    mpz_class d, b2, c2, e2, in;
+};
+
+inline CircleTerms CircleTermsOf(const Scaled& s)
+{
+    const auto& v = s.v;
+    const mpz_class bX = v[2] - v[0], bY = v[3] - v[1], cX = v[4] - v[0], cY = v[5] - v[1], oX = v[6] - v[0],
+                    oY = v[7] - v[1], eX = v[4] - v[2], eY = v[5] - v[3];
+    CircleTerms t;
+    t.d = bX * cY - bY * cX;
+    t.b2 = bX * bX + bY * bY;
+    t.c2 = cX * cX + cY * cY;
+    t.e2 = eX * eX + eY * eY;
+    const mpz_class o2 = oX * oX + oY * oY;
+    t.in = -(t.b2 * (cX * oY - cY * oX) - t.c2 * (bX * oY - bY * oX) + o2 * t.d);
+    return t;
+}
+
+// 1 - ratio as kn / 2^shift exactly.
+inline mpz_class RatioComplement(double ratio, int& shift)
+{
+    int ke = 0;
+    const double kf = std::frexp(1.0 - ratio, &ke);
+    shift = 53 - ke;
+    return static_cast<long>(std::ldexp(kf, 53));
+}
+
 // The sign of ratio * r^2 - |o - centre|^2 for the circumcircle of a, b, c, times 4 D^2:
 // 4 D I - (1 - ratio) |b - a|^2 |c - a|^2 |c - b|^2, with I = D (r^2 - |o - centre|^2).
 inline int WithinCircle(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio)
 {
-    const double k = 1.0 - ratio;
-    const Scaled s = ToIntegers({ax, ay, bx, by, cx, cy, ox, oy});
-    const auto& v = s.v;
-    const mpz_class bX = v[2] - v[0], bY = v[3] - v[1], cX = v[4] - v[0], cY = v[5] - v[1], oX = v[6] - v[0],
-                    oY = v[7] - v[1], eX = v[4] - v[2], eY = v[5] - v[3];
-    const mpz_class d = bX * cY - bY * cX;
-    const mpz_class b2 = bX * bX + bY * bY, c2 = cX * cX + cY * cY, o2 = oX * oX + oY * oY, e2 = eX * eX + eY * eY;
-    // The in-circle determinant, positive when o lies inside for counter-clockwise a, b, c.
-    const mpz_class in = -(b2 * (cX * oY - cY * oX) - c2 * (bX * oY - bY * oX) + o2 * d);
-    // k = kn / 2^ks exactly.
-    int ke = 0;
-    const double kf = std::frexp(k, &ke);
-    const mpz_class kn = static_cast<long>(std::ldexp(kf, 53));
-    const int ks = 53 - ke;
-    mpz_class lhs = 4 * d * in;
-    lhs <<= static_cast<mp_bitcnt_t>(ks);
-    const mpz_class rhs = kn * b2 * c2 * e2;
-    return Sign(lhs - rhs);
+    const CircleTerms t = CircleTermsOf(ToIntegers({ax, ay, bx, by, cx, cy, ox, oy}));
+    int shift = 0;
+    const mpz_class kn = RatioComplement(ratio, shift);
+    mpz_class lhs = 4 * t.d * t.in;
+    lhs <<= static_cast<mp_bitcnt_t>(shift);
+    return Sign(lhs - kn * t.b2 * t.c2 * t.e2);
 }
 
 // The sign of r^2 - |o - centre|^2 - (1 - ratio) L2 for the circumcircle of a, b, c and a
@@ -98,19 +117,13 @@ inline int WithinCircle(double ax, double ay, double bx, double by, double cx, d
 // times D^2: D I - k D^2 L2.
 inline int WithinByLength(const Scaled& s, int edge, double ratio)
 {
-    const auto& v = s.v;
-    const mpz_class bX = v[2] - v[0], bY = v[3] - v[1], cX = v[4] - v[0], cY = v[5] - v[1], oX = v[6] - v[0],
-                    oY = v[7] - v[1], eX = v[4] - v[2], eY = v[5] - v[3];
-    const mpz_class d = bX * cY - bY * cX;
-    const mpz_class b2 = bX * bX + bY * bY, c2 = cX * cX + cY * cY, o2 = oX * oX + oY * oY, e2 = eX * eX + eY * eY;
-    const mpz_class in = -(b2 * (cX * oY - cY * oX) - c2 * (bX * oY - bY * oX) + o2 * d);
-    const mpz_class& l2 = edge == 0 ? e2 : edge == 1 ? c2 : b2;
-    int ke = 0;
-    const double kf = std::frexp(1.0 - ratio, &ke);
-    const mpz_class kn = static_cast<long>(std::ldexp(kf, 53));
-    mpz_class lhs = d * in;
-    lhs <<= static_cast<mp_bitcnt_t>(53 - ke);
-    return Sign(lhs - kn * d * d * l2);
+    const CircleTerms t = CircleTermsOf(s);
+    const mpz_class& l2 = edge == 0 ? t.e2 : edge == 1 ? t.c2 : t.b2;
+    int shift = 0;
+    const mpz_class kn = RatioComplement(ratio, shift);
+    mpz_class lhs = t.d * t.in;
+    lhs <<= static_cast<mp_bitcnt_t>(shift);
+    return Sign(lhs - kn * t.d * t.d * l2);
 }
 
 // Whether the flip test across an edge asks for a flip: o within the circle of a, b, c by
