@@ -114,6 +114,8 @@ public:
     bool Commit();
     // Drops what was written; the old file stays as it was.
     void Discard();
+    // Why Open or Commit failed (see TOutputFile::Failure).
+    QString Failure() const { return file_.Failure(); }
 
 private:
     TOutputFile file_;

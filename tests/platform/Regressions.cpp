@@ -12,6 +12,7 @@
 #include "NamedMutexSupport.h"
 #include "ScratchFolderTest.h"
 #include "support/ListClicks.h"
+#include "support/ScopedEnvironment.h"
 #include "support/StickyFolder.h"
 
 #include <QCryptographicHash>
@@ -366,6 +367,234 @@ TEST_F(Regression, TargetSwappedForALinkBetweenTheLookAndTheWrite)
             EXPECT_EQ(ReadAll(c.path), "mine");
         }
     }
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+bool Symlink(const QString& text, const QString& link)
+{
+    return ::symlink(QFile::encodeName(text).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// A link another user planted as a folder in a sticky folder open to all: the folders of the
+// name were left to the system, which followed the link into the user's private folder.
+TEST_F(Regression, LinkPlantedAsAFolderOnTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    test::StickyFolder sticky;
+    const QString privateFolder = QFileInfo(sticky.PrivateFile()).path();
+    const QByteArray target = QFile::encodeName(privateFolder);
+    const QByteArray planted = QFile::encodeName(sticky.Shared("dir"));
+    ASSERT_TRUE(RunAsUnprivilegedUser([&] { return ::symlink(target.constData(), planted.constData()) == 0; }));
+    // The user's own links that lead on through the planted one.
+    ASSERT_TRUE(Symlink(sticky.Shared("dir"), sticky.Shared("mine")));
+    ASSERT_TRUE(Symlink(QStringLiteral("dir/private.txt"), sticky.Shared("leaf")));
+    const QStringList before = FolderEntries(privateFolder);
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"an existing file behind the link", sticky.Shared("dir/private.txt")},
+        {"a new file behind the link", sticky.Shared("dir/report.pdf")},
+        {"through the link and out again",
+            sticky.Shared("dir/../" + QFileInfo(privateFolder).fileName() + "/private.txt")},
+        {"the user's own link to the planted one", sticky.Shared("mine/private.txt")},
+        {"the user's own link to a file behind it", sticky.Shared("leaf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OutputTarget examined = ExamineOutputTarget(c.path);
+        EXPECT_EQ(examined.kind, OutputTarget::Refused);
+        EXPECT_EQ(examined.reason, OutputTarget::PlantedLink);
+        TOutputFile file(c.path);
+        EXPECT_FALSE(file.Open());
+        EXPECT_EQ(file.Failure(), RefusalText(OutputTarget::PlantedLink));
+        EXPECT_FALSE(WriteText(c.path, QStringLiteral("text")));
+        EXPECT_TRUE(sticky.PrivateUnchanged());
+        EXPECT_EQ(FolderEntries(privateFolder), before);
+    }
+
+    // The user's own link as a folder in the same folder is followed, as the kernel follows it.
+    ASSERT_TRUE(Symlink(privateFolder, sticky.Shared("own")));
+    EXPECT_EQ(ExamineOutputTarget(sticky.Shared("own/new.txt")).kind, OutputTarget::NewFile);
+    ASSERT_TRUE(WriteText(sticky.Shared("own/private.txt"), QStringLiteral("new")));
+    EXPECT_EQ(ReadAll(sticky.PrivateFile()), "\xEF\xBB\xBFnew\r\n");
+}
+
+// Folders and links on the way that the system resolves alike are walked alike: relative names,
+// "..", links to folders and chains of links.
+TEST_F(Regression, FoldersOnTheWayWalkedPartByPart)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("a/b"));
+    ASSERT_TRUE(WriteText(Path("a/b/file.txt"), QStringLiteral("old")));
+    ASSERT_TRUE(Symlink(QStringLiteral("a/b"), Path("to-b")));
+    ASSERT_TRUE(Symlink(QStringLiteral("../.."), Path("a/b/up")));
+    ASSERT_TRUE(Symlink(QStringLiteral("to-b/file.txt"), Path("to-file")));
+    ASSERT_TRUE(Symlink(QStringLiteral("loop"), Path("loop")));
+    ASSERT_TRUE(Symlink(QStringLiteral("a/b/file.txt/x"), Path("through-file")));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    const struct {
+        QString path;
+        OutputTarget::Kind kind;
+        OutputTarget::Reason reason;
+    } cases[] = {
+        {Path("to-b/file.txt"), OutputTarget::RegularFile, OutputTarget::None},
+        {Path("to-b/../b/./file.txt"), OutputTarget::RegularFile, OutputTarget::None},
+        {Path("to-b/up/a/b/file.txt"), OutputTarget::RegularFile, OutputTarget::None},
+        {QStringLiteral("to-b/new.txt"), OutputTarget::NewFile, OutputTarget::None},
+        {QStringLiteral("a/b/up/a/../to-file"), OutputTarget::RegularFile, OutputTarget::None},
+        {Path("to-b/none/new.txt"), OutputTarget::Refused, OutputTarget::NoFolder},
+        {Path("through-file"), OutputTarget::Refused, OutputTarget::NoFolder},
+        {Path("loop/x.txt"), OutputTarget::Refused, OutputTarget::TooManyLinks},
+        {Path("loop"), OutputTarget::Refused, OutputTarget::TooManyLinks},
+        {Path("to-b/"), OutputTarget::Refused, OutputTarget::BadName},
+        {Path("to-b"), OutputTarget::Refused, OutputTarget::Folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const OutputTarget examined = ExamineOutputTarget(c.path);
+        EXPECT_EQ(examined.kind, c.kind);
+        EXPECT_EQ(examined.reason, c.reason);
+    }
+    ASSERT_TRUE(WriteText(QStringLiteral("a/b/up/to-file"), QStringLiteral("new")));
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    EXPECT_EQ(ReadAll(Path("a/b/file.txt")), "\xEF\xBB\xBFnew\r\n");
+    EXPECT_TRUE(S_ISLNK(Lstat(Path("to-file")).st_mode));
+}
+
+// Exporting over the user's own read-only file replaced it, and the new file was read-only again.
+TEST_F(Regression, ReadOnlyFileOfTheUsersOwnIsLeftAlone)
+{
+    const struct {
+        mode_t mode;
+        bool refused;
+    } cases[] = {{0444, true}, {0400, true}, {0500, true}, {0644, false}, {0600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const QString path = Path("file.txt");
+        QFile::remove(path);
+        ASSERT_TRUE(WriteText(path, QStringLiteral("old")));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        const ino_t inode = Lstat(path).st_ino;
+        EXPECT_EQ(ExamineOutputTarget(path).kind, c.refused ? OutputTarget::Refused : OutputTarget::RegularFile);
+        TOutputFile file(path);
+        const bool written = file.Open() && file.Write("new", 3) && file.Commit();
+        EXPECT_EQ(written, !c.refused);
+        EXPECT_EQ(file.Failure(), c.refused ? RefusalText(OutputTarget::ReadOnly) : QString());
+        EXPECT_EQ(Lstat(path).st_mode & 07777, c.mode);
+        if (c.refused) {
+            EXPECT_EQ(Lstat(path).st_ino, inode);
+            ::chmod(QFile::encodeName(path).constData(), 0600);
+            EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBFold\r\n");
+        } else {
+            EXPECT_EQ(ReadAll(path), "new");
+        }
+    }
+}
+
+// The user's writable file in a folder the user cannot make files in (another owner's shared
+// folder): the export failed, where it used to be written in place. As root, whom permissions
+// do not stop, the writer runs in a child that has become another user.
+TEST_F(Regression, WrittenInPlaceWhereTheFolderTakesNoNewFile)
+{
+    const QString folder = Path("shared");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("shared"));
+    const QString writable = folder + "/writable.txt";
+    const QString readOnly = folder + "/read-only.txt";
+    ASSERT_TRUE(WriteText(writable, QStringLiteral("old")));
+    ASSERT_TRUE(WriteText(readOnly, QStringLiteral("old")));
+    ASSERT_TRUE(Symlink(QStringLiteral("writable.txt"), folder + "/link"));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // The folder stays root's; the user the child becomes owns the files and may reach the folder.
+        for (const QString& path : {writable, readOnly, folder + "/link"})
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    }
+    const ino_t inode = Lstat(writable).st_ino;
+    const QByteArray newName = QFile::encodeName(folder + "/new.txt");
+    const auto write = [](const QString& path, const char* text, bool inPlace, const QString& failure) {
+        TOutputFile file(path);
+        const bool opened = file.Open();
+        const bool written
+            = opened && file.InPlace() == inPlace && file.Write(text, qint64(std::strlen(text))) && file.Commit();
+        return failure.isEmpty() ? written : !opened && file.Failure() == failure;
+    };
+    const auto run = [&] {
+        return write(writable, "new", true, QString()) && write(folder + "/link", "newer", true, QString())
+            && write(readOnly, "new", false, RefusalText(OutputTarget::ReadOnly))
+            && write(folder + "/new.txt", "new", false, QStringLiteral("its folder takes no new file"))
+            && ::access(newName.constData(), F_OK) != 0;
+    };
+    EXPECT_TRUE(root ? RunAsUnprivilegedUser(run) : run());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(ReadAll(writable), "newer");
+    EXPECT_EQ(Lstat(writable).st_ino, inode) << "written in place";
+    EXPECT_EQ(ReadAll(readOnly), "\xEF\xBB\xBFold\r\n");
+    EXPECT_EQ(FolderEntries(folder), QStringList({"link", "read-only.txt", "writable.txt"}));
+}
+
+// Without files that have no name, the new file was made open to all (0666 less the mask) and
+// narrowed only afterwards: in between, another user could open a private document's new
+// content. It is made with no more than its final permissions, and writable by its owner until
+// it is put in place (a printer opens it again by name).
+TEST_F(Regression, NewFileMadeWithItsFinalPermissions)
+{
+    const mode_t mask = ::umask(022);
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        mode_t mode; // of the file replaced; 0: none there
+        bool foreign; // the file is another user's (root only)
+        mode_t whileWritten;
+        mode_t after;
+    };
+    std::vector<Case> cases = {
+        {"a private file", 0600, false, 0600, 0600},
+        {"a file for the group", 0640, false, 0640, 0640},
+        {"a new file", 0, false, 0644, 0644},
+    };
+    if (root)
+        cases.push_back({"another user's read-only file, named by root", 0444, true, 0644, 0444});
+    for (const bool nameless : {true, false}) {
+        TOutputFile::SetNamelessFiles(nameless);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (nameless ? ", without a name" : ", with a name"));
+            const QString path = Path("file.txt");
+            QFile::remove(path);
+            if (c.mode != 0) {
+                ASSERT_TRUE(WriteText(path, QStringLiteral("old")));
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+                if (c.foreign) {
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+                }
+            }
+            mode_t made = 07777;
+            TOutputFile::SetCreatedHook([&](int fd) {
+                struct stat status { };
+                if (::fstat(fd, &status) == 0)
+                    made = status.st_mode & 07777;
+            });
+            TOutputFile file(path);
+            const bool opened = file.Open();
+            TOutputFile::SetCreatedHook({});
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(made, c.whileWritten);
+            ASSERT_TRUE(file.Write("new", 3) && file.Commit());
+            EXPECT_EQ(Lstat(path).st_mode & 07777, c.after);
+            EXPECT_EQ(ReadAll(path), "new");
+        }
+    }
+    TOutputFile::SetNamelessFiles(true);
+    ::umask(mask);
 }
 
 // An export killed before its file was complete left the temporary file beside the target.

@@ -386,7 +386,9 @@ TEST_F(TextFileTest, WriterReportsFailure)
     EXPECT_FALSE(QFile::exists(dir_.filePath("never.txt")));
 }
 
-TEST_F(TextFileTest, WriterInAReadOnlyFolderKeepsTheOldFile)
+// A folder that takes no new file: the file is written in place when it may be written at all,
+// and kept as it was when it is read-only.
+TEST_F(TextFileTest, WriterInAReadOnlyFolderWritesInPlaceOrKeepsAReadOnlyFile)
 {
     // Folder permissions do not bind root: as root, the writer runs as an unprivileged user in a
     // child process, in a folder that user owns.
@@ -394,21 +396,26 @@ TEST_F(TextFileTest, WriterInAReadOnlyFolderKeepsTheOldFile)
     const QString folder = dir_.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString path = Write("old", QStringLiteral("locked/locked.txt"));
+    const QString readOnly = Write("old", QStringLiteral("locked/read-only.txt"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner));
     if (asRoot) {
         ASSERT_TRUE(QFile::setPermissions(
             dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-        ASSERT_EQ(chown(folder.toLocal8Bit().constData(), kUnprivilegedId, kUnprivilegedId), 0);
-        ASSERT_EQ(chown(path.toLocal8Bit().constData(), kUnprivilegedId, kUnprivilegedId), 0);
+        for (const QString& name : {folder, path, readOnly})
+            ASSERT_EQ(chown(name.toLocal8Bit().constData(), kUnprivilegedId, kUnprivilegedId), 0);
     }
-    const auto writeRefused = [&] {
+    const auto write = [&] {
         if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
             return false;
         TextFileWriter writer(path);
-        return !(writer.Open() && (writer.WriteLine("new"), writer.Commit()));
+        TextFileWriter refused(readOnly);
+        return writer.Open() && (writer.WriteLine("new"), writer.Commit()) && !refused.Open();
     };
-    EXPECT_TRUE(asRoot ? RunAsUnprivilegedUser(writeRefused) : writeRefused());
+    EXPECT_TRUE(asRoot ? RunAsUnprivilegedUser(write) : write());
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBFnew\r\n");
+    EXPECT_EQ(ReadAll(readOnly), "old");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"locked.txt", "read-only.txt"}));
 }
 
 } // namespace
