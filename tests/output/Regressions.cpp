@@ -796,6 +796,69 @@ TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
     }
 }
 
+// A link another user planted as a folder on the way, in a sticky folder open to all, to a
+// private folder of the user: the folders of the name were left to the system, and the private
+// file behind the link became the PDF, the PostScript or the image.
+TEST(Regression, PrintOrExportThroughAFolderLinkPlantedInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    PrintDialogRig print;
+    ASSERT_NO_FATAL_FAILURE(print.Prepare());
+    TextExportRig text;
+    text.Prepare();
+    text.pageStore.pointCount = {{0, 3}, {1, 3}};
+    for (const NamedWriter& writer : PrintAndExportWriters(print, text, print.ui)) {
+        SCOPED_TRACE(writer.what);
+        StickyFolder sticky;
+        const QByteArray target = QFile::encodeName(QFileInfo(sticky.PrivateFile()).path());
+        const QByteArray link = QFile::encodeName(sticky.Shared("dir"));
+        ASSERT_TRUE(RunAsUnprivilegedUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
+        const QString path = sticky.Shared("dir/private.txt");
+        print.ui.ClearShown();
+        EXPECT_FALSE(writer.write(path));
+        QStringList texts = print.ui.Texts();
+        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
+        if (!writer.message.isEmpty()) {
+            EXPECT_EQ(texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(path) : writer.message});
+        }
+        EXPECT_TRUE(sticky.PrivateUnchanged());
+        EXPECT_EQ(FolderEntries(QString::fromLocal8Bit(target)), "private.txt");
+    }
+}
+
+// Printing or exporting over the user's own read-only file replaced it with a read-only file
+// (and a print, whose new file was made read-only before the printer wrote it, failed when not
+// run as root). Every output refuses it and leaves it as it was.
+TEST(Regression, PrintOrExportOverTheUsersOwnReadOnlyFile)
+{
+    PrintDialogRig print;
+    ASSERT_NO_FATAL_FAILURE(print.Prepare());
+    TextExportRig text;
+    text.Prepare();
+    text.pageStore.pointCount = {{0, 3}, {1, 3}};
+    for (const NamedWriter& writer : PrintAndExportWriters(print, text, print.ui)) {
+        SCOPED_TRACE(writer.what);
+        const QString path = print.dir.filePath(QStringLiteral("read-only-%1").arg(QString::fromLatin1(writer.what)));
+        ASSERT_TRUE(WriteAll(path, "old bytes"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        struct stat before { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+        print.ui.ClearShown();
+        EXPECT_FALSE(writer.write(path));
+        QStringList texts = print.ui.Texts();
+        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
+        if (!writer.message.isEmpty()) {
+            EXPECT_EQ(texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(path) : writer.message});
+        }
+        struct stat after { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(ReadAll(path), "old bytes");
+    }
+}
+
 // The target swapped for a link to a private file while the job ran (after the target was looked
 // at): the print wrote its PDF by name and followed the link.
 TEST(Regression, PrintOrExportTargetSwappedForALinkMeanwhile)
