@@ -27,7 +27,9 @@
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
 #include "mesher/ROutlineMesher.h"
+#include "platform/OutputTarget.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -50,7 +52,18 @@ void Print(FILE* stream, const QString& text)
     std::fputc('\n', stream);
 }
 
-bool DrawMesh(const RTriangleMesh& m, const QString& path)
+// Writes the bytes as the file at path through the same target rules as every output of the
+// program (a FIFO, device or folder is refused without waiting); false, with why, when it cannot.
+bool WriteFile(const QString& path, const QByteArray& bytes, QString& why)
+{
+    TOutputFile file(path, TOutputFile::Devices::Refuse);
+    if (file.Open() && file.Write(bytes.constData(), bytes.size()) && file.Commit())
+        return true;
+    why = file.Failure();
+    return false;
+}
+
+bool DrawMesh(const RTriangleMesh& m, const QString& path, QString& why)
 {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const RCellTriangle& t : m.cell)
@@ -78,16 +91,15 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path)
                 painter.drawLine(at(t.node[(e + 1) % 3]), at(t.node[(e + 2) % 3]));
             }
     }
-    return image.save(path, "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && WriteFile(path, bytes, why);
 }
 
 // The mesh's own nodes: nodes 0 to 2 enclose the drawing for the triangulation and belong to no
 // cell, so the file leaves them out and numbers the rest, and the cells' corners, from 0.
-bool WriteMesh(const RTriangleMesh& m, const QString& path)
+bool WriteMesh(const RTriangleMesh& m, const QString& path, QString& why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     constexpr size_t kEnclosing = 3;
     const size_t first = std::min(m.gridPoint.size(), kEnclosing);
     QByteArray text
@@ -102,7 +114,7 @@ bool WriteMesh(const RTriangleMesh& m, const QString& path)
         text += QByteArray::number(c.node[0] - static_cast<int>(first)) + ' '
             + QByteArray::number(c.node[1] - static_cast<int>(first)) + ' '
             + QByteArray::number(c.node[2] - static_cast<int>(first)) + '\n';
-    return file.write(text) == text.size() && file.flush();
+    return WriteFile(path, text, why);
 }
 
 int Usage()
@@ -240,12 +252,13 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
                 Print(stdout, fault);
             // The status follows the exact checks, each of which has printed its line.
             badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
-            if (!png.isEmpty() && !DrawMesh(mesh, png)) {
-                Print(stderr, QStringLiteral("Cannot write ") + png);
+            QString why;
+            if (!png.isEmpty() && !DrawMesh(mesh, png, why)) {
+                Print(stderr, CannotWriteFileMessage(png, why));
                 return 2;
             }
-            if (!out.isEmpty() && !WriteMesh(mesh, out)) {
-                Print(stderr, QStringLiteral("Cannot write ") + out);
+            if (!out.isEmpty() && !WriteMesh(mesh, out, why)) {
+                Print(stderr, CannotWriteFileMessage(out, why));
                 return 2;
             }
         }

@@ -37,10 +37,12 @@
 #include "output/PostScriptProlog.h"
 #include "output/PrintJob.h"
 #include "output/TextExport.h"
+#include "platform/OutputTarget.h"
 #include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
@@ -258,6 +260,35 @@ bool PrintToPdf(const HeadlessHost& host, const QString& path)
 
 // --- end of printing ---
 
+// --- the tool's own files ---
+
+// A stdio stream that hands its bytes to the output file as they are.
+FILE* OpenStream(TOutputFile& file)
+{
+    cookie_io_functions_t io {};
+    io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+        return static_cast<TOutputFile*>(cookie)->Write(data, static_cast<qint64>(size)) ? static_cast<ssize_t>(size)
+                                                                                         : 0;
+    };
+    return fopencookie(&file, "w", io);
+}
+
+// Writes the image as a PNG file; false, with why, when it cannot.
+bool WritePng(const QImage& image, const QString& path, QString& why)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    TOutputFile file(path, TOutputFile::Devices::Refuse);
+    if (file.Open() && file.Write(bytes.constData(), bytes.size()) && file.Commit())
+        return true;
+    why = file.Failure();
+    return false;
+}
+
+// --- end of the tool's own files ---
+
 int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
     HeadlessApplication application(argc, argv);
@@ -375,10 +406,13 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         phase.Enter("export the pages");
         return WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
     }
-    const QByteArray psPath = QFile::encodeName(outDir + "/pages.ps");
-    std::unique_ptr<FILE, int (*)(FILE*)> ps(std::fopen(psPath.constData(), "w"), std::fclose);
+    // The tool's own files go through the same target rules as every export.
+    const QString psPath = outDir + QStringLiteral("/pages.ps");
+    TOutputFile psFile(psPath, TOutputFile::Devices::Refuse);
+    std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
     if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
         Print(stderr, QStringLiteral("PostScript file open error!"));
+        Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
         return 1;
     }
     for (int i = 0; i < jobs.Length(); ++i) {
@@ -387,8 +421,9 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         phase.Enter("write page", number);
         const QImage image = RenderPage(job.page, dpi);
         const QString png = outDir + QStringLiteral("/page-%1.png").arg(number);
-        if (image.isNull() || !image.save(png, "PNG")) {
-            Print(stderr, QStringLiteral("Cannot write ") + png);
+        QString why;
+        if (image.isNull() || !WritePng(image, png, why)) {
+            Print(stderr, CannotWriteFileMessage(png, why));
             return 1;
         }
         job.page->PSDraw(0, ps.get(), number);
@@ -398,8 +433,9 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                 .arg(job.frameIndex)
                 .arg(document.FrameSetting[job.frameIndex].plotType));
     }
-    if (std::fflush(ps.get()) != 0 || std::ferror(ps.get())) {
-        Print(stderr, QStringLiteral("Cannot write ") + QString::fromLocal8Bit(psPath));
+    const bool psWritten = std::ferror(ps.get()) == 0;
+    if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
+        Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
         return 1;
     }
 
@@ -412,7 +448,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         QString refusal;
         const int saved = savefile(document, savePath, &refusal);
         if (saved != kSaveOk) {
-            Print(stderr, saved == kSaveRefused ? refusal : QStringLiteral("unexpected error"));
+            Print(stderr, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal);
             return 1;
         }
     }
