@@ -128,7 +128,7 @@ void TDocumentCommands::Save()
     QString refusal;
     const int result = savefile(host_.Document(), path, &refusal);
     if (result != kSaveOk) {
-        ShowMessage(result == kSaveRefused ? refusal : QStringLiteral("unexpected error"));
+        ShowMessage(refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal);
         return;
     }
     host_.SetCaption(CaptionOf(path));
@@ -156,7 +156,7 @@ void TDocumentCommands::SaveAs()
     const int result = savefile(host_.Document(), path, &refusal);
     if (result != kSaveOk) {
         host_.DocumentMutex().CancelDocumentCatch(std::move(lock));
-        ShowMessage(result == kSaveRefused ? refusal : QStringLiteral("Specified file is in use."));
+        ShowMessage(refusal.isEmpty() ? QStringLiteral("Specified file is in use.") : refusal);
         return;
     }
     if (!host_.DocumentFile().isEmpty())

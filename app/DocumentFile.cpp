@@ -541,12 +541,20 @@ int savefile(const KorvaDocument& document, const QString& path, QString* refusa
         return kSaveRefused;
     }
     TextFileWriter file(absolute);
-    if (!file.Open())
+    if (!file.Open()) {
+        if (refusal)
+            *refusal = CannotWriteFileMessage(absolute, file.Failure());
         return kSaveCannotCreate;
+    }
     DocumentHourglass hourglass;
     for (const QString& line : lines)
         file.WriteLine(line);
-    return file.Commit() ? kSaveOk : kSaveWriteFailed;
+    if (!file.Commit()) {
+        if (refusal)
+            *refusal = CannotWriteFileMessage(absolute, file.Failure());
+        return kSaveWriteFailed;
+    }
+    return kSaveOk;
 }
 
 int loadfile(const QString& path, KorvaDocument& document)

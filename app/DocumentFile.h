@@ -10,8 +10,8 @@ namespace korva {
 
 // savefile results.
 inline constexpr int kSaveOk = 0;
-inline constexpr int kSaveCannotCreate = 1; // caller shows "unexpected error" / "Specified file is in use."
-inline constexpr int kSaveWriteFailed = 2; // the old file on disk is untouched
+inline constexpr int kSaveCannotCreate = 1; // the file cannot be made there; message given
+inline constexpr int kSaveWriteFailed = 2; // the old file on disk is untouched; message given
 inline constexpr int kSaveRefused = 3; // content a document cannot hold; nothing written, message given
 
 // loadfile results; the caller shows "already opened" for 1 and "invalid Korva file" for 2 to 4.
@@ -43,7 +43,8 @@ int ReadDocumentLines(const QStringList& lines, const QString& documentPath, Kor
 
 // Writes `document` to path through a temporary file renamed over the old one, so a failure or
 // a crash mid-write leaves any old file intact. Makes the document's folder the current
-// directory. On kSaveRefused, *refusal holds the message to show.
+// directory. On any failure, *refusal holds the message to show: what the document cannot hold,
+// or which file cannot be written and why.
 int savefile(const KorvaDocument& document, const QString& path, QString* refusal = nullptr);
 
 // Reads path (UTF-8, a leading byte-order mark skipped, CR, LF or CR LF line ends) into

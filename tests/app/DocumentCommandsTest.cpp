@@ -2,10 +2,14 @@
 #include "app/DocumentCommands.h"
 
 #include "app/DocumentFile.h"
+#include "app/RMutex.h"
+#include "platform/OutputTarget.h"
 #include "support/ScriptedUiServices.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,7 +198,7 @@ TEST_F(DocumentCommandsTest, SaveAsTakesTheNewLockAndRefusesTheOpenDocument)
     const QString bad = Path("no/such/folder/x.Korva");
     ui.AnswerFile(bad);
     commands.SaveAs();
-    EXPECT_EQ(ui.Texts(), QStringList({"Specified file is in use."}));
+    EXPECT_EQ(ui.Texts(), QStringList({CannotWriteFileMessage(bad, RefusalText(OutputTarget::NoFolder))}));
     EXPECT_FALSE(window.saveSucceeded);
     EXPECT_EQ(window.documentFile, first);
     EXPECT_TRUE(RMutex().Inquire(bad));
@@ -213,12 +217,78 @@ TEST_F(DocumentCommandsTest, SaveFailureKeepsTheDocumentModified)
     window.documentFile = Path("gone/x.Korva");
     window.modified = true;
     commands.Save();
-    EXPECT_EQ(ui.Texts(), QStringList({"unexpected error"}));
+    EXPECT_EQ(
+        ui.Texts(), QStringList({CannotWriteFileMessage(window.documentFile, RefusalText(OutputTarget::NoFolder))}));
     EXPECT_TRUE(window.modified);
     EXPECT_FALSE(window.saveSucceeded);
     ui.ClearShown();
     ui.Answer(TModalResult::Yes);
     EXPECT_FALSE(commands.CanClose()); // a failed save keeps the window open
+}
+
+// A save that was refused said "unexpected error" (File > Save) or "Specified file is in use."
+// (Save As) whatever the cause; Save As replaced the user's own read-only file.
+TEST_F(DocumentCommandsTest, SaveAndSaveAsSayWhyTheFileCannotBeWritten)
+{
+    const QString held = WriteDocument("held.Korva", dataFile, "$1D");
+    OpenThroughMenu(held);
+    const QString readOnly = WriteDocument("read-only.Korva", dataFile, "$0D");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.Korva"));
+    const QString big = WriteDocument("big.Korva", dataFile, "$0D");
+    const struct {
+        const char* what;
+        bool saveAs;
+        QString path;
+        QString why;
+        bool fileLimit; // writes fail past a few bytes
+    } cases[] = {
+        {"Save As onto a read-only file", true, readOnly, RefusalText(OutputTarget::ReadOnly), false},
+        {"Save As onto a folder", true, Path("folder.Korva"), RefusalText(OutputTarget::Folder), false},
+        {"Save As where no folder is", true, Path("none/x.Korva"), RefusalText(OutputTarget::NoFolder), false},
+        {"Save onto a read-only file", false, readOnly, RefusalText(OutputTarget::ReadOnly), false},
+        {"Save with writes that fail", false, big, QStringLiteral("the file grows too large"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = [&] {
+            QFile file(c.path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ui.ClearShown();
+        window.modified = true;
+        window.document.ImportFormat = {"$2D"};
+        const bool limit = c.fileLimit;
+        struct rlimit old { };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        if (limit) {
+            const struct rlimit small = {8, old.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        if (c.saveAs) {
+            ui.AnswerFile(c.path);
+            commands.SaveAs();
+        } else {
+            window.documentFile = c.path;
+            commands.Save();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(ui.Texts(), QStringList {CannotWriteFileMessage(c.path, c.why)});
+        EXPECT_FALSE(window.saveSucceeded);
+        EXPECT_TRUE(window.modified);
+        if (c.saveAs) {
+            EXPECT_EQ(window.documentFile, held) << "the old name is kept";
+            EXPECT_TRUE(RMutex().Inquire(c.path)) << "the new lock is given back";
+        }
+        QFile file(c.path);
+        EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), before) << "the file is left";
+        window.documentFile = held;
+    }
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(readOnly).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 TEST_F(DocumentCommandsTest, CommandLineRefusalsEndTheProgram)

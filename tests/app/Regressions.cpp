@@ -12,6 +12,7 @@
 #include "loader/ui/TForm7.h"
 #include "loader/ui/RExtraMemo.h"
 #include "output/ui/TForm19.h"
+#include "platform/OutputTarget.h"
 #include "platform/Registry.h"
 #include "plots/PreferenceDefaults.h"
 #include "support/ImportedExample.h"
@@ -130,7 +131,9 @@ TEST(Regression, SaveAsOntoALinkPlantedInAStickyFolder)
         GTEST_SKIP() << "planting a link as another user needs root";
     StickyFolder sticky;
     ASSERT_TRUE(sticky.PlantAsOtherUser("planted.Korva"));
-    EXPECT_EQ(savefile(KorvaDocument(), sticky.Shared("planted.Korva")), kSaveCannotCreate);
+    QString refusal;
+    EXPECT_EQ(savefile(KorvaDocument(), sticky.Shared("planted.Korva"), &refusal), kSaveCannotCreate);
+    EXPECT_EQ(refusal, CannotWriteFileMessage(sticky.Shared("planted.Korva"), RefusalText(OutputTarget::PlantedLink)));
     EXPECT_TRUE(sticky.PrivateUnchanged());
     EXPECT_TRUE(QFileInfo(sticky.Shared("planted.Korva")).isSymLink());
 }
