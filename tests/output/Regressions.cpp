@@ -565,6 +565,7 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
         rig.ui.ClearShown();
         qtBoxes.clear();
         bool stayedOpen = false;
+        int checks = -1;
         WhenModalShows([&](QWidget& dialog) {
             auto* printers = dialog.findChild<QComboBox*>("printers");
             auto* file = dialog.findChild<QLineEdit*>("filename");
@@ -572,12 +573,17 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
             ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
             printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
             file->setText(QDir::toNativeSeparators(path));
+            const int before = PrintFileChecks();
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            checks = PrintFileChecks() - before;
             stayedOpen = dialog.isVisible();
             QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         QtUiServices services;
         EXPECT_FALSE(services.PrinterSetup());
+        // OK went through the program's check, not past it (a FIFO with a reader keeps Qt's own
+        // open of it from hanging, so the hang alone would not tell).
+        EXPECT_EQ(checks, 1);
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
         EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
@@ -597,7 +603,18 @@ TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
     const QString question = QDir::toNativeSeparators(path) + " already exists. Overwrite?";
     rig.ui.Answer(TModalResult::Cancel);
     rig.ui.Answer(TModalResult::OK);
+    // Qt's own question, should it come instead, is closed so that the test goes on.
+    QStringList qtBoxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&qtBoxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            qtBoxes << box->text();
+            box->reject();
+        }
+    });
+    closer.start(20);
     bool stayedOpen = false;
+    const int before = PrintFileChecks();
     WhenModalShows([&](QWidget& dialog) {
         auto* printers = dialog.findChild<QComboBox*>("printers");
         auto* file = dialog.findChild<QLineEdit*>("filename");
@@ -611,6 +628,8 @@ TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
     });
     QtUiServices services;
     EXPECT_TRUE(services.PrinterSetup());
+    EXPECT_EQ(PrintFileChecks() - before, 2) << "OK did not go through the program's check";
+    EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(rig.ui.Texts(), (QStringList {question, question}));
     EXPECT_EQ(PlatformPrinter().outputFileName(), path);
