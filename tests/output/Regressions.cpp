@@ -1201,15 +1201,37 @@ TEST(Regression, ReleaseNotesReadOnTheWindowsThread)
         EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Faster contours."));
         EXPECT_NE(notes.WebBrowser1->viewport()->cursor().shape(), Qt::BusyCursor);
     }
+    // Closing the window while a long page is read: the reading is held at its first step
+    // while the window goes, and once let go it must stop at its next look at the window
+    // rather than read on; a page that simply came to its end would not tell the two apart.
+    QByteArray longPage;
+    for (int k = 0; k < 2000; ++k)
+        longPage += "<p>Release 1.0." + QByteArray::number(k) + ": <b>faster</b> contours.</p>\n";
+    int steps = 0;
+    NoteReadLimits counting;
+    counting.pace = [&steps] { ++steps; };
+    ASSERT_EQ(ReadReleaseNote(QString::fromUtf8(longPage), {}, counting).result, NoteRead::Done);
+    ASSERT_GT(steps, 100);
+    rig.server.pages = {{"/korva_release_note.html", {200, longPage}}};
     hold->store(0);
+    auto stepsAfterRelease = std::make_shared<std::atomic<int>>(0);
     {
         TForm24 closing(nullptr);
-        closing.Limits.pace = held;
+        closing.Limits.pace = [hold, stepsAfterRelease] {
+            int waiting = 0;
+            if (!hold->compare_exchange_strong(waiting, 1)) {
+                ++*stepsAfterRelease;
+                return;
+            }
+            while (hold->load() == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         closing.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return hold->load() == 1; }, 5000));
     }
     hold->store(2);
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the reading went on after the window closed";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_EQ(stepsAfterRelease->load(), 0) << "the reading went on after the window closed";
 }
 
 // Hostile release-note pages, read without the window: the rebuilt page keeps to its own form,
