@@ -446,6 +446,27 @@ TEST(Regression, DocumentSavedAfterPlotSettingInCaution)
     ASSERT_EQ(loadfile(saved, written), kLoadOk);
     EXPECT_EQ(written.DataFile, data);
 
+    // The data loader offers that file and script again, and "Import" draws the frame again.
+    QString offeredFile;
+    QStringList offeredScript;
+    QTimer::singleShot(0, [&] {
+        TForm7* form = ModalDialog<TForm7>();
+        ASSERT_NE(form, nullptr);
+        offeredFile = form->DataFileName;
+        offeredScript = form->FormatEditor->Lines();
+        form->Button1Click();
+        WaitInEventLoop([&] { return !main.Busy() && TThread::Alive() == 0; });
+        form->Button2->click();
+    });
+    main.ImportData1->trigger();
+    rig.WaitUntilIdle(main);
+    EXPECT_EQ(offeredFile, data);
+    EXPECT_EQ(offeredScript, opened.ImportFormat);
+    EXPECT_TRUE(main.DataLoaded);
+    EXPECT_EQ(main.Document.FrameSetting.Length(), 1);
+    EXPECT_EQ(main.PageList.size(), 1u);
+    main.DocumentModified = false;
+
     // The saved document opens, imports its data and draws its frame (without its data file
     // the data loader would open).
     int loaderShown = 0;
