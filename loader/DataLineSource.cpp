@@ -28,12 +28,20 @@ DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
     // The interpreter keeps one core busy; the converters take what is left, at least one.
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
-    StartThreads(workers_, workers, [this] { Work(); });
+    StartThreads(
+        workers_, workers, [this] { Work(); }, [this] { StopWorkers(); });
     // Without a worker the lines are read on the caller's thread.
     threaded_ = !workers_.empty();
 }
 
 DataLineSource::~DataLineSource()
+{
+    StopWorkers();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void DataLineSource::StopWorkers()
 {
     {
         std::lock_guard lock(mutex_);
@@ -45,8 +53,6 @@ DataLineSource::~DataLineSource()
     }
     roomChanged_.notify_all();
     readTurn_.notify_all();
-    for (std::thread& worker : workers_)
-        worker.join();
 }
 
 std::unique_ptr<DataLineSource::Batch> DataLineSource::NewBatch()

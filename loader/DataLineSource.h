@@ -70,6 +70,8 @@ private:
 
     void Work();
     void WorkOnBatches();
+    // Asks the workers to end.
+    void StopWorkers();
     static std::unique_ptr<Batch> NewBatch();
     // Reads the next lines of the file into batch; false when none was left.
     bool ReadBatch(Batch& batch);

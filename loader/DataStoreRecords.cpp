@@ -35,7 +35,8 @@ public:
     {
         const unsigned cores = std::thread::hardware_concurrency();
         const unsigned count = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMaxPreparers);
-        StartThreads(threads_, count, [this] { Run(); });
+        StartThreads(
+            threads_, count, [this] { Run(); }, [this] { Stop(); });
         // Without a helper the writer allocates every chunk itself.
         if (threads_.empty())
             failed_ = true;
@@ -43,11 +44,7 @@ public:
 
     ~Preparer()
     {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
+        Stop();
         for (std::thread& t : threads_)
             t.join();
     }
@@ -67,6 +64,15 @@ public:
     }
 
 private:
+    void Stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+
     void Run()
     {
         std::unique_lock lock(mutex_);

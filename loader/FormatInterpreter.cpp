@@ -83,7 +83,7 @@ template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f
         }
     };
     std::vector<std::thread> helpers;
-    StartThreads(helpers, threads - 1, work);
+    StartThreads(helpers, threads - 1, work, [&next, count] { next = count; });
     work();
     for (std::thread& t : helpers)
         t.join();

@@ -609,16 +609,16 @@ int TextContourFrame(const QString& path, const SContourSetting& contour, const 
         return kTextCannotWrite;
     writer.WriteLine(QStringLiteral("<!-- Contour -->"));
     int level = 0;
-    int result = kTextWritten;
     const int layers = std::max(contour.selectionCount, 1);
     for (int s = 0; s < layers; ++s) {
-        // Any failing layer fails the frame; the other layers are still written.
-        if (TextContourVector(writer, contour, s, level, source) != kTextWritten)
-            result = kTextFrameFailed;
+        // A file without one of the frame's layers would pass for the whole frame: any failing
+        // layer fails the frame, and nothing of this run reaches path (an earlier export stays).
+        if (TextContourVector(writer, contour, s, level, source) != kTextWritten) {
+            writer.Discard();
+            return kTextFrameFailed;
+        }
     }
-    if (!writer.Commit())
-        return kTextCannotWrite;
-    return result;
+    return writer.Commit() ? kTextWritten : kTextCannotWrite;
 }
 
 namespace {

@@ -47,8 +47,8 @@ int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const
 // of the layer is written and level keeps its entry value.
 int TextContourVector(
     TextFileWriter& writer, const SContourSetting& contour, int selection, int& level, const TTextExportSource& source);
-// A whole contour and vector frame: one layer per selection (one when it has none). The file
-// is kept when a layer fails; the result then is kTextFrameFailed.
+// A whole contour and vector frame: one layer per selection (one when it has none). When a
+// layer fails the result is kTextFrameFailed and no file is written.
 int TextContourFrame(const QString& path, const SContourSetting& contour, const TTextExportSource& source);
 // The writer for the frame's kind.
 int TextExportFrame(const QString& path, const RFrameSetting& frame, const TTextExportSource& source);

@@ -11,18 +11,28 @@
 // table (its polygons as "count: vertices"), count variable, variable description and value;
 // numbers as %.17g. --summary prints instead "grids N", "variables N", "values N" and
 // "valuesum S" (the sum of all stored values). Exit status 0 when it ran, 1 when memory ran out
-// (with "not enough memory to ..." and what it was doing on stderr), 2 for a usage error or an
-// unreadable script.
+// (with "not enough memory to ..." and what it was doing on stderr), 2 for a usage error, an
+// unreadable script or a data pipe that cannot be read.
+//
+// SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
+// after a |); they are read to their end. The data of a pipe is kept in a temporary file while
+// it is imported. Other files that are not regular files (devices, folders) are refused as the
+// window refuses them: the script with "cannot read", the data as a file that cannot be opened.
 #include "OutOfMemory.h"
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
 #include "platform/TextFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 using namespace korva;
 
@@ -188,6 +198,54 @@ int Usage()
     return 2;
 }
 
+bool IsPipe(const QString& path)
+{
+    struct stat status { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Opens path for reading: a pipe as it is, anything else only when it is a regular file.
+bool OpenInput(QFile& file, const QString& path)
+{
+    if (!IsPipe(path))
+        return OpenRegularFile(file, path);
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+// The whole of a file or pipe, or nothing when it cannot be read.
+std::optional<QByteArray> ReadInput(const QString& path)
+{
+    QFile file;
+    if (!OpenInput(file, path))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// The data of a pipe copied into copy, which the import can read more than once; false with a
+// message when it could not be read or kept.
+bool CopyPipe(const QString& path, QTemporaryFile& copy)
+{
+    QFile pipe;
+    bool ok = OpenInput(pipe, path) && copy.open();
+    QByteArray block;
+    while (ok) {
+        block = pipe.read(1 << 20);
+        if (block.isEmpty()) {
+            ok = pipe.error() == QFileDevice::NoError;
+            break;
+        }
+        ok = copy.write(block) == block.size();
+    }
+    ok = ok && copy.flush();
+    if (!ok)
+        std::fprintf(stderr, "korva-dump: cannot read %s into a temporary file\n", qPrintable(path));
+    return ok;
+}
+
 int DumpMain(TToolPhase& phase, int argc, char** argv)
 {
     int encoding = 0;
@@ -210,12 +268,12 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
         return Usage();
 
     phase.Enter("read the format script");
-    QFile scriptFile;
-    if (!OpenRegularFile(scriptFile, files[0])) {
+    const std::optional<QByteArray> script = ReadInput(files[0]);
+    if (!script) {
         std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(files[0]));
         return 2;
     }
-    QString text = QString::fromUtf8(scriptFile.readAll());
+    QString text = QString::fromUtf8(*script);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
@@ -225,7 +283,14 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
     const bool import = result == 0 && files.size() == 2;
     if (import) {
         phase.Enter("import the data");
-        result = loader.LoadData(files[1]);
+        QString data = files[1];
+        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/korva-dump-XXXXXX"));
+        if (IsPipe(data)) {
+            if (!CopyPipe(data, copy))
+                return 2;
+            data = copy.fileName();
+        }
+        result = loader.LoadData(data);
         if (result != 0)
             result += 1000;
     }

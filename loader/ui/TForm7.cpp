@@ -187,6 +187,9 @@ void TForm7::FormShow()
     ImportDocument& document = host_.Document();
     DataFileName = document.DataFile;
     Encoding = document.DataFileEncoding;
+    openedDataFile_ = document.DataFile;
+    openedEncoding_ = document.DataFileEncoding;
+    openedScript_ = document.ImportFormat;
 
     FormatEditor = new RExtraMemo(GroupBox2, EditorFace, 9, 1000);
     static_cast<QHBoxLayout*>(GroupBox2->layout())->insertWidget(0, FormatEditor, 1);
@@ -502,7 +505,11 @@ bool TForm7::FormCloseQuery()
         document.ScalarName.clear();
         return true;
     case 0:
-        document.DataFile.clear();
+        // The imported data goes, and with it the file and script it came from: the document
+        // names again what its frames were made for, so that it opens again as it was.
+        document.DataFile = openedDataFile_;
+        document.DataFileEncoding = openedEncoding_;
+        document.ImportFormat = openedScript_;
         host_.DropData();
         DataFileState = 0;
         return true;

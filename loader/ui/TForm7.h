@@ -156,6 +156,11 @@ private:
 
     TDataLoaderHost& host_;
     std::unique_ptr<LoaderProgress> progress_; // ProgressBar1 as the import moves it
+    // The document's data file, encoding and script when the dialog opened: what its frames
+    // were made for, and what "Plot setting" in "Caution" gives back.
+    QString openedDataFile_;
+    int openedEncoding_ = 0;
+    QStringList openedScript_;
 };
 
 class TForm11 : public QDialog {

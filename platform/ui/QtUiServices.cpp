@@ -255,6 +255,8 @@ bool MayPrintTo(const QString& text)
         == TModalResult::OK;
 }
 
+int printFileChecks = 0;
+
 // Qt's own check of the file name opens the file to see whether it can be written: a FIFO there
 // holds the whole window in that open for ever, a link is followed, and a folder only gets a
 // message of its own. The program's rules look at the name first, without opening anything;
@@ -267,6 +269,7 @@ void CheckPrintFileFirst(QPrintDialog& dialog)
         return;
     QObject::disconnect(box, SIGNAL(accepted()), &dialog, nullptr);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
+        ++printFileChecks;
         const bool toFile = file->isEnabled();
         if (toFile && !MayPrintTo(file->text()))
             return;
@@ -279,6 +282,8 @@ void CheckPrintFileFirst(QPrintDialog& dialog)
 }
 
 } // namespace
+
+int PrintFileChecks() { return printFileChecks; }
 
 bool QtUiServices::PrinterSetup()
 {

@@ -33,6 +33,11 @@ private:
 QPrinter& PlatformPrinter();
 QString DefaultPrintFile();
 
+// How many times Page Setup's OK has reached the program's own check of the file to print to.
+// The check hangs on names and a slot private to Qt's dialog; the tests that drive the dialog
+// count on this to see that it still runs.
+int PrintFileChecks();
+
 // The standard caption of a message dialog type ("Warning", "Error", ...).
 QString MessageDlgCaption(TMsgDlgType type);
 

@@ -383,3 +383,107 @@ TEST(Regression, DocumentSavedAfterAFailedImport)
     // A new document offers its own script, not the one that failed for the last.
     EXPECT_TRUE(main.FailedImportScript.isEmpty());
 }
+
+// examples/normal.Korva, File > "Import Data ..." of a file laid out otherwise, "Close", "Plot
+// setting" in "Caution", then "Save As ...": the saved document had an empty $DATAFILE and
+// opening it said "Data file is missing!". The document keeps the file, encoding and script
+// its frames were made for, and the saved document opens with them and draws its frame.
+TEST(Regression, DocumentSavedAfterPlotSettingInCaution)
+{
+    MainWindowDocumentsRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString examples = QStringLiteral(KORVA_SOURCE_DIR "/examples/");
+    const QString data = rig.Path("normal.txt");
+    const QString document = rig.Path("normal.Korva");
+    ASSERT_TRUE(QFile::copy(examples + "normal.txt", data));
+    ASSERT_TRUE(QFile::copy(examples + "normal.Korva", document));
+    const QString other = rig.WriteData("other.txt", "0 1 2\n1 3 4\n");
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    rig.ui.AnswerFile(document);
+    main.Open1->trigger();
+    rig.WaitUntilIdle(main);
+    ASSERT_TRUE(main.DataLoaded);
+    ASSERT_EQ(main.PageList.size(), 1u);
+    const KorvaDocument opened = main.Document;
+
+    // The other file, its script, "Import", "Close", and "Plot setting" in "Caution".
+    bool cautionAsked = false;
+    QTimer::singleShot(0, [&] {
+        TForm7* form = ModalDialog<TForm7>();
+        ASSERT_NE(form, nullptr);
+        form->DataFileName = other;
+        form->Encoding = 5;
+        form->FormatEditor->SetText(kScript.join("\r\n"));
+        form->Button1Click();
+        WaitInEventLoop([&] { return !main.Busy() && TThread::Alive() == 0; });
+        ASSERT_EQ(main.Document.DataFile, other); // imported
+        QTimer::singleShot(0, [&] {
+            TForm11* caution = ModalDialog<TForm11>();
+            ASSERT_NE(caution, nullptr);
+            cautionAsked = true;
+            caution->RadioButton2->setChecked(true);
+            caution->Button1->click();
+        });
+        form->Button2->click();
+    });
+    rig.ui.ClearShown();
+    main.ImportData1->trigger();
+    rig.WaitUntilIdle(main);
+    ASSERT_TRUE(cautionAsked);
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join('|').toStdString();
+    EXPECT_FALSE(main.DataLoader);
+    EXPECT_FALSE(main.DataLoaded);
+    EXPECT_EQ(main.Document.DataFile, data);
+    EXPECT_EQ(main.Document.DataFileEncoding, opened.DataFileEncoding);
+    EXPECT_EQ(main.Document.ImportFormat, opened.ImportFormat);
+    EXPECT_EQ(main.Document.FrameSetting.Length(), 1);
+    EXPECT_EQ(main.Document.ScalarName, opened.ScalarName);
+    EXPECT_EQ(main.Document.ScalarInfoCount, 3);
+
+    const QString saved = rig.Path("Saved.Korva");
+    rig.ui.AnswerFile(saved);
+    main.SaveAs1->trigger();
+    ASSERT_EQ(main.DocumentFile, saved);
+    KorvaDocument written;
+    ASSERT_EQ(loadfile(saved, written), kLoadOk);
+    EXPECT_EQ(written.DataFile, data);
+
+    // The data loader offers that file and script again, and "Import" draws the frame again.
+    QString offeredFile;
+    QStringList offeredScript;
+    QTimer::singleShot(0, [&] {
+        TForm7* form = ModalDialog<TForm7>();
+        ASSERT_NE(form, nullptr);
+        offeredFile = form->DataFileName;
+        offeredScript = form->FormatEditor->Lines();
+        form->Button1Click();
+        WaitInEventLoop([&] { return !main.Busy() && TThread::Alive() == 0; });
+        form->Button2->click();
+    });
+    main.ImportData1->trigger();
+    rig.WaitUntilIdle(main);
+    EXPECT_EQ(offeredFile, data);
+    EXPECT_EQ(offeredScript, opened.ImportFormat);
+    EXPECT_TRUE(main.DataLoaded);
+    EXPECT_EQ(main.Document.FrameSetting.Length(), 1);
+    EXPECT_EQ(main.PageList.size(), 1u);
+    main.DocumentModified = false;
+
+    // The saved document opens, imports its data and draws its frame (without its data file
+    // the data loader would open).
+    int loaderShown = 0;
+    main.DataLoaderDialog = [&] {
+        ++loaderShown;
+        return false;
+    };
+    main.New1->trigger();
+    rig.ui.ClearShown();
+    rig.ui.AnswerFile(saved);
+    main.Open1->trigger();
+    rig.WaitUntilIdle(main);
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join('|').toStdString();
+    EXPECT_EQ(loaderShown, 0);
+    EXPECT_TRUE(main.DataLoaded);
+    EXPECT_EQ(main.PageList.size(), 1u);
+}

@@ -437,7 +437,7 @@ TEST_F(DataLoaderDialogTest, CloseCheckTable)
         EXPECT_EQ(refreshed, c.copyRefreshed);
         EXPECT_EQ(host.document.FrameSetting.Length(), c.answer == Caution::Imported ? 0 : c.frames);
         EXPECT_EQ(host.document.ScalarName.size(), c.answer == Caution::Imported ? 0 : 2);
-        EXPECT_EQ(host.document.DataFile, c.answer == Caution::Plot ? QString() : file);
+        EXPECT_EQ(host.document.DataFile, file);
         EXPECT_EQ(host.loaded, c.loaded && c.answer != Caution::Plot);
         EXPECT_EQ(host.drops, c.answer == Caution::Plot ? 1 : 0);
         if (!c.closes) {

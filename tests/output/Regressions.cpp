@@ -565,6 +565,7 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
         rig.ui.ClearShown();
         qtBoxes.clear();
         bool stayedOpen = false;
+        int checks = -1;
         WhenModalShows([&](QWidget& dialog) {
             auto* printers = dialog.findChild<QComboBox*>("printers");
             auto* file = dialog.findChild<QLineEdit*>("filename");
@@ -572,12 +573,17 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
             ASSERT_TRUE(printers != nullptr && file != nullptr && box != nullptr);
             printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
             file->setText(QDir::toNativeSeparators(path));
+            const int before = PrintFileChecks();
             QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            checks = PrintFileChecks() - before;
             stayedOpen = dialog.isVisible();
             QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         QtUiServices services;
         EXPECT_FALSE(services.PrinterSetup());
+        // OK went through the program's check, not past it (a FIFO with a reader keeps Qt's own
+        // open of it from hanging, so the hang alone would not tell).
+        EXPECT_EQ(checks, 1);
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
         EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
@@ -597,7 +603,18 @@ TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
     const QString question = QDir::toNativeSeparators(path) + " already exists. Overwrite?";
     rig.ui.Answer(TModalResult::Cancel);
     rig.ui.Answer(TModalResult::OK);
+    // Qt's own question, should it come instead, is closed so that the test goes on.
+    QStringList qtBoxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&qtBoxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            qtBoxes << box->text();
+            box->reject();
+        }
+    });
+    closer.start(20);
     bool stayedOpen = false;
+    const int before = PrintFileChecks();
     WhenModalShows([&](QWidget& dialog) {
         auto* printers = dialog.findChild<QComboBox*>("printers");
         auto* file = dialog.findChild<QLineEdit*>("filename");
@@ -611,6 +628,8 @@ TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
     });
     QtUiServices services;
     EXPECT_TRUE(services.PrinterSetup());
+    EXPECT_EQ(PrintFileChecks() - before, 2) << "OK did not go through the program's check";
+    EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(rig.ui.Texts(), (QStringList {question, question}));
     EXPECT_EQ(PlatformPrinter().outputFileName(), path);
@@ -1245,15 +1264,37 @@ TEST(Regression, ReleaseNotesReadOnTheWindowsThread)
         EXPECT_TRUE(notes.WebBrowser1->toPlainText().contains("Faster contours."));
         EXPECT_NE(notes.WebBrowser1->viewport()->cursor().shape(), Qt::BusyCursor);
     }
+    // Closing the window while a long page is read: the reading is held at its first step
+    // while the window goes, and once let go it must stop at its next look at the window
+    // rather than read on; a page that simply came to its end would not tell the two apart.
+    QByteArray longPage;
+    for (int k = 0; k < 2000; ++k)
+        longPage += "<p>Release 1.0." + QByteArray::number(k) + ": <b>faster</b> contours.</p>\n";
+    int steps = 0;
+    NoteReadLimits counting;
+    counting.pace = [&steps] { ++steps; };
+    ASSERT_EQ(ReadReleaseNote(QString::fromUtf8(longPage), {}, counting).result, NoteRead::Done);
+    ASSERT_GT(steps, 100);
+    rig.server.pages = {{"/korva_release_note.html", {200, longPage}}};
     hold->store(0);
+    auto stepsAfterRelease = std::make_shared<std::atomic<int>>(0);
     {
         TForm24 closing(nullptr);
-        closing.Limits.pace = held;
+        closing.Limits.pace = [hold, stepsAfterRelease] {
+            int waiting = 0;
+            if (!hold->compare_exchange_strong(waiting, 1)) {
+                ++*stepsAfterRelease;
+                return;
+            }
+            while (hold->load() == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         closing.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return hold->load() == 1; }, 5000));
     }
     hold->store(2);
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000)) << "the reading went on after the window closed";
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_EQ(stepsAfterRelease->load(), 0) << "the reading went on after the window closed";
 }
 
 // Hostile release-note pages, read without the window: the rebuilt page keeps to its own form,

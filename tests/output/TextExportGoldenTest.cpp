@@ -173,9 +173,10 @@ TEST_F(TextExportGolden, ContourOnSeparateGridsWithVectors)
     frame.contour.vectorVertical = 1;
     EXPECT_EQ(ExpectGolden(frame, "contour-grid.TXT"), kTextWritten);
 
-    // A t value the grid does not hold fails that layer alone; the others are written.
+    // A t value the grid does not hold fails the frame, which leaves no file.
     RFrameSetting missing = ContourFrame(0, {0.25, 0.5});
-    EXPECT_EQ(ExpectGolden(missing, "contour-grid-missing-t.TXT"), kTextFrameFailed);
+    EXPECT_EQ(TextExportFrame(dir_.filePath("contour-grid-missing-t.TXT"), missing, source_), kTextFrameFailed);
+    EXPECT_FALSE(QFile::exists(dir_.filePath("contour-grid-missing-t.TXT")));
 
     // Without selections no selection tag is written and nothing is read past the list: the
     // lookups go without a t value and take the first one.
@@ -239,9 +240,10 @@ TEST_F(TextExportGolden, ContourOnElementsWithAreaFilter)
     frame.contour.vectorHorizontal = 2;
     frame.contour.vectorVertical = 3;
     EXPECT_EQ(ExpectGolden(frame, "contour-elements.TXT"), kTextWritten);
-    // An area variable that is not on elements fails the layer.
+    // An area variable that is not on elements fails the layer, and so the frame.
     frame.contour.areaVariable = 7;
-    EXPECT_EQ(ExpectGolden(frame, "contour-elements-bad-area.TXT"), kTextFrameFailed);
+    EXPECT_EQ(TextExportFrame(dir_.filePath("contour-elements-bad-area.TXT"), frame, source_), kTextFrameFailed);
+    EXPECT_FALSE(QFile::exists(dir_.filePath("contour-elements-bad-area.TXT")));
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(TextContourLayers, BrokenTablesFailTheLayerCleanly)
         store.elementIndex[area] = {0, {-1, -1}};
         store.values[area] = {1.0, 1.0};
         c.breakIt();
-        EXPECT_EQ(Write(kTextFrameFailed), "") << c.what;
+        EXPECT_EQ(Write(kTextFrameFailed), "<missing>") << c.what;
     }
 }
 
@@ -251,6 +251,55 @@ TEST_F(TextContourLayers, EmptyBlocksAroundVectors)
     EXPECT_EQ(Write(kTextWritten),
         "<selection t=2>\n  <scalar_on_grid V2>\n  </scalar_on_grid>\n  <vector V3,V3>\n"
         "    0,0,0,0,0\n    1,0,5,1,1\n    2,2,0,10,10\n    3,2,5,11,11\n  </vector>\n</selection>\n");
+}
+
+// The contour store of the fixture, without one time.
+struct TimeLackingStore : FakeContourStore {
+    double lacking = -1;
+    int GetElementIndex(int v, const RParam* s, double tol, int& t, SGridIndex* pi) const override
+    {
+        if (s != nullptr && s->value[0] == lacking)
+            return 1;
+        return FakeContourStore::GetElementIndex(v, s, tol, t, pi);
+    }
+};
+
+// A frame whose middle page selects a time the data lacks: "error in frame-1" was reported and
+// the frame's file written all the same, with the other two times only.
+TEST_F(TextContourLayers, ATimeTheDataLacksFailsTheFrameAndWritesNoFile)
+{
+    frame.contour.selectionCount = 3;
+    frame.contour.selections.SetLength(3);
+    for (int s = 0; s < 3; ++s)
+        frame.contour.selections[s].param.value[0] = s + 1;
+    TimeLackingStore lacking;
+    static_cast<FakeContourStore&>(lacking) = store;
+    source.contourStore = &lacking;
+    const struct {
+        const char* name;
+        double lacking;
+        const char* earlier; // the file before the export, null for none
+        int result;
+        QString after;
+    } cases[] = {
+        {"no time lacking", -1, nullptr, kTextWritten, QStringLiteral("<selection t=1>")},
+        {"the middle time lacking", 2, nullptr, kTextFrameFailed, QStringLiteral("<missing>")},
+        {"the last time lacking", 3, nullptr, kTextFrameFailed, QStringLiteral("<missing>")},
+        {"over an earlier export", 2, "earlier", kTextFrameFailed, QStringLiteral("earlier")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("c.TXT"));
+        if (c.earlier != nullptr) {
+            QFile file(dir.filePath("c.TXT"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.earlier);
+        }
+        lacking.lacking = c.lacking;
+        const QString after = Write(c.result);
+        EXPECT_TRUE(after.startsWith(c.after)) << after.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"c.TXT"}) << "a temporary file was left";
 }
 
 TEST_F(TextContourLayers, AFailingLayerWritesNothingAndKeepsTheLevel)

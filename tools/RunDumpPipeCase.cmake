@@ -1,0 +1,26 @@
+# korva-dump with its script or its data given through a pipe prints what it prints for the
+# files themselves; a device is still refused, at once.
+execute_process(COMMAND ${TOOL} ${SCRIPT} ${DATA} RESULT_VARIABLE status OUTPUT_VARIABLE expected ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT expected MATCHES "^result 0\n")
+  message(FATAL_ERROR "from the files: status ${status}\n${expected}${errors}")
+endif()
+execute_process(COMMAND cat ${DATA} COMMAND ${TOOL} ${SCRIPT} /dev/stdin
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
+  message(FATAL_ERROR "data through a pipe: status ${status}\n${output}${errors}")
+endif()
+execute_process(COMMAND cat ${SCRIPT} COMMAND ${TOOL} /dev/stdin ${DATA}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
+  message(FATAL_ERROR "script through a pipe: status ${status}\n${output}${errors}")
+endif()
+execute_process(COMMAND ${TOOL} ${SCRIPT} /dev/zero TIMEOUT 60
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output MATCHES "^result 1003\n")
+  message(FATAL_ERROR "data from a device: status ${status}\n${output}${errors}")
+endif()
+execute_process(COMMAND ${TOOL} /dev/zero ${DATA} TIMEOUT 60
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 2 OR NOT errors STREQUAL "korva-dump: cannot read /dev/zero\n")
+  message(FATAL_ERROR "script from a device: status ${status}\n${output}${errors}")
+endif()
