@@ -57,6 +57,8 @@ void RContour::SetPointLocation(int i, double x, double y)
 
 void RContour::SetScalarData(int i, double v) { value[static_cast<size_t>(i)] = v; }
 
+void RContour::LeaveOutOfArrowScale(int i) { cell[static_cast<size_t>(i)].sizesArrows = false; }
+
 void RContour::ElementValueToGridValue()
 {
     for (int i = 0; i < nodeCount; ++i) {
@@ -172,6 +174,8 @@ void RContour::SetCellAttribute()
             std::swap(c.node[1], c.node[2]);
     }
     for (const RContourCell& c : cell) {
+        if (!c.sizesArrows)
+            continue;
         for (int e = 0; e < 3; ++e) {
             const RContourNode& a = node[static_cast<size_t>(c.node[(e + 1) % 3])];
             const RContourNode& b = node[static_cast<size_t>(c.node[(e + 2) % 3])];
