@@ -124,6 +124,15 @@ void RContour::DrawContour(ROrvanePage* page, double x0_, double y0_, double x1_
                 hi = std::max(hi, value[static_cast<size_t>(c.node[k])]);
             }
         }
+        // Nodes that gave no cell still carry their values: the legend shows their range.
+        if (cell.empty()) {
+            for (double v : value) {
+                if (std::isfinite(v)) {
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+        }
         if (lo > hi)
             lo = hi = 0.0;
         RScaleData s;

@@ -293,7 +293,8 @@ TEST_F(Regression, ContourNodesBeyond1e35AndOneAtInfinity)
 
 // Vectors over probes along a line: the contour nodes give no cell, and the page said "Invalid
 // data" instead of drawing the legend, the rulers and the arrows. Only a frame with neither a
-// cell nor a vector has nothing to draw.
+// cell nor a vector has nothing to draw. The legend's levels, taken over the values of no cell,
+// ran from -0.9 to 0.9; they span the nodes' values.
 TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
 {
     const struct Case {
@@ -313,7 +314,7 @@ TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
         for (int v : {pressure, u, w})
             store.coupledIndex[v] = {grid, SGridIndex {-1, -1}, {}};
         for (int i = 0; i < 40; ++i) {
-            store.values[pressure].push_back(i);
+            store.values[pressure].push_back(0.30 + 0.0105 * i);
             store.values[u].push_back(1.0 + 0.05 * i);
             store.values[w].push_back(0.5);
         }
@@ -338,6 +339,12 @@ TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
         for (size_t i = 0; i < records.size(); ++i) {
             const DecodedRecord& r = records[i];
             legendNumbers += r.code == kRecText;
+            // The legend's levels lie within the values 0.30 .. 0.71 (the rulers' factors are
+            // written smaller).
+            if (r.code == kRecText && r.values[2] > 3) {
+                EXPECT_GE(r.text.toDouble(), 0.30) << r.text.toStdString();
+                EXPECT_LE(r.text.toDouble(), 0.71) << r.text.toStdString();
+            }
             centred += r.code == kRecTextCentre;
             EXPECT_NE(r.text, "Invalid data");
             if (r.code == kRecPen)
