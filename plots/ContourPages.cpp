@@ -9,6 +9,7 @@
 #include "plots/RDelaunay.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -373,6 +374,36 @@ private:
     const RSelection* sel_;
 };
 
+// Whether the plotter can map the page's data box onto the frame: taken as the plotter takes it
+// (the nodes of the shown cells or all nodes, else the vectors' positions; finite positions
+// only), its width and height must be finite. Nodes a whole double range apart are not.
+bool Placeable(const Gathered& d, int scaleMode)
+{
+    double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = DBL_MAX, ymax = -DBL_MAX;
+    auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    };
+    if (scaleMode != 0) {
+        for (size_t i = 0; i < d.cells.size(); ++i)
+            if (i < d.visible.size() && d.visible[i] != 0)
+                for (int k = 0; k < 3; ++k)
+                    take(d.x[static_cast<size_t>(d.cells[i].vertices[k] - 1)],
+                        d.y[static_cast<size_t>(d.cells[i].vertices[k] - 1)]);
+    } else {
+        for (size_t i = 0; i < d.x.size(); ++i)
+            take(d.x[i], d.y[i]);
+    }
+    if (xmin > xmax)
+        for (size_t i = 0; i < d.vx.size(); ++i)
+            take(d.vx[i], d.vy[i]);
+    return xmin > xmax || (std::isfinite(xmax - xmin) && std::isfinite(ymax - ymin));
+}
+
 void Title(ROrvanePage* page, const QString& text)
 {
     plfontEx(page, 1);
@@ -405,6 +436,7 @@ bool GatherContourPage(const TContourStore& store, const RFrameSetting& frame, i
         // triangulation can resolve) still carry the legend, the rulers and any vectors; with no
         // vector either, the frame has nothing to draw.
         builder.Need(d.x.empty() || !d.cells.empty() || !d.vx.empty());
+        builder.Need(Placeable(d, c.areaScaleOnly));
     } catch (const InvalidData&) {
         d = SContourPageData();
         d.title = frame.title;

@@ -268,7 +268,10 @@ void RContour::CalcScaleData(int mode)
 {
     xMin = yMin = DBL_MAX;
     xMax = yMax = -DBL_MAX;
+    // A position that is not finite cannot be placed; it would take the mapping with it.
     auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
         xMin = std::min(xMin, x);
         xMax = std::max(xMax, x);
         yMin = std::min(yMin, y);

@@ -468,3 +468,64 @@ TEST_F(Regression, ElementCellsAlongTheRimSizeTheArrows)
     // The thin cell's long edge, the box's whole width, which fills the frame's 210.
     EXPECT_NEAR(LongestArrow(page), 210, 1e-6);
 }
+
+// Nodes a whole double range apart cannot be placed on the page: it showed only its title and
+// reported success when it had vectors (and "Invalid data" without them). A node at infinity
+// among others is left off the page as the triangulation leaves it out.
+TEST_F(Regression, NodesThatCannotBePlacedSaySo)
+{
+    const double big = 1.7e308;
+    const std::vector<std::array<double, 2>> apart = {{-big, -big}, {big, -big}, {big, big}, {-big, big}, {0, 0}};
+    for (const bool vectors : {false, true}) {
+        SCOPED_TRACE(vectors ? "with vectors" : "without vectors");
+        VectorsOverScattered s(apart);
+        s.frame.contour.vector = vectors ? 1 : 0;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(s.store, s.frame, 0, page), 1);
+        std::vector<QString> texts;
+        for (const auto& r : Decode(page->stream))
+            if (r.code >= kRecText && r.code <= kRecTextRight)
+                texts.push_back(r.text);
+        EXPECT_EQ(texts, (std::vector<QString> {"Frame", "Invalid data"}));
+    }
+    {
+        SCOPED_TRACE("element cells");
+        FakeContourStore store;
+        std::vector<std::array<double, 3>> points;
+        for (const auto& q : apart)
+            points.push_back({-1.0, q[0], q[1]});
+        const int grid = store.AddGrid(6, points);
+        SPolygon a, b;
+        a.vertexCount = b.vertexCount = 3;
+        const int corners[2][3] = {{1, 2, 3}, {1, 3, 4}};
+        for (int k = 0; k < 3; ++k) {
+            a.vertices[k] = corners[0][k];
+            b.vertices[k] = corners[1][k];
+        }
+        store.tables.push_back({grid, {a, b}});
+        const int v = store.AddVariable(16, 16);
+        store.elementIndex[v] = {0, SGridIndex {-1, -1}};
+        store.values[v] = {1, 2};
+        RFrameSetting frame;
+        frame.plotType = 2;
+        frame.title = "Frame";
+        frame.contour.variable = v;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(store, frame, 0, page), 1);
+    }
+    {
+        SCOPED_TRACE("one node at infinity");
+        VectorsOverScattered s({{0, 0}, {1, 0}, {2, 0}, {std::numeric_limits<double>::infinity(), 1}, {0, 1}, {1, 1},
+            {2, 1}});
+        s.frame.contour.vector = 0;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+        int plots = 0;
+        for (const auto& r : Decode(page->stream)) {
+            plots += r.code == kRecPlot;
+            for (size_t k = 0; k < r.values.size(); ++k)
+                EXPECT_TRUE(std::isfinite(r.values[k])) << "record " << r.code;
+        }
+        EXPECT_GT(plots, 6); // the outline and the contour lines
+    }
+}
