@@ -3,11 +3,13 @@
 #include "loader/DataStoreRecords.h"
 #include "pages/ROrvane.h"
 #include "platform/NumberText.h"
+#include "plots/ExactPredicates.h"
 #include "plots/PageWorkers.h"
 #include "plots/RContour.h"
 #include "plots/RDelaunay.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -251,6 +253,42 @@ public:
             if (ok)
                 d.cells.push_back(p);
         }
+        MarkOutOfArrowScale(d, mesh.tolerance, xmin, xmax, ymin, ymax);
+    }
+
+    // The hull is whole, so a nearly straight side of the nodes gets thin cells whose long edge
+    // spans the side; a turned or rounded grid has them along every side, and the longest of
+    // them would set the arrows many times too long. The cells that a triangle enclosing the
+    // box (apex 2.1 heights above its bottom, base 0.03 heights below it and 0.6 widths beyond
+    // either side) leaves standing are those whose circle reaches none of its corners; the
+    // others, and cells thinner than the tolerance, are left out of the arrows' scale. Nodes
+    // near one line give only such cells, and their arrows the size of a page without cells.
+    static void MarkOutOfArrowScale(Gathered& d, double tolerance, double xmin, double xmax, double ymin, double ymax)
+    {
+        const double w = xmax - xmin, h = ymax - ymin;
+        const double corner[3][2] = {{(xmax + xmin) * 0.5, ymin + 2.1 * h}, {xmin - 0.6 * w, ymin - 0.03 * h},
+            {xmax + 0.6 * w, ymin - 0.03 * h}};
+        for (const auto& c : corner)
+            if (!std::isfinite(c[0]) || !std::isfinite(c[1]))
+                return;
+        d.outOfArrowScale.assign(d.cells.size(), 0);
+        for (size_t i = 0; i < d.cells.size(); ++i) {
+            const int* v = d.cells[i].vertices;
+            double x[3], y[3];
+            for (int k = 0; k < 3; ++k) {
+                x[k] = d.x[static_cast<size_t>(v[k] - 1)];
+                y[k] = d.y[static_cast<size_t>(v[k] - 1)];
+            }
+            double longest = 0.0;
+            for (int k = 0; k < 3; ++k)
+                longest = std::max(longest, std::hypot(x[(k + 1) % 3] - x[k], y[(k + 1) % 3] - y[k]));
+            // Twice the area over the longest edge: the cell's smallest height.
+            const double cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+            bool out = std::fabs(cross) < tolerance * longest;
+            for (const auto& c : corner)
+                out = out || InCircleWithin(x[0], y[0], x[1], y[1], x[2], y[2], c[0], c[1], 1.0) > 0;
+            d.outOfArrowScale[i] = out ? 1 : 0;
+        }
     }
 
     void Vectors(Gathered& d) const
@@ -336,6 +374,36 @@ private:
     const RSelection* sel_;
 };
 
+// Whether the plotter can map the page's data box onto the frame: taken as the plotter takes it
+// (the nodes of the shown cells or all nodes, else the vectors' positions; finite positions
+// only), its width and height must be finite. Nodes a whole double range apart are not.
+bool Placeable(const Gathered& d, int scaleMode)
+{
+    double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = DBL_MAX, ymax = -DBL_MAX;
+    auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    };
+    if (scaleMode != 0) {
+        for (size_t i = 0; i < d.cells.size(); ++i)
+            if (i < d.visible.size() && d.visible[i] != 0)
+                for (int k = 0; k < 3; ++k)
+                    take(d.x[static_cast<size_t>(d.cells[i].vertices[k] - 1)],
+                        d.y[static_cast<size_t>(d.cells[i].vertices[k] - 1)]);
+    } else {
+        for (size_t i = 0; i < d.x.size(); ++i)
+            take(d.x[i], d.y[i]);
+    }
+    if (xmin > xmax)
+        for (size_t i = 0; i < d.vx.size(); ++i)
+            take(d.vx[i], d.vy[i]);
+    return xmin > xmax || (std::isfinite(xmax - xmin) && std::isfinite(ymax - ymin));
+}
+
 void Title(ROrvanePage* page, const QString& text)
 {
     plfontEx(page, 1);
@@ -368,6 +436,7 @@ bool GatherContourPage(const TContourStore& store, const RFrameSetting& frame, i
         // triangulation can resolve) still carry the legend, the rulers and any vectors; with no
         // vector either, the frame has nothing to draw.
         builder.Need(d.x.empty() || !d.cells.empty() || !d.vx.empty());
+        builder.Need(Placeable(d, c.areaScaleOnly));
     } catch (const InvalidData&) {
         d = SContourPageData();
         d.title = frame.title;
@@ -399,6 +468,8 @@ int CreateContourVector(const TContourStore& store, const RFrameSetting& frame, 
                 const SPolygon& p = d.cells[static_cast<size_t>(i)];
                 plot.SetTriangleData(
                     i, p.vertices[0] - 1, p.vertices[1] - 1, p.vertices[2] - 1, visible[static_cast<size_t>(i)]);
+                if (static_cast<size_t>(i) < d.outOfArrowScale.size() && d.outOfArrowScale[static_cast<size_t>(i)] != 0)
+                    plot.LeaveOutOfArrowScale(i);
             }
             for (int i = 0; i < nodes; ++i) {
                 plot.SetPointLocation(i, d.x[static_cast<size_t>(i)], d.y[static_cast<size_t>(i)]);

@@ -93,6 +93,10 @@ struct SContourPageData {
     std::vector<SPolygon> cells;
     std::vector<double> cellValue;
     std::vector<int> visible;
+    // Per triangulated cell: 1 for a cell that does not size the arrows, a thin one along the rim
+    // that an enclosing triangle of the nodes' box would have cut away, or one thinner than the
+    // tolerance. Empty for cells the store gave.
+    std::vector<unsigned char> outOfArrowScale;
     bool elementMode = false;
     int cellTable = -1; // the one element table the cells came from, else -1
     std::vector<double> vx, vy, vu, vv;

@@ -57,6 +57,8 @@ void RContour::SetPointLocation(int i, double x, double y)
 
 void RContour::SetScalarData(int i, double v) { value[static_cast<size_t>(i)] = v; }
 
+void RContour::LeaveOutOfArrowScale(int i) { cell[static_cast<size_t>(i)].sizesArrows = false; }
+
 void RContour::ElementValueToGridValue()
 {
     for (int i = 0; i < nodeCount; ++i) {
@@ -122,6 +124,15 @@ void RContour::DrawContour(ROrvanePage* page, double x0_, double y0_, double x1_
                 hi = std::max(hi, value[static_cast<size_t>(c.node[k])]);
             }
         }
+        // Nodes that gave no cell still carry their values: the legend shows their range.
+        if (cell.empty()) {
+            for (double v : value) {
+                if (std::isfinite(v)) {
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            }
+        }
         if (lo > hi)
             lo = hi = 0.0;
         RScaleData s;
@@ -172,6 +183,8 @@ void RContour::SetCellAttribute()
             std::swap(c.node[1], c.node[2]);
     }
     for (const RContourCell& c : cell) {
+        if (!c.sizesArrows)
+            continue;
         for (int e = 0; e < 3; ++e) {
             const RContourNode& a = node[static_cast<size_t>(c.node[(e + 1) % 3])];
             const RContourNode& b = node[static_cast<size_t>(c.node[(e + 2) % 3])];
@@ -255,7 +268,10 @@ void RContour::CalcScaleData(int mode)
 {
     xMin = yMin = DBL_MAX;
     xMax = yMax = -DBL_MAX;
+    // A position that is not finite cannot be placed; it would take the mapping with it.
     auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
         xMin = std::min(xMin, x);
         xMax = std::max(xMax, x);
         yMin = std::min(yMin, y);

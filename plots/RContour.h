@@ -26,6 +26,7 @@ struct RContourCell {
     int attribute = 0;
     double value = 0.0;
     double area = 0.0;
+    bool sizesArrows = true; // its edges count for maxEdge
 };
 
 struct RContourVector {
@@ -68,6 +69,9 @@ public:
     void SetTriangleDataEx(int i, int node1, int node2, int node3, int attribute, double value);
     void SetPointLocation(int i, double x, double y);
     void SetScalarData(int i, double v);
+    // Cell i's edges do not count for maxEdge, the arrows' scale; with no cell left that does,
+    // the arrows are sized as on a page without cells.
+    void LeaveOutOfArrowScale(int i);
     void ElementValueToGridValue();
     void SetPointLoactionVF(int i, double x, double y);
     void SetVectorData(int i, double vx, double vy);

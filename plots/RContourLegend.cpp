@@ -167,9 +167,9 @@ void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
             vmax = std::max(vmax, std::sqrt(v.vx * v.vx + v.vy * v.vy));
     }
     // An arrow of length vmax is `ratio` times the longest cell edge on the page. Without a cell
-    // (vectors alone, or nodes that give no cell) there is no edge to measure by, and every
-    // arrow would shrink to a point: the legend bar's width, 5 % of the frame side that the data
-    // fills, stands in for it.
+    // (vectors alone, nodes that give no cell, or a triangulation of none but thin cells along
+    // its rim) there is no edge to measure by, and every arrow would shrink to a point: the
+    // legend bar's width, 5 % of the frame side that the data fills, stands in for it.
     const double edge = maxEdge > 0.0 ? maxEdge * scale : 0.05 * (fitWidth == 0 ? y1 - y0 : x1 - x0);
     const double factor = vmax > 0.0 ? edge / vmax * ratio : 1.0;
     newpenEx(page, 4);

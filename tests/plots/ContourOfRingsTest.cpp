@@ -1,7 +1,10 @@
 // Contour pages of node layouts that simulation results are made of (a ring of nodes, a polar
-// grid with and without its centre) against the same field over a square grid: a field linear
-// in x and y is drawn exactly by any triangulation, so inside the ring the pages must agree,
-// with every node's surroundings drawn and no stroke where the square grid's page has none.
+// grid with and without its centre) against the same field over a square grid. A ring alone
+// has no node inside, so its field is linear in x and y, which any triangulation draws exactly;
+// the polar grids draw a curved field, which only cells between neighbouring rings draw as the
+// square grid does: a thin cell across several rings puts its bands off. Where the layout has
+// nodes the pages must agree, with every node's surroundings drawn and no stroke where the
+// square grid's page has none.
 #include "pages/PagesTestSupport.h"
 #include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,17 +28,20 @@ using korva::test::TestHost;
 
 namespace {
 
-double Field(double x, double y) { return 0.3 * x + 0.7 * y + 0.1; }
+double Field(double x, double y, bool curved)
+{
+    return 0.3 * x + 0.7 * y + 0.1 + (curved ? 0.5 * (x * x + y * y) : 0.0);
+}
 
 // The page of the field over the nodes, drawn at 96 dpi.
-QImage ContourImage(const std::vector<std::array<double, 2>>& nodes)
+QImage ContourImage(const std::vector<std::array<double, 2>>& nodes, bool curved)
 {
     FakeContourStore store;
     std::vector<std::array<double, 3>> points;
     std::vector<double> values;
     for (const auto& q : nodes) {
         points.push_back({-1.0, q[0], q[1]});
-        values.push_back(Field(q[0], q[1]));
+        values.push_back(Field(q[0], q[1], curved));
     }
     const int grid = store.AddGrid(6, points);
     const int v = store.AddVariable(2 | 4, 2);
@@ -48,8 +55,8 @@ QImage ContourImage(const std::vector<std::array<double, 2>>& nodes)
     frame.contour.legend = 0;
     // Grey bands, so that no band has the colour of the lines.
     frame.contour.paintMode = 1;
-    frame.contour.levels.SetLength(13);
-    for (int i = 0; i < 13; ++i)
+    frame.contour.levels.SetLength(20);
+    for (int i = 0; i < 20; ++i)
         frame.contour.levels[i] = -1.8 + 0.3 * i;
     TestHost host;
     ROrvanePage* page = plsizeEx(297, 210, "mm");
@@ -71,7 +78,11 @@ bool IsWhite(QRgb c) { return c == qRgb(255, 255, 255); }
 struct Layout {
     std::string name;
     std::function<std::vector<std::array<double, 2>>()> nodes;
+    bool curved; // the field
+    double from; // the radius from which the layout has nodes all round
 };
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
 std::vector<std::array<double, 2>> Rings(int rings, int perRing, double inner, bool centre)
 {
@@ -94,8 +105,8 @@ TEST_P(RingPages, AgreeWithTheSquareGridInsideTheRing)
     for (int j = 0; j <= 80; ++j)
         for (int i = 0; i <= 80; ++i)
             square.push_back({-2.0 + 0.05 * i, -2.0 + 0.05 * j});
-    const QImage reference = ContourImage(square);
-    const QImage image = ContourImage(GetParam().nodes());
+    const QImage reference = ContourImage(square, GetParam().curved);
+    const QImage image = ContourImage(GetParam().nodes(), GetParam().curved);
 
     // The square's drawing fills the data's box [-2, 2] x [-2, 2]; it gives the pixels' scale.
     int x0 = image.width(), x1 = -1, y0 = image.height(), y1 = -1;
@@ -124,7 +135,7 @@ TEST_P(RingPages, AgreeWithTheSquareGridInsideTheRing)
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double r = std::hypot((x - cx) / scale, (y - cy) / scale);
-            if (r > 1.96)
+            if (r > 1.96 || r < GetParam().from)
                 continue;
             ++inside;
             const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
@@ -155,9 +166,9 @@ TEST_P(RingPages, AgreeWithTheSquareGridInsideTheRing)
 }
 
 INSTANTIATE_TEST_SUITE_P(ContourPages, RingPages,
-    ::testing::Values(Layout {"ring_of_2000", [] { return Rings(1, 2000, 2.0, false); }},
-        Layout {"polar_11x2000", [] { return Rings(11, 2000, 1.0, false); }},
-        Layout {"polar_11x2000_with_centre", [] { return Rings(11, 2000, 0.05, true); }}),
+    ::testing::Values(Layout {"ring_of_2000", [] { return Rings(1, 2000, 2.0, false); }, false, 0.0},
+        Layout {"polar_11x2000", [] { return Rings(11, 2000, 1.0, false); }, true, 1.02},
+        Layout {"polar_11x2000_with_centre", [] { return Rings(11, 2000, 0.05, true); }, true, 0.0}),
     [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
 
 } // namespace

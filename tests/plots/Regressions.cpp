@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 using namespace korva;
@@ -53,6 +54,57 @@ struct ScatteredContour {
         frame.contour.variable = v;
     }
 };
+
+// A contour frame with vectors over a coupled x-y grid of the given nodes, without element
+// tables: the value x + y and the vector (1, 0.5) at every node, so that every arrow is as long
+// as the longest.
+struct VectorsOverScattered {
+    FakeContourStore store;
+    RFrameSetting frame;
+    explicit VectorsOverScattered(const std::vector<std::array<double, 2>>& nodes)
+    {
+        std::vector<std::array<double, 3>> points;
+        for (const auto& q : nodes)
+            points.push_back({-1.0, q[0], q[1]});
+        const int grid = store.AddGrid(6, points);
+        const int v = store.AddVariable(2 | 4, 2);
+        const int u = store.AddVariable(2 | 4, 2);
+        const int w = store.AddVariable(2 | 4, 2);
+        for (int k : {v, u, w})
+            store.coupledIndex[k] = {grid, SGridIndex {-1, -1}, {}};
+        for (const auto& q : nodes) {
+            store.values[v].push_back(q[0] + q[1]);
+            store.values[u].push_back(1.0);
+            store.values[w].push_back(0.5);
+        }
+        frame.plotType = 2;
+        frame.title = "Frame";
+        frame.contour.variable = v;
+        frame.contour.vector = 1;
+        frame.contour.vectorHorizontal = u;
+        frame.contour.vectorVertical = w;
+    }
+};
+
+// The longest arrow of a page in page millimetres: a move and a draw in the arrows' pen, then the
+// head's three points.
+double LongestArrow(const ROrvanePage* page)
+{
+    const std::vector<DecodedRecord> records = Decode(page->stream);
+    double longest = 0.0;
+    int pen = 0;
+    for (size_t i = 0; i + 1 < records.size(); ++i) {
+        const DecodedRecord& r = records[i];
+        if (r.code == kRecPen)
+            pen = r.n;
+        if (pen == 4 && r.code == kRecPlot && r.n == 3 && records[i + 1].code == kRecPlot && records[i + 1].n == 2) {
+            longest = std::max(longest,
+                std::hypot(records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]));
+            i += 4;
+        }
+    }
+    return longest;
+}
 
 } // namespace
 
@@ -241,7 +293,8 @@ TEST_F(Regression, ContourNodesBeyond1e35AndOneAtInfinity)
 
 // Vectors over probes along a line: the contour nodes give no cell, and the page said "Invalid
 // data" instead of drawing the legend, the rulers and the arrows. Only a frame with neither a
-// cell nor a vector has nothing to draw.
+// cell nor a vector has nothing to draw. The legend's levels, taken over the values of no cell,
+// ran from -0.9 to 0.9; they span the nodes' values.
 TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
 {
     const struct Case {
@@ -261,7 +314,7 @@ TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
         for (int v : {pressure, u, w})
             store.coupledIndex[v] = {grid, SGridIndex {-1, -1}, {}};
         for (int i = 0; i < 40; ++i) {
-            store.values[pressure].push_back(i);
+            store.values[pressure].push_back(0.30 + 0.0105 * i);
             store.values[u].push_back(1.0 + 0.05 * i);
             store.values[w].push_back(0.5);
         }
@@ -286,6 +339,12 @@ TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
         for (size_t i = 0; i < records.size(); ++i) {
             const DecodedRecord& r = records[i];
             legendNumbers += r.code == kRecText;
+            // The legend's levels lie within the values 0.30 .. 0.71 (the rulers' factors are
+            // written smaller).
+            if (r.code == kRecText && r.values[2] > 3) {
+                EXPECT_GE(r.text.toDouble(), 0.30) << r.text.toStdString();
+                EXPECT_LE(r.text.toDouble(), 0.71) << r.text.toStdString();
+            }
             centred += r.code == kRecTextCentre;
             EXPECT_NE(r.text, "Invalid data");
             if (r.code == kRecPen)
@@ -309,5 +368,164 @@ TEST_F(Regression, VectorsOverNodesThatGiveNoCell)
         frame.contour.vector = 0;
         ROrvanePage* bare = plsizeEx(297, 210, "mm");
         EXPECT_EQ(CreateContourVector(store, frame, 0, bare), 1);
+    }
+}
+
+// The arrow of the largest vector is the longest cell edge long. Since the triangulation keeps
+// the whole hull, a grid written with rounding or turned gets thin cells along its sides whose
+// long edge spans the side, and its arrows came out 10 to 20 times those of the exact grid. On
+// every grid the arrow stays within a quarter of the cell's diagonal; nodes near one line, with
+// only thin cells or none, get the arrows of a page without cells: the legend bar's width.
+TEST_F(Regression, ArrowsOfGridsWithRoundingKeepTheCellsScale)
+{
+    const int n = 20;
+    auto grid = [&](double turn, double noise, bool rounded) {
+        std::vector<std::array<double, 2>> nodes;
+        const double c = std::cos(turn), s = std::sin(turn);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double x = static_cast<double>(i) / (n - 1), y = static_cast<double>(j) / (n - 1);
+                // A fixed spread of +-noise over the nodes.
+                const double ex = noise * (((i * 7 + j * 13) % 11) / 5.0 - 1.0);
+                const double ey = noise * (((i * 5 + j * 3) % 7) / 3.0 - 1.0);
+                double p[2] = {x * c - y * s + ex, x * s + y * c + ey};
+                if (rounded)
+                    for (double& q : p)
+                        q = QString::number(q, 'g', 6).toDouble();
+                nodes.push_back({p[0], p[1]});
+            }
+        return nodes;
+    };
+    // 1,000 nodes at random along the line, within 4e-9 of it.
+    auto line = [](bool alongY) {
+        std::vector<std::array<double, 2>> nodes;
+        std::mt19937 random(5);
+        for (int k = 0; k < 1000; ++k) {
+            const double along = random() / 4294967296.0;
+            const double off = 0.5 + 4e-9 * (2.0 * (random() / 4294967296.0) - 1.0);
+            nodes.push_back(alongY ? std::array<double, 2> {off, along} : std::array<double, 2> {along, off});
+        }
+        return nodes;
+    };
+    const double turn = M_PI / 6;
+    const struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> nodes;
+        double expected; // the arrow's length on the page, in millimetres
+    } cases[] = {
+        // The frame is 160 high; a square box fills it, the turned grid's box is cos + sin wide.
+        {"exact", grid(0, 0, false), std::sqrt(2.0) / (n - 1) * 160},
+        {"noise of 1e-9", grid(0, 1e-9, false), std::sqrt(2.0) / (n - 1) * 160},
+        {"turned, 6 digits", grid(turn, 0, true), std::sqrt(2.0) / (n - 1) * 160 / (std::cos(turn) + std::sin(turn))},
+        {"noise and turned", grid(turn, 1e-9, true),
+            std::sqrt(2.0) / (n - 1) * 160 / (std::cos(turn) + std::sin(turn))},
+        {"near a line along x", line(false), 0.05 * 210},
+        {"near a line along y", line(true), 0.05 * 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorsOverScattered s(c.nodes);
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+        const double longest = LongestArrow(page);
+        EXPECT_NEAR(longest / c.expected, 1.0, 0.25) << longest << " mm";
+    }
+}
+
+// Cells given by an element table keep the longest edge of them all, the rim's included.
+TEST_F(Regression, ElementCellsAlongTheRimSizeTheArrows)
+{
+    FakeContourStore store;
+    // A unit square split into two cells, and a thin cell three long along its bottom side.
+    const int grid
+        = store.AddGrid(6, {{-1, 0, 0}, {-1, 1, 0}, {-1, 1, 1}, {-1, 0, 1}, {-1, 1.5, -1e-9}, {-1, 3, 0}});
+    SPolygon a, b, thin;
+    a.vertexCount = b.vertexCount = thin.vertexCount = 3;
+    const int corners[3][3] = {{1, 2, 3}, {1, 3, 4}, {1, 5, 6}};
+    for (int k = 0; k < 3; ++k) {
+        a.vertices[k] = corners[0][k];
+        b.vertices[k] = corners[1][k];
+        thin.vertices[k] = corners[2][k];
+    }
+    store.tables.push_back({grid, {a, b, thin}});
+    const int v = store.AddVariable(16, 16);
+    const int u = store.AddVariable(16, 16);
+    const int w = store.AddVariable(16, 16);
+    for (int k : {v, u, w})
+        store.elementIndex[k] = {0, SGridIndex {-1, -1}};
+    store.values[v] = {1, 2, 3};
+    store.values[u] = {1, 1, 1};
+    store.values[w] = {0, 0, 0};
+    RFrameSetting frame;
+    frame.plotType = 2;
+    frame.title = "Frame";
+    frame.contour.variable = v;
+    frame.contour.vector = 1;
+    frame.contour.vectorHorizontal = u;
+    frame.contour.vectorVertical = w;
+    ROrvanePage* page = plsizeEx(297, 210, "mm");
+    ASSERT_EQ(CreateContourVector(store, frame, 0, page), 0);
+    // The thin cell's long edge, the box's whole width, which fills the frame's 210.
+    EXPECT_NEAR(LongestArrow(page), 210, 1e-6);
+}
+
+// Nodes a whole double range apart cannot be placed on the page: it showed only its title and
+// reported success when it had vectors (and "Invalid data" without them). A node at infinity
+// among others is left off the page as the triangulation leaves it out.
+TEST_F(Regression, NodesThatCannotBePlacedSaySo)
+{
+    const double big = 1.7e308;
+    const std::vector<std::array<double, 2>> apart = {{-big, -big}, {big, -big}, {big, big}, {-big, big}, {0, 0}};
+    for (const bool vectors : {false, true}) {
+        SCOPED_TRACE(vectors ? "with vectors" : "without vectors");
+        VectorsOverScattered s(apart);
+        s.frame.contour.vector = vectors ? 1 : 0;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(s.store, s.frame, 0, page), 1);
+        std::vector<QString> texts;
+        for (const auto& r : Decode(page->stream))
+            if (r.code >= kRecText && r.code <= kRecTextRight)
+                texts.push_back(r.text);
+        EXPECT_EQ(texts, (std::vector<QString> {"Frame", "Invalid data"}));
+    }
+    {
+        SCOPED_TRACE("element cells");
+        FakeContourStore store;
+        std::vector<std::array<double, 3>> points;
+        for (const auto& q : apart)
+            points.push_back({-1.0, q[0], q[1]});
+        const int grid = store.AddGrid(6, points);
+        SPolygon a, b;
+        a.vertexCount = b.vertexCount = 3;
+        const int corners[2][3] = {{1, 2, 3}, {1, 3, 4}};
+        for (int k = 0; k < 3; ++k) {
+            a.vertices[k] = corners[0][k];
+            b.vertices[k] = corners[1][k];
+        }
+        store.tables.push_back({grid, {a, b}});
+        const int v = store.AddVariable(16, 16);
+        store.elementIndex[v] = {0, SGridIndex {-1, -1}};
+        store.values[v] = {1, 2};
+        RFrameSetting frame;
+        frame.plotType = 2;
+        frame.title = "Frame";
+        frame.contour.variable = v;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(store, frame, 0, page), 1);
+    }
+    {
+        SCOPED_TRACE("one node at infinity");
+        VectorsOverScattered s({{0, 0}, {1, 0}, {2, 0}, {std::numeric_limits<double>::infinity(), 1}, {0, 1}, {1, 1},
+            {2, 1}});
+        s.frame.contour.vector = 0;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        EXPECT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+        int plots = 0;
+        for (const auto& r : Decode(page->stream)) {
+            plots += r.code == kRecPlot;
+            for (size_t k = 0; k < r.values.size(); ++k)
+                EXPECT_TRUE(std::isfinite(r.values[k])) << "record " << r.code;
+        }
+        EXPECT_GT(plots, 6); // the outline and the contour lines
     }
 }
