@@ -75,3 +75,35 @@ TEST(LocationFarFromOrigin, SearchesStayAsLocalAsAtTheOrigin)
 }
 
 } // namespace
+
+namespace {
+
+// Random nodes in boxes far longer than wide, the longest at the edge of the range: the walk to
+// each next node crosses about as many cells as in a square. Ordered along the curve with each
+// axis spread over its side, nodes next to each other in the order lay far apart along the long
+// side, and a 1e60 x 1 box of 3,000 nodes took some thirty steps a walk.
+TEST(LocationFarFromOrigin, WalksInBoxesFarLongerThanWide)
+{
+    const auto walk = [](double width, double height) {
+        std::mt19937_64 random(9);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        Points p;
+        for (int i = 0; i < 3000; ++i) {
+            const double x = u(random) * width;
+            p.Add(x, u(random) * height);
+        }
+        RTriangleMesh mesh;
+        mesh.tolerance = 1e-10; // so that the thin boxes have cells
+        RDelaunay delaunay(&mesh);
+        delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+        EXPECT_EQ(AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
+        return static_cast<double>(delaunay.walkSteps) / p.Size();
+    };
+    const double square = walk(1.0, 1.0);
+    for (const double width : {1e4, 1e8, 1e60}) {
+        SCOPED_TRACE(width);
+        EXPECT_LE(walk(width, 1.0), 3.0 * square) << "steps a node in a square: " << square;
+    }
+}
+
+} // namespace
