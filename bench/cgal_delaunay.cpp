@@ -1,9 +1,11 @@
 // Reference for delaunay_bench: CGAL's 2D Delaunay triangulation of the points in a file of
 // little-endian x, y, v doubles (range insertion, as CGAL is normally used); after one untimed
-// run, prints the median and the best time in seconds of REPEATS runs of the insertion alone.
+// run, prints the median and the best time in seconds of REPEATS runs of the insertion alone,
+// and the median count of page faults of a run.
 // Each triangulation is held until the next one is made, as a program that keeps its result
-// holds it: destroyed at once, it hands its memory back to the system and the next run faults
-// it in afresh, which more than doubles the time of a run at 1e5 points.
+// holds it, and then freed. The freed memory goes back to the system (malloc_trim) before the
+// next run, as delaunay_bench does between Korva's runs: otherwise every run after the first
+// would build in heap pages already faulted in, where Korva's runs fault theirs in afresh.
 //   cgal_delaunay DATA REPEATS
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <vector>
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -34,23 +38,36 @@ int main(int argc, char** argv)
     const int repeats = std::atoi(argv[2]);
     if (repeats < 1)
         return 2;
-    std::vector<double> times;
+    auto minorFaults = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_minflt);
+    };
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    std::vector<double> times, faults;
     size_t faces = 0;
     Triangulation held;
     for (int r = 0; r <= repeats; ++r) { // run 0 warms up
-        const auto start = std::chrono::steady_clock::now();
-        Triangulation t;
-        t.insert(points.begin(), points.end());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        faces = t.number_of_faces();
-        held.swap(t);
-        if (r > 0)
-            times.push_back(seconds);
+        malloc_trim(0);
+        const double faulted = minorFaults();
+        {
+            const auto start = std::chrono::steady_clock::now();
+            Triangulation t;
+            t.insert(points.begin(), points.end());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (r > 0) {
+                times.push_back(seconds);
+                faults.push_back(minorFaults() - faulted);
+            }
+            faces = t.number_of_faces();
+            held.swap(t);
+        } // the previous result goes here
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     std::fprintf(stderr, "cgal faces %zu\n", faces);
-    std::printf("%.6f %.6f\n", median, times.front());
+    std::printf("%.6f %.6f %.0f\n", median(times), *std::min_element(times.begin(), times.end()), median(faults));
     return 0;
 }

@@ -202,7 +202,9 @@ template <class Point> Location RDelaunay::SearchFrom(int home, const Point* g, 
             const double len2 = ex * ex + ey * ey;
             double t = len2 > 0.0 ? ((x - a.x) * ex + (y - a.y) * ey) / len2 : 0.0;
             t = std::clamp(t, 0.0, 1.0);
-            const double qx = a.x + t * ex - x, qy = a.y + t * ey - y;
+            // From the point, so that the rounding is that of the cell's size and not that of
+            // coordinates far from the origin.
+            const double qx = (a.x - x) + t * ex, qy = (a.y - y) + t * ey;
             if (std::sqrt(qx * qx + qy * qy) <= m)
                 return true;
         }
@@ -247,6 +249,7 @@ template <class Point> Location RDelaunay::SearchFrom(int home, const Point* g, 
                 visit(d);
         }
     }
+    searchVisits += static_cast<long long>(visit_.size());
     if (bestNode >= 0) {
         Location at;
         at.where = Location::OnNode;
@@ -319,6 +322,20 @@ Location RDelaunay::FindNear(double x, double y)
     return SearchFrom(home, g.data(), m, x, y);
 }
 
+// The tolerance tests (isSamePt, isOnSimpleLine) round the differences from a node, their
+// products and square roots: their error is a few units in the last place of the distances they
+// measure, never of the coordinates themselves, so a grid far from the origin compared with its
+// spacing keeps a margin of its own size. Every node of the point set lies within the super
+// triangle, so no edge is longer than the super triangle's width plus its height; 2^-44 of that
+// is over 500 units in the last place of any edge, and covers the search's own distances too.
+double RDelaunay::PointSetMargin() const
+{
+    const std::vector<RGridPoint>& g = mesh->gridPoint;
+    const double width = std::max({g[0].x, g[1].x, g[2].x}) - std::min({g[0].x, g[1].x, g[2].x});
+    const double height = std::max({g[0].y, g[1].y, g[2].y}) - std::min({g[0].y, g[1].y, g[2].y});
+    return mesh->tolerance * (1.0 + 1e-9) + (width + height) * 0x1p-44;
+}
+
 // Visibility walk towards (x, y) through cells that all turn counter-clockwise, as those of a
 // point set's triangulation do; the cell whose closed area holds the point, or -1 when the walk
 // leaves the mesh.
@@ -346,6 +363,7 @@ int RDelaunay::Walk(int start, double x, double y)
                 break;
             }
         }
+        ++walkSteps;
         if (next == -2)
             return c;
         if (next < 0)

@@ -130,11 +130,16 @@ ExactTerms ExactTermsOf(double ax, double ay, double bx, double by, double cx, d
     return t;
 }
 
+thread_local long long exactInCircleCount = 0;
+
 } // namespace
+
+long long ExactInCircleCount() { return exactInCircleCount; }
 
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio)
 {
+    ++exactInCircleCount;
     const ExactTerms t = ExactTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
     const Expansion lengths = Product(Product(Product(t.b2, t.c2), t.e2), {static_cast<Wide>(1.0 - ratio)});
     // -4 D det - (1 - ratio) lengths
@@ -145,6 +150,7 @@ int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, d
 int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio, int edge)
 {
+    ++exactInCircleCount;
     const ExactTerms t = ExactTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
     const Expansion& length = edge == 0 ? t.e2 : edge == 1 ? t.c2 : t.b2;
     // -det - (1 - ratio) D L2

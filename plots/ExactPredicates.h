@@ -82,6 +82,22 @@ inline void Split(double a, Wide& high, Wide& low)
     return carried;
 }
 
+// The power of two that brings `largest` near 1, or 1 when it is near already, 0, or not finite.
+// The in-circle signs are those of polynomials whose terms all have the same degree in the
+// differences, so they keep their sign when every difference is scaled alike; scaled by a power
+// of two, a difference stays exact, but for one that falls below the normal range when the
+// others are large, whose loss the filters' absolute terms cover. Without it the products of
+// tiny cells fall below those terms and those of huge cells overflow, and the filters decide
+// nothing.
+inline double WorkingScale(double largest)
+{
+    if (largest >= 0x1p-40 && largest <= 0x1p40)
+        return 1.0;
+    if (!(largest > 0.0) || !std::isfinite(largest))
+        return 1.0;
+    return std::ldexp(1.0, -std::ilogb(largest));
+}
+
 } // namespace exact_detail
 
 // Twice the signed area of (a, b, c), positive when counter-clockwise (y upwards); its sign is
@@ -123,9 +139,14 @@ int InCircleWithin(double ax, double ay, double bx, double by, double cx, double
 // a node clearly outside the circle is clearly outside the shrunk one too.
 inline int InCircleSignIfClear(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy)
 {
-    const double adx = ax - ox, ady = ay - oy, bdx = bx - ox, bdy = by - oy, cdx = cx - ox, cdy = cy - oy;
-    const double largest
+    double adx = ax - ox, ady = ay - oy, bdx = bx - ox, bdy = by - oy, cdx = cx - ox, cdy = cy - oy;
+    double largest
         = std::max({std::fabs(adx), std::fabs(ady), std::fabs(bdx), std::fabs(bdy), std::fabs(cdx), std::fabs(cdy)});
+    if (const double scale = exact_detail::WorkingScale(largest); scale != 1.0) {
+        for (double* v : {&adx, &ady, &bdx, &bdy, &cdx, &cdy})
+            *v *= scale;
+        largest *= scale;
+    }
     if (!(largest <= 0x1p200))
         return 0;
     const double bdxcdy = bdx * cdy, cdxbdy = cdx * bdy, cdxady = cdx * ady, adxcdy = adx * cdy, adxbdy = adx * bdy,
@@ -156,6 +177,10 @@ namespace exact_detail {
 int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio, int edge);
 
+// How many times this thread has taken the in-circle tests' exact paths: the filters should
+// leave them only the cases doubles cannot tell, at every scale.
+long long ExactInCircleCount();
+
 // The exact sign of the polynomial above; the slow path, kept out of line.
 int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
     double ratio);
@@ -171,11 +196,16 @@ struct InCircleTerms {
 inline InCircleTerms InCircleTermsOf(
     double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy)
 {
-    const double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
-    const double ex = cx - bx, ey = cy - by;
+    double bx1 = bx - ax, by1 = by - ay, cx1 = cx - ax, cy1 = cy - ay, ox1 = ox - ax, oy1 = oy - ay;
+    double ex = cx - bx, ey = cy - by;
     InCircleTerms t;
     t.largest = std::max({std::fabs(bx1), std::fabs(by1), std::fabs(cx1), std::fabs(cy1), std::fabs(ox1),
         std::fabs(oy1), std::fabs(ex), std::fabs(ey)});
+    if (const double scale = WorkingScale(t.largest); scale != 1.0) {
+        for (double* v : {&bx1, &by1, &cx1, &cy1, &ox1, &oy1, &ex, &ey})
+            *v *= scale;
+        t.largest *= scale;
+    }
     const double bxcy = bx1 * cy1, bycx = by1 * cx1;
     t.d = bxcy - bycx;
     t.dAbs = std::fabs(bxcy) + std::fabs(bycx);

@@ -113,7 +113,14 @@ std::vector<int> InsertionOrder(const NodeXY* p, int n, double xMin, double yMin
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return z ^ (z >> 31);
     };
-    const double sx = 65536.0 / dx, sy = 65536.0 / dy;
+    // Each axis spread over the curve's side, except in a box far longer than wide: there nodes
+    // next to each other on the curve would lie far apart along the long side, and each walk to
+    // the next node would cross about the square root of the box's aspect in cells. (Up to an
+    // aspect of 1,024 that costs at most twice a square's time, and the order, which decides
+    // the diagonals of a grid's squares, stays the same.)
+    double sx = 65536.0 / dx, sy = 65536.0 / dy;
+    if (std::max(dx, dy) > 1024.0 * std::min(dx, dy))
+        sx = sy = 65536.0 / std::max(dx, dy);
     auto cell = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 65535.0)); };
     std::vector<Entry> entries(order.size()), spare(order.size());
     for (int i = 0; i < n; ++i) {

@@ -140,7 +140,7 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         }
         held_.assign(xy_.size(), 1);
         held_[0] = held_[1] = held_[2] = 0;
-        margin_ = mesh->tolerance * (1.0 + 1e-9) + std::max({magnitude, dx, dy}) * 1e-12;
+        margin_ = PointSetMargin();
         lastCell_ = 0;
         pointSet_ = true;
 

@@ -122,6 +122,10 @@ public:
     bool scanLocate = false;
     // Point locations the local search could not answer and the plain scan did.
     long long fullScans = 0;
+    // Cells the local searches around a point's cell have visited, and cells the walks towards
+    // a point have passed.
+    long long searchVisits = 0;
+    long long walkSteps = 0;
     // While on, a point the walk finds off the mesh is answered -1 without the scan when it is
     // clear of the mesh's rim and outside it. The caller promises that only insertions change
     // the mesh meanwhile (the rim is then known from the cell and node counts).
@@ -143,6 +147,9 @@ private:
     // The scan's verdict on one cell; Outside when the point does not match it.
     Location MatchCell(int c, double x, double y) const;
     Location FindIndexed(double x, double y);
+    // The point set's search margin: the tolerance, and what the tolerance tests' rounding can
+    // add to it.
+    double PointSetMargin() const;
     bool DeepInside(int home, double x, double y) const;
     Location FindNear(double x, double y);
     bool ClearlyOutside(double x, double y);

@@ -213,3 +213,76 @@ TEST(ExactPredicates, WithinByLongestEdgeOfThinCells)
     EXPECT_GT(inside, 100);
     EXPECT_GT(outside, 100);
 }
+
+// Ordinary cells and nodes, a third of the nodes near the shrunk circle, taken into frames across
+// the triangulation's range (coordinates up to 1e60, spans down to 1e-60): every answer agrees
+// with exact integers, and the filters leave the exact paths no more cases than at unit scale.
+// Without a working frame the products of a 1e-60 cell fell below the filters' absolute terms
+// and those of a 1e60 cell beyond their range, and every test went the exact way.
+TEST(ExactPredicates, FiltersDecideAcrossTheRange)
+{
+    const double ratio = 0.99999;
+    const struct Frame {
+        const char* name;
+        double sx, sy;
+    } frames[] = {
+        {"unit", 1.0, 1.0},
+        {"square of 1e-60", 1e-60, 1e-60},
+        {"square of 1e60", 1e60, 1e60},
+        {"box of 1e60 by 1", 1e60, 1.0},
+        {"box of 1 by 1e-60", 1.0, 1e-60},
+    };
+    long long unitExact = -1;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        std::mt19937_64 random(23);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const long long before = korva::exact_detail::ExactInCircleCount();
+        for (int i = 0; i < 3000; ++i) {
+            double q[8];
+            for (double& v : q)
+                v = unit(random);
+            if (i % 3 == 0) {
+                // On the circle through the first three, a little within or beyond it.
+                const double bx = q[2] - q[0], by = q[3] - q[1], cx = q[4] - q[0], cy = q[5] - q[1];
+                const double d = 2.0 * (bx * cy - by * cx);
+                if (std::fabs(d) < 1e-3)
+                    continue;
+                const double ux = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
+                const double uy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
+                const double r = std::hypot(ux, uy) * (1.0 + (unit(random) - 0.5) * 1e-4);
+                if (r > 10.0)
+                    continue;
+                const double t = 2.0 * M_PI * unit(random);
+                q[6] = q[0] + ux + r * std::cos(t);
+                q[7] = q[1] + uy + r * std::sin(t);
+            }
+            const double p[8] = {q[0] * f.sx, q[1] * f.sy, q[2] * f.sx, q[3] * f.sy, q[4] * f.sx, q[5] * f.sy,
+                q[6] * f.sx, q[7] * f.sy};
+            ASSERT_EQ(korva::InCircleWithin(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ratio),
+                korva::testing::audit::WithinCircle(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ratio))
+                << i;
+            const int turn = korva::testing::audit::Orient(p[0], p[1], p[2], p[3], p[4], p[5]);
+            if (turn == 0)
+                continue;
+            const auto s = korva::testing::audit::ToIntegers({p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+            bool byLength = true;
+            for (int edge = 0; edge < 3; ++edge)
+                byLength = byLength && korva::testing::audit::WithinByLength(s, edge, ratio) >= 0;
+            ASSERT_EQ(korva::WithinByLongestEdge(turn, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ratio), byLength)
+                << i;
+            // The cheap first look, where it answers, has the sign of the in-circle determinant.
+            const int clear = korva::InCircleSignIfClear(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+            if (clear != 0) {
+                ASSERT_EQ(clear * turn,
+                    korva::testing::audit::WithinCircle(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 1.0))
+                    << i;
+            }
+        }
+        const long long exact = korva::exact_detail::ExactInCircleCount() - before;
+        if (unitExact < 0)
+            unitExact = exact;
+        else
+            EXPECT_LE(exact, unitExact + unitExact / 4 + 10) << "at unit scale " << unitExact;
+    }
+}
