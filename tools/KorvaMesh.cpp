@@ -124,8 +124,8 @@ int Usage()
                        "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
                        "mesh: ...\", the path check found problems, a coordinate exceeds 1e100, the drawing is\n"
                        "less than 1e-60 across, or points lie closer together than the mesher can tell apart),\n"
-                       "is unfinished (\"unfinished N\", the refinement stopped early\n"
-                       "with N cells still to split) or is not sound, one line \"unsound: ...\" per failed check:\n"
+                       "is unfinished (\"unfinished N\", the refinement stopped early with N cells still to\n"
+                       "split) or is not sound, one line \"unsound: ...\" per failed check:\n"
                        "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
                        "in a hole, a cell edge crosses a segment, or the cells do not cover the outlines less\n"
                        "their holes.\n\n")
