@@ -19,9 +19,7 @@ using exact_detail::Wide;
 // A long double as two halves short enough that the product of any two halves is exact.
 inline void SplitWide(Wide a, Wide& high, Wide& low)
 {
-    const Wide c = a * 4294967297.0L; // 2^32 + 1
-    high = c - (c - a);
-    low = a - high;
+    exact_detail::SplitHalves(a, high, low);
 }
 
 // Adds sign * (p1 - p2)(q1 - q2) to the expansion e[0..n) exactly: each difference as two long

@@ -559,9 +559,12 @@ QString MeshStatistics(const RTriangleMesh& m)
     }
     if (m.cell.empty())
         minAngle = 0.0;
+    // Nodes 0 to 2 enclose the drawing for the triangulation; no cell of the mesh uses them.
+    constexpr size_t kEnclosing = 3;
+    const size_t nodes = m.gridPoint.size() - std::min(m.gridPoint.size(), kEnclosing);
     return QStringLiteral(
         "mesh nodes %1 cells %2 min angle %3 max angle %4 under 10 %5 under 20 %6 inverted %7 area %8")
-        .arg(m.gridPoint.size())
+        .arg(nodes)
         .arg(m.cell.size())
         .arg(minAngle, 0, 'f', 2)
         .arg(maxAngle, 0, 'f', 2)

@@ -29,7 +29,7 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher);
 // under 20 D inverted E area F", the angles of the cells in degrees, C and D the cells whose
 // smallest angle is below 10 and 20 degrees, E the cells turned over or flat (by the exact
 // orientation, as the soundness check tells them) and F the area the cells cover. N counts the
-// three nodes that enclose the drawing.
+// mesh's own nodes, as the mesh file lists them: not the three that enclose the drawing.
 QString MeshStatistics(const RTriangleMesh& mesh);
 
 } // namespace korva

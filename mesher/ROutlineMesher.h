@@ -141,6 +141,9 @@ public:
     // Pieces of segments the mesher could not make (a point it could not insert, an edge it
     // could not recover); each was also reported as a message.
     int meshProblems = 0;
+    // Why roughMesh made no mesh of the drawing (beyond the range it computes in, or points it
+    // cannot tell apart), as its message says; empty when it made one.
+    QString refusal;
     // Cells that still wanted a split when the edge splits ran out of attempts; 0 when the last
     // refinement finished. A mesh left so is coarser than its boundary asks and may hold slivers.
     int unfinishedCells = 0;
@@ -188,6 +191,11 @@ private:
     void DeleteCell(int cell);
     // Counts a piece of the mesh that could not be made, and says so.
     void Report();
+    // Makes no mesh of the drawing, and says why.
+    void Refuse(const QString& why);
+    // Whether a node of the drawing lies within the meshing distance of a piece of a segment (two
+    // successive nodes of segmentNodes, segment s from firstOf[s]) that it does not end.
+    bool NodeNearPiece(const std::vector<int>& segmentNodes, const std::vector<size_t>& firstOf) const;
     std::vector<int> ring_;
     std::vector<int> ringCells_;
     // Bucket grid of NodeNear.

@@ -200,6 +200,7 @@ void ROutlineMesher::roughMesh()
     boundaryTables.clear();
     regionTables.clear();
     meshProblems = 0;
+    refusal.clear();
 
     maxEdgeLength = 0.0;
     delaunay.minEdgeLength = 1e35;
@@ -211,6 +212,7 @@ void ROutlineMesher::roughMesh()
         const QString fault = RangeFaultOf(delaunay.xMin, delaunay.yMin, delaunay.xMax, delaunay.yMax);
         if (!fault.isEmpty()) {
             ++meshProblems;
+            refusal = fault;
             Message(fault);
             return;
         }
@@ -221,7 +223,11 @@ void ROutlineMesher::roughMesh()
 
     // The enclosing triangle is made as wide as it is high for a long thin drawing too: one as
     // flat as the drawing leaves the insertions without room and the coarse mesh with slivers.
-    const double dx = std::max(delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin), dy = dx;
+    // Its rim passes 0.03 of its width below the drawing; a drawing only a few meshing distances
+    // across (a few units in the last place, far from the origin) widens it, so that no node
+    // lies within the meshing distance of the rim and is taken to lie on it.
+    const double dx = std::max({delaunay.xMax - delaunay.xMin, delaunay.yMax - delaunay.yMin, 200.0 * m.tolerance}),
+                 dy = dx;
     auto superNode = [&](double x, double y) {
         RGridPoint g;
         g.x = x;
@@ -314,12 +320,18 @@ void ROutlineMesher::roughMesh()
     }
     firstOf[static_cast<size_t>(count)] = segmentNodes.size();
     if (merged) {
-        m.gridPoint.clear();
-        m.cell.clear();
-        ++meshProblems;
-        Message(QStringLiteral("Points of the drawing or of its divisions lie closer together than %1, the least "
-                               "distance the mesher can tell apart at the drawing's size; no mesh is made.")
-                    .arg(m.tolerance, 0, 'g', 3));
+        Refuse(QStringLiteral("Points of the drawing or of its divisions lie closer together than %1, the least "
+                              "distance the mesher can tell apart at the drawing's size; no mesh is made.")
+                   .arg(m.tolerance, 0, 'g', 3));
+        return;
+    }
+    // A node within the meshing distance of a piece of a segment it does not end would be
+    // inserted as a node on that piece, where it is not: the cells around it would turn over.
+    if (NodeNearPiece(segmentNodes, firstOf)) {
+        Refuse(QStringLiteral("A point of the drawing or of its divisions lies closer than %1 to a segment it does "
+                              "not end, the least distance the mesher can tell apart at the drawing's size; no mesh "
+                              "is made.")
+                   .arg(m.tolerance, 0, 'g', 3));
         return;
     }
 
@@ -374,6 +386,53 @@ void ROutlineMesher::roughMesh()
     ReportTurnedOverCells();
     if (progressSink)
         progressSink(4);
+}
+
+void ROutlineMesher::Refuse(const QString& why)
+{
+    mesh.gridPoint.clear();
+    mesh.cell.clear();
+    ++meshProblems;
+    refusal = why;
+    Message(why);
+}
+
+bool ROutlineMesher::NodeNearPiece(const std::vector<int>& segmentNodes, const std::vector<size_t>& firstOf) const
+{
+    const RTriangleMesh& m = mesh;
+    struct Piece {
+        int a, b;
+        double x0, y0, x1, y1; // its box, widened by the meshing distance
+    };
+    std::vector<Piece> pieces;
+    const double tol = m.tolerance;
+    for (size_t s = 0; s + 1 < firstOf.size(); ++s) {
+        int previous = -1;
+        for (size_t k = firstOf[s]; k < firstOf[s + 1]; ++k) {
+            const int node = segmentNodes[k];
+            if (node < 0)
+                continue;
+            if (previous >= 0 && previous != node) {
+                const RGridPoint &p = m.gridPoint[static_cast<size_t>(previous)], &q = m.gridPoint[static_cast<size_t>(node)];
+                pieces.push_back({previous, node, std::min(p.x, q.x) - tol, std::min(p.y, q.y) - tol,
+                    std::max(p.x, q.x) + tol, std::max(p.y, q.y) + tol});
+            }
+            previous = node;
+        }
+    }
+    // The enclosing nodes are not the drawing's.
+    for (size_t n = 3; n < m.gridPoint.size(); ++n) {
+        const RGridPoint& g = m.gridPoint[n];
+        for (const Piece& piece : pieces) {
+            if (g.x < piece.x0 || g.x > piece.x1 || g.y < piece.y0 || g.y > piece.y1 || piece.a == static_cast<int>(n)
+                || piece.b == static_cast<int>(n))
+                continue;
+            const RGridPoint &p = m.gridPoint[static_cast<size_t>(piece.a)], &q = m.gridPoint[static_cast<size_t>(piece.b)];
+            if (m.isOnSimpleLine(g.x, g.y, p.x, p.y, q.x, q.y))
+                return true;
+        }
+    }
+    return false;
 }
 
 int ROutlineMesher::ReportTurnedOverCells()

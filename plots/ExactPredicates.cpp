@@ -13,9 +13,7 @@ using Expansion = std::vector<Wide>;
 
 void SplitWide(Wide a, Wide& high, Wide& low)
 {
-    const Wide c = a * 4294967297.0L; // 2^32 + 1: halves of 32 bits, whose products are exact
-    high = c - (c - a);
-    low = a - high;
+    SplitHalves(a, high, low);
 }
 
 void TwoProduct(Wide a, Wide b, Wide& product, Wide& error)

@@ -40,18 +40,38 @@ template <class T> inline int Grow(T* e, int n, T b)
     return m;
 }
 
+// The factor that splits a binary number of T's precision into two halves of at most half its
+// digits each, 2^ceil(digits / 2) + 1: the product of any two halves is then exact in T.
+template <class T> constexpr T SplitterOf()
+{
+    static_assert(std::numeric_limits<T>::radix == 2, "the split halves binary digits");
+    T power = 1;
+    for (int i = 0; i < (std::numeric_limits<T>::digits + 1) / 2; ++i)
+        power *= 2;
+    return power + 1;
+}
+
+// a as high + low, each short enough that the product of any two such parts is exact in T.
+template <class T> inline void SplitHalves(T a, T& high, T& low)
+{
+    const T c = a * SplitterOf<T>();
+    high = c - (c - a);
+    low = a - high;
+}
+
 using Wide = long double;
-static_assert(std::numeric_limits<Wide>::digits >= 64 && std::numeric_limits<Wide>::min_exponent <= -16000
-        && std::numeric_limits<Wide>::max_exponent >= 16000,
-    "the exact orientation needs a long double wider than double in precision and range");
+// The exact sums hold every double exactly and every product of six of them, and their splits
+// take their halves from the type's own precision.
+static_assert(std::numeric_limits<Wide>::radix == 2
+        && std::numeric_limits<Wide>::digits >= std::numeric_limits<double>::digits
+        && std::numeric_limits<Wide>::min_exponent <= -16000 && std::numeric_limits<Wide>::max_exponent >= 16000,
+    "the exact predicates need a binary long double that holds every double and the range of a product of six");
 
 // A double as the sum of two long doubles short enough that the product of any two such parts
 // is exact.
 inline void Split(double a, Wide& high, Wide& low)
 {
-    const Wide c = static_cast<Wide>(a) * 4294967297.0L; // 2^32 + 1
-    high = c - (c - static_cast<Wide>(a));
-    low = static_cast<Wide>(a) - high;
+    SplitHalves(static_cast<Wide>(a), high, low);
 }
 
 // The exact determinant's sign carried by a double: its largest part, kept away from 0 and

@@ -17,7 +17,8 @@
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
 // ran out of attempts prints "unfinished N" (the cells that still want a split); a mesh that fails a check of
 // soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made, because the path check
-// found problems or the drawing lies beyond the range the mesher computes in, prints "no mesh: ...". Exit status 0 when
+// found problems, the drawing lies beyond the range the mesher computes in or holds points closer together than it can
+// tell apart, prints "no mesh: ..." and writes neither mesh file nor picture. Exit status 0 when
 // every line ran (refusals by the checks included) and every mesh asked for was made sound, 1 when a line could not be
 // run, 2 for a usage error or an unreadable file, 3 when the mesh asked for was not made, is unfinished or is not
 // sound. When memory runs out, "not enough memory to " and what it was doing ("mesh the drawing") go to stderr and the
@@ -133,9 +134,10 @@ int Usage()
                        "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
                        "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
-                       "mesh: ...\", the path check found problems, or a coordinate exceeds 1e100 or the drawing\n"
-                       "is less than 1e-60 across), is unfinished (\"unfinished N\", the refinement stopped early\n"
-                       "with N cells still to split) or is not sound, one line \"unsound: ...\" per failed check:\n"
+                       "mesh: ...\", the path check found problems, a coordinate exceeds 1e100, the drawing is\n"
+                       "less than 1e-60 across, or points lie closer together than the mesher can tell apart),\n"
+                       "is unfinished (\"unfinished N\", the refinement stopped early with N cells still to\n"
+                       "split) or is not sound, one line \"unsound: ...\" per failed check:\n"
                        "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
                        "in a hole, a cell edge crosses a segment, or the cells do not cover the outlines less\n"
                        "their holes.\n\n")
@@ -222,6 +224,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         const bool wanted = meshing && stopAfter != "check";
         // A drawing beyond the range the mesher computes in is refused before any mesh is made.
         const QString rangeFault = wanted && problems == 0 ? delaunay.RangeFault() : QString();
+        QStringList messages;
         if (wanted && problems != 0) {
             Print(stdout,
                 problems == 1 ? QStringLiteral("no mesh: the path check found 1 problem")
@@ -231,9 +234,17 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
             Print(stdout, QStringLiteral("no mesh: ") + rangeFault);
             badMesh = true;
         } else if (wanted) {
-            QStringList messages;
             delaunay.messageSink = [&](const QString& text) { messages.append(text); };
             delaunay.roughMesh();
+        }
+        if (wanted && !delaunay.refusal.isEmpty()) {
+            // No mesh was made: no figures of it, no mesh file, no picture.
+            for (const QString& line : messages)
+                if (line != delaunay.refusal)
+                    Print(stdout, QStringLiteral("message: ") + line);
+            Print(stdout, QStringLiteral("no mesh: ") + delaunay.refusal);
+            badMesh = true;
+        } else if (wanted && problems == 0 && rangeFault.isEmpty()) {
             if (stopAfter != "rough") {
                 if (variant == 1)
                     delaunay.smallMesh_type1();

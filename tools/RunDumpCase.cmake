@@ -1,6 +1,6 @@
 # Runs korva-dump (or korva-mesh) with the arguments of one case and compares exit status and
 # output. With WORK given, @OUT@ in the arguments names a file there, which must then equal the
-# case's <name>.outfile when it has one.
+# case's <name>.outfile when it has one, or must not be written when the case has <name>.nofile.
 file(READ ${DIR}/${CASE}.args case_args)
 string(STRIP "${case_args}" case_args)
 if(DEFINED WORK)
@@ -23,6 +23,9 @@ endif()
 file(READ ${DIR}/${CASE}.out expected)
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "output differs.\n--- got:\n${output}--- expected:\n${expected}")
+endif()
+if(DEFINED WORK AND EXISTS ${DIR}/${CASE}.nofile AND EXISTS ${written})
+  message(FATAL_ERROR "${written} was written")
 endif()
 if(DEFINED WORK AND EXISTS ${DIR}/${CASE}.outfile)
   if(NOT EXISTS ${written})

@@ -329,41 +329,38 @@ TEST(CoarseOrder, CoincidentPointsShareTheFirstNodeMadeThere)
 }
 
 // A division point inside another segment's piece makes that piece impossible as an edge (it
-// would pass through the node): it is reported, and the rest of the mesh is made soundly.
-TEST(CoarseOrder, DivisionPointInsideAnotherPieceIsReported)
+// would pass through the node), and one merely within the meshing distance of it is inserted as
+// a node on it, where it is not. The drawing is refused with a message that says why, as one
+// with points closer together than the meshing distance, and no node or cell is made.
+TEST(CoarseOrder, DivisionPointOnAnotherPieceIsRefused)
 {
-    for (const bool crossingFirst : {false, true}) {
-        SCOPED_TRACE(crossingFirst);
-        ScriptedUiServices ui;
-        TestEditor m(0);
-        AddUnitSquare(m);
-        auto crossed = [&] { AddLineAt(m, 0.2, 0.7, 0.8, 0.7, 1); };
-        auto crossing = [&] { AddLineAt(m, 0.5, 0.6, 0.5, 0.8, 2); };
-        if (crossingFirst) {
-            crossing();
-            crossed();
-        } else {
-            crossed();
-            crossing();
-        }
-        const int crossedSegment = crossingFirst ? 5 : 4, crossingSegment = 9 - crossedSegment;
-        TestMesher d(m);
-        ASSERT_EQ(d.CheckPath(), 0);
-        d.roughMesh();
-        EXPECT_EQ(d.meshProblems, 1);
-        EXPECT_EQ(ui.Texts(), QStringList {"This is never happened."});
-        EXPECT_EQ(m.mesh.gridPoint.size(), 3u + 4u + 5u);
-        int crossedMarks = 0, crossingMarks = 0;
-        for (const RCellTriangle& t : m.mesh.cell) {
-            EXPECT_GT(Area2(m, t), 0.0);
-            for (const int mark : t.constraint) {
-                crossedMarks += mark == crossedSegment ? 1 : 0;
-                crossingMarks += mark == crossingSegment ? 1 : 0;
+    for (const double y : {0.7, 0.7 + 1e-11})
+        for (const bool crossingFirst : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "crossing first " << crossingFirst << " at " << y);
+            ScriptedUiServices ui;
+            TestEditor m(0);
+            AddUnitSquare(m);
+            auto crossed = [&] { AddLineAt(m, 0.2, 0.7, 0.8, 0.7, 1); };
+            auto crossing = [&] { AddLineAt(m, 0.5, y - 0.1, 0.5, y + 0.1, 2); };
+            if (crossingFirst) {
+                crossing();
+                crossed();
+            } else {
+                crossed();
+                crossing();
             }
+            TestMesher d(m);
+            ASSERT_EQ(d.CheckPath(), 0);
+            d.roughMesh();
+            EXPECT_EQ(d.meshProblems, 1);
+            ASSERT_EQ(ui.Texts().size(), 1);
+            EXPECT_TRUE(ui.Texts()[0].startsWith("A point of the drawing or of its divisions lies closer than 1e-10 to "
+                                                 "a segment it does not end"))
+                << ui.Texts()[0].toStdString();
+            EXPECT_EQ(d.refusal, ui.Texts()[0]);
+            EXPECT_TRUE(m.mesh.gridPoint.empty());
+            EXPECT_TRUE(m.mesh.cell.empty());
         }
-        EXPECT_EQ(crossedMarks, 0);
-        EXPECT_EQ(crossingMarks, 4); // two pieces, a cell on each side
-    }
 }
 
 // The order is random only in appearance: the same drawing gives the same cells every time.

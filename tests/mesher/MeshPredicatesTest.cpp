@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace korva;
@@ -115,6 +116,44 @@ TEST(MeshPredicates, CentroidSidesAtEveryScale)
     EXPECT_GT(each[0], 0);
     EXPECT_GT(each[1], 0);
     EXPECT_GT(each[2], 0);
+}
+
+// The split behind every exact product takes its halves from the precision of the type it works
+// in: a fixed factor of 2^32 + 1 was right only for a long double of 64 digits. In each width
+// the products of the halves must be exact (no rounding left for a fused multiply-add to find)
+// and the halves must add up to the number.
+static_assert(exact_detail::SplitterOf<double>() == 134217729.0); // 2^27 + 1
+static_assert(exact_detail::SplitterOf<float>() == 4097.0f); // 2^12 + 1
+static_assert(std::numeric_limits<long double>::digits != 64 || exact_detail::SplitterOf<long double>() == 4294967297.0L);
+
+template <class T> void ExpectExactHalfProducts()
+{
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    int inexact = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // Full-width numbers: the sum of two doubles carries more digits than one.
+        const T a = std::ldexp(static_cast<T>(mantissa(random)) + static_cast<T>(mantissa(random)) * T(0x1p-40),
+            exponent(random));
+        const T b = std::ldexp(static_cast<T>(mantissa(random)) + static_cast<T>(mantissa(random)) * T(0x1p-40),
+            exponent(random));
+        T ah, al, bh, bl;
+        exact_detail::SplitHalves(a, ah, al);
+        exact_detail::SplitHalves(b, bh, bl);
+        ASSERT_EQ(ah + al, a);
+        for (const T x : {ah, al})
+            for (const T y : {bh, bl})
+                inexact += std::fma(x, y, -(x * y)) != T(0) ? 1 : 0;
+    }
+    EXPECT_EQ(inexact, 0);
+}
+
+TEST(MeshPredicates, SplitHalvesMultiplyExactlyInEveryWidth)
+{
+    ExpectExactHalfProducts<float>();
+    ExpectExactHalfProducts<double>();
+    ExpectExactHalfProducts<long double>();
 }
 
 } // namespace

@@ -164,7 +164,8 @@ TEST(MeshSoundness, StatisticsCountInvertedCellsExactly)
     EXPECT_TRUE(MeshStatistics(mesh).contains(QStringLiteral(" inverted 0 "))) << MeshStatistics(mesh).toStdString();
     std::swap(mesh.cell[0].node[1], mesh.cell[0].node[2]);
     EXPECT_TRUE(MeshStatistics(mesh).contains(QStringLiteral(" inverted 1 "))) << MeshStatistics(mesh).toStdString();
-    EXPECT_TRUE(MeshStatistics(mesh).startsWith(QStringLiteral("mesh nodes 6 cells 1 ")));
+    // The three nodes that enclose the drawing are not the mesh's.
+    EXPECT_TRUE(MeshStatistics(mesh).startsWith(QStringLiteral("mesh nodes 3 cells 1 ")));
 }
 
 // The node that stands for a position is the lowest-numbered one closer than the tolerance, not

@@ -292,6 +292,7 @@ TEST(Regression, CornersCloserThanTheMeshingDistance)
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages[0].startsWith("Points of the drawing or of its divisions lie closer together than 4,"))
                 << messages[0].toStdString();
+            EXPECT_EQ(mesher.refusal, messages[0]);
             EXPECT_FALSE(CheckMeshSoundness(mesher).sound());
         } else {
             EXPECT_EQ(mesher.meshProblems, 0);
@@ -343,6 +344,7 @@ TEST(Regression, DrawingsBeyondTheMesherRange)
             ASSERT_EQ(mesher.CheckPath(), 0);
             EXPECT_EQ(mesher.RangeFault(), k.refusal);
             mesher.roughMesh();
+            EXPECT_EQ(mesher.refusal, k.refusal);
             Refine(mesher, variant);
             if (!k.refusal.isEmpty()) {
                 EXPECT_EQ(ui.Texts(), QStringList {k.refusal});
@@ -359,5 +361,68 @@ TEST(Regression, DrawingsBeyondTheMesherRange)
             EXPECT_GT(SmallestAngle(m.mesh), 25.0);
         }
 }
+
+// Drawings a few meshing distances across, or with a division point that close to another
+// segment, passed the check of points closer together than the meshing distance, then printed
+// "This is never happened." and gave unsound meshes: a square 4 to 128 units in the last place
+// across at x = 5.5e15 (the enclosing triangle's rim came within the meshing distance of its
+// corners) and a needle 1e6 long and 1e-9 wide (division points within the meshing distance of
+// its long side). The squares now mesh soundly; the needle is refused with a message that says
+// why, and no node or cell is made; 1e-6 wide it meshes soundly.
+TEST(Regression, DrawingsAFewMeshingDistancesAcross)
+{
+    const QString nearSegment = QStringLiteral("A point of the drawing or of its divisions lies closer than ");
+    struct Case {
+        QString drawing;
+        QList<int> variants;
+        QString refusal; // how the refusal begins; empty: meshed soundly
+    };
+    auto square = [](int side) {
+        return QStringLiteral("point 5500000000000000 0\npoint %1 0\npoint %1 %2\npoint 5500000000000000 %2\n"
+                              "line 0 1\nline 1 2\nline 2 3\nline 3 0\n")
+            .arg(5500000000000000LL + side)
+            .arg(side);
+    };
+    auto needle = [](const char* width) {
+        return QStringLiteral("point 0 0\npoint 1e6 0\npoint 1e6 %1\nline 0 1 div=1000\nline 1 2\nline 2 0\n")
+            .arg(QLatin1String(width));
+    };
+    const Case cases[] = {
+        {square(4), {0, 1, 2, 3}, {}},
+        {square(8), {0, 1, 2, 3}, {}},
+        {square(32), {0, 3}, {}},
+        {square(128), {0, 1, 2, 3}, {}},
+        {needle("1e-9"), {0, 3}, nearSegment},
+        {needle("1e-7"), {0}, nearSegment},
+        {needle("1e-6"), {0, 3}, {}},
+    };
+    for (const Case& k : cases)
+        for (const int variant : k.variants) {
+            SCOPED_TRACE(k.drawing.toStdString() + " variant " + std::to_string(variant));
+            ScriptedUiServices ui;
+            TestEditor m(0);
+            Build(m, k.drawing);
+            TestMesher mesher(m);
+            QStringList messages;
+            mesher.messageSink = [&](const QString& text) { messages.append(text); };
+            ASSERT_EQ(mesher.CheckPath(), 0);
+            mesher.roughMesh();
+            if (variant != 0)
+                Refine(mesher, variant);
+            if (k.refusal.isEmpty()) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+                EXPECT_TRUE(mesher.refusal.isEmpty());
+                const QStringList faults = CheckMeshSoundness(mesher).faults;
+                EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+            } else {
+                ASSERT_EQ(messages.size(), 1);
+                EXPECT_TRUE(messages[0].startsWith(k.refusal)) << messages[0].toStdString();
+                EXPECT_EQ(mesher.refusal, messages[0]);
+                EXPECT_TRUE(m.mesh.cell.empty());
+                EXPECT_TRUE(m.mesh.gridPoint.empty());
+            }
+        }
+}
+
 
 } // namespace
