@@ -122,6 +122,8 @@ public:
     bool scanLocate = false;
     // Point locations the local search could not answer and the plain scan did.
     long long fullScans = 0;
+    // Looks at an edge that crosses a missing hull edge while the hull is completed.
+    long long hullEdgeLooks = 0;
     // While on, a point the walk finds off the mesh is answered -1 without the scan when it is
     // clear of the mesh's rim and outside it. The caller promises that only insertions change
     // the mesh meanwhile (the rim is then known from the cell and node counts).
