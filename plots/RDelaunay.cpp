@@ -283,18 +283,6 @@ bool RDelaunay::CompleteHull()
         const XY p = Pos(a), q = Pos(b), r = Pos(c);
         return Orient2d(p.x, p.y, q.x, q.y, r.x, r.y);
     };
-    // Nodes all within the tolerance of one line (probes along a line, whose coordinates are
-    // only nearly in line) have no hull to cover: no cell, as for nodes exactly in line. The
-    // ends of such a row come first and last in the order of x and y.
-    const XY a = Pos(points.front()), b = Pos(points.back());
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    bool flat = true;
-    for (const int v : points) {
-        const double t = turn(points.front(), points.back(), v);
-        flat = flat && (t == 0.0 || std::fabs(t) < mesh->tolerance * length);
-    }
-    if (flat)
-        return false;
     // The hull counter-clockwise, with the nodes on its edges.
     std::vector<int> hull;
     for (int pass = 0; pass < 2; ++pass) {
@@ -307,6 +295,10 @@ bool RDelaunay::CompleteHull()
         }
         hull.pop_back();
     }
+    // Nodes all within the tolerance of one line (probes along a line, whose coordinates are
+    // only nearly in line) have no hull to cover: no cell, as for nodes exactly in line.
+    if (ThinnerThanTolerance(hull))
+        return false;
 
     std::vector<int> touched;
     for (size_t k = 0; k < hull.size(); ++k)
@@ -340,6 +332,42 @@ bool RDelaunay::CompleteHull()
     for (RCellTriangle& t : cells)
         t.constraint[0] = t.constraint[1] = t.constraint[2] = -1;
     return true;
+}
+
+bool RDelaunay::ThinnerThanTolerance(const std::vector<int>& hull) const
+{
+    auto turn = [&](int a, int b, int c) {
+        const XY p = Pos(a), q = Pos(b), r = Pos(c);
+        return Orient2d(p.x, p.y, q.x, q.y, r.x, r.y);
+    };
+    // The hull's corners: its nodes less those inside its edges.
+    std::vector<int> corner;
+    const size_t h = hull.size();
+    for (size_t k = 0; k < h; ++k)
+        if (h >= 3 && turn(hull[(k + h - 1) % h], hull[k], hull[(k + 1) % h]) > 0.0)
+            corner.push_back(hull[k]);
+    const size_t m = corner.size();
+    if (m < 3)
+        return true;
+    // Its width, the least distance between two parallel lines that hold it, is taken where one
+    // of the lines runs along an edge: for each edge the corner farthest from it, found by going
+    // on round the hull while the distance grows. It is the same whichever way the nodes lie
+    // (a row's two ends taken in the order of x and y are any two of its nodes when it runs
+    // along y).
+    const double tolerance = std::max(mesh->tolerance, 0.0);
+    size_t far = 1;
+    for (size_t k = 0; k < m; ++k) {
+        const int a = corner[k], b = corner[(k + 1) % m];
+        auto height = [&](size_t j) { return turn(a, b, corner[j % m]); };
+        if (far < k + 1)
+            far = k + 1;
+        for (size_t steps = 0; steps < m && height(far + 1) >= height(far); ++steps)
+            ++far;
+        const XY p = Pos(a), q = Pos(b);
+        if (height(far) < tolerance * std::hypot(q.x - p.x, q.y - p.y))
+            return true;
+    }
+    return false;
 }
 
 void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)

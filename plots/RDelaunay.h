@@ -189,6 +189,10 @@ private:
     // then restores the Delaunay property inside the hull. False when the nodes lie within the
     // tolerance of one line and have no hull to cover.
     bool CompleteHull();
+    // Whether the hull (counter-clockwise, nodes on its edges included) lies between two
+    // parallel lines nearer together than the tolerance: every node within the tolerance of the
+    // line through one of its edges.
+    bool ThinnerThanTolerance(const std::vector<int>& hull) const;
     // Recovers the edge from node u to node v (no node lies between them) by flipping the edges
     // that cross it; the cells it changed are added to `touched`.
     void RecoverEdge(int u, int v, std::vector<int>& touched);
