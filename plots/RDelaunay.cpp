@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 
 namespace korva {
@@ -282,18 +283,6 @@ bool RDelaunay::CompleteHull()
         const XY p = Pos(a), q = Pos(b), r = Pos(c);
         return Orient2d(p.x, p.y, q.x, q.y, r.x, r.y);
     };
-    // Nodes all within the tolerance of one line (probes along a line, whose coordinates are
-    // only nearly in line) have no hull to cover: no cell, as for nodes exactly in line. The
-    // ends of such a row come first and last in the order of x and y.
-    const XY a = Pos(points.front()), b = Pos(points.back());
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    bool flat = true;
-    for (const int v : points) {
-        const double t = turn(points.front(), points.back(), v);
-        flat = flat && (t == 0.0 || std::fabs(t) < mesh->tolerance * length);
-    }
-    if (flat)
-        return false;
     // The hull counter-clockwise, with the nodes on its edges.
     std::vector<int> hull;
     for (int pass = 0; pass < 2; ++pass) {
@@ -306,6 +295,10 @@ bool RDelaunay::CompleteHull()
         }
         hull.pop_back();
     }
+    // Nodes all within the tolerance of one line (probes along a line, whose coordinates are
+    // only nearly in line) have no hull to cover: no cell, as for nodes exactly in line.
+    if (ThinnerThanTolerance(hull))
+        return false;
 
     std::vector<int> touched;
     for (size_t k = 0; k < hull.size(); ++k)
@@ -341,6 +334,42 @@ bool RDelaunay::CompleteHull()
     return true;
 }
 
+bool RDelaunay::ThinnerThanTolerance(const std::vector<int>& hull) const
+{
+    auto turn = [&](int a, int b, int c) {
+        const XY p = Pos(a), q = Pos(b), r = Pos(c);
+        return Orient2d(p.x, p.y, q.x, q.y, r.x, r.y);
+    };
+    // The hull's corners: its nodes less those inside its edges.
+    std::vector<int> corner;
+    const size_t h = hull.size();
+    for (size_t k = 0; k < h; ++k)
+        if (h >= 3 && turn(hull[(k + h - 1) % h], hull[k], hull[(k + 1) % h]) > 0.0)
+            corner.push_back(hull[k]);
+    const size_t m = corner.size();
+    if (m < 3)
+        return true;
+    // Its width, the least distance between two parallel lines that hold it, is taken where one
+    // of the lines runs along an edge: for each edge the corner farthest from it, found by going
+    // on round the hull while the distance grows. It is the same whichever way the nodes lie
+    // (a row's two ends taken in the order of x and y are any two of its nodes when it runs
+    // along y).
+    const double tolerance = std::max(mesh->tolerance, 0.0);
+    size_t far = 1;
+    for (size_t k = 0; k < m; ++k) {
+        const int a = corner[k], b = corner[(k + 1) % m];
+        auto height = [&](size_t j) { return turn(a, b, corner[j % m]); };
+        if (far < k + 1)
+            far = k + 1;
+        for (size_t steps = 0; steps < m && height(far + 1) >= height(far); ++steps)
+            ++far;
+        const XY p = Pos(a), q = Pos(b);
+        if (height(far) < tolerance * std::hypot(q.x - p.x, q.y - p.y))
+            return true;
+    }
+    return false;
+}
+
 void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)
 {
     std::vector<RCellTriangle>& cells = mesh->cell;
@@ -369,8 +398,10 @@ void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)
     }
     if (c < 0)
         return;
+    std::vector<int> crossed; // a cell with the crossing edge
     for (size_t steps = 0; steps <= cells.size(); ++steps) {
         crossing.emplace_back(a, b);
+        crossed.push_back(c);
         const RCellTriangle& t = cells[static_cast<size_t>(c)];
         const int k = 3 - t.corner(a) - t.corner(b);
         const int w = t.opposite[k];
@@ -384,8 +415,14 @@ void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)
         else
             a = w;
     }
-    // Flip the crossing edges until none is left; an edge whose quadrilateral is not convex
-    // waits until flips around it have made it so.
+    // Flip the crossing edges until none is left, taking them in turn round a ring: an edge whose
+    // quadrilateral is not convex waits until flips around it have made it so, and the edge a
+    // flip makes that still crosses takes the flipped one's place in the ring. An edge that
+    // waits can only become convex when a flip changes one of its two cells, so only the edges
+    // of the cells a flip changed are looked at again: each look is made once per flip around
+    // it, where going round the whole ring for one flip at a time costs the square of the
+    // crossing edges (a row of nodes whose hull edge crosses each edge from the row to a far
+    // node, convex one after the other from the far end).
     auto crosses = [&](int p, int q) {
         const double sp = side(p), sq = side(q);
         if (!((sp < 0.0 && sq > 0.0) || (sp > 0.0 && sq < 0.0)))
@@ -395,39 +432,87 @@ void RDelaunay::RecoverEdge(int u, int v, std::vector<int>& touched)
         const double sv = Orient2d(a1.x, a1.y, b1.x, b1.y, pv.x, pv.y);
         return (su < 0.0 && sv > 0.0) || (su > 0.0 && sv < 0.0);
     };
-    size_t waiting = 0; // edges put back in a row without a flip
-    for (size_t head = 0; head < crossing.size() && waiting <= crossing.size() - head; ++head) {
-        const auto [p, q] = crossing[head];
+    auto key = [](int p, int q) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(p, q))) << 32)
+            | static_cast<std::uint32_t>(std::max(p, q));
+    };
+    // Place in the ring -> the edge there and a cell that has it; which places wait.
+    std::vector<int> home = std::move(crossed);
+    std::unordered_map<std::uint64_t, int> placeOf;
+    std::set<int> due;
+    for (size_t k = 0; k < crossing.size(); ++k) {
+        placeOf.emplace(key(crossing[k].first, crossing[k].second), static_cast<int>(k));
+        due.insert(static_cast<int>(k));
+    }
+    // The cell the edge is flipped from: the first cell with the edge met turning round its real
+    // node from the cell remembered for it (the same whichever cell of the two `at` is).
+    auto flipCell = [&](int r, int o, int at, int& i) {
+        const int h = nodeCell_[static_cast<size_t>(r)];
+        int cell = at;
+        if (h >= 0 && cells[static_cast<size_t>(h)].corner(r) >= 0 && cells[static_cast<size_t>(h)].corner(o) >= 0)
+            cell = h;
+        else {
+            // The turn is counter-clockwise: of the edge's two cells, the one that has o after r
+            // in its own counter-clockwise order comes first, unless the turn starts at the other.
+            const RCellTriangle& t = cells[static_cast<size_t>(at)];
+            const int kr = t.corner(r);
+            if (t.node[(kr + 1) % 3] == o)
+                cell = t.neighbor[(kr + 2) % 3];
+        }
+        if (cell < 0)
+            return -1;
+        const RCellTriangle& t = cells[static_cast<size_t>(cell)];
+        const int kr = t.corner(r), ko = t.corner(o);
+        if (kr < 0 || ko < 0)
+            return -1;
+        i = 3 - kr - ko;
+        return cell;
+    };
+    int next = 0;
+    while (!due.empty()) {
+        auto it = due.lower_bound(next);
+        if (it == due.end())
+            it = due.begin();
+        const int place = *it;
+        due.erase(it);
+        ++hullEdgeLooks;
+        next = place + 1;
+        const auto [p, q] = crossing[static_cast<size_t>(place)];
         // The cells around the edge's real node close into a ring (a super node's do not).
         const int r = p >= 3 ? p : q, o = p >= 3 ? q : p;
-        int cell = -1, i = -1;
-        if (Fan(r) == 1)
-            for (const int f : fan_) {
-                const int ko = cells[static_cast<size_t>(f)].corner(o);
-                if (ko >= 0) {
-                    cell = f;
-                    i = 3 - cells[static_cast<size_t>(f)].corner(r) - ko;
-                    break;
-                }
-            }
-        if (cell < 0)
-            continue; // flipped away already
-        const RCellTriangle& t = cells[static_cast<size_t>(cell)];
-        const int P = t.opposite[i], d = t.neighbor[i];
-        if (P < 0 || d < 0 || !FlipKeepsOrientation(cell, i, P)) {
-            crossing.emplace_back(p, q);
-            ++waiting;
+        int i = -1;
+        const int cell = flipCell(r, o, home[static_cast<size_t>(place)], i);
+        if (cell < 0) {
+            placeOf.erase(key(p, q));
             continue;
         }
-        const int A = t.node[i];
+        const RCellTriangle& t = cells[static_cast<size_t>(cell)];
+        const int P = t.opposite[i], d = t.neighbor[i];
+        if (P < 0 || d < 0 || !FlipKeepsOrientation(cell, i, P))
+            continue; // waits
+        const int A = t.node[i], B = t.node[(i + 1) % 3], C = t.node[(i + 2) % 3];
         Flip(cell, i, d, P);
         NoteCell(cell);
         NoteCell(d);
         touched.push_back(cell);
         touched.push_back(d);
-        waiting = 0;
-        if (crosses(A, P))
-            crossing.emplace_back(A, P);
+        placeOf.erase(key(p, q));
+        // The quadrilateral's sides now lie in the two changed cells: the crossing edges among
+        // them may have become convex.
+        const int sides[4][3] = {{A, B, cell}, {B, P, cell}, {P, C, d}, {C, A, d}};
+        for (const auto& [e, f, holder] : sides) {
+            const auto at = placeOf.find(key(e, f));
+            if (at != placeOf.end()) {
+                home[static_cast<size_t>(at->second)] = holder;
+                due.insert(at->second);
+            }
+        }
+        if (crosses(A, P)) {
+            crossing[static_cast<size_t>(place)] = {A, P};
+            home[static_cast<size_t>(place)] = cell;
+            placeOf.emplace(key(A, P), place);
+            due.insert(place);
+        }
     }
 }
 

@@ -126,6 +126,8 @@ public:
     // a point have passed.
     long long searchVisits = 0;
     long long walkSteps = 0;
+    // Looks at an edge that crosses a missing hull edge while the hull is completed.
+    long long hullEdgeLooks = 0;
     // While on, a point the walk finds off the mesh is answered -1 without the scan when it is
     // clear of the mesh's rim and outside it. The caller promises that only insertions change
     // the mesh meanwhile (the rim is then known from the cell and node counts).
@@ -194,6 +196,10 @@ private:
     // then restores the Delaunay property inside the hull. False when the nodes lie within the
     // tolerance of one line and have no hull to cover.
     bool CompleteHull();
+    // Whether the hull (counter-clockwise, nodes on its edges included) lies between two
+    // parallel lines nearer together than the tolerance: every node within the tolerance of the
+    // line through one of its edges.
+    bool ThinnerThanTolerance(const std::vector<int>& hull) const;
     // Recovers the edge from node u to node v (no node lies between them) by flipping the edges
     // that cross it; the cells it changed are added to `touched`.
     void RecoverEdge(int u, int v, std::vector<int>& touched);

@@ -6,6 +6,8 @@
 //  - nodes 3.. are the accepted input points in input order (finite, and not within the
 //    tolerance of an earlier accepted point), and each is a corner of a cell;
 //  - every cell turns strictly counter-clockwise;
+//  - nodes all within the tolerance of one line, in whatever direction it runs, have no cell;
+//    others have cells, and
 //  - no two cells share an edge in the same direction, and the edges that only one cell has are
 //    exactly the edges of the convex hull of the nodes, those on it included, once round: the
 //    cells then cover the hull once, with no overlap and no gap;
@@ -139,6 +141,50 @@ inline bool Flips(double ax, double ay, double bx, double by, double cx, double 
     return true;
 }
 
+// Whether every point lies within the tolerance of one line drawn through two of them with all
+// of them on one side: such a line runs along an edge of their hull, so each edge of the hull's
+// corners is tried in turn against every corner, in integers (distance < tol as
+// orient^2 < tol^2 |b - a|^2). The corners opposite an edge are tried first: a broad set fails
+// at the first corner, so only sets as thin as the tolerance cost more.
+inline bool WithinToleranceOfOneLine(const std::vector<std::pair<double, double>>& points, double tol)
+{
+    std::vector<std::pair<double, double>> p = points;
+    std::sort(p.begin(), p.end());
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    auto orient = [](const std::pair<double, double>& a, const std::pair<double, double>& b,
+                      const std::pair<double, double>& c) { return Orient(a.first, a.second, b.first, b.second, c.first, c.second); };
+    // Corners only: points in line with their neighbours are dropped.
+    std::vector<std::pair<double, double>> corner;
+    for (int pass = 0; pass < 2 && p.size() >= 2; ++pass) {
+        const size_t base = corner.size();
+        for (size_t k = 0; k < p.size(); ++k) {
+            const auto& v = pass == 0 ? p[k] : p[p.size() - 1 - k];
+            while (corner.size() >= base + 2 && orient(corner[corner.size() - 2], corner.back(), v) <= 0)
+                corner.pop_back();
+            corner.push_back(v);
+        }
+        corner.pop_back();
+    }
+    const size_t m = corner.size();
+    if (m < 3)
+        return true;
+    for (size_t k = 0; k < m; ++k) {
+        const auto &a = corner[k], &b = corner[(k + 1) % m];
+        bool within = true;
+        for (size_t step = 0; step < m && within; ++step) {
+            const auto& c = corner[(k + m / 2 + step) % m];
+            const Scaled s = ToIntegers({a.first, a.second, b.first, b.second, c.first, c.second, tol});
+            const auto& v = s.v;
+            const mpz_class area = (v[2] - v[0]) * (v[5] - v[1]) - (v[3] - v[1]) * (v[4] - v[0]);
+            const mpz_class length2 = (v[2] - v[0]) * (v[2] - v[0]) + (v[3] - v[1]) * (v[3] - v[1]);
+            within = area * area < v[6] * v[6] * length2;
+        }
+        if (within)
+            return true;
+    }
+    return false;
+}
+
 } // namespace audit
 
 inline std::string AuditTriangulation(
@@ -244,14 +290,11 @@ inline std::string AuditTriangulation(
         order.push_back(k);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return P(a).x < P(b).x || (P(a).x == P(b).x && P(a).y < P(b).y); });
     auto turn = [&](int a, int b, int c) { return audit::Orient(P(a).x, P(a).y, P(b).x, P(b).y, P(c).x, P(c).y); };
-    // Nodes within the tolerance of the line through the first and the last in the order of
-    // x and y give no cell.
-    bool inLine = true;
-    for (const int v : order) {
-        const RGridPoint &a = P(order.front()), &b = P(order.back()), &q = P(v);
-        const double distance = std::fabs((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
-        inLine = inLine && (turn(order.front(), order.back(), v) == 0 || distance < tol);
-    }
+    // Nodes within the tolerance of one line give no cell.
+    std::vector<std::pair<double, double>> at;
+    for (const int v : order)
+        at.emplace_back(P(v).x, P(v).y);
+    const bool inLine = audit::WithinToleranceOfOneLine(at, tol);
     if (order.size() < 3 || inLine)
         return cells == 0 ? "" : "cells over nodes that lie in one line";
     std::vector<int> hull;

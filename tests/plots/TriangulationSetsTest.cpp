@@ -79,6 +79,21 @@ Points Random(int n, unsigned seed)
     return p;
 }
 
+// n nodes along a unit row from (x0, y0) in direction (dx, dy), each moved across it by up to
+// `spread` (a uniform draw): probes along a line whose coordinates carry noise.
+Points Row(int n, double x0, double y0, double dx, double dy, double spread, unsigned seed = 7)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-spread, spread);
+    const double length = std::hypot(dx, dy);
+    Points p;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / (n - 1), e = u(rng);
+        p.Add(x0 + t * dx - e * dy / length, y0 + t * dy + e * dx / length);
+    }
+    return p;
+}
+
 struct NodeSet {
     std::string name;
     std::function<Points()> make;
@@ -160,6 +175,24 @@ std::vector<NodeSet> Sets()
                             p.Add(i * 0.05, (i % 2) * 1e-12);
                         return p;
                     }});
+    // Rows within the tolerance of one line (1e-8 of the unit range) and beyond it, in every
+    // direction: whether they get cells must not depend on which way they run.
+    struct Direction {
+        const char* name;
+        double x0, y0, dx, dy;
+    };
+    for (const Direction& d : {Direction{"x", 0.0, 0.5, 1.0, 0.0}, Direction{"y", 0.5, 0.0, 0.0, 1.0},
+             Direction{"diagonal", 0.0, 0.0, 1.0, 1.0}, Direction{"antidiagonal", 0.0, 1.0, 1.0, -1.0}}) {
+        // 3,000 nodes go in the spatial order.
+        for (const int n : {1000, 3000}) {
+            if (n > 1000 && d.dx != 0.0 && d.dy != 0.0)
+                continue;
+            sets.push_back({std::string("row_along_") + d.name + "_" + std::to_string(n) + "_within_4e-9",
+                [d, n] { return Row(n, d.x0, d.y0, d.dx, d.dy, 4e-9); }});
+        }
+        sets.push_back({std::string("row_along_") + d.name + "_1000_within_3e-8",
+            [d] { return Row(1000, d.x0, d.y0, d.dx, d.dy, 3e-8); }});
+    }
     return sets;
 }
 

@@ -533,3 +533,35 @@ TEST(Triangulation, WalkCrossesAFlatCell)
         }
     }
 }
+
+// A row of nodes and one node off it: the hull edge from the row's end to that node crossed an
+// edge from each row node to a super node, and those edges turned convex one at a time from the
+// far end, so going round all of them for each flip looked at about n^2 / 2 edges (5,001 nodes
+// took 8 s and 156 MB). Each flip now looks again only at the edges it changed.
+TEST(Triangulation, HullEdgeAcrossARowCostsItsLength)
+{
+    constexpr int kRow = 2000;
+    struct Case {
+        const char* name;
+        double stepX, stepY, offX, offY; // the row (k stepX, k stepY) and the node off it
+    };
+    const Case cases[] = {
+        {"unit row, node above its start", 1.0 / (kRow - 1), 0.0, 0.0, 1.0},
+        {"unit row, node above its middle", 1.0 / (kRow - 1), 0.0, 0.5, 1e-3},
+        {"decimal row (k 0.1, k 0.2), node 1e-3 off its middle", 0.1, 0.2, 0.1 * kRow / 2 + 1e-3, 0.2 * kRow / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Points p;
+        for (int k = 0; k < kRow; ++k)
+            p.Add(k * c.stepX, k * c.stepY);
+        p.Add(c.offX, c.offY);
+        RTriangleMesh mesh;
+        mesh.tolerance = Tolerance(p);
+        RDelaunay delaunay(&mesh);
+        delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+        EXPECT_EQ(mesh.cell.size(), static_cast<size_t>(kRow - 1));
+        EXPECT_LE(delaunay.hullEdgeLooks, 4LL * p.Size());
+        EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
+    }
+}
