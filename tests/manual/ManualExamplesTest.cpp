@@ -180,6 +180,7 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
         {"blanks, CR LF", "  ", "\r\n"},
         {"tabs, CR LF", "\t", "\r\n"},
         {"commas, CR LF", ",", "\r\n"},
+        {"no-break spaces", "\u00A0", "\n"},
     };
     // The line numbers grep -n prints.
     auto lineNumbers = [](const QByteArray& printed) {
@@ -197,7 +198,7 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
         const QString data = find->files.begin()->first;
         QByteArray bytes;
         for (const QStringList& row : rows)
-            bytes += row.join(QLatin1String(c.separator)).toLatin1() + c.lineEnd;
+            bytes += row.join(QString::fromUtf8(c.separator)).toUtf8() + c.lineEnd;
         QFile file(dir.filePath(data));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         file.close();
