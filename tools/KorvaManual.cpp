@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 using namespace korva;
@@ -539,6 +540,15 @@ public:
                         ++changes;
                     }
                 }
+                if (items[i].table && BreakAfterEmptyPageTop(items[i].table)) {
+                    QTextTableFormat format = items[i].table->format();
+                    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+                    items[i].table->setFormat(format);
+                    settled_.insert(items[i].table);
+                    ++changes;
+                    again = true;
+                    continue;
+                }
                 if (items[i].table) {
                     const int row = RowOnNextPage(items[i].table);
                     if (row > 0) {
@@ -553,6 +563,28 @@ public:
     }
 
 private:
+    // Whether the table breaks to a new page right after an empty line that is all of the page
+    // it ends on (the line after a table that ended at the foot of the page before, reaching over
+    // the page's end): that page would show nothing but its number, and the table may begin on it
+    // instead.
+    bool BreakAfterEmptyPageTop(QTextTable* table) const
+    {
+        if (!(table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || settled_.count(table))
+            return false;
+        QTextBlock before;
+        for (QTextFrame::iterator it = doc_.rootFrame()->begin(); !it.atEnd(); ++it) {
+            if (it.currentFrame() == table)
+                break;
+            before = it.currentFrame() ? QTextBlock() : it.currentBlock();
+        }
+        if (!before.isValid() || !before.text().trimmed().isEmpty())
+            return false;
+        const QRectF line = BlockRect(before);
+        const double tableTop = doc_.documentLayout()->frameBoundingRect(table).top();
+        const int page = Page(line.bottom() - 1);
+        return page < Page(tableTop) && line.top() - page * pageHeight_ < line.height();
+    }
+
     // The first row after the first two that does not end on the page where the row before it
     // ends (it is broken, or stands on the next page without the header); 0 when there is none.
     int RowOnNextPage(QTextTable* table) const
@@ -589,6 +621,12 @@ private:
         for (int r = row; r < rows; ++r)
             copy(r, r - row + 1);
         table->removeRows(row, rows - row);
+        // The part that stays ends its page: a margin below it would reach over the page's end
+        // and push the empty line after it onto the next page, which the break before the rest
+        // would then leave with nothing but its number.
+        QTextTableFormat kept = table->format();
+        kept.setBottomMargin(0);
+        table->setFormat(kept);
     }
 
     int Page(double y) const { return static_cast<int>(std::floor(y / pageHeight_)); }
@@ -703,6 +741,8 @@ private:
     QTextDocument& doc_;
     double pageHeight_;
     std::vector<int> fenceLines_;
+    // Tables whose break was taken back, once each, so that the passes come to an end.
+    std::set<QTextTable*> settled_;
 };
 
 // --- pages ------------------------------------------------------------------------------------

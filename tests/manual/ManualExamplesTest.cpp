@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,113 @@ TEST(Manual, EveryShellCommandRunsAndPrintsWhatItShows)
         EXPECT_EQ(printed.toStdString(), command.expected.toStdString()) << command.where.toStdString();
     }
     EXPECT_GE(printing, 1);
+}
+
+// The manual's command of that program that reads the file, or none.
+const ManualCommand* CommandOn(const std::vector<ManualCommand>& commands, const char* program, const char* file)
+{
+    for (const ManualCommand& command : commands) {
+        if (command.arguments[0] == QLatin1String(program) && command.files.count(QString::fromLatin1(file)))
+            return &command;
+    }
+    return nullptr;
+}
+
+// Runs the program with the arguments in folder; its exit status (-1 when it did not run) and
+// its standard output.
+int RunIn(const QStringList& arguments, const QString& folder, QByteArray& printed)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStandardPaths::findExecutable(arguments[0]), arguments.mid(1));
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    printed = process.readAllStandardOutput();
+    return process.exitCode();
+}
+
+// The advice for Fortran exponents without their letter holds whatever separates the columns
+// and however the lines end: the manual's grep finds every such value, its sed mends them all,
+// the grep then finds nothing left, and the mended file imports the right values.
+TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    const ManualCommand* find = CommandOn(commands, "grep", "decay.txt");
+    const ManualCommand* mend = CommandOn(commands, "sed", "decay.txt");
+    ASSERT_TRUE(find && mend) << "no grep and sed lines for decay.txt in the manual";
+    ASSERT_FALSE(mend->output.isEmpty());
+
+    // t, a column without exponent letters, and one of negative numbers and exponents that must
+    // stay as they are.
+    const QStringList rows[] = {
+        {"0.0", "1.000E+00", "-1.5"},
+        {"1.0", "3.679-01", "-2.5E-01"},
+        {"2.0", "1.353-01", "-0.5"},
+        {"3.0", "4.979-02", "2.0E+01"},
+        {"4.0", "1.832-100", "-3"},
+    };
+    const QString store = QStringLiteral(
+        "grid 0 GRID t: 0 1 2 3 4\nV1 (t): 1 0.3679 0.1353 0.04979 1.832e-100\nV2 (t): -1.5 -0.25 -0.5 20 -3");
+    const QByteArray unmended = "2\n3\n4\n5";
+    struct Case {
+        const char* name;
+        const char* separator;
+        const char* lineEnd;
+    };
+    const Case cases[] = {
+        {"blanks", "  ", "\n"},
+        {"tabs", "\t", "\n"},
+        {"commas", ",", "\n"},
+        {"commas and blanks", ", ", "\n"},
+        {"blanks, CR LF", "  ", "\r\n"},
+        {"tabs, CR LF", "\t", "\r\n"},
+        {"commas, CR LF", ",", "\r\n"},
+        {"no-break spaces", "\u00A0", "\n"},
+    };
+    // The line numbers grep -n prints.
+    auto lineNumbers = [](const QByteArray& printed) {
+        QByteArrayList numbers;
+        for (const QByteArray& line : printed.split('\n')) {
+            if (!line.isEmpty())
+                numbers.append(line.left(line.indexOf(':')));
+        }
+        return numbers.join('\n');
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString data = find->files.begin()->first;
+        QByteArray bytes;
+        for (const QStringList& row : rows)
+            bytes += row.join(QString::fromUtf8(c.separator)).toUtf8() + c.lineEnd;
+        QFile file(dir.filePath(data));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        QByteArray printed;
+        if (RunIn(find->arguments, dir.path(), printed) != 0) {
+            ADD_FAILURE() << "grep finds no line";
+            continue;
+        }
+        EXPECT_EQ(lineNumbers(printed), unmended);
+
+        ManualCommand run = *mend;
+        run.files.clear();
+        QString error;
+        RunManualCommand(run, dir.path(), error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList again = find->arguments;
+        again.replaceInStrings(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(data) + u'$'), run.output);
+        EXPECT_EQ(RunIn(again, dir.path(), printed), 1) << "grep finds, after sed:\n" << printed.toStdString();
+
+        RKorvaDataLoader loader(SplitScriptLines(QStringLiteral("$1D\nrepeat(grid(t)){t, v1, v2}:end=eof")), 0, 10000000, nullptr);
+        ASSERT_EQ(loader.AssembleCode(), 0);
+        const int result = loader.LoadData(dir.filePath(run.output));
+        EXPECT_EQ(StoreText(loader, result).toStdString(), store.toStdString());
+    }
 }
 
 // The shell blocks run only the few filters the manual shows, as plain programs with their

@@ -560,6 +560,65 @@ std::vector<MarkdownTable> MarkdownTables()
     return tables;
 }
 
+// The pages of a PDF that show nothing but their number, from 1.
+std::vector<int> EmptyPages(const QString& pdf)
+{
+    std::vector<int> empty;
+    const std::vector<QStringList> pages = PdfPages(pdf);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        if (pages[p].isEmpty())
+            empty.push_back(static_cast<int>(p) + 1);
+    }
+    return empty;
+}
+
+TEST(ManualPdf, NoPageHoldsOnlyItsNumber)
+{
+    const std::vector<QStringList> pages = PdfPages(PdfPath());
+    ASSERT_GT(pages.size(), 10u);
+    EXPECT_EQ(EmptyPages(PdfPath()), std::vector<int>());
+}
+
+// A table that goes on over a page break, begun at a range of heights on its first page: the
+// page break before its rest never leaves a page with nothing on it.
+TEST(ManualPdf, ATableGoingOnToTheNextPageLeavesNoEmptyPage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList chapters;
+    // Each chapter begins a page; the table begins a line lower in each.
+    for (int filler = 20; filler < 28; ++filler) {
+        QString text = QStringLiteral("# Table %1\n\n").arg(filler);
+        for (int i = 0; i < filler; ++i)
+            text += QStringLiteral("Line %1 before the table.\n\n").arg(i);
+        text += QStringLiteral("| key | meaning |\n|---|---|\n");
+        for (int r = 0; r < 14; ++r)
+            text += QStringLiteral("| row%1 | the meaning of row %1 |\n").arg(r);
+        text += QStringLiteral("\nAfter the table.\n");
+        const QString path = dir.filePath(QStringLiteral("%1-table.md").arg(filler));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        chapters.append(path);
+    }
+    const QString pdf = dir.filePath("tables.pdf");
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(KORVA_MANUAL_TOOL), QStringList {pdf} + chapters);
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    // Every table went on to a second page, and every row is there once.
+    const std::vector<QStringList> pages = PdfPages(pdf);
+    ASSERT_GE(pages.size(), chapters.size() * 2);
+    int rows = 0;
+    for (const QStringList& page : pages)
+        rows += static_cast<int>(page.filter(QRegularExpression(QStringLiteral("^row\\d+ "))).size());
+    EXPECT_EQ(rows, 14 * chapters.size());
+    EXPECT_EQ(EmptyPages(pdf), std::vector<int>());
+}
+
 TEST(ManualPdf, TablesThatGoOnToAnotherPageRepeatTheirHeader)
 {
     const std::vector<QStringList> pages = PdfPages(PdfPath());

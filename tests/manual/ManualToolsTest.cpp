@@ -8,12 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+
+#include <cstdlib>
+#include <optional>
 
 using namespace korva;
 
@@ -117,6 +121,82 @@ TEST(ManualTools, RenderGivesTheImportMessageOnStandardErrorAndStatusOne)
     EXPECT_TRUE(errors.contains(QStringLiteral("Error in format (CODE:17);\nrepeat(grid(t)){ value")))
         << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("result")));
+}
+
+// A contour document of one frame over the variable of the script, for the data file.
+QByteArray ContourDocument(const QString& script, const QString& dataFile)
+{
+    return QStringLiteral("\uFEFF$KORVA,01000500\n$DATAFILE,./%1\n$DATAFILEENCODING,0\n$IMPORTFORMAT\n%2\n$END\n"
+                          "$SCALARNAME\nValue\n$END\n$SCALARINFO,0\n$FRAMESETTING,1\n2,\"Frame\",1\n"
+                          "1,0,1,0,1,1,0,1,-1,-1E35,1E35,0,0,0\n1,1,1,0\n0,-1,-1,1,0\n")
+        .arg(dataFile, script)
+        .toUtf8();
+}
+
+bool Painted(QRgb c) { return std::abs(qRed(c) - qGreen(c)) + std::abs(qGreen(c) - qBlue(c)) > 60; }
+
+// The colour at the middle of the square drawing on the page: its left edge is the first
+// column with a band, its top and bottom those of that column.
+std::optional<QRgb> MiddleOfSquare(const QImage& page)
+{
+    for (int x = 0; x < page.width(); ++x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < page.height(); ++y) {
+            if (Painted(page.pixel(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top >= 0 && bottom - top > 20)
+            return page.pixel(x + (bottom - top) / 2, (top + bottom) / 2);
+    }
+    return std::nullopt;
+}
+
+// The manual's square with a square hole: as nodes alone the bands fill the hole, with its
+// triangles as elements the hole stays empty.
+TEST(ManualTools, AHoleIsPaintedOverFromNodesAndLeftEmptyFromElements)
+{
+    QStringList errors;
+    QString elements;
+    for (const ManualExample& example : ManualExamples(errors)) {
+        if (example.dataName == u"frame.txt")
+            elements = example.script;
+    }
+    ASSERT_TRUE(elements.contains(QStringLiteral("repeat(element)"))) << "no script for frame.txt in the manual";
+    QByteArray data;
+    for (const ManualBlock& block : ManualBlocks()) {
+        if (block.kind == u"data" && block.name == u"frame.txt")
+            data = ManualFileBytes(block);
+    }
+    const QString nodes = QStringLiteral("$2D\nn1\nrepeat(grid(x,y)){x, y, v1}:count(n1)");
+    struct Case {
+        const char* name;
+        QString script;
+        bool holePainted;
+    };
+    const Case cases[] = {{"nodes", nodes, true}, {"elements", elements, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(WriteFile(dir.filePath("frame.txt"), data));
+        ASSERT_TRUE(WriteFile(dir.filePath("frame.Korva"), ContourDocument(c.script, QStringLiteral("frame.txt"))));
+        QProcess tool;
+        tool.setProcessEnvironment(ToolEnvironment());
+        tool.start(Tool("korva-render"), {"--dpi", "40", dir.filePath("frame.Korva"), dir.filePath("out")});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QImage page(dir.filePath("out/page-1.png"));
+        ASSERT_FALSE(page.isNull());
+        const std::optional<QRgb> middle = MiddleOfSquare(page);
+        ASSERT_TRUE(middle.has_value()) << "no bands on the page";
+        EXPECT_EQ(Painted(*middle), c.holePainted) << std::hex << *middle;
+        if (!c.holePainted) {
+            EXPECT_EQ(*middle & 0xFFFFFF, 0xFFFFFFu);
+        }
+    }
 }
 
 // An import that runs out of memory is reported, not ended by the system: a data limit far
