@@ -786,6 +786,18 @@ std::vector<NamedWriter> PrintAndExportWriters(PrintDialogRig& print, TextExport
     };
 }
 
+// The writer refuses path and shows its own message for it (the overwrite question aside).
+void ExpectRefused(const NamedWriter& writer, const QString& path, ScriptedUiServices& ui)
+{
+    ui.ClearShown();
+    EXPECT_FALSE(writer.write(path));
+    QStringList texts = ui.Texts();
+    texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
+    if (!writer.message.isEmpty()) {
+        EXPECT_EQ(texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(path) : writer.message});
+    }
+}
+
 // A link another user planted in a sticky folder open to all, to a private file of the user who
 // prints or exports there: the private file became the PDF, the PostScript or the image.
 TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
@@ -802,14 +814,7 @@ TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
         StickyFolder sticky;
         ASSERT_TRUE(sticky.PlantAsOtherUser("report"));
         const QString planted = sticky.Shared("report");
-        print.ui.ClearShown();
-        EXPECT_FALSE(writer.write(planted));
-        QStringList texts = print.ui.Texts();
-        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
-        if (!writer.message.isEmpty()) {
-            EXPECT_EQ(
-                texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(planted) : writer.message});
-        }
+        ExpectRefused(writer, planted, print.ui);
         EXPECT_TRUE(sticky.PrivateUnchanged());
         EXPECT_EQ(FolderEntries(sticky.SharedPath()), "report");
     }
@@ -834,13 +839,7 @@ TEST(Regression, PrintOrExportThroughAFolderLinkPlantedInAStickyFolder)
         const QByteArray link = QFile::encodeName(sticky.Shared("dir"));
         ASSERT_TRUE(RunAsUnprivilegedUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
         const QString path = sticky.Shared("dir/private.txt");
-        print.ui.ClearShown();
-        EXPECT_FALSE(writer.write(path));
-        QStringList texts = print.ui.Texts();
-        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
-        if (!writer.message.isEmpty()) {
-            EXPECT_EQ(texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(path) : writer.message});
-        }
+        ExpectRefused(writer, path, print.ui);
         EXPECT_TRUE(sticky.PrivateUnchanged());
         EXPECT_EQ(FolderEntries(QString::fromLocal8Bit(target)), "private.txt");
     }
@@ -863,13 +862,7 @@ TEST(Regression, PrintOrExportOverTheUsersOwnReadOnlyFile)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         struct stat before { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
-        print.ui.ClearShown();
-        EXPECT_FALSE(writer.write(path));
-        QStringList texts = print.ui.Texts();
-        texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
-        if (!writer.message.isEmpty()) {
-            EXPECT_EQ(texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(path) : writer.message});
-        }
+        ExpectRefused(writer, path, print.ui);
         struct stat after { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
