@@ -4,11 +4,11 @@
 // them (row by row, ring by ring, line after line); and hostile sets, where a triangulation can
 // come to cost the square of its size: a line plus one node off it, a decimal line plus a node
 // 1e-3 off, a grid and random nodes far from the origin compared with their spacing, a 1e60 x 1
-// box and a 1e-60 square. Korva triangulates them as a contour page does (tolerance 1e-8 of the
-// larger range), beside scipy.spatial.Delaunay (python3-scipy) and, when it was found at
-// configure time, CGAL's Delaunay_triangulation_2 (libcgal-dev). Each set other than random is
-// also set against Korva on random nodes of the same count ("xrandom", "MBxrand": time and
-// memory over random's).
+// box, a row of nodes within the tolerance of a line and a 1e-60 square. Korva triangulates
+// them as a contour page does (tolerance 1e-8 of the larger range), beside
+// scipy.spatial.Delaunay (python3-scipy) and, when it was found at configure time, CGAL's
+// Delaunay_triangulation_2 (libcgal-dev). Each set other than random is also set against Korva
+// on random nodes of the same count ("xrandom", "MBxrand": time and memory over random's).
 // Every side is timed the same way: in its own warm process, one untimed run and then the same
 // number of timed runs, each result held until the next is made and then freed, and the freed
 // memory handed back to the system (malloc_trim) before the next run, so that Korva and CGAL
@@ -224,6 +224,17 @@ const struct NodeSet {
                 const double x = 1e60 * uniform(random);
                 p.Add(x, uniform(random));
             }
+            return p;
+        }},
+    // A row of nodes along y = 0.5, each up to 4e-9 off it: all within the tolerance of the
+    // line, so no cell, but with cells too thin for doubles to judge while it is triangulated.
+    {"tolerance-row",
+        [](int n) {
+            std::mt19937_64 random(12345);
+            std::uniform_real_distribution<double> off(-4e-9, 4e-9);
+            Nodes p;
+            for (int i = 0; i < n; ++i)
+                p.Add(static_cast<double>(i) / (n - 1), 0.5 + off(random));
             return p;
         }},
     // Random nodes in a square of side 1e-60, its corners included.

@@ -129,8 +129,12 @@ ExactTerms ExactTermsOf(double ax, double ay, double bx, double by, double cx, d
 }
 
 thread_local long long exactInCircleCount = 0;
+thread_local long long orientExpansionCount = 0;
 
 } // namespace
+
+long long OrientExpansionCount() { return orientExpansionCount; }
+void CountOrientExpansion() { ++orientExpansionCount; }
 
 long long ExactInCircleCount() { return exactInCircleCount; }
 
@@ -145,15 +149,22 @@ int InCircleWithinExact(double ax, double ay, double bx, double by, double cx, d
     return SignOf(g);
 }
 
-int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
-    double ratio, int edge)
+bool WithinByEdgesExact(int turn, double ax, double ay, double bx, double by, double cx, double cy, double ox,
+    double oy, double ratio, const bool edges[3])
 {
-    ++exactInCircleCount;
     const ExactTerms t = ExactTermsOf(ax, ay, bx, by, cx, cy, ox, oy);
-    const Expansion& length = edge == 0 ? t.e2 : edge == 1 ? t.c2 : t.b2;
-    // -det - (1 - ratio) D L2
-    const Expansion shrink = Product(Product(t.d, length), {static_cast<Wide>(1.0 - ratio)});
-    return SignOf(Sum(Negated(t.det), Negated(shrink)));
+    const Expansion* lengths[3] = {&t.e2, &t.c2, &t.b2};
+    const Expansion dk = Product(t.d, {static_cast<Wide>(1.0 - ratio)});
+    const Expansion minusDet = Negated(t.det);
+    for (int edge = 0; edge < 3; ++edge) {
+        if (!edges[edge])
+            continue;
+        ++exactInCircleCount;
+        // -det - (1 - ratio) D L2
+        if (turn * SignOf(Sum(minusDet, Negated(Product(dk, *lengths[edge])))) < 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace korva::exact_detail

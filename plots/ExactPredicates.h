@@ -74,11 +74,16 @@ inline void Split(double a, Wide& high, Wide& low)
     SplitHalves(static_cast<Wide>(a), high, low);
 }
 
+// How many times this thread has summed an orientation as the long expansion.
+long long OrientExpansionCount();
+void CountOrientExpansion();
+
 // The exact determinant's sign carried by a double: its largest part, kept away from 0 and
 // infinity. Kept out of line: it is rarely reached, and inlined it would weigh on every caller's
 // fast path.
 [[gnu::noinline]] inline double OrientExact(double ax, double ay, double bx, double by, double cx, double cy)
 {
+    CountOrientExpansion();
     const double factor[6][2] = {{bx, cy}, {-bx, ay}, {-ax, cy}, {-by, cx}, {by, ax}, {ay, cx}};
     Wide e[25];
     int n = 0;
@@ -100,6 +105,37 @@ inline void Split(double a, Wide& high, Wide& low)
     if (std::isinf(carried))
         return top > 0.0L ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
     return carried;
+}
+
+// Whether the determinant is exactly 0, told from the coordinates' differences when all four are
+// exact in doubles (as for nearby nodes, whose difference loses nothing) and lie where their
+// products and those products' rounding errors stay exact: then it is the sum of four doubles,
+// the two products and their errors. Nodes in one line, even one whose coordinates carry
+// rounding, meet this at nearly every test; anything else is left to the long expansion, whose
+// value the callers also read. -1: not told here, 1: not 0, 0: exactly 0.
+inline int OrientZeroFromExactDifferences(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    double d[4], tail[4];
+    TwoSum(bx, -ax, d[0], tail[0]);
+    TwoSum(cy, -ay, d[1], tail[1]);
+    TwoSum(by, -ay, d[2], tail[2]);
+    TwoSum(cx, -ax, d[3], tail[3]);
+    for (int k = 0; k < 4; ++k) {
+        const double size = std::fabs(d[k]);
+        // Within 2^-460 .. 2^460 a product stays in the normal range and its rounding error,
+        // a multiple of the product of the factors' last places, is a double.
+        if (tail[k] != 0.0 || (size != 0.0 && !(size >= 0x1p-460 && size <= 0x1p460)))
+            return -1;
+    }
+    const double left = d[0] * d[1], right = d[2] * d[3];
+    const double leftError = std::fma(d[0], d[1], -left), rightError = std::fma(d[2], d[3], -right);
+    double e[4];
+    int n = 0;
+    n = Grow(e, n, leftError);
+    n = Grow(e, n, -rightError);
+    n = Grow(e, n, left);
+    n = Grow(e, n, -right);
+    return e[n - 1] != 0.0 ? 1 : 0;
 }
 
 // The power of two that brings `largest` near 1, or 1 when it is near already, 0, or not finite.
@@ -137,6 +173,8 @@ inline double Orient2d(double ax, double ay, double bx, double by, double cx, do
     // Points on one line parallel to an axis, as grids and probe lines give them: a product is
     // exactly 0 when a factor is, and then so is the determinant.
     if ((bx - ax == 0.0 || cy - ay == 0.0) && (by - ay == 0.0 || cx - ax == 0.0))
+        return 0.0;
+    if (exact_detail::OrientZeroFromExactDifferences(ax, ay, bx, by, cx, cy) == 0)
         return 0.0;
     return exact_detail::OrientExact(ax, ay, bx, by, cx, cy);
 }
@@ -192,10 +230,11 @@ bool WithinByLongestEdge(int turn, double ax, double ay, double bx, double by, d
     double oy, double ratio);
 
 namespace exact_detail {
-// The exact sign of -det - (1 - ratio) D L2, det as in InCircleWithin, D the doubled signed
-// area and L2 the square of the edge of (a, b, c) that `edge` names (0: b-c, 1: c-a, 2: a-b).
-int WithinByEdgeExact(double ax, double ay, double bx, double by, double cx, double cy, double ox, double oy,
-    double ratio, int edge);
+// Whether turn (-det - (1 - ratio) D L2) is 0 or more, exactly, for each edge that `edges`
+// marks, det as in InCircleWithin, D the doubled signed area and L2 the square of the edge of
+// (a, b, c) (0: b-c, 1: c-a, 2: a-b). The exact factors are taken once for all the edges.
+bool WithinByEdgesExact(int turn, double ax, double ay, double bx, double by, double cx, double cy, double ox,
+    double oy, double ratio, const bool edges[3]);
 
 // How many times this thread has taken the in-circle tests' exact paths: the filters should
 // leave them only the cases doubles cannot tell, at every scale.
@@ -277,6 +316,10 @@ inline bool WithinByLongestEdge(
     constexpr double u = std::numeric_limits<double>::epsilon() * 0.5;
     const double errD = 8.0 * u * dAbs, errDet = 24.0 * u * detAbs;
     const double lengths[3] = {t.e2, t.c2, t.b2};
+    // An edge whose filter says no answers for the cell: the exact sums, the cost of a thin
+    // cell's tests, are only taken when no edge does.
+    bool exact[3] = {false, false, false};
+    bool anyExact = false;
     for (int edge = 0; edge < 3; ++edge) {
         // turn (I - k D L2) with I = -det; the power of o is I / D.
         const double L2 = lengths[edge];
@@ -284,17 +327,12 @@ inline bool WithinByLongestEdge(
         const double value = turn > 0 ? -det - shrink : det + shrink;
         const double bound = errDet + k * (errD * L2 + (std::fabs(d) + errD) * 6.0 * u * L2)
             + 4.0 * u * (std::fabs(det) + std::fabs(shrink)) + 0x1p-500;
-        int sign = 0;
-        if (largest <= 0x1p140 && value > bound)
-            sign = 1;
-        else if (largest <= 0x1p140 && value < -bound)
-            sign = -1;
-        else
-            sign = turn * exact_detail::WithinByEdgeExact(ax, ay, bx, by, cx, cy, ox, oy, ratio, edge);
-        if (sign < 0)
+        if (largest <= 0x1p140 && value < -bound)
             return false;
+        if (!(largest <= 0x1p140 && value > bound))
+            exact[edge] = anyExact = true;
     }
-    return true;
+    return !anyExact || exact_detail::WithinByEdgesExact(turn, ax, ay, bx, by, cx, cy, ox, oy, ratio, exact);
 }
 
 } // namespace korva

@@ -149,25 +149,20 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
         for (int k = 0; k < finite; ++k)
             nodes[static_cast<size_t>(k)] = k + 3;
         std::vector<unsigned char> taken(xy_.size(), 0);
-        if (InsertInOrder(nodes, input, taken)) {
-            // A node went in before an earlier point within the tolerance of it: input order
-            // decides which of them is taken, so the triangulation is made again of those.
-            const std::vector<unsigned char> wanted = TakenInInputOrder(points);
+        std::vector<unsigned char> wanted;
+        if (InsertInOrder(nodes, input, taken, points, wanted)) {
+            // A node went in before an earlier point within the tolerance of it, and input order
+            // takes other points than the insertion did: the triangulation is made again of
+            // those.
             std::vector<int> kept;
-            bool same = true;
-            for (const int k : nodes) {
-                const bool want = wanted[static_cast<size_t>(input[static_cast<size_t>(k)])] != 0;
-                same = same && want == (taken[static_cast<size_t>(k)] != 0);
-                if (want)
+            for (const int k : nodes)
+                if (wanted[static_cast<size_t>(input[static_cast<size_t>(k)])] != 0)
                     kept.push_back(k);
-            }
-            if (!same) {
-                mesh->cell.assign(1, super);
-                std::fill(held_.begin() + 3, held_.end(), 1);
-                std::fill(taken.begin(), taken.end(), 0);
-                lastCell_ = 0;
-                InsertInOrder(kept, input, taken);
-            }
+            mesh->cell.assign(1, super);
+            std::fill(held_.begin() + 3, held_.end(), 1);
+            std::fill(taken.begin(), taken.end(), 0);
+            lastCell_ = 0;
+            InsertInOrder(kept, taken);
         }
         points = {};
         if (!CompleteHull())
@@ -199,17 +194,47 @@ void RDelaunay::RemoveSuperCells()
     }
 }
 
-bool RDelaunay::InsertInOrder(const std::vector<int>& order, const std::vector<int>& input, std::vector<unsigned char>& taken)
+void RDelaunay::InsertInOrder(const std::vector<int>& order, std::vector<unsigned char>& taken)
 {
+    for (const int k : order)
+        if (InsertNode(k) == 0)
+            taken[static_cast<size_t>(k)] = 1;
+}
+
+bool RDelaunay::InsertInOrder(const std::vector<int>& order, const std::vector<int>& input,
+    std::vector<unsigned char>& taken, const std::vector<NodeXY>& points, std::vector<unsigned char>& wanted)
+{
+    // Input order's choice is made at the first node refused for a point that comes after its
+    // own; from there on every node is held against it, and at the first that differs the rest
+    // of the insertion would be thrown away: the location answers the scan's answer whatever
+    // the walks did before, so the triangulation made again does not depend on where this one
+    // stopped.
     bool inverted = false;
-    for (const int k : order) {
+    auto differs = [&](int k) {
+        return (wanted[static_cast<size_t>(input[static_cast<size_t>(k)])] != 0) != (taken[static_cast<size_t>(k)] != 0);
+    };
+    for (size_t at = 0; at < order.size(); ++at) {
+        const int k = order[at];
         coincident_ = -1;
         if (InsertNode(k) == 0)
             taken[static_cast<size_t>(k)] = 1;
-        else if (coincident_ >= 3 && input[static_cast<size_t>(coincident_)] > input[static_cast<size_t>(k)])
+        else if (!inverted && coincident_ >= 3 && input[static_cast<size_t>(coincident_)] > input[static_cast<size_t>(k)]) {
             inverted = true;
+            wanted = TakenInInputOrder(points);
+            for (size_t before = 0; before < at; ++before)
+                if (differs(order[before])) {
+                    ++remakes;
+                    nodesBeforeRemake += static_cast<long long>(at + 1);
+                    return true;
+                }
+        }
+        if (inverted && differs(k)) {
+            ++remakes;
+            nodesBeforeRemake += static_cast<long long>(at + 1);
+            return true;
+        }
     }
-    return inverted;
+    return false;
 }
 
 std::vector<unsigned char> RDelaunay::TakenInInputOrder(const std::vector<NodeXY>& g) const
@@ -226,17 +251,36 @@ std::vector<unsigned char> RDelaunay::TakenInInputOrder(const std::vector<NodeXY
     auto key = [](std::int64_t i, std::int64_t j) {
         return static_cast<std::uint64_t>((i + 1) << 32) | static_cast<std::uint32_t>(j + 1);
     };
-    std::unordered_map<std::uint64_t, std::vector<int>> buckets;
+    // The taken points of each bucket as a list through `next`, the buckets' heads in a table
+    // of open addressing: a map of small vectors would make two allocations a bucket.
+    struct Slot {
+        std::uint64_t key;
+        int head; // -1: empty
+    };
+    size_t slotCount = 16;
+    while (slotCount < 2 * g.size())
+        slotCount *= 2;
+    std::vector<Slot> table(slotCount, Slot {0, -1});
+    auto slotOf = [&](std::uint64_t k) {
+        // Mixed so that a run of buckets along one axis (a flat set has only one row) spreads.
+        std::uint64_t h = k ^ (k >> 33);
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 33;
+        size_t at = static_cast<size_t>(h) & (slotCount - 1);
+        while (table[at].head >= 0 && table[at].key != k)
+            at = (at + 1) & (slotCount - 1);
+        return at;
+    };
+    std::vector<int> next(g.size(), -1);
     for (size_t k = 0; k < g.size(); ++k) {
         const double px = g[k].x, py = g[k].y;
         const std::int64_t i = bucket(px, xMin), j = bucket(py, yMin);
         bool near = false;
         for (std::int64_t di = -1; di <= 1 && !near; ++di)
             for (std::int64_t dj = -1; dj <= 1 && !near; ++dj) {
-                const auto it = buckets.find(key(i + di, j + dj));
-                if (it == buckets.end())
-                    continue;
-                for (const int q : it->second) {
+                for (int q = table[slotOf(key(i + di, j + dj))].head; q >= 0; q = next[static_cast<size_t>(q)]) {
                     const NodeXY& o = g[static_cast<size_t>(q)];
                     // With no tolerance only equal points meet, where location finds a node.
                     if (mesh->isSamePt(px, py, o.x, o.y) || (px == o.x && py == o.y)) {
@@ -247,7 +291,10 @@ std::vector<unsigned char> RDelaunay::TakenInInputOrder(const std::vector<NodeXY
             }
         if (!near) {
             taken[k] = 1;
-            buckets[key(i, j)].push_back(static_cast<int>(k));
+            Slot& slot = table[slotOf(key(i, j))];
+            slot.key = key(i, j);
+            next[k] = slot.head;
+            slot.head = static_cast<int>(k);
         }
     }
     return taken;

@@ -128,6 +128,10 @@ public:
     long long walkSteps = 0;
     // Looks at an edge that crosses a missing hull edge while the hull is completed.
     long long hullEdgeLooks = 0;
+    // Point-set insertions given up for input order's choice of points within the tolerance of
+    // one another, and how many nodes each had put in before it stopped.
+    long long remakes = 0;
+    long long nodesBeforeRemake = 0;
     // While on, a point the walk finds off the mesh is answered -1 without the scan when it is
     // clear of the mesh's rim and outside it. The caller promises that only insertions change
     // the mesh meanwhile (the rim is then known from the cell and node counts).
@@ -186,9 +190,14 @@ private:
     void Flip(int c, int i, int d, int P);
 
     // --- the point set (RDelaunay.cpp) ---
-    // Inserts the held nodes in the given order. Returns whether a node was refused as
-    // coincident with a node whose point comes after its own in input order.
-    bool InsertInOrder(const std::vector<int>& order, const std::vector<int>& input, std::vector<unsigned char>& taken);
+    // Inserts the held nodes in the given order, marking in `taken` those that went in.
+    void InsertInOrder(const std::vector<int>& order, std::vector<unsigned char>& taken);
+    // The same for the first insertion of a point set. Returns, and stops at once when it knows,
+    // whether its result must be made again: a node was refused as coincident with a node whose
+    // point comes after its own in input order, and input order (`wanted`, then filled, by
+    // finite point) takes other points than the insertion did.
+    bool InsertInOrder(const std::vector<int>& order, const std::vector<int>& input, std::vector<unsigned char>& taken,
+        const std::vector<NodeXY>& points, std::vector<unsigned char>& wanted);
     // Which of the points input order takes: each finite point not within the tolerance of an
     // earlier taken one. `points` lists the finite points in input order.
     std::vector<unsigned char> TakenInInputOrder(const std::vector<NodeXY>& points) const;

@@ -90,6 +90,60 @@ TEST(ExactPredicates, TinyAndHugeCoordinates)
     }
 }
 
+// Nodes on decimal lines (coordinates k * 0.1 and the like, which carry rounding) and a few
+// units in the last place off them, whose differences are exact when the nodes are near one
+// another and inexact when far apart: the sign agrees with the reference.
+TEST(ExactPredicates, OrientationOnDecimalLinesWithExactAndInexactDifferences)
+{
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> index(0, 100000), near(-40, 40), ulps(-3, 3);
+    auto nudge = [](double v, int k) {
+        for (; k != 0; k += k > 0 ? -1 : 1)
+            v = std::nextafter(v, k > 0 ? INFINITY : -INFINITY);
+        return v;
+    };
+    int zeros = 0, exactDifferences = 0, inexactDifferences = 0;
+    for (const double slope : {2.0, 3.0, 0.7, -1.3}) {
+        for (int i = 0; i < 3000; ++i) {
+            const int ka = index(random);
+            const bool close = i % 2 == 0;
+            const int kb = close ? ka + near(random) : index(random), kc = close ? ka + near(random) : index(random);
+            const double ax = ka * 0.1, ay = ka * 0.1 * slope, bx = kb * 0.1, by = kb * 0.1 * slope;
+            const double cx = nudge(kc * 0.1, i % 3 == 0 ? ulps(random) : 0);
+            const double cy = nudge(kc * 0.1 * slope, i % 3 == 1 ? ulps(random) : 0);
+            const bool exact = bx - ax + ax == bx && cx - ax + ax == cx && by - ay + ay == by && cy - ay + ay == cy;
+            exactDifferences += exact ? 1 : 0;
+            inexactDifferences += exact ? 0 : 1;
+            const int reference = ExpansionSign(korva::testing::Orient(ax, ay, bx, by, cx, cy));
+            zeros += reference == 0 ? 1 : 0;
+            ASSERT_EQ(Sign(korva::Orient2d(ax, ay, bx, by, cx, cy)), reference) << ka << ' ' << kb << ' ' << kc << ' ' << slope;
+            ASSERT_EQ(Sign(korva::Orient2d(bx, by, ax, ay, cx, cy)), -reference);
+        }
+    }
+    EXPECT_GT(zeros, 1000);
+    EXPECT_GT(exactDifferences, 1000);
+    EXPECT_GT(inexactDifferences, 1000);
+}
+
+// Products whose roundings are equal but whose exact values are not: only their rounding errors
+// tell the turn, and points exactly in line whose differences are exact leave the long expansion
+// alone.
+TEST(ExactPredicates, OrientationDecidedByTheProductsRoundingErrors)
+{
+    const double u = std::ldexp(1.0, -52);
+    // (1 + u)^2 = 1 + 2u + u^2 against (1 + 2u) * 1: the same double, 1 + 2u.
+    EXPECT_GT(korva::Orient2d(0, 0, 1 + u, 1 + 2 * u, 1, 1 + u), 0.0);
+    EXPECT_LT(korva::Orient2d(0, 0, 1, 1 + u, 1 + u, 1 + 2 * u), 0.0);
+    // The same away from the origin, where the differences are still exact.
+    EXPECT_GT(korva::Orient2d(0.5, 0.25, 1.5 + u, 1.25 + 2 * u, 1.5, 1.25 + u), 0.0);
+    EXPECT_EQ(ExpansionSign(korva::testing::Orient(0.5, 0.25, 1.5 + u, 1.25 + 2 * u, 1.5, 1.25 + u)), 1);
+
+    const long long before = korva::exact_detail::OrientExpansionCount();
+    for (int k = 1000; k < 1100; ++k)
+        ASSERT_EQ(korva::Orient2d(k * 0.1, k * 0.2, (k + 1) * 0.1, (k + 1) * 0.2, (k + 7) * 0.1, (k + 7) * 0.2), 0.0);
+    EXPECT_EQ(korva::exact_detail::OrientExpansionCount(), before);
+}
+
 } // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 #include "TriangulationAudit.h"
 #include "TriangulationCheck.h"
 #include "TriangulationPoints.h"
+#include "plots/ExactPredicates.h"
 #include "plots/RDelaunay.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,75 @@ TEST(Triangulation, FlatBoxWithinToleranceOfTheSuperTriangle)
         EXPECT_EQ(mesh.gridPoint.size(), 23u);
         EXPECT_EQ(mesh.cell.size(), height < 1e-8 ? 0u : 18u);
         EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
+    }
+}
+
+// Points within the tolerance of an earlier one, placed before and after it in input order
+// among points that go in as the insertion order has them: the insertion refuses some of the
+// earlier ones, and input order's choice is made again at once, not after the whole set. The
+// audit checks the nodes taken against input order and that the cells are Delaunay.
+TEST(Triangulation, InputOrderDecidesAmongNearPointsOfALargeSet)
+{
+    for (const double offFactor : {0.0, 0.25}) {
+        SCOPED_TRACE(offFactor);
+        Points base = RandomPoints(1050, 5);
+        const double tol = Tolerance(base);
+        std::mt19937 rng(9);
+        std::uniform_int_distribution<int> pick(0, base.Size() - 1);
+        Points p = base;
+        for (int i = 0; i < 80; ++i) {
+            const int k = pick(rng);
+            const double x = base.x[static_cast<size_t>(k)] + offFactor * tol, y = base.y[static_cast<size_t>(k)];
+            // Before or after the original in input order.
+            const size_t at = static_cast<size_t>(i % 2 ? pick(rng) % (k + 1) : k + 1 + pick(rng) % (base.Size() - k));
+            p.x.insert(p.x.begin() + static_cast<long>(std::min(at, p.x.size())), x);
+            p.y.insert(p.y.begin() + static_cast<long>(std::min(at, p.y.size())), y);
+        }
+        RTriangleMesh mesh;
+        mesh.tolerance = tol;
+        RDelaunay delaunay(&mesh);
+        delaunay.CreateMeshByPoint(p.Size(), p.x.data(), p.y.data());
+        EXPECT_EQ(korva::testing::AuditTriangulation(mesh, p.x.data(), p.y.data(), p.Size()), "");
+        EXPECT_EQ(CheckTriangulation(mesh, true), "");
+        EXPECT_EQ(mesh.gridPoint.size(), 3u + 1050u);
+        EXPECT_EQ(delaunay.remakes, 1);
+        EXPECT_LT(delaunay.nodesBeforeRemake, p.Size() / 2);
+    }
+}
+
+// Sets whose every test is a close call: a row of nodes up to 4e-9 off one line (within the
+// tolerance, so no cell), and a line whose coordinates carry rounding, k * 0.1 and k * 0.2, with
+// one node 1e-3 off it. The slow exact sums are kept for what the cheaper stages cannot tell:
+// the row's cells were each tested the exact way edge after edge (2110 times) where an edge's
+// filter already says no, and the line's orientations all went to the long expansion.
+TEST(Triangulation, CloseCallsStayOffTheSlowExactSums)
+{
+    const int n = 2000;
+    {
+        Points p;
+        std::mt19937_64 random(12345);
+        std::uniform_real_distribution<double> off(-4e-9, 4e-9);
+        for (int i = 0; i < n; ++i)
+            p.Add(static_cast<double>(i) / (n - 1), 0.5 + off(random));
+        RTriangleMesh mesh;
+        mesh.tolerance = 1e-8;
+        const long long before = korva::exact_detail::ExactInCircleCount();
+        Triangulate(mesh, p);
+        EXPECT_EQ(mesh.cell.size(), 0u);
+        EXPECT_LT(korva::exact_detail::ExactInCircleCount() - before, 100);
+    }
+    {
+        Points p;
+        for (int k = 0; k < n - 1; ++k)
+            p.Add(k * 0.1, k * 0.2);
+        p.Add((n / 2) * 0.1, (n / 2) * 0.2 + 1e-3);
+        RTriangleMesh mesh;
+        mesh.tolerance = Tolerance(p);
+        const long long before = korva::exact_detail::OrientExpansionCount();
+        Triangulate(mesh, p);
+        EXPECT_EQ(CheckTriangulation(mesh, true), "");
+        EXPECT_EQ(mesh.cell.size(), static_cast<size_t>(n - 2));
+        EXPECT_LT(korva::exact_detail::OrientExpansionCount() - before, 100);
     }
 }
 
