@@ -237,9 +237,10 @@ void ROutlineMesher::roughMesh()
         g.kind = 0;
         m.gridPoint.push_back(g);
     };
-    superNode(0.5 * (delaunay.xMin + delaunay.xMax), delaunay.yMin + 2.1 * dy);
-    superNode(delaunay.xMin - 0.6 * dx, delaunay.yMin - 0.03 * dy);
-    superNode(delaunay.xMax + 0.6 * dx, delaunay.yMin - 0.03 * dy);
+    double at[3][2];
+    EnclosingTriangle(delaunay.xMin, delaunay.xMax, delaunay.yMin, dx, dy, at);
+    for (const auto& corner : at)
+        superNode(corner[0], corner[1]);
     RCellTriangle super;
     super.node[0] = 0;
     super.node[1] = 1;

@@ -9,7 +9,6 @@
 #include "plots/RDelaunay.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -258,16 +257,15 @@ public:
 
     // The hull is whole, so a nearly straight side of the nodes gets thin cells whose long edge
     // spans the side; a turned or rounded grid has them along every side, and the longest of
-    // them would set the arrows many times too long. The cells that a triangle enclosing the
-    // box (apex 2.1 heights above its bottom, base 0.03 heights below it and 0.6 widths beyond
-    // either side) leaves standing are those whose circle reaches none of its corners; the
-    // others, and cells thinner than the tolerance, are left out of the arrows' scale. Nodes
-    // near one line give only such cells, and their arrows the size of a page without cells.
+    // them would set the arrows many times too long. The cells that the triangle enclosing the
+    // nodes' box, as the triangulation first builds it, leaves standing are those whose circle
+    // reaches none of its corners; the others, and cells thinner than the tolerance, are left
+    // out of the arrows' scale. Nodes near one line give only such cells, and their arrows the
+    // size of a page without cells.
     static void MarkOutOfArrowScale(Gathered& d, double tolerance, double xmin, double xmax, double ymin, double ymax)
     {
-        const double w = xmax - xmin, h = ymax - ymin;
-        const double corner[3][2] = {{(xmax + xmin) * 0.5, ymin + 2.1 * h}, {xmin - 0.6 * w, ymin - 0.03 * h},
-            {xmax + 0.6 * w, ymin - 0.03 * h}};
+        double corner[3][2];
+        EnclosingTriangle(xmin, xmax, ymin, xmax - xmin, ymax - ymin, corner);
         for (const auto& c : corner)
             if (!std::isfinite(c[0]) || !std::isfinite(c[1]))
                 return;
@@ -379,29 +377,21 @@ private:
 // only), its width and height must be finite. Nodes a whole double range apart are not.
 bool Placeable(const Gathered& d, int scaleMode)
 {
-    double xmin = DBL_MAX, xmax = -DBL_MAX, ymin = DBL_MAX, ymax = -DBL_MAX;
-    auto take = [&](double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return;
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-    };
+    RPlacedBox box;
     if (scaleMode != 0) {
         for (size_t i = 0; i < d.cells.size(); ++i)
             if (i < d.visible.size() && d.visible[i] != 0)
                 for (int k = 0; k < 3; ++k)
-                    take(d.x[static_cast<size_t>(d.cells[i].vertices[k] - 1)],
+                    box.Take(d.x[static_cast<size_t>(d.cells[i].vertices[k] - 1)],
                         d.y[static_cast<size_t>(d.cells[i].vertices[k] - 1)]);
     } else {
         for (size_t i = 0; i < d.x.size(); ++i)
-            take(d.x[i], d.y[i]);
+            box.Take(d.x[i], d.y[i]);
     }
-    if (xmin > xmax)
+    if (box.Empty())
         for (size_t i = 0; i < d.vx.size(); ++i)
-            take(d.vx[i], d.vy[i]);
-    return xmin > xmax || (std::isfinite(xmax - xmin) && std::isfinite(ymax - ymin));
+            box.Take(d.vx[i], d.vy[i]);
+    return box.Empty() || (std::isfinite(box.xMax - box.xMin) && std::isfinite(box.yMax - box.yMin));
 }
 
 void Title(ROrvanePage* page, const QString& text)

@@ -266,34 +266,28 @@ void RContour::LinkNeighboursByScan()
 
 void RContour::CalcScaleData(int mode)
 {
-    xMin = yMin = DBL_MAX;
-    xMax = yMax = -DBL_MAX;
-    // A position that is not finite cannot be placed; it would take the mapping with it.
-    auto take = [&](double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return;
-        xMin = std::min(xMin, x);
-        xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y);
-        yMax = std::max(yMax, y);
-    };
+    RPlacedBox box;
     if (mode != 0) {
         for (const RContourCell& c : cell)
             if (c.attribute != 0)
                 for (int k = 0; k < 3; ++k)
-                    take(node[static_cast<size_t>(c.node[k])].x, node[static_cast<size_t>(c.node[k])].y);
+                    box.Take(node[static_cast<size_t>(c.node[k])].x, node[static_cast<size_t>(c.node[k])].y);
     } else {
         for (const RContourNode& n : node)
-            take(n.x, n.y);
+            box.Take(n.x, n.y);
     }
     // Without nodes (a plot of vectors only) the vectors' positions give the box; a box of
     // no width and no height is widened to a unit square around its point, so that the mapping
     // stays finite.
-    if (xMin > xMax)
+    if (box.Empty())
         for (const RContourVector& v : vector)
-            take(v.x, v.y);
-    if (xMin > xMax)
-        xMin = xMax = yMin = yMax = 0.0;
+            box.Take(v.x, v.y);
+    if (box.Empty())
+        box.xMin = box.xMax = box.yMin = box.yMax = 0.0;
+    xMin = box.xMin;
+    xMax = box.xMax;
+    yMin = box.yMin;
+    yMax = box.yMax;
     if (!(xMax - xMin > 0.0) && !(yMax - yMin > 0.0)) {
         xMin -= 0.5;
         xMax += 0.5;

@@ -6,9 +6,28 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 namespace korva {
+
+// The box of the positions a page places; a position that is not finite cannot be placed, and
+// would take the whole mapping with it, so it is left out.
+struct RPlacedBox {
+    double xMin = DBL_MAX, xMax = -DBL_MAX, yMin = DBL_MAX, yMax = -DBL_MAX;
+    void Take(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        xMin = std::min(xMin, x);
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+    bool Empty() const { return xMin > xMax; }
+};
 
 struct RContourNode {
     double x = 0.0;

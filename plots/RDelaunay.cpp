@@ -73,8 +73,8 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
     mesh->cell.push_back(super);
     mesh->gridPoint.resize(3);
     auto placeSuperNodes = [&](double w, double h) {
-        const double at[3][2] = {{(xMax + xMin) * 0.5, yMin + 2.1 * h}, {xMin - 0.6 * w, yMin - 0.03 * h},
-            {xMax + 0.6 * w, yMin - 0.03 * h}};
+        double at[3][2];
+        EnclosingTriangle(xMin, xMax, yMin, w, h, at);
         for (int k = 0; k < 3; ++k) {
             RGridPoint& g = mesh->gridPoint[static_cast<size_t>(k)];
             g = RGridPoint();

@@ -40,6 +40,19 @@ struct Location {
     int otherNode = -1; // the corner of `otherCell` opposite the edge
 };
 
+// The corners of the triangle that encloses the box from (xMin, yMin) to (xMax, ...) for a
+// width w and a height h: apex 2.1 heights above its bottom, base 0.03 heights below it and
+// 0.6 widths beyond either side.
+inline void EnclosingTriangle(double xMin, double xMax, double yMin, double w, double h, double at[3][2])
+{
+    at[0][0] = (xMax + xMin) * 0.5;
+    at[0][1] = yMin + 2.1 * h;
+    at[1][0] = xMin - 0.6 * w;
+    at[1][1] = yMin - 0.03 * h;
+    at[2][0] = xMax + 0.6 * w;
+    at[2][1] = yMin - 0.03 * h;
+}
+
 class RDelaunay {
 public:
     explicit RDelaunay(RTriangleMesh* mesh);

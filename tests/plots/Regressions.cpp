@@ -58,28 +58,21 @@ struct ScatteredContour {
 // A contour frame with vectors over a coupled x-y grid of the given nodes, without element
 // tables: the value x + y and the vector (1, 0.5) at every node, so that every arrow is as long
 // as the longest.
-struct VectorsOverScattered {
-    FakeContourStore store;
-    RFrameSetting frame;
+struct VectorsOverScattered : ScatteredContour {
     explicit VectorsOverScattered(const std::vector<std::array<double, 2>>& nodes)
+        : ScatteredContour(nodes)
     {
-        std::vector<std::array<double, 3>> points;
-        for (const auto& q : nodes)
-            points.push_back({-1.0, q[0], q[1]});
-        const int grid = store.AddGrid(6, points);
-        const int v = store.AddVariable(2 | 4, 2);
+        const int v = frame.contour.variable;
         const int u = store.AddVariable(2 | 4, 2);
         const int w = store.AddVariable(2 | 4, 2);
-        for (int k : {v, u, w})
-            store.coupledIndex[k] = {grid, SGridIndex {-1, -1}, {}};
+        for (int k : {u, w})
+            store.coupledIndex[k] = store.coupledIndex[v];
+        store.values[v].clear();
         for (const auto& q : nodes) {
             store.values[v].push_back(q[0] + q[1]);
             store.values[u].push_back(1.0);
             store.values[w].push_back(0.5);
         }
-        frame.plotType = 2;
-        frame.title = "Frame";
-        frame.contour.variable = v;
         frame.contour.vector = 1;
         frame.contour.vectorHorizontal = u;
         frame.contour.vectorVertical = w;
