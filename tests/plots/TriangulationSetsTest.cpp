@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -94,6 +95,14 @@ Points Row(int n, double x0, double y0, double dx, double dy, double spread, uns
     return p;
 }
 
+// v as written with 6 significant digits, as a solver's result file may hold it.
+double Six(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return std::strtod(text, nullptr);
+}
+
 struct NodeSet {
     std::string name;
     std::function<Points()> make;
@@ -133,6 +142,30 @@ std::vector<NodeSet> Sets()
                         for (int i = 0; i < 500; ++i)
                             p.Add(i * 0.01, i * 0.02);
                         p.Add(3.0, 1.0);
+                        return p;
+                    }});
+    sets.push_back({"line_3000_and_one_node_off_its_middle", [] {
+                        Points p;
+                        for (int i = 0; i < 3000; ++i)
+                            p.Add(i * 0.1, i * 0.2);
+                        p.Add(150.0, 300.001);
+                        return p;
+                    }});
+    sets.push_back({"grid_60_turned_30_degrees_in_6_digits", [] {
+                        const Points g = Grid(60, 0.0);
+                        const double c = std::cos(M_PI / 6.0), s = std::sin(M_PI / 6.0);
+                        Points p;
+                        for (int i = 0; i < g.Size(); ++i) {
+                            const double x = g.x[static_cast<size_t>(i)], y = g.y[static_cast<size_t>(i)];
+                            p.Add(Six(x * c - y * s), Six(x * s + y * c));
+                        }
+                        return p;
+                    }});
+    sets.push_back({"grid_60_a_quarter_apart_at_1e15", [] {
+                        Points p;
+                        for (int j = 0; j < 60; ++j)
+                            for (int i = 0; i < 60; ++i)
+                                p.Add(1e15 + i * 0.25, -1e15 + j * 0.25);
                         return p;
                     }});
     sets.push_back({"grid_200", [] { return Grid(200, 0.0); }});
