@@ -10,9 +10,10 @@
 // blocks and the first lines of a long one stay together, a paragraph that ends in ":" stays
 // with the block it introduces, tables repeat their header row on every page, and code lines
 // are never broken: a code block whose longest line is wider than the page is set smaller.
-// Pictures are looked up relative to the first chapter's folder. Exit status 0 when the PDF was
-// written, 1 when a chapter could not be read, a link leads nowhere or the PDF was not written,
-// 2 for a usage error.
+// Pictures are looked up relative to the first chapter's folder; each is fitted to the text
+// column and stored without loss. Exit status 0 when the PDF was written, 1 when a chapter or a
+// picture could not be read, a link leads nowhere or the PDF was not written, 2 for a usage
+// error.
 #include "ManualPdf.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -33,6 +35,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -285,6 +288,46 @@ bool StyleDocument(QTextDocument& doc, double bodyWidth, const std::vector<int>&
     }
     cursor.endEditBlock();
     return allFit;
+}
+
+// --- pictures --------------------------------------------------------------------------------
+
+// Gives every picture a size that fits the text column, keeping its proportions: at its natural
+// size (96 pixels to the inch) a wide page picture reaches past the right margin, where the
+// page clips it. A picture that fits keeps its natural size. A tall one is kept a little lower
+// than the page, whose lines need room below a picture as well. Sizes are set in those pixels,
+// as the layout reads them. Returns false when a picture cannot be read.
+bool FitPictures(QTextDocument& doc, const QSizeF& body)
+{
+    constexpr double kLayoutDpi = 96;
+    const double columnWidth = std::floor(body.width() * kLayoutDpi / kDpi);
+    const double columnHeight = std::floor(0.9 * body.height() * kLayoutDpi / kDpi);
+    bool ok = true;
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QString file = doc.baseUrl().resolved(QUrl(format.name())).toLocalFile();
+            const QImage image(file);
+            if (image.isNull()) {
+                std::fprintf(stderr, "korva-manual: cannot read the picture %s\n", qPrintable(format.name()));
+                ok = false;
+                continue;
+            }
+            const double scale = std::min({1.0, columnWidth / image.width(), columnHeight / image.height()});
+            format.setWidth(std::floor(image.width() * scale));
+            format.setHeight(std::floor(image.height() * scale));
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+    cursor.endEditBlock();
+    return ok;
 }
 
 // --- links -----------------------------------------------------------------------------------
@@ -870,6 +913,7 @@ int main(int argc, char** argv)
     manual.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
     const std::vector<int> fenceLines = FenceLineCounts(markdown);
     bool ok = StyleDocument(manual, body.width(), fenceLines);
+    ok = FitPictures(manual, body) && ok;
     std::vector<Heading> headings = CollectHeadings(manual);
     ok = MarkLinks(
              manual, [&](const QString& href) { return LinkTarget(href, chapterFiles, headings); }, QColor(0, 60, 160))
@@ -899,6 +943,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korva-manual: cannot write %s\n", argv[1]);
         return 1;
     }
+    // Pictures are stored without loss: JPEG blurs the lines and letters of a page picture.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     QFont footer = font;
     footer.setPointSizeF(9);
     int pageNumber = 0;

@@ -43,6 +43,26 @@ QStringList ManualLines()
     return lines;
 }
 
+int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(KORVA_MANUAL_TOOL), QStringList {pdf} + chapters);
+    // Slow under the sanitizers on a busy machine.
+    if (!tool.waitForFinished(400000)) {
+        tool.kill();
+        tool.waitForFinished();
+        errors = QStringLiteral("korva-manual did not end in time");
+        return -1;
+    }
+    errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    if (printed)
+        *printed = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
 std::vector<ManualBlock> ManualBlocks()
 {
     static const QRegularExpression open(QStringLiteral("^```(\\w[\\w-]*)?(?:\\s+(\\S+))?(?:\\s+(.*?))?\\s*$"));

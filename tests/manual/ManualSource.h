@@ -95,6 +95,10 @@ QString RunManualCommand(const ManualCommand& command, const QString& folder, QS
 bool ConsoleOutputMatches(const QStringList& expected, const QStringList& printed);
 // Every line of every chapter.
 QStringList ManualLines();
+// Runs korva-manual to write the PDF from the chapters; its exit status (-1 when it did not end
+// in time), what it printed on its standard error in errors and on its standard output in
+// printed.
+int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed = nullptr);
 
 // The store of a finished import (or the error message of a failed one) in the manual's form.
 QString StoreText(const RKorvaDataLoader& loader, int result);
