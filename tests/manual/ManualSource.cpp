@@ -101,8 +101,45 @@ QByteArray ManualFileBytes(const ManualBlock& data)
 namespace {
 
 // The programs a shell block may run: text filters that read and write files only. sed runs
-// in its sandbox, where a script can neither run a command nor open a file of its own.
-const QStringList kCommandPrograms = {QStringLiteral("tr"), QStringLiteral("grep"), QStringLiteral("sed")};
+// in its sandbox, where a script can neither run a command nor open a file of its own; awk has
+// none, so its program may not hold what would do either (see AwkProgramError).
+const QStringList kCommandPrograms
+    = {QStringLiteral("tr"), QStringLiteral("grep"), QStringLiteral("sed"), QStringLiteral("awk")};
+
+// Why an awk command line may not run, or an empty text. Its options are -F, -v and -f with a
+// data block of the manual; its program, on the line or in that block, runs no command, reads
+// no file but its input and writes nothing but its output: no system(), getline, "|" or ">".
+QString AwkProgramError(const QStringList& words, const std::map<QString, QByteArray>& files)
+{
+    QString program;
+    bool haveProgram = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (word == u"-F" || word == u"-v" || word == u"-f") {
+            if (++i >= words.size())
+                return word + QStringLiteral(" without its value");
+            if (word == u"-f") {
+                const auto file = files.find(words[i]);
+                if (file == files.end())
+                    return QStringLiteral("-f without a data block");
+                program = QString::fromUtf8(file->second);
+                haveProgram = true;
+            }
+        } else if (word.startsWith(u"-F") && word.size() > 2) {
+            continue;
+        } else if (word.startsWith(u'-')) {
+            return QStringLiteral("an awk option other than -F, -v and -f");
+        } else if (!haveProgram) {
+            program = word;
+            haveProgram = true;
+        }
+    }
+    if (!haveProgram)
+        return QStringLiteral("awk without a program");
+    static const QRegularExpression unsafe(QStringLiteral("system|getline|[|>]"));
+    const QRegularExpressionMatch m = unsafe.match(program);
+    return m.hasMatch() ? QStringLiteral("an awk program with ") + m.captured(0) : QString();
+}
 
 bool IsPlainFileName(const QString& name)
 {
@@ -140,7 +177,8 @@ bool SplitCommand(const QString& line, QStringList& words, QString& error)
                 return false;
             }
             words.append(QString(c));
-        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',' || c == u'/') {
+        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',' || c == u'/'
+            || c == u'=') {
             word += c;
             inWord = true;
         } else {
@@ -201,6 +239,10 @@ bool ParseManualCommand(
     if (command.files.empty()) {
         error = QStringLiteral("the command reads no data block");
         return false;
+    }
+    if (words[0] == u"awk") {
+        error = AwkProgramError(words, command.files);
+        return error.isEmpty();
     }
     return true;
 }

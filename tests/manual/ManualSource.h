@@ -6,7 +6,8 @@
 // Convention in doc/manual/*.md:
 //   ```data NAME [crlf]  the lines of a data file called NAME; with crlf the file's lines end in
 //                        CR LF, as files written on Windows do
-//   ```shell             one command line that prepares or searches data files:
+//   ```shell             one command line that prepares or searches data files (tr, grep, sed
+//                        or awk, whose script files are data blocks too):
 //                        PROGRAM ARGUMENT... [< INPUT] [> OUTPUT]
 //   ```output            what the shell command before it prints (when it has no "> OUTPUT")
 //   ```script NAME [FORMAT]
