@@ -290,6 +290,27 @@ bool StyleDocument(QTextDocument& doc, double bodyWidth, const std::vector<int>&
     return allFit;
 }
 
+// Gives each fragment of the document's text the format reformat returns for it, if any; one
+// edit for the whole document, so that the layout follows once.
+void ReformatFragments(
+    QTextDocument& doc, const std::function<std::optional<QTextCharFormat>(const QTextFragment&)>& reformat)
+{
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const std::optional<QTextCharFormat> format = reformat(fragment);
+            if (!format)
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(*format);
+        }
+    }
+    cursor.endEditBlock();
+}
+
 // --- pictures --------------------------------------------------------------------------------
 
 // Gives every picture a size that fits the text column, keeping its proportions: at its natural
@@ -303,30 +324,21 @@ bool FitPictures(QTextDocument& doc, const QSizeF& body)
     const double columnWidth = std::floor(body.width() * kLayoutDpi / kDpi);
     const double columnHeight = std::floor(0.9 * body.height() * kLayoutDpi / kDpi);
     bool ok = true;
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QString file = doc.baseUrl().resolved(QUrl(format.name())).toLocalFile();
-            const QImage image(file);
-            if (image.isNull()) {
-                std::fprintf(stderr, "korva-manual: cannot read the picture %s\n", qPrintable(format.name()));
-                ok = false;
-                continue;
-            }
-            const double scale = std::min({1.0, columnWidth / image.width(), columnHeight / image.height()});
-            format.setWidth(std::floor(image.width() * scale));
-            format.setHeight(std::floor(image.height() * scale));
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+    ReformatFragments(doc, [&](const QTextFragment& fragment) -> std::optional<QTextCharFormat> {
+        if (!fragment.charFormat().isImageFormat())
+            return std::nullopt;
+        QTextImageFormat format = fragment.charFormat().toImageFormat();
+        const QImage image(doc.baseUrl().resolved(QUrl(format.name())).toLocalFile());
+        if (image.isNull()) {
+            std::fprintf(stderr, "korva-manual: cannot read the picture %s\n", qPrintable(format.name()));
+            ok = false;
+            return std::nullopt;
         }
-    }
-    cursor.endEditBlock();
+        const double scale = std::min({1.0, columnWidth / image.width(), columnHeight / image.height()});
+        format.setWidth(std::floor(image.width() * scale));
+        format.setHeight(std::floor(image.height() * scale));
+        return format;
+    });
     return ok;
 }
 
@@ -383,30 +395,22 @@ bool IsInternalLink(const QString& href) { return !href.contains(QStringLiteral(
 bool MarkLinks(QTextDocument& doc, const std::function<int(const QString&)>& target, const QColor& colour)
 {
     bool ok = true;
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || format.anchorHref().isEmpty() || !IsInternalLink(format.anchorHref()))
-                continue;
-            const int heading = target(format.anchorHref());
-            if (heading < 0) {
-                std::fprintf(stderr, "korva-manual: the link %s leads to no heading\n", qPrintable(format.anchorHref()));
-                ok = false;
-                continue;
-            }
-            format.setAnchor(false);
-            format.clearProperty(QTextFormat::AnchorHref);
-            format.setProperty(kLinkTarget, heading);
-            format.setForeground(colour);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+    ReformatFragments(doc, [&](const QTextFragment& fragment) -> std::optional<QTextCharFormat> {
+        QTextCharFormat format = fragment.charFormat();
+        if (!format.isAnchor() || format.anchorHref().isEmpty() || !IsInternalLink(format.anchorHref()))
+            return std::nullopt;
+        const int heading = target(format.anchorHref());
+        if (heading < 0) {
+            std::fprintf(stderr, "korva-manual: the link %s leads to no heading\n", qPrintable(format.anchorHref()));
+            ok = false;
+            return std::nullopt;
         }
-    }
-    cursor.endEditBlock();
+        format.setAnchor(false);
+        format.clearProperty(QTextFormat::AnchorHref);
+        format.setProperty(kLinkTarget, heading);
+        format.setForeground(colour);
+        return format;
+    });
     return ok;
 }
 

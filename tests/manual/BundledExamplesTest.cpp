@@ -1,5 +1,6 @@
 // The bundled examples are the first pages a user sees: each shows what its title says, and the
 // manual's pictures of them are what korva-render draws of them.
+#include "manual/ManualSource.h"
 #include "plots/GraphPages.h"
 #include "plots/GraphTestSupport.h"
 #include "plots/LoaderPageStore.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,15 +121,13 @@ TEST(BundledExamples, TheManualsPicturesAreTheRenderedPages)
         SCOPED_TRACE(p.file);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral(KORVA_TOOLS_DIR "/korva-render"),
-            {QStringLiteral("--dpi"), QString::number(p.dpi),
-                QStringLiteral(KORVA_SOURCE_DIR "/examples/") + QString::fromLatin1(p.document), dir.path()});
-        ASSERT_TRUE(tool.waitForFinished(120000));
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        QString errors;
+        ASSERT_EQ(RunKorvaTool(QStringLiteral("korva-render"),
+                      {QStringLiteral("--dpi"), QString::number(p.dpi),
+                          QStringLiteral(KORVA_SOURCE_DIR "/examples/") + QString::fromLatin1(p.document), dir.path()},
+                      errors),
+            0)
+            << errors.toStdString();
         QImage page(dir.filePath("page-1.png"));
         ASSERT_FALSE(page.isNull());
         if (!p.part.isEmpty())

@@ -179,6 +179,24 @@ int RunIn(const QStringList& arguments, const QString& folder, QByteArray& print
     return process.exitCode();
 }
 
+// How the columns of a data file are separated and how its lines end, as files from anywhere
+// have them.
+struct FileLayout {
+    const char* name;
+    const char* separator;
+    const char* lineEnd;
+};
+const FileLayout kFileLayouts[] = {
+    {"blanks", "  ", "\n"},
+    {"tabs", "\t", "\n"},
+    {"commas", ",", "\n"},
+    {"commas and blanks", ", ", "\n"},
+    {"blanks, CR LF", "  ", "\r\n"},
+    {"tabs, CR LF", "\t", "\r\n"},
+    {"commas, CR LF", ",", "\r\n"},
+    {"no-break spaces", "\u00A0", "\n"},
+};
+
 // The advice for Fortran exponents without their letter holds whatever separates the columns
 // and however the lines end: the manual's grep finds every such value, its sed mends them all,
 // the grep then finds nothing left, and the mended file imports the right values.
@@ -203,21 +221,6 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
     const QString store = QStringLiteral(
         "grid 0 GRID t: 0 1 2 3 4\nV1 (t): 1 0.3679 0.1353 0.04979 1.832e-100\nV2 (t): -1.5 -0.25 -0.5 20 -3");
     const QByteArray unmended = "2\n3\n4\n5";
-    struct Case {
-        const char* name;
-        const char* separator;
-        const char* lineEnd;
-    };
-    const Case cases[] = {
-        {"blanks", "  ", "\n"},
-        {"tabs", "\t", "\n"},
-        {"commas", ",", "\n"},
-        {"commas and blanks", ", ", "\n"},
-        {"blanks, CR LF", "  ", "\r\n"},
-        {"tabs, CR LF", "\t", "\r\n"},
-        {"commas, CR LF", ",", "\r\n"},
-        {"no-break spaces", "\u00A0", "\n"},
-    };
     // The line numbers grep -n prints.
     auto lineNumbers = [](const QByteArray& printed) {
         QByteArrayList numbers;
@@ -227,7 +230,7 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
         }
         return numbers.join('\n');
     };
-    for (const Case& c : cases) {
+    for (const FileLayout& c : kFileLayouts) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -305,24 +308,15 @@ TEST(Manual, NonNumberAdviceWorksForEverySpelling)
     }
     rows.push_back({{QString::number(x++), "-inf", "NaN"}, false});
     rows.push_back({{QString::number(x++), "+7", "0.125"}, true});
-    struct Case {
-        const char* name;
-        const char* separator;
-        const char* lineEnd;
-    };
-    const Case cases[] = {
-        {"blanks", "  ", "\n"},
-        {"tabs", "\t", "\n"},
-        {"commas", ",", "\n"},
-        {"commas, CR LF", ",", "\r\n"},
-        {"blanks, CR LF", " ", "\r\n"},
-    };
     const QString script = QStringLiteral("$1D\n/\nrepeat(grid(x)){x, v1, v2}:end=eof");
-    for (const Case& c : cases) {
+    for (const FileLayout& c : kFileLayouts) {
+        // The pattern's separators are blanks, tabs and commas.
+        if (QByteArray(c.separator) == "\u00A0")
+            continue;
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString separator = QString::fromLatin1(c.separator);
+        const QString separator = QString::fromUtf8(c.separator);
         const QByteArray heading = QStringList {"x", "Information", "nano"}.join(separator).toUtf8() + c.lineEnd;
         QByteArray data = heading, numbers = heading, zeros = heading, found;
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -456,15 +450,13 @@ TEST(Manual, TextExportAdviceTakesOutTheCRs)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess render;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    render.setProcessEnvironment(environment);
-    render.start(QStringLiteral(KORVA_TOOLS_DIR "/korva-render"),
-        {QStringLiteral("--export"), QStringLiteral("text"), QStringLiteral(KORVA_SOURCE_DIR "/examples/normal.Korva"),
-            dir.path()});
-    ASSERT_TRUE(render.waitForFinished(120000));
-    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    QString error;
+    ASSERT_EQ(RunKorvaTool(QStringLiteral("korva-render"),
+                  {QStringLiteral("--export"), QStringLiteral("text"),
+                      QStringLiteral(KORVA_SOURCE_DIR "/examples/normal.Korva"), dir.path()},
+                  error),
+        0)
+        << error.toStdString();
     QFile exported(dir.filePath("normal_Frame-1.TXT"));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const QByteArray bytes = exported.readAll();

@@ -43,24 +43,29 @@ QStringList ManualLines()
     return lines;
 }
 
-int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed)
+int RunKorvaTool(const QString& tool, const QStringList& arguments, QString& errors, QString* printed)
 {
-    QProcess tool;
+    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(KORVA_MANUAL_TOOL), QStringList {pdf} + chapters);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KORVA_TOOLS_DIR "/") + tool, arguments);
     // Slow under the sanitizers on a busy machine.
-    if (!tool.waitForFinished(400000)) {
-        tool.kill();
-        tool.waitForFinished();
-        errors = QStringLiteral("korva-manual did not end in time");
+    if (!process.waitForFinished(400000)) {
+        process.kill();
+        process.waitForFinished();
+        errors = tool + QStringLiteral(" did not end in time");
         return -1;
     }
-    errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    errors = QString::fromLocal8Bit(process.readAllStandardError());
     if (printed)
-        *printed = QString::fromLocal8Bit(tool.readAllStandardOutput());
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+        *printed = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed)
+{
+    return RunKorvaTool(QStringLiteral("korva-manual"), QStringList {pdf} + chapters, errors, printed);
 }
 
 std::vector<ManualBlock> ManualBlocks()

@@ -96,9 +96,11 @@ QString RunManualCommand(const ManualCommand& command, const QString& folder, QS
 bool ConsoleOutputMatches(const QStringList& expected, const QStringList& printed);
 // Every line of every chapter.
 QStringList ManualLines();
-// Runs korva-manual to write the PDF from the chapters; its exit status (-1 when it did not end
-// in time), what it printed on its standard error in errors and on its standard output in
-// printed.
+// Runs one of the tools built with the program (korva-render, korva-manual ...); its exit status
+// (-1 when it did not end in time), what it printed on its standard error in errors and on its
+// standard output in printed.
+int RunKorvaTool(const QString& tool, const QStringList& arguments, QString& errors, QString* printed = nullptr);
+// korva-manual writing the PDF from the chapters.
 int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed = nullptr);
 
 // The store of a finished import (or the error message of a failed one) in the manual's form.
