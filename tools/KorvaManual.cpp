@@ -10,9 +10,10 @@
 // blocks and the first lines of a long one stay together, a paragraph that ends in ":" stays
 // with the block it introduces, tables repeat their header row on every page, and code lines
 // are never broken: a code block whose longest line is wider than the page is set smaller.
-// Pictures are looked up relative to the first chapter's folder. Exit status 0 when the PDF was
-// written, 1 when a chapter could not be read, a link leads nowhere or the PDF was not written,
-// 2 for a usage error.
+// Pictures are looked up relative to the first chapter's folder; each is fitted to the text
+// column and stored without loss. Exit status 0 when the PDF was written, 1 when a chapter or a
+// picture could not be read, a link leads nowhere or the PDF was not written, 2 for a usage
+// error.
 #include "ManualPdf.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -33,6 +35,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -287,6 +290,58 @@ bool StyleDocument(QTextDocument& doc, double bodyWidth, const std::vector<int>&
     return allFit;
 }
 
+// Gives each fragment of the document's text the format reformat returns for it, if any; one
+// edit for the whole document, so that the layout follows once.
+void ReformatFragments(
+    QTextDocument& doc, const std::function<std::optional<QTextCharFormat>(const QTextFragment&)>& reformat)
+{
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const std::optional<QTextCharFormat> format = reformat(fragment);
+            if (!format)
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(*format);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+// --- pictures --------------------------------------------------------------------------------
+
+// Gives every picture a size that fits the text column, keeping its proportions: at its natural
+// size (96 pixels to the inch) a wide page picture reaches past the right margin, where the
+// page clips it. A picture that fits keeps its natural size. A tall one is kept a little lower
+// than the page, whose lines need room below a picture as well. Sizes are set in those pixels,
+// as the layout reads them. Returns false when a picture cannot be read.
+bool FitPictures(QTextDocument& doc, const QSizeF& body)
+{
+    constexpr double kLayoutDpi = 96;
+    const double columnWidth = std::floor(body.width() * kLayoutDpi / kDpi);
+    const double columnHeight = std::floor(0.9 * body.height() * kLayoutDpi / kDpi);
+    bool ok = true;
+    ReformatFragments(doc, [&](const QTextFragment& fragment) -> std::optional<QTextCharFormat> {
+        if (!fragment.charFormat().isImageFormat())
+            return std::nullopt;
+        QTextImageFormat format = fragment.charFormat().toImageFormat();
+        const QImage image(doc.baseUrl().resolved(QUrl(format.name())).toLocalFile());
+        if (image.isNull()) {
+            std::fprintf(stderr, "korva-manual: cannot read the picture %s\n", qPrintable(format.name()));
+            ok = false;
+            return std::nullopt;
+        }
+        const double scale = std::min({1.0, columnWidth / image.width(), columnHeight / image.height()});
+        format.setWidth(std::floor(image.width() * scale));
+        format.setHeight(std::floor(image.height() * scale));
+        return format;
+    });
+    return ok;
+}
+
 // --- links -----------------------------------------------------------------------------------
 
 // The headings of the document in order, each with its chapter and anchor.
@@ -340,30 +395,22 @@ bool IsInternalLink(const QString& href) { return !href.contains(QStringLiteral(
 bool MarkLinks(QTextDocument& doc, const std::function<int(const QString&)>& target, const QColor& colour)
 {
     bool ok = true;
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || format.anchorHref().isEmpty() || !IsInternalLink(format.anchorHref()))
-                continue;
-            const int heading = target(format.anchorHref());
-            if (heading < 0) {
-                std::fprintf(stderr, "korva-manual: the link %s leads to no heading\n", qPrintable(format.anchorHref()));
-                ok = false;
-                continue;
-            }
-            format.setAnchor(false);
-            format.clearProperty(QTextFormat::AnchorHref);
-            format.setProperty(kLinkTarget, heading);
-            format.setForeground(colour);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
+    ReformatFragments(doc, [&](const QTextFragment& fragment) -> std::optional<QTextCharFormat> {
+        QTextCharFormat format = fragment.charFormat();
+        if (!format.isAnchor() || format.anchorHref().isEmpty() || !IsInternalLink(format.anchorHref()))
+            return std::nullopt;
+        const int heading = target(format.anchorHref());
+        if (heading < 0) {
+            std::fprintf(stderr, "korva-manual: the link %s leads to no heading\n", qPrintable(format.anchorHref()));
+            ok = false;
+            return std::nullopt;
         }
-    }
-    cursor.endEditBlock();
+        format.setAnchor(false);
+        format.clearProperty(QTextFormat::AnchorHref);
+        format.setProperty(kLinkTarget, heading);
+        format.setForeground(colour);
+        return format;
+    });
     return ok;
 }
 
@@ -870,6 +917,7 @@ int main(int argc, char** argv)
     manual.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
     const std::vector<int> fenceLines = FenceLineCounts(markdown);
     bool ok = StyleDocument(manual, body.width(), fenceLines);
+    ok = FitPictures(manual, body) && ok;
     std::vector<Heading> headings = CollectHeadings(manual);
     ok = MarkLinks(
              manual, [&](const QString& href) { return LinkTarget(href, chapterFiles, headings); }, QColor(0, 60, 160))
@@ -899,6 +947,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korva-manual: cannot write %s\n", argv[1]);
         return 1;
     }
+    // Pictures are stored without loss: JPEG blurs the lines and letters of a page picture.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
     QFont footer = font;
     footer.setPointSizeF(9);
     int pageNumber = 0;

@@ -11,12 +11,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace korva {
 
@@ -141,12 +144,40 @@ void TForm22::Button1Click()
         return;
     }
     if (!CheckBox1->isHidden() && CheckBox1->isChecked()) {
-        if (!OpenEditor || !OpenEditor(lastPath))
-            UiServices::Instance().ShowMessage(QStringLiteral("can not use 'notepad'"));
+        if (!OpenEditor || !OpenEditor(lastPath)) {
+            const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            UiServices::Instance().ShowMessage(
+                EditorNotStartedMessage(lastPath, QStandardPaths::findExecutable(QStringLiteral("xdg-open")),
+                    env.value(QStringLiteral("VISUAL")), env.value(QStringLiteral("EDITOR"))));
+        }
     } else {
         UiServices::Instance().ShowMessage(QStringLiteral("Completed"));
     }
     accept();
+}
+
+QString EditorNotStartedMessage(
+    const QString& path, const QString& xdgOpen, const QString& visual, const QString& editor)
+{
+    // It begins with the message's long-standing words; the rest says what was tried.
+    QStringList tried {xdgOpen.isEmpty() ? QStringLiteral("the desktop's opener xdg-open, which is not installed")
+                                         : QStringLiteral("the desktop's opener ") + xdgOpen};
+    QStringList unset;
+    for (const auto& [name, value] :
+        {std::pair {QStringLiteral("VISUAL"), visual}, {QStringLiteral("EDITOR"), editor}}) {
+        if (value.trimmed().isEmpty())
+            unset.append(name);
+        else
+            tried.append(value.trimmed() + QStringLiteral(" from ") + name);
+    }
+    if (!unset.isEmpty())
+        tried.append(unset.join(QStringLiteral(" and "))
+            + (unset.size() == 1 ? QStringLiteral(", which is not set") : QStringLiteral(", which are not set")));
+    const QString last = tried.takeLast();
+    const QString list = tried.join(QStringLiteral(", ")) + QStringLiteral(", and ") + last;
+    return QStringLiteral("can not use 'notepad': no program opened \"%1\". Korva tried %2. The file is written; open "
+                          "it with a text editor.")
+        .arg(path, list);
 }
 
 void ShowTextExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm22>(std::in_place, owner, host).Exec(); }

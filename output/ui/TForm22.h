@@ -44,4 +44,10 @@ private:
 // File > "Export" > "Text ...": the dialog, modal, with owner as its owner.
 void ShowTextExportDialog(QWidget* owner, TKorvaHost& host);
 
+// The message when no editor could be started on the written file at path: what was tried,
+// from the desktop's opener (its path, empty when it is not installed) to the editors VISUAL
+// and EDITOR name.
+QString EditorNotStartedMessage(
+    const QString& path, const QString& xdgOpen, const QString& visual, const QString& editor);
+
 } // namespace korva

@@ -6,6 +6,7 @@
 #include "loader/LoaderErrors.h"
 #include "loader/RKorvaDataLoader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -119,14 +120,49 @@ TEST(Manual, EveryShellCommandRunsAndPrintsWhatItShows)
     EXPECT_GE(printing, 1);
 }
 
-// The manual's command of that program that reads the file, or none.
-const ManualCommand* CommandOn(const std::vector<ManualCommand>& commands, const char* program, const char* file)
+// The manual's command of that program that reads the file (and has the option, when one is
+// given), or none.
+const ManualCommand* CommandOn(
+    const std::vector<ManualCommand>& commands, const char* program, const char* file, const char* option = nullptr)
 {
     for (const ManualCommand& command : commands) {
-        if (command.arguments[0] == QLatin1String(program) && command.files.count(QString::fromLatin1(file)))
+        if (command.arguments[0] == QLatin1String(program) && command.files.count(QString::fromLatin1(file))
+            && (!option || command.arguments.contains(QLatin1String(option))))
             return &command;
     }
     return nullptr;
+}
+
+// Runs the manual's command in folder on other contents of its file called name; what it prints,
+// or the file it writes. A failure to run is added to the test's failures.
+QByteArray RunOn(const ManualCommand& command, const char* name, const QByteArray& bytes, const QString& folder)
+{
+    ManualCommand run = command;
+    run.files[QString::fromLatin1(name)] = bytes;
+    QString error;
+    const QString printed = RunManualCommand(run, folder, error);
+    EXPECT_TRUE(error.isEmpty()) << command.where.toStdString() << ": " << error.toStdString();
+    if (command.output.isEmpty())
+        return printed.toUtf8();
+    // Byte for byte: a byte-order mark included.
+    QFile written(QDir(folder).filePath(command.output));
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+}
+
+// The store a script makes of a file, in the manual's form.
+QString Imported(const QString& script, const QString& path)
+{
+    RKorvaDataLoader loader(SplitScriptLines(script), 0, 10000000, nullptr);
+    const int result = loader.AssembleCode();
+    return StoreText(loader, result == 0 ? loader.LoadData(path) : result);
+}
+
+QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+    return path;
 }
 
 // Runs the program with the arguments in folder; its exit status (-1 when it did not run) and
@@ -142,6 +178,24 @@ int RunIn(const QStringList& arguments, const QString& folder, QByteArray& print
     printed = process.readAllStandardOutput();
     return process.exitCode();
 }
+
+// How the columns of a data file are separated and how its lines end, as files from anywhere
+// have them.
+struct FileLayout {
+    const char* name;
+    const char* separator;
+    const char* lineEnd;
+};
+const FileLayout kFileLayouts[] = {
+    {"blanks", "  ", "\n"},
+    {"tabs", "\t", "\n"},
+    {"commas", ",", "\n"},
+    {"commas and blanks", ", ", "\n"},
+    {"blanks, CR LF", "  ", "\r\n"},
+    {"tabs, CR LF", "\t", "\r\n"},
+    {"commas, CR LF", ",", "\r\n"},
+    {"no-break spaces", "\u00A0", "\n"},
+};
 
 // The advice for Fortran exponents without their letter holds whatever separates the columns
 // and however the lines end: the manual's grep finds every such value, its sed mends them all,
@@ -167,21 +221,6 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
     const QString store = QStringLiteral(
         "grid 0 GRID t: 0 1 2 3 4\nV1 (t): 1 0.3679 0.1353 0.04979 1.832e-100\nV2 (t): -1.5 -0.25 -0.5 20 -3");
     const QByteArray unmended = "2\n3\n4\n5";
-    struct Case {
-        const char* name;
-        const char* separator;
-        const char* lineEnd;
-    };
-    const Case cases[] = {
-        {"blanks", "  ", "\n"},
-        {"tabs", "\t", "\n"},
-        {"commas", ",", "\n"},
-        {"commas and blanks", ", ", "\n"},
-        {"blanks, CR LF", "  ", "\r\n"},
-        {"tabs, CR LF", "\t", "\r\n"},
-        {"commas, CR LF", ",", "\r\n"},
-        {"no-break spaces", "\u00A0", "\n"},
-    };
     // The line numbers grep -n prints.
     auto lineNumbers = [](const QByteArray& printed) {
         QByteArrayList numbers;
@@ -191,7 +230,7 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
         }
         return numbers.join('\n');
     };
-    for (const Case& c : cases) {
+    for (const FileLayout& c : kFileLayouts) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
@@ -226,6 +265,211 @@ TEST(Manual, FortranExponentAdviceWorksForEverySeparatorAndLineEnd)
     }
 }
 
+// The advice for values that are no numbers holds for every spelling that C runtimes, Python,
+// Fortran and Windows programs write: each stops the import as the manual says; the grep line
+// finds every line that holds one and no other, the grep -v line keeps the others as they
+// are, and the sed script puts 0 in their place and leaves everything else alone, whatever
+// separates the columns and however the lines end.
+TEST(Manual, NonNumberAdviceWorksForEverySpelling)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    const ManualCommand* find = CommandOn(commands, "grep", "probe.txt", "-n");
+    const ManualCommand* drop = CommandOn(commands, "grep", "probe.txt", "-v");
+    const ManualCommand* zero = CommandOn(commands, "sed", "probe.txt");
+    ASSERT_TRUE(find && drop && zero) << "no grep -n, grep -v and sed lines for probe.txt in the manual";
+
+    const QStringList spellings = {"nan", "-nan", "+nan", "NAN", "NaN", "inf", "-inf", "+inf", "INF", "Inf", "-Inf",
+        "infinity", "Infinity", "-Infinity", "+Infinity", "INFINITY", "1.#INF", "-1.#INF", "1.#QNAN", "-1.#IND",
+        "1.#SNAN", "1.#INF00", "-1.#IND00", "1.#QNAN0", "-nan(ind)", "nan(snan)", "*", "***", "******"};
+    for (const QString& spelling : spellings) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = WriteFile(dir.path(), "one.txt", "0 1\n1 " + spelling.toUtf8() + "\n");
+        EXPECT_EQ(Imported("$1D\nrepeat(grid(x)){x, v1}:end=eof", path),
+            "Error during importing data (CODE:1002);\n1 " + spelling)
+            << spelling.toStdString();
+    }
+
+    // A heading of words that begin like the spellings, then rows of x and two values: one row
+    // per spelling, one with two side by side, and rows of numbers only.
+    struct Row {
+        QStringList cells;
+        bool number; // no cell is a spelling
+    };
+    std::vector<Row> rows;
+    int x = 0;
+    for (qsizetype i = 0; i < spellings.size(); ++i, ++x) {
+        rows.push_back({i % 2 ? QStringList {QString::number(x), "1.5", spellings[i]}
+                              : QStringList {QString::number(x), spellings[i], "-2e-3"},
+            false});
+        if (i % 7 == 0)
+            rows.push_back({{QString::number(++x), "1e5", ".5"}, true});
+    }
+    rows.push_back({{QString::number(x++), "-inf", "NaN"}, false});
+    rows.push_back({{QString::number(x++), "+7", "0.125"}, true});
+    const QString script = QStringLiteral("$1D\n/\nrepeat(grid(x)){x, v1, v2}:end=eof");
+    for (const FileLayout& c : kFileLayouts) {
+        // The pattern's separators are blanks, tabs and commas.
+        if (QByteArray(c.separator) == "\u00A0")
+            continue;
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString separator = QString::fromUtf8(c.separator);
+        const QByteArray heading = QStringList {"x", "Information", "nano"}.join(separator).toUtf8() + c.lineEnd;
+        QByteArray data = heading, numbers = heading, zeros = heading, found;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            QStringList cells = rows[r].cells;
+            const QByteArray line = cells.join(separator).toUtf8() + c.lineEnd;
+            data += line;
+            if (rows[r].number) {
+                numbers += line;
+            } else {
+                found += QByteArray::number(qsizetype(r) + 2) + ':' + cells.join(separator).toUtf8()
+                    + (QByteArray(c.lineEnd) == "\r\n" ? "\r\n" : "\n");
+                for (qsizetype k = 1; k < cells.size(); ++k) {
+                    if (spellings.contains(cells[k]) || cells[k] == "NaN")
+                        cells[k] = "0";
+                }
+            }
+            zeros += cells.join(separator).toUtf8() + c.lineEnd;
+        }
+        EXPECT_EQ(RunOn(*find, "probe.txt", data, dir.path()), found);
+        EXPECT_EQ(RunOn(*drop, "probe.txt", data, dir.path()), numbers);
+        const QByteArray zeroed = RunOn(*zero, "probe.txt", data, dir.path());
+        EXPECT_EQ(zeroed, zeros);
+        // And the import reads every row of the mended file.
+        const QString store = Imported(script, WriteFile(dir.path(), "zeroed.txt", zeroed));
+        EXPECT_TRUE(store.startsWith("grid 0 GRID x: 0 1 2 ")) << store.toStdString();
+        EXPECT_TRUE(store.contains(QStringLiteral(" %1\nV1").arg(x - 1))) << store.toStdString();
+    }
+}
+
+// The advice for dates and times: the awk script turns a date and time, year first, into the
+// seconds since the first line's, over the turn of a month, a leap day, the turn of a year and
+// a century that is no leap year, with a fraction of a second, a T before the time or slashes
+// in the date; the other columns, the heading and the CR LF line ends stay; and the import then
+// reads those seconds as t.
+TEST(Manual, DateAndTimeAdviceGivesTheSeconds)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    const ManualCommand* seconds = CommandOn(commands, "awk", "stamps.csv");
+    ASSERT_TRUE(seconds && !seconds->output.isEmpty()) << "no awk line for stamps.csv in the manual";
+    QString script;
+    for (const ManualExample& example : ManualExamples(errors)) {
+        if (example.dataName == seconds->output)
+            script = example.script;
+    }
+    ASSERT_FALSE(script.isEmpty()) << "no script for " << seconds->output.toStdString();
+
+    const char* stamps[] = {"2023-12-31 23:59:59", "2024-01-01 00:00:00", "2024-01-31T23:59:59.25",
+        "2024-02-01 00:00:00", "2024/02/28 23:59:59", "2024/02/29 00:00:00", "2024-03-01 00:00:00",
+        "2024-12-31 12:00:00", "2100-02-28 00:00:00", "2100-03-01 00:00:00"};
+    QByteArray data = "Time,Temperature,Pressure\r\n";
+    QByteArray expected = "t,v1,v2\n";
+    double first = 0;
+    int k = 0;
+    for (const char* stamp : stamps) {
+        const QDateTime when = QDateTime::fromString(
+            QString::fromLatin1(stamp).replace(u'/', u'-').replace(u' ', u'T'), Qt::ISODateWithMs);
+        ASSERT_TRUE(when.isValid()) << stamp;
+        const double at = QDateTime(when.date(), when.time(), Qt::UTC).toMSecsSinceEpoch() / 1000.0;
+        if (k == 0)
+            first = at;
+        const QByteArray values = QByteArray::number(20 + k) + ".5," + QByteArray::number(1000 - k);
+        data += QByteArray(stamp) + ',' + values + "\r\n";
+        expected += QByteArray::number(at - first, 'g', 15) + ',' + values + '\n';
+        ++k;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray written = RunOn(*seconds, "stamps.csv", data, dir.path());
+    const QList<QByteArray> lines = written.split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(stamps)) + 2) << written.toStdString();
+    EXPECT_EQ(lines[0], "Time,Temperature,Pressure\r");
+    const QList<QByteArray> wanted = expected.split('\n');
+    for (qsizetype i = 1; i <= qsizetype(std::size(stamps)); ++i) {
+        SCOPED_TRACE(stamps[i - 1]);
+        ASSERT_TRUE(lines[i].endsWith('\r'));
+        const QList<QByteArray> got = lines[i].chopped(1).split(',');
+        const QList<QByteArray> want = wanted[i].split(',');
+        ASSERT_EQ(got.size(), 3);
+        EXPECT_DOUBLE_EQ(got[0].toDouble(), want[0].toDouble()) << got[0].toStdString();
+        EXPECT_EQ(got.mid(1), want.mid(1));
+    }
+    EXPECT_EQ(Imported(script, WriteFile(dir.path(), "seconds.csv", written)),
+        Imported(script, WriteFile(dir.path(), "expected.csv", expected)));
+}
+
+// The awk script for nodes at the same place lists every node whose x and y equal an earlier
+// node's as numbers, however they are written, with that node's line; nodes that are only close
+// are not listed.
+TEST(Manual, RepeatedNodeAdviceListsEveryRepeatedNode)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    const ManualCommand* twice = CommandOn(commands, "awk", "nodes-twice.txt");
+    ASSERT_TRUE(twice) << "no awk line for nodes-twice.txt in the manual";
+    const QByteArray nodes = "0 0 1\n"
+                             "1 0 2\n"
+                             "0.5 .5 3\n"
+                             "1.0 0 4\n" // 2
+                             "+0.50 0.5e0 5\n" // 3
+                             "0.50000001 0.5 6\n"
+                             "-0 0.0 7\n" // 1
+                             "1e0 0 8\n" // 2
+                             "0.1 0.3 9\n"
+                             "0.10 0.30 10\n"; // 9
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::pair<int, int>> listed;
+    static const QRegularExpression line(QStringLiteral("^(\\d+): .*, as line (\\d+)$"));
+    for (const QString& printed :
+        QString::fromUtf8(RunOn(*twice, "nodes-twice.txt", nodes, dir.path())).split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = line.match(printed);
+        EXPECT_TRUE(m.hasMatch()) << printed.toStdString();
+        listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    EXPECT_EQ(listed, (std::vector<std::pair<int, int>> {{4, 2}, {5, 3}, {7, 1}, {8, 2}, {10, 9}}));
+}
+
+// A tagged text export ends its lines in CR LF, as the manual says, and its tr line takes out
+// the CRs and nothing else.
+TEST(Manual, TextExportAdviceTakesOutTheCRs)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    const ManualCommand* lf = nullptr;
+    for (const ManualCommand& command : commands) {
+        if (command.arguments[0] == u"tr" && command.input.endsWith(QStringLiteral("_Frame-1.TXT")))
+            lf = &command;
+    }
+    ASSERT_TRUE(lf && !lf->output.isEmpty()) << "no tr line for a text export in the manual";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    ASSERT_EQ(RunKorvaTool(QStringLiteral("korva-render"),
+                  {QStringLiteral("--export"), QStringLiteral("text"),
+                      QStringLiteral(KORVA_SOURCE_DIR "/examples/normal.Korva"), dir.path()},
+                  error),
+        0)
+        << error.toStdString();
+    QFile exported(dir.filePath("normal_Frame-1.TXT"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<!-- Normal -->\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+    EXPECT_EQ(bytes.count('\r'), bytes.count('\n'));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+
+    QByteArray expected = bytes;
+    expected.replace("\r", "");
+    EXPECT_EQ(RunOn(*lf, lf->input.toLatin1().constData(), bytes, dir.path()), expected);
+}
+
 // The shell blocks run only the few filters the manual shows, as plain programs with their
 // arguments: nothing a shell would interpret gets through.
 TEST(Manual, ShellBlocksRefuseWhatTheyDoNotRun)
@@ -252,12 +496,26 @@ TEST(Manual, ShellBlocksRefuseWhatTheyDoNotRun)
         {"sed -E 's/([0-9])([+-])/\\1 \\2/g' in.txt > out.txt", true},
         {"sed 's/a/b/' in.txt | sh", false},
         {"sed -n '1p' in.txt > /tmp/out.txt", false},
+        // awk has no sandbox: its program may neither run a command nor open a file.
+        {"awk -F, -v OFS=, '{ $1 = $1 * 2 } 1' in.txt > out.txt", true},
+        {"awk -f safe.awk in.txt", true},
+        {"awk '{ system(\"rm in.txt\") }' in.txt", false},
+        {"awk '{ print > \"/tmp/out\" }' in.txt", false},
+        {"awk '{ print | \"sh\" }' in.txt", false},
+        {"awk '{ getline line < \"/etc/passwd\" }' in.txt", false},
+        {"awk -f unsafe.awk in.txt", false},
+        {"awk -f missing.awk in.txt", false},
+        {"awk -W exec in.txt", false},
     };
+    const ManualBlock safe {QStringLiteral("data"), QStringLiteral("safe.awk"), QStringLiteral("{ print $1 }"),
+        QStringLiteral("test.md"), 1, {}};
+    const ManualBlock unsafe {QStringLiteral("data"), QStringLiteral("unsafe.awk"),
+        QStringLiteral("{ print $1 }\n{ system(\"id\") }"), QStringLiteral("test.md"), 1, {}};
     for (const Case& c : cases) {
         ManualBlock block {QStringLiteral("shell"), {}, QString::fromLatin1(c.line), QStringLiteral("test.md"), 2, {}};
         ManualCommand command;
         QString error;
-        EXPECT_EQ(ParseManualCommand(block, {data}, command, error), c.accepted)
+        EXPECT_EQ(ParseManualCommand(block, {data, safe, unsafe}, command, error), c.accepted)
             << c.line << ": " << error.toStdString();
     }
 }

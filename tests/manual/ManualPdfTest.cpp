@@ -57,14 +57,8 @@ TEST(ManualPdf, BuiltWithPagesAndAnOutlineOfEveryChapter)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString pdf = dir.filePath("Korva_Manual.PDF");
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(KORVA_MANUAL_TOOL), QStringList {pdf} + ManualChapters());
-    // Slow under the sanitizers on a busy machine.
-    ASSERT_TRUE(tool.waitForFinished(400000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QString errors, printed;
+    ASSERT_EQ(RunManualTool(pdf, ManualChapters(), errors, &printed), 0) << errors.toStdString();
 
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -75,7 +69,7 @@ TEST(ManualPdf, BuiltWithPagesAndAnOutlineOfEveryChapter)
     EXPECT_GT(pages, 10);
     // A4: 595 x 842 points.
     EXPECT_GT(CountMatches(bytes, "/MediaBox\\s*\\[\\s*0\\s+0\\s+595(\\.\\d+)?\\s+842(\\.\\d+)?\\s*\\]"), 0);
-    EXPECT_EQ(tool.readAllStandardOutput().trimmed(), QByteArray::number(pages) + " pages");
+    EXPECT_EQ(printed.trimmed(), QString::number(pages) + " pages");
 
     // The outline: the catalog names it, and every chapter and section heading is in it.
     EXPECT_EQ(CountMatches(bytes, "/Type /Outlines"), 1);
@@ -602,13 +596,8 @@ TEST(ManualPdf, ATableGoingOnToTheNextPageLeavesNoEmptyPage)
         chapters.append(path);
     }
     const QString pdf = dir.filePath("tables.pdf");
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(KORVA_MANUAL_TOOL), QStringList {pdf} + chapters);
-    ASSERT_TRUE(tool.waitForFinished(120000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QString errors;
+    ASSERT_EQ(RunManualTool(pdf, chapters, errors), 0) << errors.toStdString();
     // Every table went on to a second page, and every row is there once.
     const std::vector<QStringList> pages = PdfPages(pdf);
     ASSERT_GE(pages.size(), chapters.size() * 2);

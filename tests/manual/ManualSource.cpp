@@ -43,6 +43,31 @@ QStringList ManualLines()
     return lines;
 }
 
+int RunKorvaTool(const QString& tool, const QStringList& arguments, QString& errors, QString* printed)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KORVA_TOOLS_DIR "/") + tool, arguments);
+    // Slow under the sanitizers on a busy machine.
+    if (!process.waitForFinished(400000)) {
+        process.kill();
+        process.waitForFinished();
+        errors = tool + QStringLiteral(" did not end in time");
+        return -1;
+    }
+    errors = QString::fromLocal8Bit(process.readAllStandardError());
+    if (printed)
+        *printed = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed)
+{
+    return RunKorvaTool(QStringLiteral("korva-manual"), QStringList {pdf} + chapters, errors, printed);
+}
+
 std::vector<ManualBlock> ManualBlocks()
 {
     static const QRegularExpression open(QStringLiteral("^```(\\w[\\w-]*)?(?:\\s+(\\S+))?(?:\\s+(.*?))?\\s*$"));
@@ -81,8 +106,45 @@ QByteArray ManualFileBytes(const ManualBlock& data)
 namespace {
 
 // The programs a shell block may run: text filters that read and write files only. sed runs
-// in its sandbox, where a script can neither run a command nor open a file of its own.
-const QStringList kCommandPrograms = {QStringLiteral("tr"), QStringLiteral("grep"), QStringLiteral("sed")};
+// in its sandbox, where a script can neither run a command nor open a file of its own; awk has
+// none, so its program may not hold what would do either (see AwkProgramError).
+const QStringList kCommandPrograms
+    = {QStringLiteral("tr"), QStringLiteral("grep"), QStringLiteral("sed"), QStringLiteral("awk")};
+
+// Why an awk command line may not run, or an empty text. Its options are -F, -v and -f with a
+// data block of the manual; its program, on the line or in that block, runs no command, reads
+// no file but its input and writes nothing but its output: no system(), getline, "|" or ">".
+QString AwkProgramError(const QStringList& words, const std::map<QString, QByteArray>& files)
+{
+    QString program;
+    bool haveProgram = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (word == u"-F" || word == u"-v" || word == u"-f") {
+            if (++i >= words.size())
+                return word + QStringLiteral(" without its value");
+            if (word == u"-f") {
+                const auto file = files.find(words[i]);
+                if (file == files.end())
+                    return QStringLiteral("-f without a data block");
+                program = QString::fromUtf8(file->second);
+                haveProgram = true;
+            }
+        } else if (word.startsWith(u"-F") && word.size() > 2) {
+            continue;
+        } else if (word.startsWith(u'-')) {
+            return QStringLiteral("an awk option other than -F, -v and -f");
+        } else if (!haveProgram) {
+            program = word;
+            haveProgram = true;
+        }
+    }
+    if (!haveProgram)
+        return QStringLiteral("awk without a program");
+    static const QRegularExpression unsafe(QStringLiteral("system|getline|[|>]"));
+    const QRegularExpressionMatch m = unsafe.match(program);
+    return m.hasMatch() ? QStringLiteral("an awk program with ") + m.captured(0) : QString();
+}
 
 bool IsPlainFileName(const QString& name)
 {
@@ -120,7 +182,8 @@ bool SplitCommand(const QString& line, QStringList& words, QString& error)
                 return false;
             }
             words.append(QString(c));
-        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',' || c == u'/') {
+        } else if (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.' || c == u',' || c == u'/'
+            || c == u'=') {
             word += c;
             inWord = true;
         } else {
@@ -181,6 +244,10 @@ bool ParseManualCommand(
     if (command.files.empty()) {
         error = QStringLiteral("the command reads no data block");
         return false;
+    }
+    if (words[0] == u"awk") {
+        error = AwkProgramError(words, command.files);
+        return error.isEmpty();
     }
     return true;
 }

@@ -6,7 +6,8 @@
 // Convention in doc/manual/*.md:
 //   ```data NAME [crlf]  the lines of a data file called NAME; with crlf the file's lines end in
 //                        CR LF, as files written on Windows do
-//   ```shell             one command line that prepares or searches data files:
+//   ```shell             one command line that prepares or searches data files (tr, grep, sed
+//                        or awk, whose script files are data blocks too):
 //                        PROGRAM ARGUMENT... [< INPUT] [> OUTPUT]
 //   ```output            what the shell command before it prints (when it has no "> OUTPUT")
 //   ```script NAME [FORMAT]
@@ -95,6 +96,12 @@ QString RunManualCommand(const ManualCommand& command, const QString& folder, QS
 bool ConsoleOutputMatches(const QStringList& expected, const QStringList& printed);
 // Every line of every chapter.
 QStringList ManualLines();
+// Runs one of the tools built with the program (korva-render, korva-manual ...); its exit status
+// (-1 when it did not end in time), what it printed on its standard error in errors and on its
+// standard output in printed.
+int RunKorvaTool(const QString& tool, const QStringList& arguments, QString& errors, QString* printed = nullptr);
+// korva-manual writing the PDF from the chapters.
+int RunManualTool(const QString& pdf, const QStringList& chapters, QString& errors, QString* printed = nullptr);
 
 // The store of a finished import (or the error message of a failed one) in the manual's form.
 QString StoreText(const RKorvaDataLoader& loader, int result);

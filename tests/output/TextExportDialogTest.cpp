@@ -2,6 +2,7 @@
 // document, the overwrite questions and the closing messages.
 #include "output/ui/TForm22.h"
 #include "support/FakeKorvaHost.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/loader/ImportTestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,19 +177,54 @@ TEST_F(TextExportDialog, OpensTheWrittenFileInTheEditor)
     Export({2}, true);
     EXPECT_EQ(opened, QStringList {File(3)});
     EXPECT_TRUE(ui.Texts().isEmpty());
-    // An editor that cannot be started.
+    // No editor can be started, on a machine without the desktop's opener and without VISUAL
+    // and EDITOR: the message says what was tried, not only the editor of another system.
+    QTemporaryDir emptyPath;
+    ScopedEnvironmentVariable path {"PATH", emptyPath.path().toLocal8Bit()};
+    ScopedEnvironmentVariable visual {"VISUAL", ""};
+    ScopedEnvironmentVariable editor {"EDITOR", ""};
     editorStarts = false;
     opened.clear();
     ui.Answer(TModalResult::Yes);
     Export({2}, true);
     EXPECT_EQ(opened, QStringList {File(3)});
-    EXPECT_EQ(ui.Texts().last(), "can not use 'notepad'");
+    EXPECT_EQ(ui.Texts().last(),
+        "can not use 'notepad': no program opened \"" + File(3)
+            + "\". Korva tried the desktop's opener xdg-open, which is not installed, and VISUAL and EDITOR, which "
+              "are not set. The file is written; open it with a text editor.");
     // Not after a failing frame.
     ui.ClearShown();
     opened.clear();
     Export({1}, true);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(ui.Texts(), QStringList {"error in frame-2"});
+}
+
+// What the message names when the opener and the editors are there but none started.
+TEST(TextExportEditorMessage, NamesWhatWasTried)
+{
+    const QString start = "can not use 'notepad': no program opened \"/d/run_Frame-1.TXT\". Korva tried ";
+    const QString end = ". The file is written; open it with a text editor.";
+    struct Case {
+        const char* xdgOpen;
+        const char* visual;
+        const char* editor;
+        const char* tried;
+    };
+    const Case cases[] = {
+        {"", "", "", "the desktop's opener xdg-open, which is not installed, and VISUAL and EDITOR, which are not set"},
+        {"/usr/bin/xdg-open", "", " ", "the desktop's opener /usr/bin/xdg-open, and VISUAL and EDITOR, which are not set"},
+        {"/usr/bin/xdg-open", "gvim -f", "",
+            "the desktop's opener /usr/bin/xdg-open, gvim -f from VISUAL, and EDITOR, which is not set"},
+        {"", "", "mousepad", "the desktop's opener xdg-open, which is not installed, mousepad from EDITOR, and VISUAL, "
+                             "which is not set"},
+        {"", "kate", "mousepad",
+            "the desktop's opener xdg-open, which is not installed, kate from VISUAL, and mousepad from EDITOR"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EditorNotStartedMessage("/d/run_Frame-1.TXT", c.xdgOpen, c.visual, c.editor),
+            start + QString::fromLatin1(c.tried) + end);
+    }
 }
 
 } // namespace
