@@ -28,7 +28,7 @@ set(cases
   "render_pages_ps_link|link|shared/pages.ps|<RENDER>,<DOC>,<OUT>/shared|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link that another user made in a shared folder\\."
   "render_page_png_link|link|shared/page-1.png|<RENDER>,<DOC>,<OUT>/shared|1|Cannot write the file \"[^\n]*/page-1\\.png\": its name leads through a link"
   "render_into_folder_link|folder-link|shared/dir|<RENDER>,<DOC>,<OUT>/shared/dir|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link"
-  "print_through_folder_link|folder-link|shared/dir|<RENDER>,--print,<OUT>/shared/dir/private.txt,<DOC>,<OUT>/pages|1|Print error: cannot write the file \"[^\n]*/shared/dir/private\\.txt\"\\."
+  "print_through_folder_link|folder-link|shared/dir|<RENDER>,--print,<OUT>/shared/dir/private.txt,<DOC>,<OUT>/pages|1|Print error: cannot write the file \"[^\n]*/shared/dir/private\\.txt\": its name leads through a link"
   "save_through_link|link|shared/saved.Korva|<RENDER>,--save,<OUT>/shared/saved.Korva,<DOC>,<OUT>/pages|1|Cannot write the file \"[^\n]*/saved\\.Korva\": its name leads through a link"
   "save_through_folder_link|folder-link|shared/dir|<RENDER>,--save,<OUT>/shared/dir/private.txt,<DOC>,<OUT>/pages|1|Cannot write the file \"[^\n]*/private\\.txt\": its name leads through a link"
   "mesh_out_link|link|shared/mesh.out|<MESH>,--mesh,--out,<OUT>/shared/mesh.out,<DRAWING>|2|Cannot write the file \"[^\n]*/mesh\\.out\": its name leads through a link"
