@@ -409,8 +409,7 @@ std::unique_ptr<TOutputFile::Place> Locate(const QString& path)
             const int error = errno;
             // A link to nothing would make a file wherever it points.
             if (!last || error != ENOENT)
-                return Refuse(std::move(place), last && error != ENOTDIR ? OutputTarget::SystemError : OutputTarget::NoFolder,
-                    error);
+                return Refuse(std::move(place), OutputTarget::NoFolder, error);
             if (lastThroughLink)
                 return Refuse(std::move(place), OutputTarget::DanglingLink);
             place->kind = OutputTarget::NewFile;
