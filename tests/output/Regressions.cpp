@@ -419,6 +419,38 @@ TEST(Regression, PrintWhereAnUnconfirmedPageSetupShows)
     EXPECT_EQ(PdfSheets(shownFile).size(), 4u); // the complete pages
 }
 
+// File > "Print ..." to a file that was never confirmed in Page Setup (the ~/print.pdf a machine
+// without printers starts with): the user's own file of that name became the PDF without a question.
+TEST(Regression, PrintOverAnExistingFileNeverConfirmedAsksFirst)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("print.pdf");
+    ASSERT_TRUE(WriteAll(path, "the user's own print.pdf"));
+    rig.printer.setOutputFileName(path);
+    const QString question = path + " already exists. Overwrite?";
+    const auto print = [&](TModalResult answer) {
+        if (answer != TModalResult::None)
+            rig.ui.Answer(answer);
+        rig.ui.ClearShown();
+        TForm18 dialog(nullptr, rig.host, rig.printer);
+        dialog.show();
+        dialog.RadioButton2->click();
+        dialog.Button1->click();
+        EXPECT_FALSE(dialog.isVisible());
+        return rig.ui.Texts();
+    };
+    EXPECT_EQ(print(TModalResult::Cancel), QStringList {question});
+    EXPECT_EQ(ReadAll(path), "the user's own print.pdf");
+    EXPECT_EQ(print(TModalResult::OK), QStringList {question});
+    EXPECT_EQ(PdfSheets(path).size(), 4u);
+    // Agreed to once, the file is the user's choice for the prints that follow.
+    ASSERT_TRUE(WriteAll(path, "again"));
+    EXPECT_TRUE(print(TModalResult::None).isEmpty());
+    EXPECT_EQ(PdfSheets(path).size(), 4u);
+    EXPECT_TRUE(rig.ui.ScriptDone());
+}
+
 // Page Setup on a machine without printers: no printer, no PDF file, and no paper or orientation offered.
 TEST(Regression, PageSetupOnAMachineWithoutPrinters)
 {
@@ -636,6 +668,16 @@ TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
     EXPECT_EQ(rig.ui.Texts(), (QStringList {question, question}));
     EXPECT_EQ(PlatformPrinter().outputFileName(), path);
     EXPECT_EQ(ReadAll(path), "earlier") << "the file is only replaced by a print";
+
+    // Confirmed there, the file is printed over without another question.
+    rig.ui.ClearShown();
+    {
+        TForm18 dialog(nullptr, rig.host, PlatformPrinter());
+        dialog.show();
+        dialog.Button1->click();
+    }
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(ReadAll(path).startsWith("%PDF-"));
 }
 
 // Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
@@ -1350,7 +1392,8 @@ TEST(Regression, HostileReleaseNotePages)
     }
 }
 
-// A parametric frame that cannot be written over an earlier export of it: the earlier file was deleted.
+// A parametric frame that cannot be written over an earlier export of it: the earlier file was
+// deleted, and where the file was written in place, emptied.
 TEST(Regression, FailedParametricFrameOverAnEarlierExport)
 {
     TextExportRig rig;
@@ -1366,6 +1409,26 @@ TEST(Regression, FailedParametricFrameOverAnEarlierExport)
     EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), rig.source), kTextFrameFailed);
     EXPECT_EQ(ReadText(path), "old");
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
+
+    // The same in a folder that takes no new file, where the file is written in place: it was
+    // emptied as soon as it was opened. As root the writer becomes another user, whom the
+    // folder (root's) refuses new files.
+    const QString folder = rig.Path("no-new-files");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inPlace = folder + "/grids.TXT";
+    ASSERT_TRUE(QFile::copy(path, inPlace));
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(rig.dir.path()).constData(), 0755), 0);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(inPlace).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    }
+    const auto fail = [&] { return TextParametricPlot(inPlace, Curve(0, 2), rig.source) == kTextFrameFailed; };
+    EXPECT_TRUE(root ? RunAsUnprivilegedUser(fail) : fail());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(ReadText(inPlace), "old");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {"grids.TXT"});
 }
 
 // Text export to a FIFO, a symlink to it or a device node: each was replaced by a regular file.
