@@ -875,7 +875,9 @@ TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
 
 // A link another user planted as a folder on the way, in a sticky folder open to all, to a
 // private folder of the user: the folders of the name were left to the system, and the private
-// file behind the link became the PDF, the PostScript or the image.
+// file behind the link became the PDF, the PostScript or the image. Then the same link inside an
+// ordinary folder of that user's in the shared folder: the rule looked only at the folder that
+// held the link, and followed it.
 TEST(Regression, PrintOrExportThroughAFolderLinkPlantedInAStickyFolder)
 {
     if (::geteuid() != 0)
@@ -890,11 +892,18 @@ TEST(Regression, PrintOrExportThroughAFolderLinkPlantedInAStickyFolder)
         StickyFolder sticky;
         const QByteArray target = QFile::encodeName(QFileInfo(sticky.PrivateFile()).path());
         const QByteArray link = QFile::encodeName(sticky.Shared("dir"));
-        ASSERT_TRUE(RunAsUnprivilegedUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
-        const QString path = sticky.Shared("dir/private.txt");
-        ExpectRefused(writer, path, print.ui, RefusalText(OutputTarget::PlantedLink));
-        EXPECT_TRUE(sticky.PrivateUnchanged());
-        EXPECT_EQ(FolderEntries(QString::fromLocal8Bit(target)), "private.txt");
+        // And an ordinary folder of the other user's there, with such a link inside: its own
+        // folder is no shared one, yet what they made below the shared folder is theirs.
+        const QByteArray run = QFile::encodeName(sticky.Shared("run44"));
+        ASSERT_TRUE(RunAsUnprivilegedUser([&] {
+            return ::symlink(target.constData(), link.constData()) == 0 && ::mkdir(run.constData(), 0755) == 0
+                && ::symlink(target.constData(), (run + "/out").constData()) == 0;
+        }));
+        for (const QString& path : {sticky.Shared("dir/private.txt"), sticky.Shared("run44/out/private.txt")}) {
+            ExpectRefused(writer, path, print.ui, RefusalText(OutputTarget::PlantedLink));
+            EXPECT_TRUE(sticky.PrivateUnchanged());
+            EXPECT_EQ(FolderEntries(QString::fromLocal8Bit(target)), "private.txt");
+        }
     }
 }
 
