@@ -6,6 +6,7 @@
 # and what it leads to is left as it was. The planted cases need
 # root, who alone can make a link another user's; they are skipped otherwise.
 cmake_policy(SET CMP0054 NEW)
+include(${CMAKE_CURRENT_LIST_DIR}/OutputCaseChecks.cmake)
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 file(REMOVE_RECURSE ${OUT})
 set(shared ${OUT}/shared)
@@ -93,16 +94,8 @@ foreach(entry IN LISTS cases)
   # A tool that opens a FIFO waits for a reader for ever: the timeout ends it.
   execute_process(COMMAND ${command} TIMEOUT 60
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  if(NOT status STREQUAL expected_status)
-    message(FATAL_ERROR "${name}: exit status ${status}, expected ${expected_status}\n${errors}")
-  endif()
-  if(NOT errors MATCHES "${expected}")
-    message(FATAL_ERROR "${name}: the message does not match \"${expected}\":\n${errors}")
-  endif()
   file(READ ${private} now)
-  if(NOT now STREQUAL secret)
-    message(FATAL_ERROR "${name}: the private file was written through the link:\n${now}")
-  endif()
+  expect_refused("${name}" "${status}" "${expected_status}" "${errors}" "${expected}" "${now}" "${secret}")
   file(GLOB after ${own}/*)
   if(NOT after STREQUAL before)
     message(FATAL_ERROR "${name}: the private folder changed: ${after}")
