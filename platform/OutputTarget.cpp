@@ -148,7 +148,9 @@ int NamedDescriptor(const QByteArray& name)
         number = path[3];
     int fd = -1;
     const char* end = number.constData() + number.size();
-    if (number.isEmpty() || !std::all_of(number.constData(), end, [](char c) { return c >= '0' && c <= '9'; })
+    // As the system spells the numbers: no sign, no leading zero.
+    if (number.isEmpty() || (number.size() > 1 && number[0] == '0')
+        || !std::all_of(number.constData(), end, [](char c) { return c >= '0' && c <= '9'; })
         || std::from_chars(number.constData(), end, fd).ec != std::errc())
         return -1;
     return fd;
