@@ -141,17 +141,16 @@ int NamedDescriptor(const QByteArray& name)
         return 1;
     if (path == Names {"dev", "stderr"})
         return 2;
-    QByteArray number;
-    if (path.size() == 3 && path[0] == "dev" && path[1] == "fd")
-        number = path[2];
-    else if (path.size() == 4 && path[0] == "proc" && path[1] == "self" && path[2] == "fd")
-        number = path[3];
+    const QByteArray number = path.size() == 3 && path[0] == "dev" && path[1] == "fd" ? path[2]
+        : path.size() == 4 && path[0] == "proc" && path[1] == "self" && path[2] == "fd" ? path[3]
+                                                                                        : QByteArray();
+    const char* begin = number.constData();
+    const char* end = begin + number.size();
     int fd = -1;
-    const char* end = number.constData() + number.size();
     // As the system spells the numbers: no sign, no leading zero.
-    if (number.isEmpty() || (number.size() > 1 && number[0] == '0')
-        || !std::all_of(number.constData(), end, [](char c) { return c >= '0' && c <= '9'; })
-        || std::from_chars(number.constData(), end, fd).ec != std::errc())
+    if (number.isEmpty() || (number.size() > 1 && *begin == '0')
+        || !std::all_of(begin, end, [](char c) { return c >= '0' && c <= '9'; })
+        || std::from_chars(begin, end, fd).ec != std::errc())
         return -1;
     return fd;
 }
