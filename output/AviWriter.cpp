@@ -235,7 +235,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     }
     TOutputFile file(path);
     if (!file.Open()) {
-        user.Tell(QStringLiteral("Unable to open ") + path);
+        user.Tell(WithReason(QStringLiteral("Unable to open ") + path, file.Failure()));
         return 3;
     }
     TAviWriter avi(file);
@@ -244,7 +244,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
         user.Tell(QStringLiteral("Unable to create Stream"));
         return 3;
     }
-    const QString writeError = QStringLiteral("Unable to write ") + path;
+    const auto writeError = [&] { return WithReason(QStringLiteral("Unable to write ") + path, file.Failure()); };
     for (int n = 0; n < count; ++n) {
         const int i = range.At(n);
         if (ROrvanePage* page = CompletePage(pages, i)) {
@@ -273,7 +273,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
             }
             if (!avi.WriteFrame(data)) {
                 file.Cancel();
-                user.Tell(writeError);
+                user.Tell(writeError());
                 return 3;
             }
         }
@@ -281,7 +281,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     }
     if (!avi.Finish() || !file.Commit()) {
         file.Cancel();
-        user.Tell(writeError);
+        user.Tell(writeError());
         return 3;
     }
     user.Tell(QStringLiteral("AVI File Completed"));

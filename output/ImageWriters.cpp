@@ -16,7 +16,17 @@ namespace {
 const QString kInvalidResolution = QStringLiteral("Invalid resolution");
 const QString kLackOfMemory = LackOfMemoryMessage();
 
-QString UnableToWrite(const QString& path) { return QStringLiteral("Unable to write ") + path; }
+// "Unable to write PATH", and why when the file says.
+QString UnableToWrite(const QString& path, const TOutputFile& file)
+{
+    return WithReason(QStringLiteral("Unable to write ") + path, file.Failure());
+}
+
+// A GIF that could not be made: the file's failure, or else the encoder's (out of memory).
+QString GifFailure(const QString& path, const TOutputFile& file)
+{
+    return file.Failure().isEmpty() ? kLackOfMemory : UnableToWrite(path, file);
+}
 
 // The page's bitmap at the options' resolution; 0 or 1 with the message shown.
 int PageBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, const TExportOptions& options, TExportUser& user,
@@ -34,7 +44,7 @@ int WriteWhole(const QString& path, const QByteArray& bytes, TExportUser& user)
 {
     TOutputFile file(path);
     if (!file.Open() || !file.Write(bytes.constData(), bytes.size()) || !file.Commit()) {
-        user.Tell(UnableToWrite(path));
+        user.Tell(UnableToWrite(path, file));
         return 1;
     }
     return 0;
@@ -158,13 +168,13 @@ int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int
         return 1;
     TOutputFile file(path);
     if (!file.Open()) {
-        user.Tell(UnableToWrite(path));
+        user.Tell(UnableToWrite(path, file));
         return 1;
     }
     TGifStream gif(file);
     if (!gif.Begin(image.width(), image.height()) || !gif.Frame(image) || !gif.End() || !file.Commit()) {
         file.Cancel();
-        user.Tell(file.Ok() ? kLackOfMemory : UnableToWrite(path));
+        user.Tell(GifFailure(path, file));
         return 1;
     }
     return 0;
@@ -206,13 +216,13 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
     }
     TOutputFile file(path);
     if (!file.Open()) {
-        user.Tell(UnableToWrite(path));
+        user.Tell(UnableToWrite(path, file));
         return 1;
     }
     TGifStream gif(file);
     if (!gif.Begin(screenWidth, screenHeight)) {
         file.Cancel();
-        user.Tell(file.Ok() ? kLackOfMemory : UnableToWrite(path));
+        user.Tell(GifFailure(path, file));
         return 1;
     }
     for (int n = 0; n < count; ++n) {
@@ -225,7 +235,7 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
             }
             if (!gif.Frame(image)) {
                 file.Cancel();
-                user.Tell(file.Ok() ? kLackOfMemory : UnableToWrite(path));
+                user.Tell(GifFailure(path, file));
                 return 1;
             }
         }
@@ -233,7 +243,7 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
     }
     if (!gif.End() || !file.Commit()) {
         file.Cancel();
-        user.Tell(UnableToWrite(path));
+        user.Tell(UnableToWrite(path, file));
         return 1;
     }
     return 0;

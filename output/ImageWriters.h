@@ -8,7 +8,8 @@
 namespace korva {
 
 // One page (SaveBMP, SaveJPG, SaveGIF): 0 written; 1 "Invalid resolution", "lack of memory",
-// "Error occurred (Drawing)" or the file could not be written ("Unable to write " + path).
+// "Error occurred (Drawing)" or the file could not be written ("Unable to write " + path, then
+// ": " and why, as the output file tells it).
 // The caller has asked the overwrite question.
 int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
     const TExportOptions& options, TExportUser& user);

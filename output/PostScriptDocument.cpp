@@ -32,6 +32,13 @@ FILE* OpenCrLfStream(TOutputFile& file)
     return fopencookie(&file, "w", io);
 }
 
+// The message, then the file and why it could not be written, when the file says why.
+QString PostScriptFailure(const QString& message, const QString& path, const TOutputFile& file)
+{
+    const QString why = file.Failure();
+    return why.isEmpty() ? message : message + u' ' + CannotWriteFileMessage(path, why);
+}
+
 } // namespace
 
 int SavePostScript(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
@@ -46,7 +53,7 @@ int SavePostScript(const std::vector<ROrvanePage*>& pages, const QString& path, 
     FILE* stream = file.Open() ? OpenCrLfStream(file) : nullptr;
     if (stream == nullptr) {
         file.Cancel();
-        user.Tell(QStringLiteral("PostScript file open error!"));
+        user.Tell(PostScriptFailure(QStringLiteral("PostScript file open error!"), path, file));
         return 2;
     }
     bool ok = WritePostScriptProlog(stream, options.title);
@@ -60,7 +67,7 @@ int SavePostScript(const std::vector<ROrvanePage*>& pages, const QString& path, 
     ok = std::fclose(stream) == 0 && ok;
     if (!ok || !file.Commit()) {
         file.Cancel();
-        user.Tell(QStringLiteral("PostScript file write error!"));
+        user.Tell(PostScriptFailure(QStringLiteral("PostScript file write error!"), path, file));
         return 3;
     }
     return 0;

@@ -7,7 +7,8 @@ namespace korva {
 
 // 0 written (also when no page of the range was complete); 1 the range is empty; 2 the file
 // cannot be created ("PostScript file open error!"); 3 writing or closing it failed
-// ("PostScript file write error!", the old file stays); 4 the user declined to overwrite.
+// ("PostScript file write error!", the old file stays); 4 the user declined to overwrite. Where
+// the file says why, the message goes on with "Cannot write the file "PATH": why.".
 // The title line holds options.title.
 int SavePostScript(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);

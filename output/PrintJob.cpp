@@ -10,8 +10,6 @@
 #include <QPrinter>
 
 #include <cstring>
-#include <optional>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +26,10 @@ QString NoDestination(const QPrinter& printer)
     return QString();
 }
 
-QString PrintFailure(const QPrinter& printer)
+QString PrintFailure(const QPrinter& printer, const QString& why)
 {
     if (!printer.outputFileName().isEmpty())
-        return CannotPrintToFileMessage(printer.outputFileName());
+        return CannotPrintToFileMessage(printer.outputFileName(), why);
     return QStringLiteral("Print error: cannot print on \"%1\".").arg(printer.printerName());
 }
 
@@ -78,26 +76,6 @@ private:
     QString own_;
 };
 
-// An anonymous file in memory, for the sheets of a job whose target is a device.
-class TMemoryFile {
-public:
-    TMemoryFile()
-        : fd_(::memfd_create("korva-print", MFD_CLOEXEC))
-    {
-    }
-    ~TMemoryFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TMemoryFile(const TMemoryFile&) = delete;
-    TMemoryFile& operator=(const TMemoryFile&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool ReadAt(int fd, char* data, size_t size, off_t at)
 {
     while (size > 0) {
@@ -126,50 +104,37 @@ bool WholePdf(int fd)
         && tail.trimmed().endsWith("%%EOF");
 }
 
-bool CopyInto(int fd, TOutputFile& target)
-{
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, chunk.data(), static_cast<size_t>(chunk.size()), at);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!target.Write(chunk.constData(), got))
-            return false;
-        at += got;
-    }
-}
-
-// Printing to a file: the job is printed straight into the new file that TOutputFile makes
-// beside the target (a device gets the sheets from memory once they are whole), and only a
-// whole PDF takes the target's place.
-bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file)
+// Printing to a file: the job is printed straight into the new content that TOutputFile keeps
+// for the target (a new file beside it, or memory for a device or a file written in place), and
+// only a whole PDF takes the target's place. False, with why when it is known, when it did not.
+bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file, QString& why)
 {
     TOutputFile target(file);
-    if (!target.Open())
+    if (!target.Open()) {
+        why = target.Failure();
         return false;
-    const bool device = target.Kind() == OutputTarget::CharDevice;
-    std::optional<TMemoryFile> memory;
-    if (device)
-        memory.emplace();
-    const int sheets = device ? memory->Get() : target.Descriptor();
+    }
     // Not ending in ".pdf": such a name would switch a printer's output to PDF.
-    const QString sheetsName = !device ? target.ReopenName()
-        : sheets < 0                   ? QString()
-                                       : QStringLiteral("/proc/self/fd/%1").arg(sheets);
+    const QString sheetsName = target.ReopenName();
     if (sheetsName.isEmpty())
         return false;
     bool printed = false;
     {
+        // The printer writes the file itself: past the file size limit it gets an error too.
+        TQuietWrites quiet;
         TPrintElsewhere elsewhere(printer, sheetsName);
         printed = RunPrintJob(printer, pages);
     }
-    if (!printed || !WholePdf(sheets) || (device && !CopyInto(sheets, target))) {
+    if (!printed || !WholePdf(target.Descriptor())) {
         target.Cancel();
+        why = QStringLiteral("the printer did not write the whole job");
         return false;
     }
-    return target.Commit();
+    if (!target.Commit()) {
+        why = target.Failure();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -194,9 +159,10 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
     printer.setDocName(QStringLiteral("Orvane"));
     UseWholeSheet(printer);
     const QString file = printer.outputFileName();
-    const bool printed = file.isEmpty() ? RunPrintJob(printer, ready) : PrintToFile(printer, ready, file);
+    QString why;
+    const bool printed = file.isEmpty() ? RunPrintJob(printer, ready) : PrintToFile(printer, ready, file, why);
     if (!printed) {
-        UiServices::Instance().ShowMessage(PrintFailure(printer));
+        UiServices::Instance().ShowMessage(PrintFailure(printer, why));
         return 0;
     }
     return static_cast<int>(ready.size());

@@ -411,11 +411,28 @@ QString SelectionLabel(int selectionParameters, const RParam& point)
     return QString();
 }
 
-int TextNormalGraph(const QString& path, const SGraphSetting& graph, const TTextExportSource& source)
+namespace {
+
+// kTextCannotWrite, with the writer's reason.
+int CannotWrite(const TextFileWriter& writer, QString* why)
+{
+    if (why)
+        *why = writer.Failure();
+    return kTextCannotWrite;
+}
+
+int Finish(TextFileWriter& writer, QString* why)
+{
+    return writer.Commit() ? kTextWritten : CannotWrite(writer, why);
+}
+
+} // namespace
+
+int TextNormalGraph(const QString& path, const SGraphSetting& graph, const TTextExportSource& source, QString* why)
 {
     TextFileWriter writer(path);
     if (!writer.Open())
-        return kTextCannotWrite;
+        return CannotWrite(writer, why);
     writer.WriteLine(QStringLiteral("<!-- Normal -->"));
     const TPageStore* store = source.graphStore;
     auto inRange = [&](double raw) { return !graph.rangeEnabled || (graph.rangeMin <= raw && raw <= graph.rangeMax); };
@@ -462,14 +479,14 @@ int TextNormalGraph(const QString& path, const SGraphSetting& graph, const TText
         }
         IndentWrite(writer, QStringLiteral("</scalar>"), 0);
     }
-    return writer.Commit() ? kTextWritten : kTextCannotWrite;
+    return Finish(writer, why);
 }
 
-int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const TTextExportSource& source)
+int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const TTextExportSource& source, QString* why)
 {
     TextFileWriter writer(path);
     if (!writer.Open())
-        return kTextCannotWrite;
+        return CannotWrite(writer, why);
     const TPageStore* store = source.graphStore;
     const int p = plot.parameter;
     // Nothing of this run reaches path before Commit, so dropping the temporary file is all;
@@ -518,7 +535,7 @@ int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const
         }
         IndentWrite(writer, QStringLiteral("</curve>"), 0);
     }
-    return writer.Commit() ? kTextWritten : kTextCannotWrite;
+    return Finish(writer, why);
 }
 
 int TextContourVector(
@@ -602,11 +619,11 @@ int TextContourVector(
     return kTextWritten;
 }
 
-int TextContourFrame(const QString& path, const SContourSetting& contour, const TTextExportSource& source)
+int TextContourFrame(const QString& path, const SContourSetting& contour, const TTextExportSource& source, QString* why)
 {
     TextFileWriter writer(path);
     if (!writer.Open())
-        return kTextCannotWrite;
+        return CannotWrite(writer, why);
     writer.WriteLine(QStringLiteral("<!-- Contour -->"));
     int level = 0;
     const int layers = std::max(contour.selectionCount, 1);
@@ -618,38 +635,40 @@ int TextContourFrame(const QString& path, const SContourSetting& contour, const 
             return kTextFrameFailed;
         }
     }
-    return writer.Commit() ? kTextWritten : kTextCannotWrite;
+    return Finish(writer, why);
 }
 
 namespace {
 
-using TTextFrameWriter = int (*)(const QString& path, const RFrameSetting& frame, const TTextExportSource& source);
+using TTextFrameWriter
+    = int (*)(const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why);
 
 // The text export of each plot kind.
 PlotKindTable<TTextFrameWriter> MakeTextFrameWriters()
 {
     PlotKindTable<TTextFrameWriter> writers;
-    writers[PlotKind::Normal] = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source) {
-        return TextNormalGraph(path, frame.graph, source);
-    };
+    writers[PlotKind::Normal]
+        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
+              return TextNormalGraph(path, frame.graph, source, why);
+          };
     writers[PlotKind::Parametric]
-        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source) {
-              return TextParametricPlot(path, frame.parametric, source);
+        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
+              return TextParametricPlot(path, frame.parametric, source, why);
           };
     writers[PlotKind::ContourVector]
-        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source) {
-              return TextContourFrame(path, frame.contour, source);
+        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
+              return TextContourFrame(path, frame.contour, source, why);
           };
     return writers;
 }
 
 } // namespace
 
-int TextExportFrame(const QString& path, const RFrameSetting& frame, const TTextExportSource& source)
+int TextExportFrame(const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why)
 {
     static const PlotKindTable<TTextFrameWriter> writers = MakeTextFrameWriters();
     const std::optional<PlotKind> kind = frame.Kind();
-    return kind ? writers[*kind](path, frame, source) : kTextFrameFailed;
+    return kind ? writers[*kind](path, frame, source, why) : kTextFrameFailed;
 }
 
 QList<QStringList> TextEditorCommands(

@@ -41,17 +41,23 @@ void IndentWrite(TextFileWriter& writer, const QString& text, int level);
 // "( 1.500E+00,-2.000E+00)" for two or more or for an element's centre.
 QString SelectionLabel(int selectionParameters, const RParam& point);
 
-int TextNormalGraph(const QString& path, const SGraphSetting& graph, const TTextExportSource& source);
-int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const TTextExportSource& source);
+// Each writer answers kTextWritten, kTextFrameFailed or kTextCannotWrite; with the last, why
+// (when given) receives the reason, as the end of a sentence ("it is read-only").
+int TextNormalGraph(
+    const QString& path, const SGraphSetting& graph, const TTextExportSource& source, QString* why = nullptr);
+int TextParametricPlot(
+    const QString& path, const SParamPlotSetting& plot, const TTextExportSource& source, QString* why = nullptr);
 // One layer (selection) of a contour and vector frame into an open writer. On failure nothing
 // of the layer is written and level keeps its entry value.
 int TextContourVector(
     TextFileWriter& writer, const SContourSetting& contour, int selection, int& level, const TTextExportSource& source);
 // A whole contour and vector frame: one layer per selection (one when it has none). When a
 // layer fails the result is kTextFrameFailed and no file is written.
-int TextContourFrame(const QString& path, const SContourSetting& contour, const TTextExportSource& source);
+int TextContourFrame(
+    const QString& path, const SContourSetting& contour, const TTextExportSource& source, QString* why = nullptr);
 // The writer for the frame's kind.
-int TextExportFrame(const QString& path, const RFrameSetting& frame, const TTextExportSource& source);
+int TextExportFrame(
+    const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why = nullptr);
 
 // Programs to try, in order, to show a text file in the user's editor: the desktop's default
 // (xdg-open, when found), then $VISUAL and $EDITOR (split into program and arguments). Each

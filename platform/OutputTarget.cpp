@@ -4,9 +4,14 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,19 +40,39 @@ std::function<void(int)>& CreatedHook()
     return hook;
 }
 
+std::function<int(TOutputFile::Step, qint64&)>& FaultHook()
+{
+    static std::function<int(TOutputFile::Step, qint64&)> hook;
+    return hook;
+}
+
+// The error a test makes the step fail with, 0 for none; size may be lowered for a short write.
+int Fault(TOutputFile::Step step, qint64& size)
+{
+    return FaultHook() ? FaultHook()(step, size) : 0;
+}
+
+int Fault(TOutputFile::Step step)
+{
+    qint64 none = 0;
+    return Fault(step, none);
+}
+
 bool& NamelessAllowed()
 {
     static bool allowed = true;
     return allowed;
 }
 
-// The descriptors of the process can be opened again by name, which lets a file without a name
-// be linked into its folder and handed to writers that take only names.
-bool ProcFdUsable()
+bool ProcFdReachable()
 {
     static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-    return usable && NamelessAllowed();
+    return usable;
 }
+
+// The descriptors of the process can be opened again by name, which lets a file without a name
+// be linked into its folder and handed to writers that take only names.
+bool ProcFdUsable() { return ProcFdReachable() && NamelessAllowed(); }
 
 class TDescriptor {
 public:
@@ -73,8 +98,11 @@ public:
     bool Valid() const { return fd_ >= 0; }
     void Reset()
     {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            const int error = errno;
             ::close(fd_);
+            errno = error;
+        }
         fd_ = -1;
     }
 
@@ -96,14 +124,50 @@ bool Parts(const QByteArray& name, std::deque<QByteArray>& parts, bool endsInFil
     return true;
 }
 
-// The kernel's link protection, whether or not it is switched on: in a sticky folder that
-// everyone may write to, a link is followed only when it belongs to the follower or to the
-// folder's owner.
-bool MayFollow(const struct stat& folder, const struct stat& link)
+// The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N (written with any number of slashes and "." parts); -1 for any other name.
+// The system would reach it through /proc, where a pipe's link leads nowhere and a file's is
+// opened anew (and so replaced); the process holds the descriptor itself.
+int NamedDescriptor(const QByteArray& name)
+{
+    std::deque<QByteArray> parts;
+    if (!name.startsWith('/') || !Parts(name, parts, false))
+        return -1;
+    const std::vector<QByteArray> path(parts.begin(), parts.end());
+    using Names = std::vector<QByteArray>;
+    if (path == Names {"dev", "stdin"})
+        return 0;
+    if (path == Names {"dev", "stdout"})
+        return 1;
+    if (path == Names {"dev", "stderr"})
+        return 2;
+    const QByteArray number = path.size() == 3 && path[0] == "dev" && path[1] == "fd" ? path[2]
+        : path.size() == 4 && path[0] == "proc" && path[1] == "self" && path[2] == "fd" ? path[3]
+                                                                                        : QByteArray();
+    const char* begin = number.constData();
+    const char* end = begin + number.size();
+    int fd = -1;
+    // As the system spells the numbers: no sign, no leading zero.
+    if (number.isEmpty() || (number.size() > 1 && *begin == '0')
+        || !std::all_of(begin, end, [](char c) { return c >= '0' && c <= '9'; })
+        || std::from_chars(begin, end, fd).ec != std::errc())
+        return -1;
+    return fd;
+}
+
+bool SharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
+
+// The one rule for links on the way: in a sticky folder that everyone may write to, a link is
+// followed only when it belongs to the follower or to the folder's owner (the kernel's link
+// protection, whether or not it is switched on); anywhere below such a folder, whatever another
+// user made is theirs to point anywhere, so only the follower's own links and root's are.
+bool MayFollow(const struct stat& folder, const struct stat& link, bool belowShared)
 {
     if (link.st_uid == ::geteuid())
         return true;
-    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+    if (belowShared)
+        return link.st_uid == 0;
+    if (!SharedFolder(folder))
         return true;
     return link.st_uid == folder.st_uid;
 }
@@ -115,6 +179,14 @@ bool MayWrite(int folder, const QByteArray& leaf, const struct stat& status)
     if (status.st_uid == ::geteuid() && (status.st_mode & S_IWUSR) == 0)
         return false;
     return ::faccessat(folder, leaf.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether the folder's sticky bit keeps the user from replacing the file (only the file's or the
+// folder's owner may, and root).
+bool StickyKeepsFile(const struct stat& folder, const struct stat& file)
+{
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user && folder.st_uid != user;
 }
 
 OutputTarget::Reason NotAFile(mode_t mode)
@@ -142,6 +214,32 @@ QByteArray ReadLink(int folder, const QByteArray& leaf, off_t size)
     }
 }
 
+// The system's text for an error, as the end of a sentence.
+QString ErrorText(int error)
+{
+    QString text = QString::fromLocal8Bit(::strerror(error));
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+// Why a write failed, from its error.
+QString WriteErrorText(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    case EROFS:
+        return QStringLiteral("the disk is read-only");
+    case EFBIG:
+        return QStringLiteral("the file grows too large");
+    default:
+        return ErrorText(error);
+    }
+}
+
 } // namespace
 
 // Where a name leads: the folder of the place the bytes go, held open, the last part of the
@@ -149,17 +247,26 @@ QByteArray ReadLink(int folder, const QByteArray& leaf, off_t size)
 struct TOutputFile::Place {
     OutputTarget::Kind kind = OutputTarget::Refused;
     OutputTarget::Reason reason = OutputTarget::None;
+    int error = 0;
     bool throughLink = false;
     TDescriptor folder;
+    struct stat folderStatus { };
     QByteArray folderName; // for messages and for writers that open by name
     QByteArray leaf;
     struct stat status { };
+    int descriptor = -1; // the descriptor a name stands for
 
-    // The new file (or the device, or the file written in place) once opened.
+    // Where the new content is written: the new file beside the target, or memory.
     TDescriptor fd;
+    // Where the content kept in memory goes at Commit: the file written in place, the device or
+    // the descriptor.
+    TDescriptor target;
     // The new file's name in the folder; empty while it has none.
     QByteArray tempName;
+    bool staged = false;
     bool inPlace = false;
+    // The group of the replaced file could not be given to the new file.
+    bool groupLost = false;
     std::vector<char> buffer;
     bool committed = false;
 
@@ -168,27 +275,39 @@ struct TOutputFile::Place {
 
 namespace {
 
-// The folders walked so far, as text from the root or from the current folder.
+// The folders walked so far, as text from the root or from the current folder, and for each
+// whether it is a shared folder (sticky, everyone may write to it).
 class TWalkedName {
 public:
-    explicit TWalkedName(bool fromRoot)
+    TWalkedName(bool fromRoot, std::vector<bool> shared)
         : fromRoot_(fromRoot)
+        , shared_(std::move(shared))
     {
     }
-    void Root()
+    void Root(const struct stat& root)
     {
         fromRoot_ = true;
         parts_.clear();
+        shared_.assign(1, SharedFolder(root));
     }
-    void Enter(const QByteArray& part)
+    void Enter(const QByteArray& part, const struct stat& folder)
     {
-        if (part != "..")
+        if (part != "..") {
             parts_.push_back(part);
-        else if (!parts_.empty() && parts_.back() != "..")
+            shared_.push_back(SharedFolder(folder));
+            return;
+        }
+        if (!parts_.empty() && parts_.back() != "..")
             parts_.pop_back();
         else if (!fromRoot_)
             parts_.push_back(part);
+        if (shared_.size() > 1)
+            shared_.pop_back();
+        else
+            shared_.assign(1, SharedFolder(folder));
     }
+    // Whether a shared folder lies above the current one.
+    bool BelowShared() const { return std::find(shared_.begin(), shared_.end() - 1, true) != shared_.end() - 1; }
     QByteArray Text() const
     {
         QByteArray text = fromRoot_ ? QByteArray("/") : QByteArray();
@@ -203,12 +322,53 @@ public:
 private:
     bool fromRoot_;
     std::vector<QByteArray> parts_;
+    std::vector<bool> shared_;
 };
 
-std::unique_ptr<TOutputFile::Place> Refuse(std::unique_ptr<TOutputFile::Place> place, OutputTarget::Reason reason)
+// For each folder from the root down to the given one, whether it is shared; as far up as the
+// system lets the walk go.
+std::vector<bool> SharedFoldersAbove(int folder, const struct stat& status)
 {
+    std::vector<bool> shared {SharedFolder(status)};
+    TDescriptor current;
+    struct stat below = status;
+    for (int depth = 0; depth < 4096; ++depth) {
+        TDescriptor up(::openat(current.Valid() ? current.Get() : folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat upStatus { };
+        if (!up.Valid() || ::fstat(up.Get(), &upStatus) != 0
+            || (upStatus.st_dev == below.st_dev && upStatus.st_ino == below.st_ino))
+            break;
+        shared.push_back(SharedFolder(upStatus));
+        below = upStatus;
+        current = std::move(up);
+    }
+    std::reverse(shared.begin(), shared.end());
+    return shared;
+}
+
+std::unique_ptr<TOutputFile::Place> Refuse(
+    std::unique_ptr<TOutputFile::Place> place, OutputTarget::Reason reason, int error = 0)
+{
+    // A folder missing, no folder or closed to the user is the folder's fault; any other error
+    // (a name too long, no descriptor left, ...) says itself what is wrong.
+    if (reason == OutputTarget::NoFolder && error != 0 && error != ENOENT && error != ENOTDIR && error != EACCES)
+        reason = OutputTarget::SystemError;
     place->kind = OutputTarget::Refused;
     place->reason = reason;
+    place->error = error;
+    return place;
+}
+
+// A descriptor the process holds, named: open for writing, or refused.
+std::unique_ptr<TOutputFile::Place> LocateDescriptor(std::unique_ptr<TOutputFile::Place> place, int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0)
+        return Refuse(std::move(place), OutputTarget::NotOpen);
+    if ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return Refuse(std::move(place), OutputTarget::NotWritable);
+    place->kind = OutputTarget::Descriptor;
+    place->descriptor = fd;
     return place;
 }
 
@@ -222,12 +382,15 @@ std::unique_ptr<TOutputFile::Place> Locate(const QString& path)
     std::deque<QByteArray> parts;
     if (given.isEmpty() || given.contains('\0') || !Parts(given, parts))
         return Refuse(std::move(place), OutputTarget::BadName);
+    if (const int fd = NamedDescriptor(given); fd >= 0)
+        return LocateDescriptor(std::move(place), fd);
     const bool fromRoot = given.startsWith('/');
     TDescriptor folder(::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat folderStatus { };
     if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
-        return Refuse(std::move(place), OutputTarget::NoFolder);
-    TWalkedName walked(fromRoot);
+        return Refuse(std::move(place), OutputTarget::NoFolder, errno);
+    TWalkedName walked(fromRoot,
+        fromRoot ? std::vector<bool> {SharedFolder(folderStatus)} : SharedFoldersAbove(folder.Get(), folderStatus));
     int links = 0;
     bool lastThroughLink = false;
     while (!parts.empty()) {
@@ -237,23 +400,24 @@ std::unique_ptr<TOutputFile::Place> Locate(const QString& path)
         if (part == "..") {
             TDescriptor up(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!up.Valid() || ::fstat(up.Get(), &folderStatus) != 0)
-                return Refuse(std::move(place), OutputTarget::NoFolder);
+                return Refuse(std::move(place), OutputTarget::NoFolder, errno);
             folder = std::move(up);
-            walked.Enter(part);
+            walked.Enter(part, folderStatus);
             continue;
         }
         struct stat status { };
         if (::fstatat(folder.Get(), part.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
             // A link to nothing would make a file wherever it points.
-            if (!last || errno != ENOENT)
-                return Refuse(std::move(place), OutputTarget::NoFolder);
+            if (!last || error != ENOENT)
+                return Refuse(std::move(place), OutputTarget::NoFolder, error);
             if (lastThroughLink)
                 return Refuse(std::move(place), OutputTarget::DanglingLink);
             place->kind = OutputTarget::NewFile;
         } else if (S_ISLNK(status.st_mode)) {
             if (++links > kMaxLinks)
                 return Refuse(std::move(place), OutputTarget::TooManyLinks);
-            if (!MayFollow(folderStatus, status))
+            if (!MayFollow(folderStatus, status, walked.BelowShared()))
                 return Refuse(std::move(place), OutputTarget::PlantedLink);
             const QByteArray text = ReadLink(folder.Get(), part, status.st_size);
             std::deque<QByteArray> target;
@@ -263,8 +427,8 @@ std::unique_ptr<TOutputFile::Place> Locate(const QString& path)
             if (text.startsWith('/')) {
                 folder = TDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
                 if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
-                    return Refuse(std::move(place), OutputTarget::NoFolder);
-                walked.Root();
+                    return Refuse(std::move(place), OutputTarget::NoFolder, errno);
+                walked.Root(folderStatus);
             }
             parts.insert(parts.begin(), target.begin(), target.end());
             lastThroughLink = lastThroughLink || last;
@@ -272,9 +436,9 @@ std::unique_ptr<TOutputFile::Place> Locate(const QString& path)
         } else if (!last) {
             TDescriptor next(::openat(folder.Get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!next.Valid() || ::fstat(next.Get(), &folderStatus) != 0)
-                return Refuse(std::move(place), OutputTarget::NoFolder);
+                return Refuse(std::move(place), OutputTarget::NoFolder, errno);
             folder = std::move(next);
-            walked.Enter(part);
+            walked.Enter(part, folderStatus);
             continue;
         } else if (S_ISREG(status.st_mode)) {
             if (lastThroughLink && status.st_uid != ::geteuid())
@@ -289,6 +453,7 @@ std::unique_ptr<TOutputFile::Place> Locate(const QString& path)
         }
         place->throughLink = lastThroughLink;
         place->folder = std::move(folder);
+        place->folderStatus = folderStatus;
         place->folderName = walked.Text();
         place->leaf = part;
         place->status = status;
@@ -307,16 +472,49 @@ QByteArray NewTempName(const QByteArray& leaf)
     return name;
 }
 
-// The permissions of a replaced file; a new file takes those the user's mask leaves.
-mode_t FinalMode(const TOutputFile::Place& place) { return place.status.st_mode & 0777; }
+// The permissions of a replaced file; a new file takes those the user's mask leaves. Where the
+// new file cannot have the old one's group, the group and others keep only the rights both had:
+// nobody gains a right the old file did not give them.
+mode_t FinalMode(const TOutputFile::Place& place)
+{
+    const mode_t mode = place.status.st_mode & 0777;
+    if (!place.groupLost)
+        return mode;
+    const mode_t both = (mode >> 3) & mode & 07;
+    return (mode & 0700) | (both << 3) | both;
+}
+
+// The group a new file in the folder gets.
+gid_t NewFileGroup(const TOutputFile::Place& place)
+{
+    return (place.folderStatus.st_mode & S_ISGID) != 0 ? place.folderStatus.st_gid : ::getegid();
+}
+
+// Gives the new file the replaced file's group; where the user may not, the new file is kept to
+// the narrower mode (it was made with it).
+void KeepGroup(TOutputFile::Place& place)
+{
+    struct stat made { };
+    if (::fstat(place.fd.Get(), &made) != 0 || made.st_gid == place.status.st_gid)
+        return;
+    if (::fchown(place.fd.Get(), static_cast<uid_t>(-1), place.status.st_gid) != 0)
+        place.groupLost = true;
+}
 
 // The file that becomes the target: made in the target's folder, without a name where the
 // system allows it, else under a new name of its own that no link can stand in for. It is made
-// with no more permissions for others than it will have in place, and writable by its owner
-// until then (a printer opens it again by name to write it).
+// with no more permissions for others, nor for its group, than it will have in place, and
+// writable by its owner until then (a printer opens it again by name to write it).
 bool CreateBeside(TOutputFile::Place& place)
 {
-    const mode_t mode = place.kind == OutputTarget::RegularFile ? FinalMode(place) | S_IRUSR | S_IWUSR : 0666;
+    const bool replacing = place.kind == OutputTarget::RegularFile;
+    if (replacing)
+        place.groupLost = NewFileGroup(place) != place.status.st_gid;
+    const mode_t mode = replacing ? FinalMode(place) | S_IRUSR | S_IWUSR : 0666;
+    if (const int error = Fault(TOutputFile::Step::Create)) {
+        errno = error;
+        return false;
+    }
     if (ProcFdUsable())
         place.fd = TDescriptor(::openat(place.folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     for (int tries = 0; !place.fd.Valid() && tries < 100; ++tries) {
@@ -333,29 +531,42 @@ bool CreateBeside(TOutputFile::Place& place)
     }
     if (!place.fd.Valid())
         return false;
+    if (replacing) {
+        place.groupLost = false;
+        KeepGroup(place);
+    }
     if (CreatedHook())
         CreatedHook()(place.fd.Get());
     return true;
 }
 
-// The file itself, for a folder that takes no new file: opened without waiting, checked to be
-// the one examined, and emptied.
+// Memory that holds the new content until Commit.
+bool CreateInMemory(TOutputFile::Place& place)
+{
+    place.fd = TDescriptor(::memfd_create("korva-output", MFD_CLOEXEC));
+    place.staged = place.fd.Valid();
+    return place.staged;
+}
+
+// The file itself, written in place: opened without waiting and checked to be the one examined;
+// nothing of it changes before Commit.
 bool OpenInPlace(TOutputFile::Place& place)
 {
     constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    place.fd = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_RDWR | kFlags));
-    if (!place.fd.Valid() && errno == EACCES)
-        place.fd = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_WRONLY | kFlags));
-    if (!place.fd.Valid())
+    // Read as well, to keep its old content aside while the new one is copied in.
+    place.target = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_RDWR | kFlags));
+    if (!place.target.Valid() && errno == EACCES)
+        place.target = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_WRONLY | kFlags));
+    if (!place.target.Valid())
         return false;
     struct stat status { };
-    const int flags = ::fcntl(place.fd.Get(), F_GETFL);
-    if (::fstat(place.fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino != place.status.st_ino
+    const int flags = ::fcntl(place.target.Get(), F_GETFL);
+    if (::fstat(place.target.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino != place.status.st_ino
         || status.st_dev != place.status.st_dev || flags < 0) {
-        errno = EAGAIN;
+        errno = ESTALE;
         return false;
     }
-    if (::fcntl(place.fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(place.fd.Get(), 0) != 0)
+    if (::fcntl(place.target.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 || !CreateInMemory(place))
         return false;
     place.inPlace = true;
     return true;
@@ -364,15 +575,25 @@ bool OpenInPlace(TOutputFile::Place& place)
 // The device named, opened without waiting and checked to be the one examined.
 bool OpenDevice(TOutputFile::Place& place)
 {
-    place.fd = TDescriptor(::openat(
+    place.target = TDescriptor(::openat(
         place.folder.Get(), place.leaf.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    if (!place.fd.Valid())
+    if (!place.target.Valid())
         return false;
     struct stat status { };
-    const int flags = ::fcntl(place.fd.Get(), F_GETFL);
-    return ::fstat(place.fd.Get(), &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == place.status.st_rdev
-        && status.st_ino == place.status.st_ino && status.st_dev == place.status.st_dev && flags >= 0
-        && ::fcntl(place.fd.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0;
+    const int flags = ::fcntl(place.target.Get(), F_GETFL);
+    if (::fstat(place.target.Get(), &status) != 0 || !S_ISCHR(status.st_mode) || status.st_rdev != place.status.st_rdev
+        || status.st_ino != place.status.st_ino || status.st_dev != place.status.st_dev || flags < 0) {
+        errno = ESTALE;
+        return false;
+    }
+    return ::fcntl(place.target.Get(), F_SETFL, flags & ~O_NONBLOCK) == 0 && CreateInMemory(place);
+}
+
+// A copy of the descriptor the name stands for, which stays the process's own.
+bool OpenDescriptor(TOutputFile::Place& place)
+{
+    place.target = TDescriptor(::fcntl(place.descriptor, F_DUPFD_CLOEXEC, 3));
+    return place.target.Valid() && CreateInMemory(place);
 }
 
 // Gives the file without a name a name in its folder.
@@ -392,23 +613,68 @@ bool LinkIntoFolder(TOutputFile::Place& place)
     return false;
 }
 
+// Writes size bytes of from, read from its start, into to: at offset at, or at its own position
+// when at is -1. 0, or the error of the write that failed; each write is a step the tests may
+// make fail when step is given. Whether any byte reached to goes into touched.
+int CopyBytes(int from, int to, qint64 size, off_t at, bool step, bool* touched = nullptr)
+{
+    TQuietWrites quiet;
+    std::vector<char> chunk(kBufferBytes);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t got = ::pread(from, chunk.data(), static_cast<size_t>(std::min<qint64>(size - done, qint64(chunk.size()))),
+            static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        for (ssize_t put = 0; put < got;) {
+            qint64 length = got - put;
+            if (const int error = step ? Fault(TOutputFile::Step::Copy, length) : 0)
+                return error;
+            const char* data = chunk.data() + put;
+            const ssize_t written = at < 0 ? ::write(to, data, static_cast<size_t>(length))
+                                           : ::pwrite(to, data, static_cast<size_t>(length), at + done + put);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return written < 0 ? errno : ENOSPC;
+            if (touched)
+                *touched = true;
+            put += written;
+        }
+        done += got;
+    }
+    return 0;
+}
+
 } // namespace
 
 OutputTarget ExamineOutputTarget(const QString& path)
 {
     const std::unique_ptr<TOutputFile::Place> place = Locate(path);
-    return {place->kind, place->reason, place->throughLink ? place->Where() : path};
+    return {place->kind, place->reason, place->error, place->throughLink ? place->Where() : path};
 }
 
-QString CannotPrintToFileMessage(const QString& path)
+QString WithReason(const QString& message, const QString& why)
 {
-    return QStringLiteral("Print error: cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path));
+    if (why.isEmpty())
+        return message;
+    QString text = message;
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text + QStringLiteral(": ") + why + u'.';
+}
+
+QString CannotPrintToFileMessage(const QString& path, const QString& why)
+{
+    return WithReason(QStringLiteral("Print error: cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path)), why);
 }
 
 QString RefusalText(OutputTarget::Reason reason)
 {
     switch (reason) {
     case OutputTarget::None:
+    case OutputTarget::SystemError:
         break;
     case OutputTarget::BadName:
         return QStringLiteral("the name names no file");
@@ -432,14 +698,53 @@ QString RefusalText(OutputTarget::Reason reason)
         return QStringLiteral("it is a device");
     case OutputTarget::ReadOnly:
         return QStringLiteral("it is read-only");
+    case OutputTarget::NotOpen:
+        return QStringLiteral("its descriptor is not open");
+    case OutputTarget::NotWritable:
+        return QStringLiteral("its descriptor is not open for writing");
     }
     return QString();
 }
 
+QString RefusalText(const OutputTarget& target)
+{
+    if (target.reason == OutputTarget::SystemError)
+        return ErrorText(target.error);
+    if (target.reason == OutputTarget::NoFolder && target.error == EACCES)
+        return RefusalText(target.reason) + QStringLiteral(": ") + ErrorText(target.error);
+    return RefusalText(target.reason);
+}
+
 QString CannotWriteFileMessage(const QString& path, const QString& why)
 {
-    QString message = QStringLiteral("Cannot write the file \"%1\"").arg(QDir::toNativeSeparators(path));
-    return why.isEmpty() ? message + u'.' : message + QStringLiteral(": ") + why + u'.';
+    return WithReason(QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path)), why);
+}
+
+TQuietWrites::TQuietWrites()
+{
+    sigset_t quiet;
+    sigemptyset(&quiet);
+    sigaddset(&quiet, SIGPIPE);
+    sigaddset(&quiet, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &quiet, &saved_);
+    sigpending(&pendingBefore_);
+}
+
+TQuietWrites::~TQuietWrites()
+{
+    // A signal a write raised here is taken away before the thread may receive signals again.
+    sigset_t pending;
+    sigpending(&pending);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        if (!sigismember(&pending, signal) || sigismember(&pendingBefore_, signal) || sigismember(&saved_, signal))
+            continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        const timespec now {};
+        while (sigtimedwait(&one, nullptr, &now) < 0 && errno == EINTR) { }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 TOutputFile::TOutputFile(const QString& path, Devices devices)
@@ -456,30 +761,37 @@ void TOutputFile::SetCreatedHook(std::function<void(int)> hook) { CreatedHook() 
 
 void TOutputFile::SetNamelessFiles(bool allowed) { NamelessAllowed() = allowed; }
 
+void TOutputFile::SetFaultHook(std::function<int(Step, qint64&)> hook) { FaultHook() = std::move(hook); }
+
+void TOutputFile::Fail(Step step, int error)
+{
+    failedStep_ = step;
+    failedInMemory_ = step == Step::Write && open_ && open_->staged;
+    error_ = error != 0 ? error : EIO;
+    ok_ = false;
+}
+
 QString TOutputFile::Failure() const
 {
     if (reason_ != OutputTarget::None)
-        return RefusalText(reason_);
-    switch (error_) {
-    case 0:
+        return RefusalText(OutputTarget {kind_, reason_, error_, path_});
+    if (error_ == 0)
         return QString();
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("its folder takes no new file");
-    case ENOSPC:
-        return QStringLiteral("the disk is full");
-    case EDQUOT:
-        return QStringLiteral("the disk quota is used up");
-    case EROFS:
-        return QStringLiteral("the disk is read-only");
-    case EFBIG:
-        return QStringLiteral("the file grows too large");
-    default:
-        break;
-    }
-    QString text = QString::fromLocal8Bit(::strerror(error_));
-    if (!text.isEmpty())
-        text[0] = text[0].toLower();
+    QString text;
+    if (error_ == ESTALE && failedStep_ == Step::Create)
+        text = QStringLiteral("it was replaced while it was being opened");
+    else if ((error_ == EACCES || error_ == EPERM) && failedStep_ == Step::Create)
+        text = QStringLiteral("its folder takes no new file");
+    else if ((error_ == EACCES || error_ == EPERM) && failedStep_ == Step::Rename)
+        text = QStringLiteral("its folder lets only the file's owner replace it");
+    else if ((error_ == ENOSPC || error_ == ENOMEM) && failedInMemory_)
+        text = QStringLiteral("there is not enough memory to keep the content until it is written");
+    else if (error_ == EPIPE)
+        text = QStringLiteral("nothing reads the pipe any more");
+    else
+        text = WriteErrorText(error_);
+    if (restore_ == Restore::Incomplete)
+        text += QStringLiteral("; the file is left incomplete");
     return text;
 }
 
@@ -491,22 +803,37 @@ bool TOutputFile::Open()
         return false;
     ok_ = false;
     error_ = 0;
+    restore_ = Restore::NotNeeded;
     std::unique_ptr<Place> place = Locate(path_);
     kind_ = place->kind;
     reason_ = place->reason;
+    error_ = place->error;
     if (kind_ == OutputTarget::CharDevice && devices_ == Devices::Refuse)
         reason_ = OutputTarget::Device;
     if (reason_ != OutputTarget::None)
         return false;
     if (ExaminedHook())
         ExaminedHook()();
-    bool opened = kind_ == OutputTarget::CharDevice ? OpenDevice(*place) : CreateBeside(*place);
-    // A folder that takes no new file (another user's shared folder): the file is written in
-    // place when it may be written at all, as examined above.
-    if (!opened && kind_ == OutputTarget::RegularFile && (errno == EACCES || errno == EPERM))
+    bool opened = false;
+    if (kind_ == OutputTarget::CharDevice)
+        opened = OpenDevice(*place);
+    else if (kind_ == OutputTarget::Descriptor)
+        opened = OpenDescriptor(*place);
+    // The sticky bit would refuse the rename at the end: the file is written in place, as
+    // examined above.
+    else if (kind_ == OutputTarget::RegularFile && StickyKeepsFile(place->folderStatus, place->status))
         opened = OpenInPlace(*place);
+    else {
+        opened = CreateBeside(*place);
+        // A folder that takes no new file (another user's shared folder): the file is written
+        // in place when it may be written at all, as examined above.
+        if (!opened && kind_ == OutputTarget::RegularFile && (errno == EACCES || errno == EPERM)) {
+            place->fd.Reset();
+            opened = OpenInPlace(*place);
+        }
+    }
     if (!opened) {
-        error_ = errno;
+        Fail(Step::Create, errno);
         if (!place->tempName.isEmpty())
             ::unlinkat(place->folder.Get(), place->tempName.constData(), 0);
         return false;
@@ -523,7 +850,7 @@ QString TOutputFile::ReopenName() const
 {
     if (!open_)
         return QString();
-    if (ProcFdUsable())
+    if (open_->staged ? ProcFdReachable() : ProcFdUsable())
         return QStringLiteral("/proc/self/fd/%1").arg(open_->fd.Get());
     if (open_->tempName.isEmpty())
         return QString();
@@ -532,13 +859,18 @@ QString TOutputFile::ReopenName() const
 
 bool TOutputFile::WriteOut(const char* data, qint64 size)
 {
+    TQuietWrites quiet;
     while (size > 0) {
-        const ssize_t written = ::write(open_->fd.Get(), data, static_cast<size_t>(size));
+        qint64 length = size;
+        if (const int error = Fault(Step::Write, length)) {
+            Fail(Step::Write, error);
+            return false;
+        }
+        const ssize_t written = ::write(open_->fd.Get(), data, static_cast<size_t>(std::min(length, size)));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            error_ = written < 0 ? errno : ENOSPC;
-            ok_ = false;
+            Fail(Step::Write, written < 0 ? errno : ENOSPC);
             return false;
         }
         data += written;
@@ -574,11 +906,80 @@ bool TOutputFile::Write(const char* data, qint64 size)
 
 bool TOutputFile::Seek(qint64 position)
 {
-    if (kind_ == OutputTarget::CharDevice || position < 0 || !Flush())
+    if (position < 0 || !Flush())
         return false;
     if (::lseek(open_->fd.Get(), static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position)) {
-        error_ = errno;
-        ok_ = false;
+        Fail(Step::Write, errno);
+        return false;
+    }
+    return true;
+}
+
+// The content kept in memory, written in place. Room for it is taken first where the file
+// system allows, so that a full disk stops the copy before it starts; the old content is kept in
+// memory too and written back when the copy fails after all.
+bool TOutputFile::CommitInPlace(Place& place, qint64 size)
+{
+    const int target = place.target.Get();
+    struct stat old { };
+    if (::fstat(target, &old) != 0) {
+        Fail(Step::Copy, errno);
+        return false;
+    }
+    TDescriptor backup;
+    if ((::fcntl(target, F_GETFL) & O_ACCMODE) == O_RDWR) {
+        backup = TDescriptor(::memfd_create("korva-old-content", MFD_CLOEXEC));
+        const int error = backup.Valid() ? CopyBytes(target, backup.Get(), old.st_size, 0, false) : errno;
+        if (error != 0) {
+            Fail(Step::Write, error == ENOSPC ? ENOMEM : error);
+            failedInMemory_ = true;
+            return false;
+        }
+    }
+    if (size > old.st_size && ::fallocate(target, FALLOC_FL_KEEP_SIZE, old.st_size, size - old.st_size) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+        Fail(Step::Copy, errno);
+        return false;
+    }
+    bool touched = false;
+    int error = CopyBytes(place.fd.Get(), target, size, 0, true, &touched);
+    if (error == 0 && ::ftruncate(target, static_cast<off_t>(size)) != 0)
+        error = errno;
+    const Step step = error != 0 ? Step::Copy : Step::Sync;
+    if (error == 0 && (error = Fault(Step::Sync)) == 0 && ::fsync(target) != 0)
+        error = errno;
+    if (error == 0)
+        return true;
+    Fail(step, error);
+    if (!touched && step == Step::Copy)
+        return false;
+    const bool restored = backup.Valid() && CopyBytes(backup.Get(), target, old.st_size, 0, false) == 0
+        && ::ftruncate(target, old.st_size) == 0 && ::fsync(target) == 0;
+    restore_ = restored ? Restore::Restored : Restore::Incomplete;
+    return false;
+}
+
+// The content kept in memory, written where it goes: into the file in place, or onto the device
+// or the descriptor (from where it stands, never replacing what is there).
+bool TOutputFile::CommitStaged(Place& place)
+{
+    struct stat content { };
+    if (::fstat(place.fd.Get(), &content) != 0) {
+        Fail(Step::Copy, errno);
+        return false;
+    }
+    if (place.inPlace)
+        return CommitInPlace(place, content.st_size);
+    // What the program printed to its own standard output or error before comes first there.
+    if (place.descriptor == STDOUT_FILENO || place.descriptor == STDERR_FILENO)
+        std::fflush(place.descriptor == STDOUT_FILENO ? stdout : stderr);
+    if (const int error = CopyBytes(place.fd.Get(), place.target.Get(), content.st_size, -1, true)) {
+        Fail(Step::Copy, error);
+        return false;
+    }
+    struct stat target { };
+    if (::fstat(place.target.Get(), &target) == 0 && S_ISREG(target.st_mode) && ::fsync(place.target.Get()) != 0) {
+        Fail(Step::Sync, errno);
         return false;
     }
     return true;
@@ -593,23 +994,27 @@ bool TOutputFile::Commit()
         return false;
     }
     Place& place = *open_;
-    if (place.inPlace) {
-        if (::fsync(place.fd.Get()) != 0) {
-            error_ = errno;
+    if (place.staged) {
+        if (!CommitStaged(place)) {
             Cancel();
             return false;
         }
-    } else if (kind_ != OutputTarget::CharDevice) {
+    } else {
         // The permissions of the file in place, only now: until here its owner writes it.
-        if (::fsync(place.fd.Get()) != 0
-            || (kind_ == OutputTarget::RegularFile && ::fchmod(place.fd.Get(), FinalMode(place)) != 0)
-            || (place.tempName.isEmpty() && !LinkIntoFolder(place))
-            || ::renameat(place.folder.Get(), place.tempName.constData(), place.folder.Get(), place.leaf.constData())
-                != 0) {
-            error_ = errno;
+        const auto fail = [&](Step step, int error) {
+            Fail(step, error);
             Cancel();
             return false;
-        }
+        };
+        if (const int error = Fault(Step::Sync); error != 0 || ::fsync(place.fd.Get()) != 0)
+            return fail(Step::Sync, error != 0 ? error : errno);
+        if ((kind_ == OutputTarget::RegularFile && ::fchmod(place.fd.Get(), FinalMode(place)) != 0)
+            || (place.tempName.isEmpty() && !LinkIntoFolder(place)))
+            return fail(Step::Rename, errno);
+        if (const int error = Fault(Step::Rename); error != 0
+            || ::renameat(place.folder.Get(), place.tempName.constData(), place.folder.Get(), place.leaf.constData())
+                != 0)
+            return fail(Step::Rename, error != 0 ? error : errno);
         place.tempName.clear();
         // The rename itself reaches the disk with the folder.
         const TDescriptor folder(::openat(place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -617,6 +1022,7 @@ bool TOutputFile::Commit()
             (void)::fsync(folder.Get());
     }
     place.fd.Reset();
+    place.target.Reset();
     place.committed = true;
     return true;
 }

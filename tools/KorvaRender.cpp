@@ -92,9 +92,10 @@ bool WriteTextExports(const QString& documentPath, const TPageBuildContext& cont
         if (!context.FrameSetting[i].plot)
             continue;
         const QString path = TextExportFileName(base, i);
-        const int result = TextExportFrame(path, context.FrameSetting[i], source);
+        QString why;
+        const int result = TextExportFrame(path, context.FrameSetting[i], source, &why);
         if (result == kTextCannotWrite) {
-            Print(stderr, QStringLiteral("Cannot write ") + path);
+            Print(stderr, WithReason(QStringLiteral("Cannot write ") + path, why));
             return false;
         }
         if (result != kTextWritten) {

@@ -20,8 +20,8 @@ file(WRITE ${private} "${secret}")
 
 # name | the file the tool writes into the shared folder | its options | the message
 set(cases
-  "print|${shared}/report.pdf|--print,${shared}/report.pdf|Print error: cannot write the file \"[^\n]*/report\\.pdf\"\\."
-  "export_ps|${shared}/${NAME}.PS|--export,ps|PostScript file open error!")
+  "print|${shared}/report.pdf|--print,${shared}/report.pdf|Print error: cannot write the file \"[^\n]*/report\\.pdf\": its name leads through a link that another user made in a shared folder\\."
+  "export_ps|${shared}/${NAME}.PS|--export,ps|PostScript file open error! Cannot write the file \"[^\n]*\\.PS\": its name leads through a link that another user made in a shared folder\\.")
 foreach(entry IN LISTS cases)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)

@@ -3,6 +3,7 @@
 #include "pages/CanvasReplay.h"
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
+#include "platform/ui/QtUiServices.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
 
@@ -286,6 +287,11 @@ void TForm18::Button1Click()
     for (int i = 0; i < PageCount; ++i)
         if (Choice.Chosen(i))
             chosen.push_back(i);
+    // An existing file is only replaced when the user agrees, as the exports ask.
+    if (!MayPrintOverFile(printer_)) {
+        reject();
+        return;
+    }
     {
         THourglass hourglass;
         PrintPages(printer_, pages_, chosen);

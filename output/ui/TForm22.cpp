@@ -2,6 +2,7 @@
 
 #include "loader/RKorvaDataLoader.h"
 #include "output/TextExport.h"
+#include "platform/OutputTarget.h"
 #include "platform/UiServices.h"
 #include "platform/ui/ScopedDialog.h"
 #include "plots/KorvaHost.h"
@@ -125,13 +126,15 @@ void TForm22::Button1Click()
                 remembered = TModalResult::Yes;
             }
         }
+        QString why;
         {
             THourglass hourglass;
-            result = TextExportFrame(path, frames[i], source);
+            result = TextExportFrame(path, frames[i], source, &why);
         }
         if (result == kTextCannotWrite) {
             // The remaining frames would most likely fail the same way.
-            UiServices::Instance().ShowException(QStringLiteral("Cannot create file \"%1\".").arg(path));
+            UiServices::Instance().ShowException(
+                WithReason(QStringLiteral("Cannot create file \"%1\".").arg(path), why));
             reject();
             return;
         }

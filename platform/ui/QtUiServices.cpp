@@ -238,6 +238,14 @@ QString PrintFileOf(const QString& text)
     return QDir::isRelativePath(text) ? QDir::homePath() + QDir::separator() + text : text;
 }
 
+// The question before an existing file is replaced.
+bool AgreedToReplace(const QString& path)
+{
+    return UiServices::Instance().MessageDlg(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning,
+               TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+        == TModalResult::OK;
+}
+
 // Whether printing may go to the file named in the set-up dialog: refused as the print job
 // would refuse it, and a device too (the dialog chooses a file for the PDF); an existing file
 // only when the user agrees to replace it.
@@ -246,16 +254,22 @@ bool MayPrintTo(const QString& text)
     const QString path = PrintFileOf(text);
     const OutputTarget target = ExamineOutputTarget(path);
     if (target.kind == OutputTarget::Refused || target.kind == OutputTarget::CharDevice) {
-        UiServices::Instance().ShowMessage(CannotPrintToFileMessage(path));
+        const QString why
+            = target.kind == OutputTarget::CharDevice ? RefusalText(OutputTarget::Device) : RefusalText(target);
+        UiServices::Instance().ShowMessage(CannotPrintToFileMessage(path, why));
         return false;
     }
-    return target.kind != OutputTarget::RegularFile
-        || UiServices::Instance().MessageDlg(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning,
-               TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
-        == TModalResult::OK;
+    return target.kind != OutputTarget::RegularFile || AgreedToReplace(path);
 }
 
 int printFileChecks = 0;
+
+// The file to print to that the user chose: confirmed in Page Setup or agreed to when printing.
+QString& ConfirmedPrintFile()
+{
+    static QString file;
+    return file;
+}
 
 // Qt's own check of the file name opens the file to see whether it can be written: a FIFO there
 // holds the whole window in that open for ever, a link is followed, and a folder only gets a
@@ -298,7 +312,23 @@ bool QtUiServices::PrinterSetup()
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("OK"));
     CheckPrintFileFirst(dialog);
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    ConfirmedPrintFile() = PlatformPrinter().outputFileName();
+    return true;
+}
+
+bool MayPrintOverFile(const QPrinter& printer)
+{
+    const QString file = printer.outputFileName();
+    if (file.isEmpty() || file == ConfirmedPrintFile())
+        return true;
+    // What cannot be printed to is said by the print itself.
+    const QString path = PrintFileOf(file);
+    if (ExamineOutputTarget(path).kind == OutputTarget::RegularFile && !AgreedToReplace(path))
+        return false;
+    ConfirmedPrintFile() = file;
+    return true;
 }
 
 void QtUiServices::BeginHourglass()

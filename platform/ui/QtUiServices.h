@@ -33,6 +33,12 @@ private:
 QPrinter& PlatformPrinter();
 QString DefaultPrintFile();
 
+// Whether a print may replace the file printer prints to. An existing file that was not
+// confirmed in Page Setup (the PDF file the printer starts with, or one named since) is only
+// replaced when the user agrees, as the exports ask; a file agreed to, confirmed in Page Setup or
+// not there yet counts as the user's choice for the prints that follow.
+bool MayPrintOverFile(const QPrinter& printer);
+
 // How many times Page Setup's OK has reached the program's own check of the file to print to.
 // The check hangs on names and a slot private to Qt's dialog; the tests that drive the dialog
 // count on this to see that it still runs.

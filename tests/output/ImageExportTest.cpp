@@ -160,8 +160,9 @@ TEST(ImageExport, WriterFailuresGiveTheirMessage)
     } cases[] = {
         {dir.filePath("x.bmp"), 0, "Invalid resolution"},
         {dir.filePath("x.bmp"), 20000, "lack of memory"},
-        {dir.filePath("missing/x.bmp"), 96, "Unable to write " + dir.filePath("missing/x.bmp")},
-        {"/dev/full", 10, "Unable to write /dev/full"},
+        {dir.filePath("missing/x.bmp"), 96,
+            "Unable to write " + dir.filePath("missing/x.bmp") + ": its folder cannot be reached."},
+        {"/dev/full", 10, "Unable to write /dev/full: the disk is full."},
     };
     for (const Case& c : cases) {
         ScriptedExportUser user;
@@ -173,7 +174,7 @@ TEST(ImageExport, WriterFailuresGiveTheirMessage)
     }
     ScriptedExportUser user;
     EXPECT_EQ(SavePageGIF(fixture.pages(), "/dev/full", 0, TExportOptions {}, user), 1);
-    EXPECT_EQ(user.ui.Texts(), QStringList {"Unable to write /dev/full"});
+    EXPECT_EQ(user.ui.Texts(), QStringList {"Unable to write /dev/full: the disk is full."});
     // A device is written to, never replaced by a file.
     EXPECT_FALSE(QFileInfo("/dev/full").isFile());
 }

@@ -95,8 +95,11 @@ TEST(PostScriptExport, FailuresReturnTheirCodeAndKeepTheOldFile)
         QString message;
     } cases[] = {
         {dir.filePath("empty.PS"), {1, 1, 1}, 1, {}},
-        {dir.filePath("no/such/folder.PS"), {0, 2, 1}, 2, "PostScript file open error!"},
-        {"/dev/full", {0, 2, 1}, 3, "PostScript file write error!"},
+        {dir.filePath("no/such/folder.PS"), {0, 2, 1}, 2,
+            "PostScript file open error! Cannot write the file \"" + dir.filePath("no/such/folder.PS")
+                + "\": its folder cannot be reached."},
+        {"/dev/full", {0, 2, 1}, 3,
+            "PostScript file write error! Cannot write the file \"/dev/full\": the disk is full."},
     };
     for (const Case& c : cases) {
         ScriptedExportUser user;

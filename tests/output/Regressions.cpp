@@ -149,17 +149,17 @@ TEST(Regression, ExportToExistingFifo)
         QString message; // %1: the path
     } cases[] = {
         {"BMP", [&](const QString& p, ScriptedExportUser& u) { return SavePageBMP(fixture.pages(), p, 0, image, u); },
-            1, "Unable to write %1"},
+            1, "Unable to write %1: it is a FIFO."},
         {"JPEG", [&](const QString& p, ScriptedExportUser& u) { return SavePageJPG(fixture.pages(), p, 0, image, u); },
-            1, "Unable to write %1"},
+            1, "Unable to write %1: it is a FIFO."},
         {"GIF", [&](const QString& p, ScriptedExportUser& u) { return SavePageGIF(fixture.pages(), p, 0, image, u); },
-            1, "Unable to write %1"},
+            1, "Unable to write %1: it is a FIFO."},
         {"animated GIF",
             [&](const QString& p, ScriptedExportUser& u) {
                 u.ui.Answer(TModalResult::OK);
                 return SaveGIFAnimation(fixture.pages(), p, range, image, u);
             },
-            1, "Unable to write %1"},
+            1, "Unable to write %1: it is a FIFO."},
         {"PostScript",
             [&](const QString& p, ScriptedExportUser& u) {
                 u.ui.Answer(TModalResult::OK);
@@ -167,14 +167,14 @@ TEST(Regression, ExportToExistingFifo)
                 titled.title = QStringLiteral("x");
                 return SavePostScript(fixture.pages(), p, range, titled, u);
             },
-            2, "PostScript file open error!"},
+            2, "PostScript file open error! Cannot write the file \"%1\": it is a FIFO."},
         {"AVI",
             [&](const QString& p, ScriptedExportUser& u) {
                 u.ui.Answer(TModalResult::OK);
                 u.onChooseCompressor = [] { return std::optional<TAviCompressor>(TAviCompressor {}); };
                 return SaveAVI(fixture.pages(), p, range, video, u);
             },
-            3, "Unable to open %1"},
+            3, "Unable to open %1: it is a FIFO."},
     };
     for (const auto& c : cases) {
         for (const QString& path : {fifo, link}) {
@@ -214,7 +214,8 @@ TEST(Regression, ExportThroughASymlinkPlantedToAnotherUsersFile)
     ASSERT_TRUE(QFile::link(foreign, dir.filePath("planted.bmp")));
     ScriptedExportUser user;
     EXPECT_EQ(SavePageBMP(fixture.pages(), dir.filePath("planted.bmp"), 0, image, user), 1);
-    EXPECT_EQ(user.ui.Texts(), QStringList {"Unable to write " + dir.filePath("planted.bmp")});
+    EXPECT_EQ(user.ui.Texts(),
+        QStringList {"Unable to write " + dir.filePath("planted.bmp") + ": it is a link to a file of another user."});
     EXPECT_EQ(ReadAll(foreign), "their bytes");
     struct stat status { };
     ASSERT_EQ(::stat(QFile::encodeName(foreign).constData(), &status), 0);
@@ -310,9 +311,9 @@ TEST(Regression, PrintWithoutAPrinterOrToAFileThatCannotBeWritten)
             "Print error: no printer is chosen. Choose a printer, or a file to print to, in File > Page Setup ..."},
         {"file in a folder that does not exist", rig.dir.filePath("none/job.pdf"),
             "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.filePath("none/job.pdf"))
-                + "\"."},
+                + "\": its folder cannot be reached."},
         {"file that is a folder", rig.dir.path(),
-            "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.path()) + "\"."},
+            "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.path()) + "\": it is a folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -418,6 +419,38 @@ TEST(Regression, PrintWhereAnUnconfirmedPageSetupShows)
     EXPECT_EQ(PdfSheets(shownFile).size(), 4u); // the complete pages
 }
 
+// File > "Print ..." to a file that was never confirmed in Page Setup (the ~/print.pdf a machine
+// without printers starts with): the user's own file of that name became the PDF without a question.
+TEST(Regression, PrintOverAnExistingFileNeverConfirmedAsksFirst)
+{
+    PrintDialogRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Prepare());
+    const QString path = rig.dir.filePath("print.pdf");
+    ASSERT_TRUE(WriteAll(path, "the user's own print.pdf"));
+    rig.printer.setOutputFileName(path);
+    const QString question = path + " already exists. Overwrite?";
+    const auto print = [&](TModalResult answer) {
+        if (answer != TModalResult::None)
+            rig.ui.Answer(answer);
+        rig.ui.ClearShown();
+        TForm18 dialog(nullptr, rig.host, rig.printer);
+        dialog.show();
+        dialog.RadioButton2->click();
+        dialog.Button1->click();
+        EXPECT_FALSE(dialog.isVisible());
+        return rig.ui.Texts();
+    };
+    EXPECT_EQ(print(TModalResult::Cancel), QStringList {question});
+    EXPECT_EQ(ReadAll(path), "the user's own print.pdf");
+    EXPECT_EQ(print(TModalResult::OK), QStringList {question});
+    EXPECT_EQ(PdfSheets(path).size(), 4u);
+    // Agreed to once, the file is the user's choice for the prints that follow.
+    ASSERT_TRUE(WriteAll(path, "again"));
+    EXPECT_TRUE(print(TModalResult::None).isEmpty());
+    EXPECT_EQ(PdfSheets(path).size(), 4u);
+    EXPECT_TRUE(rig.ui.ScriptDone());
+}
+
 // Page Setup on a machine without printers: no printer, no PDF file, and no paper or orientation offered.
 TEST(Regression, PageSetupOnAMachineWithoutPrinters)
 {
@@ -496,9 +529,9 @@ std::string FolderEntries(const QString& folder)
         .toStdString();
 }
 
-std::string CannotWrite(const QString& path)
+std::string CannotWrite(const QString& path, const QString& why)
 {
-    return ("Print error: cannot write the file \"" + QDir::toNativeSeparators(path) + "\".").toStdString();
+    return CannotPrintToFileMessage(path, why).toStdString();
 }
 
 // A FIFO with a reader of the test's own, with room for a whole job: whatever opens it for
@@ -544,10 +577,11 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
     const FifoWithReader pipe(fifo);
     ASSERT_TRUE(pipe.Ready());
     ASSERT_TRUE(dir.mkdir("folder.pdf"));
-    QStringList targets {fifo, dir.filePath("folder.pdf"), QStringLiteral("/dev/null")};
+    QList<std::pair<QString, QString>> targets {
+        {fifo, "it is a FIFO"}, {dir.filePath("folder.pdf"), "it is a folder"}, {"/dev/null", "it is a device"}};
     const QString block = dir.filePath("block.pdf");
     if (::mknod(QFile::encodeName(block).constData(), S_IFBLK | 0600, makedev(7, 200)) == 0)
-        targets << block;
+        targets.append(std::pair<QString, QString> {block, "it is a device"});
     QPrinter& platform = PlatformPrinter();
     const QString before = platform.outputFileName();
     // Qt's own message boxes, closed as they show so that the test goes on.
@@ -560,7 +594,7 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
         }
     });
     closer.start(20);
-    for (const QString& path : targets) {
+    for (const auto& [path, why] : targets) {
         SCOPED_TRACE(path.toStdString());
         rig.ui.ClearShown();
         qtBoxes.clear();
@@ -585,7 +619,7 @@ TEST(Regression, PageSetupWithAFifoAFolderOrABlockDeviceAsTheFile)
         // open of it from hanging, so the hang alone would not tell).
         EXPECT_EQ(checks, 1);
         EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path, why));
         EXPECT_TRUE(qtBoxes.isEmpty()) << qtBoxes.join(u'\n').toStdString();
         EXPECT_EQ(platform.outputFileName(), before);
     }
@@ -634,6 +668,16 @@ TEST(Regression, PageSetupAsksBeforeAnExistingFileIsReplaced)
     EXPECT_EQ(rig.ui.Texts(), (QStringList {question, question}));
     EXPECT_EQ(PlatformPrinter().outputFileName(), path);
     EXPECT_EQ(ReadAll(path), "earlier") << "the file is only replaced by a print";
+
+    // Confirmed there, the file is printed over without another question.
+    rig.ui.ClearShown();
+    {
+        TForm18 dialog(nullptr, rig.host, PlatformPrinter());
+        dialog.show();
+        dialog.Button1->click();
+    }
+    EXPECT_TRUE(rig.ui.Texts().isEmpty()) << rig.ui.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(ReadAll(path).startsWith("%PDF-"));
 }
 
 // Printing to a FIFO, /dev/full, a folder, a dangling symlink or one planted to another user's
@@ -659,17 +703,18 @@ TEST(Regression, PrintToAFifoDevFullAFolderOrASymlinkNotToTheUsersOwnFile)
     ASSERT_TRUE(QFile::link(foreign, dir.filePath("planted.pdf")));
     const std::string before = FolderEntries(dir.path());
 
-    QStringList targets {fifo, dir.filePath("to-pipe.pdf"), dir.filePath("folder.pdf"), dir.filePath("dangling.pdf")};
+    QList<std::pair<QString, QString>> targets {{fifo, "it is a FIFO"}, {dir.filePath("to-pipe.pdf"), "it is a FIFO"},
+        {dir.filePath("folder.pdf"), "it is a folder"}, {dir.filePath("dangling.pdf"), "it is a link to nothing"}};
     if (QFileInfo::exists("/dev/full"))
-        targets << "/dev/full";
+        targets.append(std::pair<QString, QString> {"/dev/full", "the disk is full"});
     if (root)
-        targets << dir.filePath("planted.pdf");
-    for (const QString& path : targets) {
+        targets.append(std::pair<QString, QString> {dir.filePath("planted.pdf"), "it is a link to a file of another user"});
+    for (const auto& [path, why] : targets) {
         SCOPED_TRACE(path.toStdString());
         rig.ui.ClearShown();
         rig.printer.setOutputFileName(path);
         EXPECT_EQ(PrintPages(rig.printer, rig.host.pages, {0, 1}), 0);
-        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+        EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path, why));
         EXPECT_EQ(FolderEntries(dir.path()), before);
         EXPECT_EQ(rig.printer.outputFileName(), path);
     }
@@ -741,7 +786,7 @@ TEST(Regression, PrintOverAnEarlierPdfOntoAFullDisk)
         printed = PrintPages(rig.printer, rig.host.pages, {0, 1, 2});
     }
     EXPECT_EQ(printed, 0);
-    EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path));
+    EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path, "the printer did not write the whole job"));
     EXPECT_TRUE(ReadAll(path) == earlier) << "the earlier PDF was replaced";
     EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf");
     EXPECT_EQ(rig.printer.outputFileName(), path);
@@ -771,7 +816,7 @@ std::vector<NamedWriter> PrintAndExportWriters(PrintDialogRig& print, TextExport
                     ui.Answer(TModalResult::OK);
                 return SavePostScript(exportPages(), path, TPageRange {0, 2, 1}, TExportOptions {}, user) == 0;
             },
-            "PostScript file open error!"},
+            "PostScript file open error! Cannot write the file \"%1\"."},
         {"BMP",
             [exportPages](const QString& path) {
                 TUiExportUser user;
@@ -781,20 +826,28 @@ std::vector<NamedWriter> PrintAndExportWriters(PrintDialogRig& print, TextExport
             },
             "Unable to write %1"},
         {"text",
-            [&text](const QString& path) { return TextParametricPlot(path, Curve(0, 1), text.source) == kTextWritten; },
-            QString()},
+            [&text, &ui](const QString& path) {
+                // The reason as korva-render shows it.
+                QString why;
+                if (TextParametricPlot(path, Curve(0, 1), text.source, &why) == kTextWritten)
+                    return true;
+                ui.ShowMessage(WithReason(QStringLiteral("Cannot write ") + path, why));
+                return false;
+            },
+            "Cannot write %1"},
     };
 }
 
-// The writer refuses path and shows its own message for it (the overwrite question aside).
-void ExpectRefused(const NamedWriter& writer, const QString& path, ScriptedUiServices& ui)
+// The writer refuses path and shows its own message for it, followed by why (the overwrite
+// question aside).
+void ExpectRefused(const NamedWriter& writer, const QString& path, ScriptedUiServices& ui, const QString& why)
 {
     ui.ClearShown();
     EXPECT_FALSE(writer.write(path));
     QStringList texts = ui.Texts();
     texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
     if (!writer.message.isEmpty()) {
-        EXPECT_EQ(texts, QStringList {writer.message.contains(u'%') ? writer.message.arg(path) : writer.message});
+        EXPECT_EQ(texts.join(u'\n').toStdString(), WithReason(writer.message.arg(path), why).toStdString());
     }
 }
 
@@ -814,7 +867,7 @@ TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
         StickyFolder sticky;
         ASSERT_TRUE(sticky.PlantAsOtherUser("report"));
         const QString planted = sticky.Shared("report");
-        ExpectRefused(writer, planted, print.ui);
+        ExpectRefused(writer, planted, print.ui, RefusalText(OutputTarget::PlantedLink));
         EXPECT_TRUE(sticky.PrivateUnchanged());
         EXPECT_EQ(FolderEntries(sticky.SharedPath()), "report");
     }
@@ -822,7 +875,9 @@ TEST(Regression, PrintOrExportThroughALinkPlantedInAStickyFolder)
 
 // A link another user planted as a folder on the way, in a sticky folder open to all, to a
 // private folder of the user: the folders of the name were left to the system, and the private
-// file behind the link became the PDF, the PostScript or the image.
+// file behind the link became the PDF, the PostScript or the image. Then the same link inside an
+// ordinary folder of that user's in the shared folder: the rule looked only at the folder that
+// held the link, and followed it.
 TEST(Regression, PrintOrExportThroughAFolderLinkPlantedInAStickyFolder)
 {
     if (::geteuid() != 0)
@@ -837,11 +892,18 @@ TEST(Regression, PrintOrExportThroughAFolderLinkPlantedInAStickyFolder)
         StickyFolder sticky;
         const QByteArray target = QFile::encodeName(QFileInfo(sticky.PrivateFile()).path());
         const QByteArray link = QFile::encodeName(sticky.Shared("dir"));
-        ASSERT_TRUE(RunAsUnprivilegedUser([&] { return ::symlink(target.constData(), link.constData()) == 0; }));
-        const QString path = sticky.Shared("dir/private.txt");
-        ExpectRefused(writer, path, print.ui);
-        EXPECT_TRUE(sticky.PrivateUnchanged());
-        EXPECT_EQ(FolderEntries(QString::fromLocal8Bit(target)), "private.txt");
+        // And an ordinary folder of the other user's there, with such a link inside: its own
+        // folder is no shared one, yet what they made below the shared folder is theirs.
+        const QByteArray run = QFile::encodeName(sticky.Shared("run44"));
+        ASSERT_TRUE(RunAsUnprivilegedUser([&] {
+            return ::symlink(target.constData(), link.constData()) == 0 && ::mkdir(run.constData(), 0755) == 0
+                && ::symlink(target.constData(), (run + "/out").constData()) == 0;
+        }));
+        for (const QString& path : {sticky.Shared("dir/private.txt"), sticky.Shared("run44/out/private.txt")}) {
+            ExpectRefused(writer, path, print.ui, RefusalText(OutputTarget::PlantedLink));
+            EXPECT_TRUE(sticky.PrivateUnchanged());
+            EXPECT_EQ(FolderEntries(QString::fromLocal8Bit(target)), "private.txt");
+        }
     }
 }
 
@@ -862,7 +924,7 @@ TEST(Regression, PrintOrExportOverTheUsersOwnReadOnlyFile)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         struct stat before { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
-        ExpectRefused(writer, path, print.ui);
+        ExpectRefused(writer, path, print.ui, RefusalText(OutputTarget::ReadOnly));
         struct stat after { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -1339,7 +1401,8 @@ TEST(Regression, HostileReleaseNotePages)
     }
 }
 
-// A parametric frame that cannot be written over an earlier export of it: the earlier file was deleted.
+// A parametric frame that cannot be written over an earlier export of it: the earlier file was
+// deleted, and where the file was written in place, emptied.
 TEST(Regression, FailedParametricFrameOverAnEarlierExport)
 {
     TextExportRig rig;
@@ -1355,6 +1418,26 @@ TEST(Regression, FailedParametricFrameOverAnEarlierExport)
     EXPECT_EQ(TextParametricPlot(path, Curve(0, 2), rig.source), kTextFrameFailed);
     EXPECT_EQ(ReadText(path), "old");
     EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files), QStringList {"grids.TXT"}) << "no temporary file is left";
+
+    // The same in a folder that takes no new file, where the file is written in place: it was
+    // emptied as soon as it was opened. As root the writer becomes another user, whom the
+    // folder (root's) refuses new files.
+    const QString folder = rig.Path("no-new-files");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inPlace = folder + "/grids.TXT";
+    ASSERT_TRUE(QFile::copy(path, inPlace));
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(QFile::encodeName(rig.dir.path()).constData(), 0755), 0);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(inPlace).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    }
+    const auto fail = [&] { return TextParametricPlot(inPlace, Curve(0, 2), rig.source) == kTextFrameFailed; };
+    EXPECT_TRUE(root ? RunAsUnprivilegedUser(fail) : fail());
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(ReadText(inPlace), "old");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList {"grids.TXT"});
 }
 
 // Text export to a FIFO, a symlink to it or a device node: each was replaced by a regular file.

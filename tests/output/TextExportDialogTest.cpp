@@ -125,7 +125,8 @@ TEST_F(TextExportDialog, AFileThatCannotBeCreatedEndsTheExport)
     host.documentFile = dir_.filePath("no-such-folder/run.Korva");
     Export({0, 2});
     EXPECT_EQ(
-        ui.Texts(), QStringList {"Cannot create file \"" + dir_.filePath("no-such-folder/run_Frame-1.TXT") + "\"."});
+        ui.Texts(), QStringList {"Cannot create file \"" + dir_.filePath("no-such-folder/run_Frame-1.TXT")
+                        + "\": its folder cannot be reached."});
     EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Exception);
     EXPECT_EQ(ui.HourglassDepth(), 0);
 }

@@ -1,0 +1,277 @@
+// Every writer of the program (save, each export format, the text export and printing), made to
+// fail at each step of its write: the earlier file stays byte for byte, nothing is left beside
+// it, and the message gives the true reason.
+#include "ExportTestSupport.h"
+#include "TextExportRig.h"
+#include "app/DocumentFile.h"
+#include "output/AviWriter.h"
+#include "output/ImageWriters.h"
+#include "output/PostScriptDocument.h"
+#include "output/PrintJob.h"
+#include "platform/OutputTarget.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+
+namespace korva {
+namespace {
+
+using namespace korva::test;
+using Step = TOutputFile::Step;
+using Hook = std::function<int(Step, qint64&)>;
+
+// The step fails with error; part way, the first write at that step reaches the file in part.
+Hook FailAt(Step step, int error, bool partWay = false)
+{
+    auto calls = std::make_shared<int>(0);
+    return [=](Step at, qint64& size) {
+        if (at != step)
+            return 0;
+        if (partWay && (*calls)++ == 0) {
+            size = std::max<qint64>(size / 2, 1);
+            return 0;
+        }
+        return error;
+    };
+}
+
+// The folder takes no new file: the file is written in place, and then.
+Hook InPlace(Hook then)
+{
+    return [then](Step at, qint64& size) { return at == Step::Create ? EACCES : then ? then(at, size) : 0; };
+}
+
+// The process's file size limit, for the time of a scope (0: none set).
+class SizeLimit {
+public:
+    explicit SizeLimit(rlim_t bytes)
+    {
+        if (bytes == 0)
+            return;
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit low = saved_;
+        low.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &low) == 0;
+    }
+    ~SizeLimit()
+    {
+        if (!set_)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    SizeLimit(const SizeLimit&) = delete;
+    SizeLimit& operator=(const SizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+struct Failure {
+    const char* what;
+    std::function<Hook()> hook;
+    rlim_t sizeLimit; // 0: none
+    bool opening; // the file cannot even be made
+    QString why;
+    // The hook fails the writer's own writes, which the printer's never meet.
+    bool atWrites = false;
+};
+
+struct Writer {
+    const char* what;
+    const char* name;
+    // Writes path; what it showed (or answered), empty when written.
+    std::function<QString(const QString& path)> write;
+    // The message for a file that cannot be made or written, with why.
+    std::function<QString(const QString& path, bool opening, const QString& why)> message;
+    // The printer writes the file itself: only what happens around its writes can fail here.
+    bool printerWrites = false;
+};
+
+// What the export showed, the overwrite question aside.
+QString Shown(const ScriptedExportUser& user)
+{
+    QStringList texts = user.ui.Texts();
+    texts.removeIf([](const QString& t) { return t.endsWith(" already exists. Overwrite?"); });
+    return texts.join(u'\n');
+}
+
+// An export over an existing file, the overwrite question answered OK.
+QString Exported(const std::function<int(ScriptedExportUser&)>& save)
+{
+    ScriptedExportUser user;
+    user.ui.Answer(TModalResult::OK);
+    user.onChooseCompressor = [] { return std::optional<TAviCompressor>(TAviCompressor {}); };
+    return save(user) == 0 ? QString() : Shown(user);
+}
+
+QString UnableToWrite(const QString& path, bool, const QString& why)
+{
+    return WithReason(QStringLiteral("Unable to write ") + path, why);
+}
+
+class OutputFailureTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        text_.Prepare();
+        text_.pageStore.pointCount = {{0, 3}, {1, 3}};
+        image_.resolution = 10;
+        video_.width = 64;
+        video_.height = 48;
+        video_.fps = 5;
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+    }
+
+    std::vector<Writer> Writers()
+    {
+        auto& pages = pages_.pages();
+        const TPageRange both {0, 1, 1};
+        return {
+            {"save", "target.Korva",
+                [this](const QString& path) {
+                    QString refusal;
+                    const QString cwd = QDir::currentPath();
+                    const int saved = savefile(document_, path, &refusal);
+                    QDir::setCurrent(cwd);
+                    return saved == kSaveOk ? QString() : refusal;
+                },
+                [](const QString& path, bool, const QString& why) { return CannotWriteFileMessage(path, why); }},
+            {"BMP", "target.bmp",
+                [&pages, both, this](const QString& path) {
+                    return Exported([&](ScriptedExportUser& u) { return SavePageBMP(pages, path, 0, image_, u); });
+                },
+                UnableToWrite},
+            {"JPEG", "target.jpg",
+                [&pages, both, this](const QString& path) {
+                    return Exported([&](ScriptedExportUser& u) { return SavePageJPG(pages, path, 0, image_, u); });
+                },
+                UnableToWrite},
+            {"GIF", "target.GIF",
+                [&pages, both, this](const QString& path) {
+                    return Exported([&](ScriptedExportUser& u) { return SavePageGIF(pages, path, 0, image_, u); });
+                },
+                UnableToWrite},
+            {"animated GIF", "target-animated.GIF",
+                [&pages, both, this](const QString& path) {
+                    return Exported([&](ScriptedExportUser& u) { return SaveGIFAnimation(pages, path, both, image_, u); });
+                },
+                UnableToWrite},
+            {"PostScript", "target.PS",
+                [&pages, both](const QString& path) {
+                    return Exported([&](ScriptedExportUser& u) { return SavePostScript(pages, path, both, {}, u); });
+                },
+                [](const QString& path, bool opening, const QString& why) {
+                    return (opening ? QStringLiteral("PostScript file open error! ")
+                                    : QStringLiteral("PostScript file write error! "))
+                        + CannotWriteFileMessage(path, why);
+                }},
+            {"AVI", "target.AVI",
+                [&pages, both, this](const QString& path) {
+                    return Exported([&](ScriptedExportUser& u) { return SaveAVI(pages, path, both, video_, u); });
+                },
+                [](const QString& path, bool opening, const QString& why) {
+                    return WithReason((opening ? QStringLiteral("Unable to open ") : QStringLiteral("Unable to write ")) + path, why);
+                }},
+            {"text", "target_Frame-1.TXT",
+                [this](const QString& path) {
+                    // As korva-render shows it; the window's dialog puts the same reason after its text.
+                    QString why;
+                    return TextParametricPlot(path, Curve(0, 1), text_.source, &why) == kTextWritten
+                        ? QString()
+                        : WithReason(QStringLiteral("Cannot write ") + path, why);
+                },
+                [](const QString& path, bool, const QString& why) {
+                    return WithReason(QStringLiteral("Cannot write ") + path, why);
+                }},
+            {"print", "target.pdf",
+                [&pages, both, this](const QString& path) {
+                    ScriptedUiServices ui;
+                    printer_.setOutputFileName(path);
+                    return PrintPages(printer_, pages, {0, 1}) == 2 ? QString() : ui.Texts().join(u'\n');
+                },
+                [](const QString& path, bool, const QString& why) { return CannotPrintToFileMessage(path, why); },
+                true},
+        };
+    }
+
+    static std::vector<Failure> Failures()
+    {
+        const QString memory = QStringLiteral("there is not enough memory to keep the content until it is written");
+        return {
+            {"the new file cannot be made, the disk full", [] { return FailAt(Step::Create, ENOSPC); }, 0, true,
+                "the disk is full"},
+            {"before the first byte, the disk full", [] { return FailAt(Step::Write, ENOSPC); }, 0, false,
+                "the disk is full", true},
+            {"mid-way, a write error", [] { return FailAt(Step::Write, EIO, true); }, 0, false, "input/output error",
+                true},
+            {"mid-way, past the file size limit", [] { return Hook(); }, 16, false, "the file grows too large"},
+            {"bringing it to the disk", [] { return FailAt(Step::Sync, EIO); }, 0, false, "input/output error"},
+            {"at the rename", [] { return FailAt(Step::Rename, EIO); }, 0, false, "input/output error"},
+            {"in place, memory running out", [] { return InPlace(FailAt(Step::Write, ENOMEM, true)); }, 0, false,
+                memory, true},
+            {"in place, past the file size limit", [] { return InPlace(Hook()); }, 16, false,
+                "the file grows too large"},
+            {"in place, the disk full mid-way through the copy", [] { return InPlace(FailAt(Step::Copy, ENOSPC, true)); },
+                0, false, "the disk is full"},
+            {"in place, bringing it to the disk", [] { return InPlace(FailAt(Step::Sync, EIO)); }, 0, false,
+                "input/output error"},
+        };
+    }
+
+    ExportPages pages_ {2};
+    TextExportRig text_;
+    KorvaDocument document_;
+    TExportOptions image_;
+    TExportOptions video_;
+    QPrinter printer_ {QPrinter::HighResolution};
+};
+
+TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWhy)
+{
+    const QByteArray old = "the earlier file's bytes\n";
+    for (const bool nameless : {true, false}) {
+        TOutputFile::SetNamelessFiles(nameless);
+        for (const Writer& writer : Writers()) {
+            for (const Failure& failure : Failures()) {
+                SCOPED_TRACE(std::string(writer.what) + ", " + failure.what + (nameless ? "" : ", a named new file"));
+                if (writer.printerWrites && failure.atWrites)
+                    continue;
+                QTemporaryDir dir;
+                const QString path = dir.filePath(writer.name);
+                ASSERT_TRUE(WriteAll(path, old));
+                const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+                QString shown;
+                {
+                    TOutputFile::SetFaultHook(failure.hook());
+                    const SizeLimit limit(failure.sizeLimit);
+                    shown = writer.write(path);
+                    TOutputFile::SetFaultHook({});
+                }
+                const QString why = writer.printerWrites && failure.sizeLimit != 0
+                    ? QStringLiteral("the printer did not write the whole job")
+                    : failure.why;
+                EXPECT_EQ(shown.toStdString(), writer.message(path, failure.opening, why).toStdString());
+                EXPECT_EQ(ReadAll(path), old) << "the earlier file changed";
+                EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
+                    << "something was left beside the file";
+            }
+        }
+    }
+    TOutputFile::SetNamelessFiles(true);
+}
+
+} // namespace
+} // namespace korva

@@ -1,0 +1,485 @@
+// The rules every output file follows, each met where it once went wrong: a file written in place,
+// links below a shared folder, descriptors named as files, the replaced file's group, another
+// user's file in a sticky folder and the reasons a write gives.
+#include "platform/OutputTarget.h"
+
+#include "support/ScopedEnvironment.h"
+#include "support/StickyFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korva {
+namespace {
+
+QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+struct stat Lstat(const QString& path)
+{
+    struct stat status { };
+    ::lstat(Encoded(path).constData(), &status);
+    return status;
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+// In a child process, where a failed expectation cannot reach the test: says what failed on
+// standard error and gives ok back.
+bool Check(bool ok, const std::string& what)
+{
+    if (!ok)
+        std::fprintf(stderr, "failed: %s\n", what.c_str());
+    return ok;
+}
+
+bool Check(const QByteArray& got, const QByteArray& wanted, const std::string& what)
+{
+    return Check(got == wanted, what + ": \"" + got.toStdString() + "\", wanted \"" + wanted.toStdString() + "\"");
+}
+
+bool Check(const QString& got, const QString& wanted, const std::string& what)
+{
+    return Check(got.toUtf8(), wanted.toUtf8(), what);
+}
+
+// Runs fn in a child that has become uid, of group gid and the further groups; true when fn
+// returned true there.
+bool RunAs(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<bool()>& fn)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        std::vector<gid_t> all {gid};
+        all.insert(all.end(), groups.begin(), groups.end());
+        const bool dropped = ::setgroups(all.size(), all.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+        std::fflush(nullptr);
+        ::_exit(dropped && fn() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// As the user the test runs as; as root, as another user (permissions do not stop root).
+bool RunAsAUser(const std::function<bool()>& fn)
+{
+    return ::geteuid() == 0 ? RunAs(kUnprivilegedId, kUnprivilegedId, {}, fn) : fn();
+}
+
+// A folder of the test's own that every user may reach.
+class OpenFolder {
+public:
+    OpenFolder() { ::chmod(Encoded(dir_.path()).constData(), 0755); }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Gives the file to the user the writer runs as (root only).
+void GiveToTheWriter(const QString& path)
+{
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(Encoded(path).constData(), kUnprivilegedId, kUnprivilegedId), 0) << path.toStdString();
+    }
+}
+
+// The fault hook for the time of a scope.
+class ScopedFault {
+public:
+    explicit ScopedFault(std::function<int(TOutputFile::Step, qint64&)> hook)
+    {
+        TOutputFile::SetFaultHook(std::move(hook));
+    }
+    ~ScopedFault() { TOutputFile::SetFaultHook({}); }
+    ScopedFault(const ScopedFault&) = delete;
+    ScopedFault& operator=(const ScopedFault&) = delete;
+};
+
+// A write that reaches the file only in part and then fails with error, as a disk filling up.
+std::function<int(TOutputFile::Step, qint64&)> FailsPartWay(TOutputFile::Step step, int error)
+{
+    auto calls = std::make_shared<int>(0);
+    return [step, error, calls](TOutputFile::Step at, qint64& size) {
+        if (at != step)
+            return 0;
+        if ((*calls)++ == 0) {
+            size = std::max<qint64>(size / 2, 1);
+            return 0;
+        }
+        return error;
+    };
+}
+
+// A folder that takes no new file and the user's writable file in it: the file was emptied as
+// soon as it was opened, so a writer that failed afterwards (a text export whose layer could not
+// be gathered, a print that did not end) left it empty.
+TEST(OutputInPlace, TheFileKeepsItsContentUntilCommitAndGetsItBackWhenTheCopyFails)
+{
+    OpenFolder top;
+    const QString folder = top.Path("no-new-files");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString file = folder + "/kept.TXT";
+    const QString writeOnly = folder + "/write-only.TXT";
+    ASSERT_TRUE(WriteAll(file, "the earlier export"));
+    ASSERT_TRUE(WriteAll(writeOnly, "the earlier export"));
+    GiveToTheWriter(file);
+    GiveToTheWriter(writeOnly);
+    ASSERT_EQ(::chmod(Encoded(writeOnly).constData(), 0200), 0);
+    // As root the folder stays root's; else it is closed to new files.
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(Encoded(folder).constData(), 0555), 0);
+    }
+    const ino_t inode = Lstat(file).st_ino;
+    const bool written = RunAsAUser([&] {
+        bool ok = true;
+        {
+            TOutputFile out(file);
+            ok = Check(out.Open() && out.InPlace(), "opened in place") && ok;
+            ok = Check(out.Write("new content", 11), "written") && ok;
+            ok = Check(ReadAll(file), "the earlier export", "before Commit") && ok;
+            out.Cancel();
+            ok = Check(ReadAll(file), "the earlier export", "after Cancel") && ok;
+        }
+        {
+            TOutputFile out(file);
+            ok = Check(out.Open() && out.Write("new content", 11) && out.Commit(), "committed") && ok;
+            ok = Check(ReadAll(file), "new content", "after Commit") && ok;
+        }
+        for (const auto& [path, readable] : {std::pair {file, true}, std::pair {writeOnly, false}}) {
+            const QByteArray before = readable ? ReadAll(path) : QByteArray();
+            const ScopedFault fault(FailsPartWay(TOutputFile::Step::Copy, ENOSPC));
+            TOutputFile out(path);
+            ok = Check(out.Open() && out.Write("a longer new content", 20), "written") && ok;
+            ok = Check(!out.Commit(), "the copy failed") && ok;
+            if (readable) {
+                ok = Check(ReadAll(path), before, "the old content back") && ok;
+                ok = Check(out.Failure(), "the disk is full", "the reason") && ok;
+            } else {
+                ok = Check(out.Failure(), "the disk is full; the file is left incomplete", "the reason") && ok;
+            }
+        }
+        return ok;
+    });
+    ::chmod(Encoded(folder).constData(), 0755);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Lstat(file).st_ino, inode);
+    EXPECT_EQ(Entries(folder), QStringList({"kept.TXT", "write-only.TXT"}));
+}
+
+// A sticky folder open to all, and in it an ordinary folder another user made, holding a link of
+// theirs to the user's private folder: the rule looked only at the folder that held the link, so
+// the link was followed and the user's private file became the PDF.
+TEST(OutputLinks, BelowASharedFolderOnlyTheUsersOwnLinksAndRootsAreFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root";
+    test::StickyFolder sticky;
+    const QString privateFolder = QFileInfo(sticky.PrivateFile()).path();
+    const QString run = sticky.Shared("run44");
+    const QByteArray runName = Encoded(run);
+    const QByteArray privateName = Encoded(privateFolder);
+    ASSERT_TRUE(RunAsUnprivilegedUser([&] {
+        return ::mkdir(runName.constData(), 0755) == 0 && ::symlink(privateName.constData(), (runName + "/out").constData()) == 0
+            && ::mkdir((runName + "/deep").constData(), 0755) == 0
+            && ::symlink(privateName.constData(), (runName + "/deep/out").constData()) == 0;
+    }));
+    // The user's own link there, and the user's folder outside every shared folder with another
+    // user's link in it.
+    ASSERT_EQ(::symlink(privateName.constData(), (runName + "/mine").constData()), 0);
+    QTemporaryDir unshared(QCoreApplication::applicationDirPath() + "/unshared-XXXXXX");
+    const QString theirs = unshared.filePath("theirs");
+    ASSERT_EQ(::symlink(privateName.constData(), Encoded(theirs).constData()), 0);
+    GiveToTheWriter(theirs);
+    ASSERT_EQ(::symlink(Encoded(unshared.path()).constData(), (runName + "/to-unshared").constData()), 0);
+    bool sharedAbove = false;
+    for (QDir up(unshared.path()); !up.isRoot(); up.cdUp())
+        sharedAbove = sharedAbove || (Lstat(up.path()).st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    QString upToRoot = run;
+    for (int i = 0; i < run.count(u'/'); ++i)
+        upToRoot += "/..";
+    const struct Case {
+        const char* what;
+        QString path;
+        OutputTarget::Kind kind;
+        bool needsUnshared;
+    } cases[] = {
+        {"another user's link in their folder", run + "/out/secret.pdf", OutputTarget::Refused, false},
+        {"another user's link further down", run + "/deep/out/private.txt", OutputTarget::Refused, false},
+        {"the user's own link there", run + "/mine/private.txt", OutputTarget::RegularFile, false},
+        {"another user's link where no folder is shared", theirs + "/new.pdf", OutputTarget::NewFile, true},
+        {"back above the shared folder", upToRoot + theirs + "/new.pdf", OutputTarget::NewFile, true},
+        {"through the user's own link from the root", run + "/to-unshared/theirs/new.pdf", OutputTarget::NewFile, true},
+    };
+    const QStringList before = Entries(privateFolder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsUnshared && sharedAbove)
+            continue; // the build folder lies below a shared folder itself
+        const OutputTarget examined = ExamineOutputTarget(c.path);
+        EXPECT_EQ(examined.kind, c.kind);
+        if (c.kind != OutputTarget::Refused)
+            continue;
+        EXPECT_EQ(examined.reason, OutputTarget::PlantedLink);
+        TOutputFile file(c.path);
+        EXPECT_FALSE(file.Open());
+        EXPECT_EQ(file.Failure(), RefusalText(OutputTarget::PlantedLink));
+    }
+    // The same from inside the other user's folder, the name relative to it.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(run));
+    const OutputTarget relative = ExamineOutputTarget("out/secret.pdf");
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    EXPECT_EQ(relative.reason, OutputTarget::PlantedLink);
+    EXPECT_TRUE(sticky.PrivateUnchanged());
+    EXPECT_EQ(Entries(privateFolder), before);
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N as output names: the walk followed /proc's link to
+// "pipe:[N]", a link to nothing, and a file opened by the shell was replaced by a new one, so
+// what the program printed there went to the old, unlinked file.
+TEST(OutputDescriptors, NamedDescriptorsAreWrittenAsTheyAreHeld)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const QString pipeName = QStringLiteral("/dev/fd/%1").arg(pipe[1]);
+    EXPECT_EQ(ExamineOutputTarget(pipeName).kind, OutputTarget::Descriptor);
+    const auto waiting = [&] {
+        pollfd in {pipe[0], POLLIN, 0};
+        return ::poll(&in, 1, 0) > 0;
+    };
+    {
+        TOutputFile dropped(pipeName);
+        ASSERT_TRUE(dropped.Open());
+        EXPECT_TRUE(dropped.Write("lost", 4));
+        dropped.Cancel();
+    }
+    TOutputFile out(pipeName);
+    ASSERT_TRUE(out.Open());
+    // A writer that goes back (the video's headers) is served from memory.
+    EXPECT_TRUE(out.Write("abcd", 4) && out.Seek(1) && out.Write("XY", 2));
+    EXPECT_FALSE(waiting()) << "bytes reached the pipe before Commit";
+    ASSERT_TRUE(out.Commit());
+    char got[16] = {};
+    EXPECT_EQ(::read(pipe[0], got, sizeof got), 4);
+    EXPECT_STREQ(got, "aXYd");
+    EXPECT_GE(::fcntl(pipe[1], F_GETFD), 0) << "the process's own descriptor was closed";
+
+    // A file the shell opened is written on from where it stands, never replaced.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("redirected");
+    const int file = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "head:", 5), 5);
+    const ino_t inode = Lstat(path).st_ino;
+    TOutputFile onFile(QStringLiteral("/proc/self/fd/%1").arg(file));
+    EXPECT_TRUE(onFile.Open() && onFile.Write("body", 4) && onFile.Commit());
+    EXPECT_EQ(ReadAll(path), "head:body");
+    EXPECT_EQ(Lstat(path).st_ino, inode);
+    EXPECT_EQ(Entries(dir.path()), QStringList {"redirected"});
+
+    // Descriptors that cannot take the bytes, and a pipe nobody reads any more (the program
+    // goes on).
+    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(pipe[0]);
+    const struct {
+        QString name;
+        QString why;
+    } refused[] = {
+        {QStringLiteral("/dev/fd/%1").arg(readOnly), "its descriptor is not open for writing"},
+        {"/dev/fd/987", "its descriptor is not open"},
+        {"/proc/self/fd/987", "its descriptor is not open"},
+        {pipeName, "nothing reads the pipe any more"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name.toStdString());
+        TOutputFile bad(c.name);
+        EXPECT_FALSE(bad.Open() && bad.Write("x", 1) && bad.Commit());
+        EXPECT_EQ(bad.Failure(), c.why);
+    }
+    ::close(readOnly);
+    ::close(pipe[1]);
+    ::close(file);
+
+    // Standard output and error by their names, in a child whose output is a pipe.
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::dup2(pipe[1], STDERR_FILENO);
+        bool ok = true;
+        for (const char* name : {"/dev/stdout", "//dev/./stderr"}) {
+            TOutputFile named(QString::fromLatin1(name));
+            ok = named.Open() && named.Kind() == OutputTarget::Descriptor && named.Write(name, qint64(std::strlen(name)))
+                && named.Commit() && ok;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    QByteArray printed;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+        printed.append(chunk, n);
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(printed, "/dev/stdout//dev/./stderr");
+}
+
+// A 0640 file of a group the writer belongs to, replaced: the new file was of the writer's own
+// group, and the group's read right went to another group.
+TEST(OutputGroups, AReplacedFileKeepsItsGroupOrNarrowsWhatItsGroupAndOthersMayDo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other groups need root";
+    constexpr gid_t kMember = 4242; // the writer belongs to it
+    constexpr gid_t kStranger = 4343; // the writer does not
+    OpenFolder folder;
+    GiveToTheWriter(folder.Path());
+    const struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        bool asRoot;
+        gid_t groupAfter;
+        mode_t modeAfter;
+    } cases[] = {
+        {"member.Korva", kMember, 0640, false, kMember, 0640},
+        {"member-rw.Korva", kMember, 0664, false, kMember, 0664},
+        {"stranger.Korva", kStranger, 0664, false, kUnprivilegedId, 0644},
+        {"stranger-group-only.Korva", kStranger, 0660, false, kUnprivilegedId, 0600},
+        {"stranger-others-only.Korva", kStranger, 0604, false, kUnprivilegedId, 0600},
+        {"root-replaces.Korva", kStranger, 0640, true, kStranger, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.Path(c.name);
+        ASSERT_TRUE(WriteAll(path, "old"));
+        ASSERT_EQ(::chown(Encoded(path).constData(), kUnprivilegedId, c.group), 0);
+        ASSERT_EQ(::chmod(Encoded(path).constData(), c.mode), 0);
+        mode_t widest = 0;
+        const auto write = [&] {
+            TOutputFile::SetCreatedHook([&](int fd) {
+                struct stat made { };
+                ::fstat(fd, &made);
+                widest = made.st_mode & 077;
+            });
+            TOutputFile file(path);
+            const bool done = file.Open() && file.Write("new", 3) && file.Commit();
+            TOutputFile::SetCreatedHook({});
+            // While written, the new file gives its group and others no more than at the end.
+            return Check(done, "written") && Check((widest & ~c.modeAfter) == 0, "narrow while written");
+        };
+        EXPECT_TRUE(c.asRoot ? write() : RunAs(kUnprivilegedId, kUnprivilegedId, {kMember}, write));
+        const struct stat after = Lstat(path);
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_EQ(after.st_gid, c.groupAfter);
+        EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
+    }
+}
+
+// Another user's file that the user may write, in a sticky folder open to all: the rename at the
+// end failed (only the file's or the folder's owner may replace it there) and the message said
+// the folder took no new file, though it does.
+TEST(OutputInPlace, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root";
+    test::StickyFolder sticky;
+    const QString path = sticky.Shared("shared-log.TXT");
+    ASSERT_TRUE(WriteAll(path, "root's old content"));
+    ASSERT_EQ(::chmod(Encoded(path).constData(), 0666), 0);
+    const ino_t inode = Lstat(path).st_ino;
+    EXPECT_TRUE(RunAsUnprivilegedUser([&] {
+        TOutputFile file(path);
+        return Check(file.Open() && file.InPlace(), "opened in place") && Check(file.Write("new", 3), "written")
+            && Check(file.Commit(), ("committed: " + file.Failure()).toStdString());
+    }));
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_EQ(Lstat(path).st_ino, inode);
+    EXPECT_EQ(Lstat(path).st_uid, 0u);
+    EXPECT_EQ(Entries(sticky.SharedPath()), QStringList {"shared-log.TXT"});
+}
+
+// A name too long, a process out of descriptors and a folder closed to the user all said "its
+// folder cannot be reached".
+TEST(OutputReasons, EachRefusalSaysItsOwnReason)
+{
+    OpenFolder folder;
+    const QString closed = folder.Path("closed");
+    ASSERT_TRUE(QDir().mkdir(closed));
+    // Root's own folder is closed to the other user the writer becomes; the user's, to all.
+    ASSERT_EQ(::chmod(Encoded(closed).constData(), ::geteuid() == 0 ? 0700 : 0), 0);
+    const QString longName(256, u'n');
+    const struct Case {
+        const char* what;
+        QString path;
+        QString why;
+    } cases[] = {
+        {"a name of 256 bytes", folder.Path(longName), "file name too long"},
+        {"a folder of 256 bytes on the way", folder.Path(longName + "/x.TXT"), "file name too long"},
+        {"a folder missing", folder.Path("missing/x.TXT"), "its folder cannot be reached"},
+        {"a file as a folder", folder.Path("file/x.TXT"), "its folder cannot be reached"},
+        {"a folder closed to the user", closed + "/x.TXT", "its folder cannot be reached: permission denied"},
+    };
+    ASSERT_TRUE(WriteAll(folder.Path("file"), "x"));
+    EXPECT_TRUE(RunAsAUser([&] {
+        bool ok = true;
+        for (const Case& c : cases) {
+            TOutputFile file(c.path);
+            ok = Check(!file.Open(), c.what) && Check(file.Failure(), c.why, c.what) && ok;
+        }
+        // Out of descriptors: every one the process may have is taken.
+        rlimit few {16, 16};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return Check(false, "set the descriptor limit");
+        while (::open("/dev/null", O_RDONLY) >= 0) { }
+        TOutputFile file(folder.Path("x.TXT"));
+        return Check(!file.Open(), "out of descriptors") && Check(file.Failure(), "too many open files", "out of descriptors")
+            && ok;
+    }));
+    ::chmod(Encoded(closed).constData(), 0700);
+}
+
+} // namespace
+} // namespace korva

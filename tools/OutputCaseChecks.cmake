@@ -1,0 +1,14 @@
+# Included by the tools' output case scripts.
+# A run that had to fail: its exit status, a message on standard error matching pattern, and the
+# bytes of the file it must have left alone (content) equal to what was there before (kept).
+function(expect_refused name status expected_status errors pattern content kept)
+  if(NOT status STREQUAL expected_status)
+    message(FATAL_ERROR "${name}: exit status ${status}, expected ${expected_status}\n${errors}")
+  endif()
+  if(NOT errors MATCHES "${pattern}")
+    message(FATAL_ERROR "${name}: the message does not match \"${pattern}\":\n${errors}")
+  endif()
+  if(NOT content STREQUAL kept)
+    message(FATAL_ERROR "${name}: the file it must leave alone changed:\n${content}")
+  endif()
+endfunction()
