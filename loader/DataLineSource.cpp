@@ -2,6 +2,7 @@
 
 #include "loader/StartThreads.h"
 #include "platform/TextFile.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
     if (!threaded_)
         return;
     // The interpreter keeps one core busy; the converters take what is left, at least one.
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = UsableCores();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
     StartThreads(
         workers_, workers, [this] { Work(); }, [this] { StopWorkers(); });
