@@ -577,9 +577,9 @@ public:
     int most = 0;
 };
 
-// Under an affinity mask (taskset, a container's cpuset) the import starts no more helper
-// threads than the cores it may use: none on one core, where they would only take turns with the
-// interpreter, and one converter beside it (and one chunk preparer) on two.
+// Under an affinity mask (taskset, a container's cpuset) the import sizes its helper threads by
+// the cores it may use: none on one core, where they would only take turns with the
+// interpreter, and two converters beside it (and at most one chunk preparer) on two.
 TEST_F(ImportConcurrent, HelperThreadsFollowTheCoresAllowed)
 {
     cpu_set_t allowed;
@@ -600,7 +600,7 @@ TEST_F(ImportConcurrent, HelperThreadsFollowTheCoresAllowed)
         size_t cores;
         int fewestHelpers;
         int mostHelpers;
-    } cases[] = {{1, 0, 0}, {2, 1, 2}};
+    } cases[] = {{1, 0, 0}, {2, 2, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cores);
         if (processors.size() < c.cores)
