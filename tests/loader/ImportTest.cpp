@@ -1,6 +1,7 @@
 #include "loader/LoaderProgress.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
+#include "platform/UsableCores.h"
 #include "tests/loader/ImportTestSupport.h"
 
 #include <QDir>
@@ -603,7 +604,9 @@ TEST_F(ImportConcurrent, HelperThreadsFollowTheCoresAllowed)
     } cases[] = {{1, 0, 0}, {2, 2, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cores);
-        if (processors.size() < c.cores)
+        // A control group's quota below the mask narrows it further.
+        const unsigned quota = CgroupQuotaCores();
+        if (processors.size() < c.cores || (quota != 0 && quota < c.cores))
             continue;
         int result = -1;
         int before = 0;
