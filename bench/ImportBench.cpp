@@ -9,9 +9,10 @@
 //
 // Each measuring mode prints "seconds S", "values N", "sum S", "peak_kb K" (the process's
 // peak resident size) and, for korva, "store_bytes B" (the bytes its store holds, as korva-dump --summary reports
-// them).
+// them) and "cores N" (the cores the import may use, by which it sizes its threads).
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
+#include "platform/UsableCores.h"
 
 #include <QString>
 
@@ -79,9 +80,9 @@ int ImportWithKorva(const char* path, int encoding)
     for (int64_t i = 0; i < loader.StoredValueCount(); ++i)
         sum += loader.GetScalar(static_cast<int>(i));
     const int64_t storeBytes = loader.StoreBytes();
-    std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\nstore_bytes %lld\n", seconds,
+    std::printf("seconds %.3f\nvalues %lld\nsum %s\npeak_kb %ld\nstore_bytes %lld\ncores %u\n", seconds,
         static_cast<long long>(loader.StoredValueCount() + points), FormatC("%.6e", sum).c_str(), PeakKilobytes(),
-        static_cast<long long>(storeBytes));
+        static_cast<long long>(storeBytes), UsableCores());
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #   bench/run_import_bench.sh [BUILD_DIR] [DATA_FILE] [ROWS]
 # ROWS sizes a file that does not exist yet (640,000 rows, about 50 MB, by default; 131,000 rows
 # make about 10 MB and 2,400,000 about 185 MB). ENCODING=n imports in data-file encoding n (5,
-# UTF-8, by default; 0 is "Auto", which reads an ASCII file in the ANSI code page).
+# UTF-8, by default; 0 is "Auto", which reads an ASCII file in the ANSI code page). CPUS=list
+# runs every reader under `taskset -c list` (CPUS=0 one core, CPUS=0-2 three), as a container
+# or a busy machine would leave it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/bench}"
@@ -16,10 +18,15 @@ tool="$build/bench/korva_import_bench"
 echo "file $data $(stat -c %s "$data") bytes"
 
 field() { sed -n "s/^$1 //p" <<<"$2"; }
+pin=()
+if [ -n "${CPUS:-}" ]; then
+  pin=(taskset -c "$CPUS")
+  echo "readers pinned to cores $CPUS"
+fi
 python=/usr/bin/python3  # Debian's python3 with python3-numpy
 [ -x "$python" ] || python=python3
 run_numpy() {
-  "$python" - "$data" <<'PY'
+  "${pin[@]}" "$python" - "$data" <<'PY'
 import resource, sys, time
 import numpy
 start = time.perf_counter()
@@ -39,8 +46,8 @@ declare -A best all
 for ((round = 0; round < rounds; ++round)); do
   for name in korva fromchars numpy; do
     case $name in
-      korva) out=$("$tool" korva "$data" "${ENCODING:-5}") ;;
-      fromchars) out=$("$tool" fromchars "$data") ;;
+      korva) out=$("${pin[@]}" "$tool" korva "$data" "${ENCODING:-5}") ;;
+      fromchars) out=$("${pin[@]}" "$tool" fromchars "$data") ;;
       numpy) out=$(run_numpy) ;;
     esac
     all[$name]+="$(field seconds "$out") "
@@ -58,6 +65,7 @@ for name in korva fromchars numpy; do
     "$(field values "$out")" "$(field sum "$out")" "$(echo "$(field peak_kb "$out") / 1024" | bc -l)"
 done
 korva="${best[korva]}"
+echo "korva's import threads sized for $(field cores "$korva") cores"
 numpy="${best[numpy]}"
 store=$(field store_bytes "$korva")
 peak=$(( $(field peak_kb "$korva") * 1024 ))

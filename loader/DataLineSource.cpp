@@ -2,6 +2,7 @@
 
 #include "loader/StartThreads.h"
 #include "platform/TextFile.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
 
@@ -25,9 +26,11 @@ DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
 {
     if (!threaded_)
         return;
-    // The interpreter keeps one core busy; the converters take what is left, at least one.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxWorkers);
+    // The converters take the cores the interpreter leaves, but at least two: the interpreter
+    // leaves much of its own core idle, and one converter alone spends its turns reading the
+    // file that the other could spend converting.
+    const unsigned cores = UsableCores();
+    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 2u, kMaxWorkers);
     StartThreads(
         workers_, workers, [this] { Work(); }, [this] { StopWorkers(); });
     // Without a worker the lines are read on the caller's thread.

@@ -2,6 +2,7 @@
 
 #include "loader/StartThreads.h"
 #include "platform/LargePages.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,7 +34,7 @@ class DataValueArray::Preparer {
 public:
     Preparer()
     {
-        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned cores = UsableCores();
         const unsigned count = std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMaxPreparers);
         StartThreads(
             threads_, count, [this] { Run(); }, [this] { Stop(); });

@@ -7,6 +7,7 @@
 #include "loader/StartThreads.h"
 #include "loader/ValueReader.h"
 #include "platform/TextFile.h"
+#include "platform/UsableCores.h"
 
 #include <array>
 #include <bit>
@@ -62,7 +63,7 @@ bool RoundToInt(double v, int& out)
 template <typename F> void ForEachInParallel(size_t count, int64_t weight, F&& f)
 {
     const size_t threads
-        = weight < 100000 ? 1 : std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+        = weight < 100000 ? 1 : std::min<size_t>(count, UsableCores());
     if (threads <= 1) {
         for (size_t i = 0; i < count; ++i)
             f(i);
@@ -293,8 +294,9 @@ int RKorvaDataLoader::LoadData(const QString& path)
     run->ClearStore();
     lineTooLong_ = false;
     DataLine.clear();
-    // Threads pay off only on files that take longer to read than threads take to start.
-    const bool threaded = run->fileSize >= kThreadedImportBytes;
+    // Threads pay off only on files that take longer to read than threads take to start, and
+    // only with a second core to run on.
+    const bool threaded = run->fileSize >= kThreadedImportBytes && UsableCores() > 1;
     run->lines = std::make_unique<DataLineSource>(run->file, threaded);
     run->repeats.assign(program_.RepeatInfo().begin(), program_.RepeatInfo().end());
     run->iterationMarks.assign(run->repeats.size(), {-1, -1});

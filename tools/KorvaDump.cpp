@@ -4,20 +4,25 @@
 //   korva-dump [--encoding N] [--summary] SCRIPT [DATA]
 //
 // Output: "result R" (0, the format error code, or the import error code plus 1000), one
-// "message TEXT" per line of the error message. Without DATA, after a successful compile, the
-// program: "code" with the words of the code array, one "repeat" line per repeat entry and one
-// "grid" line per grid table entry. With DATA (imported in encoding N, default 0), the store as
-// far as it was read: one line per grid (its points as "t x y childCount child0 child1"), element
-// table (its polygons as "count: vertices"), count variable, variable description and value;
-// numbers as %.17g. --summary prints instead "grids N", "variables N", "values N" and
-// "valuesum S" (the sum of all stored values). Exit status 0 when it ran, 1 when memory ran out
-// (with "not enough memory to ..." and what it was doing on stderr), 2 for a usage error, an
-// unreadable script or a data pipe that cannot be read.
+// "message TEXT" per line of the error message; a data file that cannot be opened is named
+// there. Without DATA, after a successful compile, the program: "code" with the words of the
+// code array, one "repeat" line per repeat entry and one "grid" line per grid table entry. With
+// DATA (imported in encoding N, 0 to 6, default 0), the store as far as it was read: one line
+// per grid (its points as "t x y childCount child0 child1"), element table (its polygons as
+// "count: vertices"), count variable, variable description and value; numbers as %.17g.
+// --summary prints instead "grids N", "variables N", "values N" and "valuesum S" (the sum of
+// all stored values). Exit status 0 when it ran, 1 when memory ran out (with "not enough memory
+// to ..." and what it was doing on stderr), 2 for a usage error, an unreadable script, a
+// script over 1 MB or a data pipe that cannot be read or kept.
 //
 // SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
-// after a |); they are read to their end. The data of a pipe is kept in a temporary file while
-// it is imported. Other files that are not regular files (devices, folders) are refused as the
-// window refuses them: the script with "cannot read", the data as a file that cannot be opened.
+// after a |); they are read to their end. The data of a pipe is copied into a file without a
+// name in the temporary folder, which the import reads through /proc/self/fd: however the tool
+// ends, nothing is left behind. The copy stops before the temporary folder's file system would
+// have less than a twentieth of its size, or 16 MB, free. Other files that are not regular
+// files (devices, folders) are refused as the window refuses them: the script with "cannot
+// read", the data as a file that cannot be opened.
+#include "ImportMessage.h"
 #include "OutOfMemory.h"
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
@@ -26,19 +31,28 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 using namespace korva;
 
 namespace {
 
 constexpr int64_t kDefaultCapacity = 10000000;
+// The built-in scripts take a few hundred bytes each; a larger input is no script.
+constexpr qint64 kMaxScriptBytes = 1 << 20;
+// What the copy of a data pipe leaves free on the temporary folder's file system: a twentieth
+// of it, and never less than this.
+constexpr int64_t kMinFreeBytes = 16 << 20;
+constexpr int64_t kFreeShare = 20;
 
 void PrintLine(const QString& line)
 {
@@ -213,38 +227,140 @@ bool OpenInput(QFile& file, const QString& path)
     return file.open(QIODevice::ReadOnly);
 }
 
-// The whole of a file or pipe, or nothing when it cannot be read.
-std::optional<QByteArray> ReadInput(const QString& path)
+// The script in the file or pipe at path; false with a message on stderr when it cannot be
+// read or is larger than a script can be.
+bool ReadScript(const QString& path, QByteArray& bytes)
 {
     QFile file;
-    if (!OpenInput(file, path))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-// The data of a pipe copied into copy, which the import can read more than once; false with a
-// message when it could not be read or kept.
-bool CopyPipe(const QString& path, QTemporaryFile& copy)
-{
-    QFile pipe;
-    bool ok = OpenInput(pipe, path) && copy.open();
-    QByteArray block;
-    while (ok) {
-        block = pipe.read(1 << 20);
+    bool ok = OpenInput(file, path);
+    while (ok && bytes.size() <= kMaxScriptBytes) {
+        const QByteArray block = file.read(kMaxScriptBytes + 1 - bytes.size());
         if (block.isEmpty()) {
-            ok = pipe.error() == QFileDevice::NoError;
+            ok = file.error() == QFileDevice::NoError;
             break;
         }
-        ok = copy.write(block) == block.size();
+        bytes += block;
     }
-    ok = ok && copy.flush();
-    if (!ok)
-        std::fprintf(stderr, "korva-dump: cannot read %s into a temporary file\n", qPrintable(path));
-    return ok;
+    if (!ok) {
+        std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(path));
+        return false;
+    }
+    if (bytes.size() > kMaxScriptBytes) {
+        std::fprintf(stderr, "korva-dump: %s is no format script: it is larger than %lld bytes\n", qPrintable(path),
+            static_cast<long long>(kMaxScriptBytes));
+        return false;
+    }
+    return true;
 }
+
+long long Megabytes(int64_t bytes) { return static_cast<long long>(bytes >> 20); }
+
+// The data of a pipe, kept where the import can read it more than once: in a file that has no
+// name in any folder, so that nothing is left behind whatever ends the tool.
+class TPipeCopy {
+public:
+    TPipeCopy() = default;
+    ~TPipeCopy()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TPipeCopy(const TPipeCopy&) = delete;
+    TPipeCopy& operator=(const TPipeCopy&) = delete;
+
+    // Copies the pipe at path; false with a message on stderr when it could not be read or kept.
+    bool Copy(const QString& path)
+    {
+        const QString folder = QDir::tempPath();
+        if (!Create(QFile::encodeName(folder))) {
+            std::fprintf(stderr, "korva-dump: cannot create a temporary file in %s: %s\n", qPrintable(folder),
+                std::strerror(errno));
+            return false;
+        }
+        QFile pipe;
+        if (!OpenInput(pipe, path)) {
+            std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(path));
+            return false;
+        }
+        int64_t copied = 0;
+        while (true) {
+            const QByteArray block = pipe.read(1 << 20);
+            if (block.isEmpty()) {
+                if (pipe.error() == QFileDevice::NoError)
+                    return true;
+                std::fprintf(stderr, "korva-dump: cannot read %s: %s\n", qPrintable(path), qPrintable(pipe.errorString()));
+                return false;
+            }
+            int64_t keepFree = 0;
+            if (!HasRoomFor(block.size(), keepFree)) {
+                std::fprintf(stderr,
+                    "korva-dump: cannot copy %s: the disk of the temporary folder %s is full (a copy keeps %lld MB "
+                    "of it free; %lld MB copied)\n",
+                    qPrintable(path), qPrintable(folder), Megabytes(keepFree), Megabytes(copied));
+                return false;
+            }
+            if (!WriteAll(block)) {
+                std::fprintf(stderr, "korva-dump: cannot copy %s into the temporary folder %s: %s (%lld MB copied)\n",
+                    qPrintable(path), qPrintable(folder), std::strerror(errno), Megabytes(copied));
+                return false;
+            }
+            copied += block.size();
+        }
+    }
+
+    // The copy as a path the import can open.
+    QString Path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+
+private:
+    bool Create(const QByteArray& folder)
+    {
+        fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return fd_ >= 0;
+        // A file system without nameless files: the name goes at once, before any data.
+        QByteArray name = folder + "/korva-dump-XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            return false;
+        if (::unlink(name.constData()) == 0)
+            return true;
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        errno = error;
+        return false;
+    }
+
+    // False when writing bytes more would leave less than keepFree free on the copy's file
+    // system.
+    bool HasRoomFor(int64_t bytes, int64_t& keepFree) const
+    {
+        struct statvfs space { };
+        if (::fstatvfs(fd_, &space) != 0)
+            return true; // the write itself will tell
+        const auto unit = static_cast<int64_t>(space.f_frsize);
+        keepFree = std::max(static_cast<int64_t>(space.f_blocks) * unit / kFreeShare, kMinFreeBytes);
+        return static_cast<int64_t>(space.f_bavail) * unit - bytes >= keepFree;
+    }
+
+    bool WriteAll(const QByteArray& block) const
+    {
+        const char* data = block.constData();
+        size_t left = static_cast<size_t>(block.size());
+        while (left > 0) {
+            const ssize_t written = ::write(fd_, data, left);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+
+    int fd_ = -1;
+};
 
 int DumpMain(TToolPhase& phase, int argc, char** argv)
 {
@@ -255,6 +371,11 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
         if (std::strcmp(argv[i], "--encoding") == 0) {
             if (i + 1 >= argc || !TryStrToInt(std::string_view(argv[i + 1]), encoding))
                 return Usage();
+            if (encoding < EncodingAuto || encoding >= EncodingCount) {
+                std::fprintf(stderr, "korva-dump: no encoding %d: the encodings are 0 to %d\n", encoding,
+                    EncodingCount - 1);
+                return Usage();
+            }
             ++i;
         } else if (std::strcmp(argv[i], "--summary") == 0) {
             summary = true;
@@ -268,12 +389,10 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
         return Usage();
 
     phase.Enter("read the format script");
-    const std::optional<QByteArray> script = ReadInput(files[0]);
-    if (!script) {
-        std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(files[0]));
+    QByteArray script;
+    if (!ReadScript(files[0], script))
         return 2;
-    }
-    QString text = QString::fromUtf8(*script);
+    QString text = QString::fromUtf8(script);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
 
@@ -283,14 +402,11 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
     const bool import = result == 0 && files.size() == 2;
     if (import) {
         phase.Enter("import the data");
-        QString data = files[1];
-        QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/korva-dump-XXXXXX"));
-        if (IsPipe(data)) {
-            if (!CopyPipe(data, copy))
-                return 2;
-            data = copy.fileName();
-        }
-        result = loader.LoadData(data);
+        const bool piped = IsPipe(files[1]);
+        TPipeCopy copy;
+        if (piped && !copy.Copy(files[1]))
+            return 2;
+        result = loader.LoadData(piped ? copy.Path() : files[1]);
         if (result != 0)
             result += 1000;
     }
@@ -298,6 +414,8 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
     PrintLine(QStringLiteral("result %1").arg(result));
     QString message;
     loader.GetLoaderErrorMsg(message);
+    if (import && result == kImportOpenFailed + 1000)
+        message = NameUnopenedDataFile(message, files[1]);
     if (result != 0 || import) {
         for (const QString& line : message.split(u'\n'))
             PrintLine(line.isEmpty() ? QStringLiteral("message") : QStringLiteral("message ") + line);

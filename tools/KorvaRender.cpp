@@ -8,7 +8,9 @@
 // page: "page N frame F kind K". --save writes the document back to FILE. Exit status 0 when
 // everything was written, 1 when the document, its import or an output failed (with the
 // program's message) or memory ran out ("not enough memory to " and what it was doing, such as
-// "draw page 3"), 2 for a usage error.
+// "draw page 3"), 2 for a usage error, 3 when everything was written but a page drew the
+// message of data it could not use ("Invalid data", or a parametric curve over two grids)
+// instead of its plot: "page N frame F: " and the message on stderr.
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
@@ -29,6 +31,7 @@
 // names them after the document (OUTDIR/NAME_1.bmp, OUTDIR/NAME.GIF, OUTDIR/NAME.PS, ...);
 // existing files are overwritten.
 #include "HeadlessPages.h"
+#include "ImportMessage.h"
 #include "OutOfMemory.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
@@ -159,10 +162,11 @@ int TakeExportOption(const QString& option, const QString& value, TRenderExport&
                                         : nullptr;
     if (target == nullptr)
         return 0;
-    if (!ToInt(value, number) || number < (target == &e.options.quality ? 0 : 1))
+    const bool quality = target == &e.options.quality;
+    if (!ToInt(value, number) || number < (quality ? 0 : 1) || (quality && number > 100))
         return -1;
     *target = number;
-    e.qualityGiven = e.qualityGiven || target == &e.options.quality;
+    e.qualityGiven = e.qualityGiven || quality;
     return 1;
 }
 
@@ -309,10 +313,11 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             dpi = value.toDouble(&ok);
             if (!ok || !(dpi >= 1 && dpi <= 2400))
                 return Usage();
-        } else if (option == "--save") {
-            savePath = value;
-        } else if (option == "--print") {
-            printPath = value;
+        } else if (option == "--save" || option == "--print") {
+            // An empty name would otherwise read as the option not given.
+            if (value.isEmpty())
+                return Usage();
+            (option == "--save" ? savePath : printPath) = value;
         } else if (IsTextExport(option, value)) {
             exportText = true;
         } else if (const int taken = TakeExportOption(option, value, exportRequest); taken != 0) {
@@ -353,7 +358,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         // The loader's message shows no line for a file it could not open: name the file. (A
         // format error shares the code's number.)
         if (compiled && result == kImportOpenFailed)
-            message = message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(document.DataFile);
+            message = NameUnopenedDataFile(message, document.DataFile);
         Print(stderr, message);
         return 1;
     }
@@ -376,19 +381,31 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
         document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
+    // Pages whose builder found their data unusable and drew its message instead: the files are
+    // still written, but the result is not sound.
+    bool unsoundPages = false;
     for (int i = 0; i < jobs.Length(); ++i) {
         const ROrvaneQueue& job = jobs[i];
         phase.Enter("draw page", i + 1);
         const std::optional<PlotKind> kind = document.FrameSetting[job.frameIndex].Kind();
-        if (kind == PlotKind::Normal)
+        const char* failure = nullptr;
+        if (kind == PlotKind::Normal) {
             CreateNormalGraph(context, job.frameIndex, job.page);
-        else if (kind == PlotKind::Parametric)
-            CreateParametricPlot(context, job.frameIndex, job.page);
-        else if (kind == PlotKind::ContourVector)
-            CreateContourVector(contourStore, document.FrameSetting[job.frameIndex], job.subIndex, job.page);
-        else
+        } else if (kind == PlotKind::Parametric) {
+            if (CreateParametricPlot(context, job.frameIndex, job.page) != 0)
+                failure = "Parameter grid must be same grid between horizontal and vertical.";
+        } else if (kind == PlotKind::ContourVector) {
+            if (CreateContourVector(contourStore, document.FrameSetting[job.frameIndex], job.subIndex, job.page) != 0)
+                failure = "Invalid data";
+        } else {
             plexitEx(job.page);
+        }
+        if (failure != nullptr) {
+            Print(stderr, QStringLiteral("page %1 frame %2: %3").arg(i + 1).arg(job.frameIndex).arg(failure));
+            unsoundPages = true;
+        }
     }
+    const int soundStatus = unsoundPages ? 3 : 0;
 
     if (!QDir().mkpath(outDir)) {
         Print(stderr, QStringLiteral("Cannot create ") + outDir);
@@ -405,7 +422,9 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                     .arg(jobs[i].frameIndex)
                     .arg(document.FrameSetting[jobs[i].frameIndex].plotType));
         phase.Enter("export the pages");
-        return WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
+        const int exported
+            = WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
+        return exported != 0 ? exported : soundStatus;
     }
     // The tool's own files go through the same target rules as every export.
     const QString psPath = outDir + QStringLiteral("/pages.ps");
@@ -453,7 +472,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return soundStatus;
 }
 
 } // namespace

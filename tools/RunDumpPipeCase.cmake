@@ -24,3 +24,15 @@ execute_process(COMMAND ${TOOL} /dev/zero ${DATA} TIMEOUT 60
 if(NOT status EQUAL 2 OR NOT errors STREQUAL "korva-dump: cannot read /dev/zero\n")
   message(FATAL_ERROR "script from a device: status ${status}\n${output}${errors}")
 endif()
+# A script is small: one over 1 MB is refused, however it comes, rather than read without end.
+execute_process(COMMAND yes 1 COMMAND head -c 1048577 COMMAND ${TOOL} /dev/stdin ${DATA} TIMEOUT 60
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 2 OR NOT output STREQUAL ""
+   OR NOT errors STREQUAL "korva-dump: /dev/stdin is no format script: it is larger than 1048576 bytes\n")
+  message(FATAL_ERROR "a script over 1 MB: status ${status}\n${output}${errors}")
+endif()
+execute_process(COMMAND yes 1 COMMAND head -c 1048576 COMMAND ${TOOL} /dev/stdin ${DATA} TIMEOUT 60
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output MATCHES "^result 1\n")
+  message(FATAL_ERROR "a script of 1 MB: status ${status}\n${output}${errors}")
+endif()

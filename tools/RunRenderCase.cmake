@@ -1,5 +1,6 @@
 # Runs korva-render on one document and checks its exit status, its page lines, the page images
-# and, when Ghostscript is there, that Ghostscript reads the PostScript without error.
+# and, when Ghostscript is there, that Ghostscript reads the PostScript without error. Status 1
+# or 2 writes nothing to check; status 3 writes the pages and says on stderr which are unsound.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${TOOL} ${DOCUMENT} ${OUT}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -16,7 +17,10 @@ if(NOT status STREQUAL "0")
   if(DEFINED UNEXPECTED_ERRORS AND errors MATCHES "${UNEXPECTED_ERRORS}")
     message(FATAL_ERROR "the message has \"${UNEXPECTED_ERRORS}\":\n${errors}")
   endif()
-  return()
+  # Status 3 still writes every page.
+  if(NOT status STREQUAL "3")
+    return()
+  endif()
 endif()
 string(REPLACE "|" "\n" expected "${EXPECTED_LINES}")
 if(NOT output STREQUAL "${expected}\n")

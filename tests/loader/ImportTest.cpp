@@ -1,11 +1,17 @@
 #include "loader/LoaderProgress.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/TextFile.h"
+#include "platform/UsableCores.h"
 #include "tests/loader/ImportTestSupport.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <set>
 #include <sstream>
@@ -557,6 +563,75 @@ TEST_F(ImportConcurrent, LinesKeepFileOrderAcrossBatches)
         auto loader = RunImport(kXVariables, faulty, result, 5, 1000000);
         EXPECT_EQ(result, 24);
         EXPECT_EQ(Message(*loader), "Error during importing data (CODE:1024);\n7 1");
+    }
+}
+
+// The threads of this process.
+int ProcessThreads() { return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+// Counts the process's threads whenever the import moves its progress.
+class ThreadCountingProgress : public LoaderProgress {
+public:
+    void SetRange(int, int) override { }
+    void SetPosition(int) override { most = std::max(most, ProcessThreads()); }
+    void SetVisible(bool) override { }
+    int most = 0;
+};
+
+// Under an affinity mask (taskset, a container's cpuset) the import sizes its helper threads by
+// the cores it may use: none on one core, where they would only take turns with the
+// interpreter, and two converters beside it (and at most one chunk preparer) on two.
+TEST_F(ImportConcurrent, HelperThreadsFollowTheCoresAllowed)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    }
+    constexpr int kLines = 150000;
+    QByteArray data;
+    for (int i = 0; i < kLines; ++i)
+        data += QByteArray::number(i) + " " + QByteArray::number(i % 7) + "\n";
+    ASSERT_GE(data.size(), kThreadedImportBytes) << "large enough for the reader threads";
+    const QString path = WriteFile(data);
+    const struct {
+        size_t cores;
+        int fewestHelpers;
+        int mostHelpers;
+    } cases[] = {{1, 0, 0}, {2, 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cores);
+        // A control group's quota below the mask narrows it further.
+        const unsigned quota = CgroupQuotaCores();
+        if (processors.size() < c.cores || (quota != 0 && quota < c.cores))
+            continue;
+        int result = -1;
+        int before = 0;
+        ThreadCountingProgress progress;
+        double sum = 0;
+        std::thread narrowed([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (size_t i = 0; i < c.cores; ++i)
+                CPU_SET(processors[i], &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                return;
+            RKorvaDataLoader loader(kXVariables, 5, 1000000, &progress);
+            if (loader.AssembleCode() != 0)
+                return;
+            before = ProcessThreads();
+            result = loader.LoadData(path);
+            for (int64_t i = 0; i < loader.StoredValueCount(); ++i)
+                sum += loader.GetScalar(static_cast<int>(i));
+        });
+        narrowed.join();
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(sum, 3.0 * (kLines / 7 * 7) + (kLines % 7) * (kLines % 7 - 1) / 2.0);
+        EXPECT_GE(progress.most - before, c.fewestHelpers);
+        EXPECT_LE(progress.most - before, c.mostHelpers);
     }
 }
 

@@ -1,0 +1,74 @@
+#!/bin/sh
+# korva-dump's copy of a data pipe leaves nothing in the temporary folder, however the tool ends,
+# and stops before the folder's disk is full.
+#   RunDumpPipeLimitCase.sh TOOL SCRIPT WORK killed|endless
+# killed: the tool is ended by SIGTERM, SIGINT and SIGKILL while it imports the copy.
+# endless: an endless pipe is copied into a temporary folder on a 64 MB tmpfs of a mount namespace
+# of its own (skipped where no namespace can be made).
+set -u
+tool=$1 script=$2 work=$3 mode=$4
+tmp=$work/tmp
+rm -rf "$work"
+mkdir -p "$tmp" || exit 1
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+if [ "$mode" = killed ]; then
+  fifo=$work/fifo
+  data=$work/data.txt
+  mkfifo "$fifo" || exit 1
+  # Enough lines that the import outlasts a look at the tool, even in an optimised build.
+  yes "1 2" | head -c 8000000 >"$data"
+  for signal in TERM INT KILL; do
+    # A shell starts background commands with SIGINT ignored; the tool gets it as from a terminal.
+    TMPDIR=$tmp env --default-signal=INT "$tool" --summary "$script" "$fifo" >/dev/null 2>&1 &
+    pid=$!
+    cat "$data" >"$fifo"
+    # The copy is complete, and the import under way, once the tool has let go of the pipe.
+    tries=0
+    while ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$fifo"; do
+      tries=$((tries + 1))
+      [ $tries -le 6000 ] || fail "SIG$signal: the copy did not end"
+      sleep 0.01
+    done
+    named=$(ls -A "$tmp")
+    kill -s $signal $pid || fail "SIG$signal: the import ended before it could be stopped"
+    wait $pid
+    status=$?
+    [ $status -gt 128 ] || fail "SIG$signal: the tool ended with status $status"
+    [ -z "$named" ] || fail "SIG$signal: the copy had a name during the import: $named"
+    left=$(ls -A "$tmp")
+    [ -z "$left" ] || fail "SIG$signal left $left in the temporary folder"
+  done
+  echo "nothing left after SIGTERM, SIGINT, SIGKILL during the import"
+  exit 0
+fi
+
+# endless
+if [ "$(id -u)" = 0 ]; then namespace="unshare -m"; else namespace="unshare -rm"; fi
+out=$($namespace sh -c '
+  mount -t tmpfs -o size=64m tmpfs "$1" 2>/dev/null || { echo "no tmpfs"; exit 0; }
+  yes "1 2 3" | TMPDIR=$1 timeout 120 "$2" "$3" /dev/stdin >/dev/null 2>"$4/errors"
+  echo "status $?"
+  echo "left $(ls -A "$1")"' sh "$tmp" "$tool" "$script" "$work" 2>&1)
+case $out in
+  *"status "*) ;;
+  *) echo "SKIPPED: no mount namespace with a tmpfs here: $out"; exit 0 ;;
+esac
+errors=$(cat "$work/errors")
+case $out in
+  *"status 2"*) ;;
+  *) fail "expected status 2: $out $errors" ;;
+esac
+case $out in
+  *"left ") ;;
+  *) fail "the temporary folder is not empty: $out" ;;
+esac
+case $errors in
+  "korva-dump: cannot copy /dev/stdin: the disk of the temporary folder $tmp is full (a copy keeps 16 MB of it free; "*" MB copied)") ;;
+  *) fail "unexpected message: $errors" ;;
+esac
+echo "$errors"
