@@ -59,6 +59,8 @@ void RContour::SetScalarData(int i, double v) { value[static_cast<size_t>(i)] = 
 
 void RContour::LeaveOutOfArrowScale(int i) { cell[static_cast<size_t>(i)].sizesArrows = false; }
 
+void RContour::SetHullWidth(double width) { hullWidth_ = width; }
+
 void RContour::ElementValueToGridValue()
 {
     for (int i = 0; i < nodeCount; ++i) {

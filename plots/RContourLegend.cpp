@@ -4,6 +4,7 @@
 #include "plots/RContour.h"
 #include "plots/RGraphCommon.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -160,18 +161,33 @@ void RContour::DrawXYscale(ROrvanePage* page, double unit)
     plfontEx(page, 1);
 }
 
+double RContour::ArrowUnit() const
+{
+    // An arrow of length vmax is `ratio` times the longest cell edge on the page. Without a cell
+    // (vectors alone, nodes that give no cell, or a triangulation of none but thin cells along
+    // its rim) there is no edge to measure by, and every arrow would shrink to a point: the
+    // legend bar's width, 5 % of the frame side that the data fills, stands in for it.
+    const double none = 0.05 * (fitWidth == 0 ? y1 - y0 : x1 - x0);
+    const double cells = maxEdge > 0.0 ? maxEdge * scale : none;
+    // Triangulated nodes whose hull is narrower on the page than a hundredth of that (a tenth of
+    // a millimetre) show as a line: their cells, however many, have no size to show, and their
+    // edges run along the line at the nodes' spacing or across the page. The arrows take the
+    // size without cells there, and go over to the cells' size as the hull widens to a tenth of
+    // it, so that the size follows the nodes without a jump and the same way in any direction.
+    const double wide = hullWidth_ * scale, from = 0.01 * none, to = 0.1 * none;
+    if (hullWidth_ < 0.0 || !(wide < to))
+        return cells;
+    const double share = std::max(0.0, (wide - from) / (to - from));
+    return none + (cells - none) * share;
+}
+
 void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
 {
     if (vmax == 0.0) {
         for (const RContourVector& v : vector)
             vmax = std::max(vmax, std::sqrt(v.vx * v.vx + v.vy * v.vy));
     }
-    // An arrow of length vmax is `ratio` times the longest cell edge on the page. Without a cell
-    // (vectors alone, nodes that give no cell, or a triangulation of none but thin cells along
-    // its rim) there is no edge to measure by, and every arrow would shrink to a point: the
-    // legend bar's width, 5 % of the frame side that the data fills, stands in for it.
-    const double edge = maxEdge > 0.0 ? maxEdge * scale : 0.05 * (fitWidth == 0 ? y1 - y0 : x1 - x0);
-    const double factor = vmax > 0.0 ? edge / vmax * ratio : 1.0;
+    const double factor = vmax > 0.0 ? ArrowUnit() / vmax * ratio : 1.0;
     newpenEx(page, 4);
     for (const RContourVector& v : vector) {
         const double Tx = PageX(v.x), Ty = PageY(v.y);

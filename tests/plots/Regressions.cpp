@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace korva;
@@ -79,8 +81,9 @@ struct VectorsOverScattered : ScatteredContour {
     }
 };
 
-// The longest arrow of a page in page millimetres: a move and a draw in the arrows' pen, then the
-// head's three points.
+// The longest arrow of a page in page millimetres: the longest line the arrows' pen draws from a
+// move (a shaft; the heads' barbs are a fifth as long, and arrows cut at the frame's edge are
+// shorter than they would be).
 double LongestArrow(const ROrvanePage* page)
 {
     const std::vector<DecodedRecord> records = Decode(page->stream);
@@ -90,13 +93,25 @@ double LongestArrow(const ROrvanePage* page)
         const DecodedRecord& r = records[i];
         if (r.code == kRecPen)
             pen = r.n;
-        if (pen == 4 && r.code == kRecPlot && r.n == 3 && records[i + 1].code == kRecPlot && records[i + 1].n == 2) {
+        if (pen == 4 && r.code == kRecPlot && r.n == 3 && records[i + 1].code == kRecPlot && records[i + 1].n == 2)
             longest = std::max(longest,
                 std::hypot(records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]));
-            i += 4;
-        }
     }
     return longest;
+}
+
+// The arrows' size on a page without cells: 5 % of the frame side (210 wide, 160 high) that the
+// nodes' box fills.
+double NoCellSize(const std::vector<std::array<double, 2>>& nodes)
+{
+    double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+    for (const auto& q : nodes) {
+        xmin = std::min(xmin, q[0]);
+        xmax = std::max(xmax, q[0]);
+        ymin = std::min(ymin, q[1]);
+        ymax = std::max(ymax, q[1]);
+    }
+    return 0.05 * ((xmax - xmin) / (ymax - ymin) > 210.0 / 160.0 ? 210.0 : 160.0);
 }
 
 } // namespace
@@ -422,6 +437,85 @@ TEST_F(Regression, ArrowsOfGridsWithRoundingKeepTheCellsScale)
         ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
         const double longest = LongestArrow(page);
         EXPECT_NEAR(longest / c.expected, 1.0, 0.25) << longest << " mm";
+    }
+}
+
+// Nodes that the page shows as one line. A row within the tolerance of a line gives no cell and
+// the arrows of a page without cells; a row a few 1e-9 wider, or a line with a node a little off
+// it, gave a few short cells that made the arrows a fraction of a millimetre long (25 times
+// shorter for 1.5e-9 more width), and unlike along x and along y. Such nodes take the no-cell
+// size in every direction, at 1,000 nodes as at 100,000.
+TEST_F(Regression, ArrowsOverNodesNearOneLineTakeTheNoCellSize)
+{
+    // n nodes at random along a unit line at the angle, spread across it over +-share of the
+    // page's tolerance (1e-8 of the box's larger side).
+    auto row = [](int n, double degrees, double share) {
+        const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+        const double tolerance = 1e-8 * std::max(std::fabs(c), std::fabs(s));
+        std::mt19937 random(5);
+        std::vector<std::array<double, 2>> nodes;
+        for (int k = 0; k < n; ++k) {
+            const double along = random() / 4294967296.0;
+            const double off = share * tolerance * (2.0 * (random() / 4294967296.0) - 1.0);
+            nodes.push_back({0.5 + along * c - off * s, 0.5 + along * s + off * c});
+        }
+        return nodes;
+    };
+    // n - 1 nodes on the line (k step, 2 k step) and one 1e-3 off its middle.
+    auto lineAndOneNode = [](int n, double step) {
+        std::vector<std::array<double, 2>> nodes;
+        for (int k = 0; k < n - 1; ++k)
+            nodes.push_back({k * step, 2 * k * step});
+        nodes.push_back({(n - 1) / 2 * step, 2 * ((n - 1) / 2) * step + 1e-3});
+        return nodes;
+    };
+    for (const int n : {1000, 100000}) {
+        struct Case {
+            std::string name;
+            std::vector<std::array<double, 2>> nodes;
+        };
+        std::vector<Case> cases;
+        const std::pair<const char*, double> directions[]
+            = {{"along x", 0.0}, {"along y", 90.0}, {"along the diagonal", 45.0}, {"along the other diagonal", -45.0}};
+        for (const auto& [direction, degrees] : directions)
+            for (const double share : {0.4, 0.55})
+                cases.push_back({std::string(direction) + (share < 0.5 ? ", within the tolerance" : ", just wider"),
+                    row(n, degrees, share)});
+        cases.push_back({"a line (k, 2k) and one node", lineAndOneNode(n, 1.0)});
+        cases.push_back({"a decimal line (k 0.1, k 0.2) and one node", lineAndOneNode(n, 0.1)});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(n) + " nodes");
+            VectorsOverScattered s(c.nodes);
+            ROrvanePage* page = plsizeEx(297, 210, "mm");
+            ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+            EXPECT_NEAR(LongestArrow(page), NoCellSize(c.nodes), 1e-9);
+        }
+    }
+}
+
+// A row of 1,000 nodes and one node moving off its middle, 0.105 mm on the page a step: the
+// arrows dropped from the no-cell size, 10.5 mm, to half a millimetre at the first step that
+// gave cells. They go over to the size of the cells as the node moves off, a step at a time, and
+// stay longer than a millimetre.
+TEST_F(Regression, ArrowsFollowANodeMovingOffARow)
+{
+    double before = -1.0;
+    for (int step = 0; step <= 40; ++step) {
+        const double off = step * 0.0005;
+        SCOPED_TRACE(off);
+        std::vector<std::array<double, 2>> nodes;
+        for (int k = 0; k < 999; ++k)
+            nodes.push_back({k / 998.0, 0.0});
+        nodes.push_back({0.5, off});
+        VectorsOverScattered s(nodes);
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+        const double longest = LongestArrow(page);
+        EXPECT_GT(longest, 1.0);
+        if (before >= 0.0) {
+            EXPECT_LT(std::fabs(longest - before), 0.15 * 10.5) << before << " mm, then " << longest << " mm";
+        }
+        before = longest;
     }
 }
 
