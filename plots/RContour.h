@@ -145,9 +145,14 @@ private:
     void LinkNeighbours();
     // The arrows' length for a vector of length vmax at ratio 1, in page units.
     double ArrowUnit() const;
+    // Where arrows may be drawn: up to the rulers' lines and the legend bar as DrawContour drew
+    // them, else to the frame's edges, and below the frame's top, where the title stands above.
+    void ArrowArea(double& left, double& bottom, double& right, double& top) const;
     // Per cell edge (3 * cell + edge): position of the loop point that ends the edge.
     std::vector<int> strokePoint_;
     double hullWidth_ = -1.0;
+    bool legendDrawn_ = false;
+    bool rulersDrawn_ = false;
 };
 
 } // namespace korva

@@ -181,6 +181,49 @@ double RContour::ArrowUnit() const
     return none + (cells - none) * share;
 }
 
+void RContour::ArrowArea(double& left, double& bottom, double& right, double& top) const
+{
+    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
+    left = rulersDrawn_ ? PageX(xMin) - 0.03 * s : x0;
+    bottom = rulersDrawn_ ? PageY(yMin) - 0.03 * s : y0;
+    right = legendDrawn_ ? PageX(xMax) + 0.05 * s : x1;
+    top = y1;
+}
+
+namespace {
+
+struct Box {
+    double left, bottom, right, top;
+    bool Holds(double x, double y) const { return left <= x && x <= right && bottom <= y && y <= top; }
+};
+
+// Draws the part of the line from a to b that lies in the box, if any.
+void ClippedLine(ROrvanePage* page, const Box& box, double ax, double ay, double bx, double by)
+{
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+        return;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - box.left, box.right - ax, ay - box.bottom, box.top - ay};
+    double from = 0.0, to = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return;
+        } else if (p[i] < 0.0) {
+            from = std::max(from, q[i] / p[i]);
+        } else {
+            to = std::min(to, q[i] / p[i]);
+        }
+    }
+    if (from > to)
+        return;
+    plotEx(page, from > 0.0 ? ax + from * dx : ax, from > 0.0 ? ay + from * dy : ay, 3);
+    plotEx(page, to < 1.0 ? ax + to * dx : bx, to < 1.0 ? ay + to * dy : by, 2);
+}
+
+} // namespace
+
 void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
 {
     if (vmax == 0.0) {
@@ -188,16 +231,27 @@ void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
             vmax = std::max(vmax, std::sqrt(v.vx * v.vx + v.vy * v.vy));
     }
     const double factor = vmax > 0.0 ? ArrowUnit() / vmax * ratio : 1.0;
+    // Arrows reaching past the frame would run over the legend, the rulers or the title.
+    Box box {};
+    ArrowArea(box.left, box.bottom, box.right, box.top);
     newpenEx(page, 4);
     for (const RContourVector& v : vector) {
         const double Tx = PageX(v.x), Ty = PageY(v.y);
         const double Dx = v.vx * factor, Dy = v.vy * factor;
         const double Ex = Tx + Dx, Ey = Ty + Dy;
-        plotEx(page, Tx, Ty, 3);
-        plotEx(page, Ex, Ey, 2);
-        plotEx(page, Tx + 0.8 * Dx + 0.1 * -Dy, Ty + 0.8 * Dy + 0.1 * Dx, 3);
-        plotEx(page, Ex, Ey, 2);
-        plotEx(page, Tx + 0.8 * Dx - 0.1 * -Dy, Ty + 0.8 * Dy - 0.1 * Dx, 2);
+        const double Ax = Tx + 0.8 * Dx + 0.1 * -Dy, Ay = Ty + 0.8 * Dy + 0.1 * Dx;
+        const double Bx = Tx + 0.8 * Dx - 0.1 * -Dy, By = Ty + 0.8 * Dy - 0.1 * Dx;
+        if (box.Holds(Tx, Ty) && box.Holds(Ex, Ey) && box.Holds(Ax, Ay) && box.Holds(Bx, By)) {
+            plotEx(page, Tx, Ty, 3);
+            plotEx(page, Ex, Ey, 2);
+            plotEx(page, Ax, Ay, 3);
+            plotEx(page, Ex, Ey, 2);
+            plotEx(page, Bx, By, 2);
+        } else {
+            ClippedLine(page, box, Tx, Ty, Ex, Ey);
+            ClippedLine(page, box, Ax, Ay, Ex, Ey);
+            ClippedLine(page, box, Ex, Ey, Bx, By);
+        }
     }
     newpenEx(page, 1);
 }

@@ -114,6 +114,20 @@ double NoCellSize(const std::vector<std::array<double, 2>>& nodes)
     return 0.05 * ((xmax - xmin) / (ymax - ymin) > 210.0 / 160.0 ? 210.0 : 160.0);
 }
 
+// The points of every line the arrows' pen draws.
+std::vector<std::array<double, 2>> ArrowPoints(const ROrvanePage* page)
+{
+    std::vector<std::array<double, 2>> points;
+    int pen = 0;
+    for (const DecodedRecord& r : Decode(page->stream)) {
+        if (r.code == kRecPen)
+            pen = r.n;
+        if (pen == 4 && r.code == kRecPlot)
+            points.push_back({r.values[0], r.values[1]});
+    }
+    return points;
+}
+
 } // namespace
 
 // A vertical-axis variable whose selectionParameters is -2147483648 overflowed a subtraction in the graph builder.
@@ -519,6 +533,46 @@ TEST_F(Regression, ArrowsFollowANodeMovingOffARow)
     }
 }
 
+// A uniform flow on an 11 x 11 grid at "Ratio" 1 or 0.5: the arrows of the right column reached
+// past the frame and struck through the legend's numbers, those of the top row ran into the
+// title. The arrows stop at the legend bar, at the rulers' lines and at the frame's edges where
+// neither stands; the arrows within keep their length.
+TEST_F(Regression, ArrowsStayOffTheLegendAndTheRulers)
+{
+    std::vector<std::array<double, 2>> nodes;
+    for (int j = 0; j <= 10; ++j)
+        for (int i = 0; i <= 10; ++i)
+            nodes.push_back({static_cast<double>(i), static_cast<double>(j)});
+    const struct Flow {
+        const char* name;
+        double u, v;
+    } flows[] = {{"right", 1, 0}, {"left", -1, 0}, {"down", 0, -1}, {"up", 0, 1}, {"up and right", 1, 1}};
+    for (const int rulers : {0, 1})
+        for (const double ratio : {1.0, 0.5})
+            for (const Flow& flow : flows) {
+                SCOPED_TRACE(std::string(flow.name) + (rulers ? ", rulers" : "") + ", ratio " + std::to_string(ratio));
+                VectorsOverScattered s(nodes);
+                s.store.values[s.frame.contour.vectorHorizontal].assign(nodes.size(), flow.u);
+                s.store.values[s.frame.contour.vectorVertical].assign(nodes.size(), flow.v);
+                s.frame.contour.vectorRatio = ratio;
+                s.frame.contour.xyScale = rulers;
+                ROrvanePage* page = plsizeEx(297, 210, "mm");
+                ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+                // The square box fills the frame's height, 160: its x runs from 65 to 225. The
+                // legend bar starts 5 % of 160 to its right, the rulers stand 3 % off it.
+                const double left = rulers ? 65 - 0.03 * 160 : 40, right = 225 + 0.05 * 160;
+                const double bottom = rulers ? 30 - 0.03 * 160 : 30, top = 190;
+                const std::vector<std::array<double, 2>> points = ArrowPoints(page);
+                ASSERT_FALSE(points.empty());
+                int outside = 0;
+                for (const auto& p : points)
+                    outside += p[0] < left - 1e-9 || p[0] > right + 1e-9 || p[1] < bottom - 1e-9 || p[1] > top + 1e-9;
+                EXPECT_EQ(outside, 0);
+                // The cells' diagonal, 16 mm each way.
+                EXPECT_NEAR(LongestArrow(page), ratio * std::sqrt(2.0) * 16, 1e-9);
+            }
+}
+
 // Cells given by an element table keep the longest edge of them all, the rim's included.
 TEST_F(Regression, ElementCellsAlongTheRimSizeTheArrows)
 {
@@ -550,10 +604,12 @@ TEST_F(Regression, ElementCellsAlongTheRimSizeTheArrows)
     frame.contour.vector = 1;
     frame.contour.vectorHorizontal = u;
     frame.contour.vectorVertical = w;
+    // A quarter, so that the arrows stay within the frame.
+    frame.contour.vectorRatio = 0.25;
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     ASSERT_EQ(CreateContourVector(store, frame, 0, page), 0);
     // The thin cell's long edge, the box's whole width, which fills the frame's 210.
-    EXPECT_NEAR(LongestArrow(page), 210, 1e-6);
+    EXPECT_NEAR(LongestArrow(page), 0.25 * 210, 1e-6);
 }
 
 // Nodes a whole double range apart cannot be placed on the page: it showed only its title and
