@@ -320,10 +320,11 @@ QByteArray RingNodes()
 // A contour document over the ring's nodes whose frame draws their flow at the ratio.
 QByteArray RingDocument(const QString& ratio)
 {
-    return QStringLiteral("\uFEFF$KORVA,01000500\n$DATAFILE,./ring.txt\n$DATAFILEENCODING,0\n$IMPORTFORMAT\n$2D\n"
-                          "repeat(grid(x,y)){x, y, v1, v2, v3}:end=eof\n$END\n$SCALARNAME\nValue\nFlow x\nFlow y\n$END\n"
-                          "$SCALARINFO,0\n$FRAMESETTING,1\n2,\"Ring\",1\n1,0,1,0,1,1,0,1,-1,-1E35,1E35,0,0,0\n"
-                          "1,1,1,0\n1,1,2,%1,0\n")
+    return QStringLiteral(
+        "\uFEFF$KORVA,01000500\n$DATAFILE,./ring.txt\n$DATAFILEENCODING,0\n$IMPORTFORMAT\n$2D\n"
+        "repeat(grid(x,y)){x, y, v1, v2, v3}:end=eof\n$END\n$SCALARNAME\nValue\nFlow x\nFlow y\n$END\n"
+        "$SCALARINFO,0\n$FRAMESETTING,1\n2,\"Ring\",1\n1,0,1,0,1,1,0,1,-1,-1E35,1E35,0,0,0\n"
+        "1,1,1,0\n1,1,2,%1,0\n")
         .arg(ratio)
         .toUtf8();
 }
@@ -365,8 +366,9 @@ TEST(ManualTools, TheRingsArrowsAtTheAdvisedRatio)
         = QRegularExpression(QStringLiteral("Start there with \"Ratio\" ([0-9.]+) ")).match(text);
     ASSERT_TRUE(advice.hasMatch()) << "no advice on \"Ratio\" in the manual";
     const QString advised = advice.captured(1);
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("at \"Ratio\" 1 (left) and at \"Ratio\" %1 (right)](images/ring-vector-ratio.png)").arg(advised)))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("at \"Ratio\" 1 (left) and at \"Ratio\" %1 (right)](images/ring-vector-ratio.png)")
+                          .arg(advised)))
         << "the ring's picture shows another value than the advice";
     // The ring, 2 across, fills the frame's height of 160 mm: its circles lie 8 mm apart, and the
     // nodes of the outer one 2 sin(5 degrees) x 80 mm.

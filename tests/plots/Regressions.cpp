@@ -94,8 +94,8 @@ double LongestArrow(const ROrvanePage* page)
         if (r.code == kRecPen)
             pen = r.n;
         if (pen == 4 && r.code == kRecPlot && r.n == 3 && records[i + 1].code == kRecPlot && records[i + 1].n == 2)
-            longest = std::max(longest,
-                std::hypot(records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]));
+            longest = std::max(
+                longest, std::hypot(records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]));
     }
     return longest;
 }
@@ -457,7 +457,7 @@ TEST_F(Regression, ArrowsOfGridsWithRoundingKeepTheCellsScale)
 // Nodes that the page shows as one line. A row within the tolerance of a line gives no cell and
 // the arrows of a page without cells; a row a few 1e-9 wider, or a line with a node a little off
 // it, gave a few short cells that made the arrows a fraction of a millimetre long (25 times
-// shorter for 1.5e-9 more width), and unlike along x and along y. Such nodes take the no-cell
+// shorter for a few 1e-9 more width), and unlike along x and along y. Such nodes take the no-cell
 // size in every direction, at 1,000 nodes as at 100,000.
 TEST_F(Regression, ArrowsOverNodesNearOneLineTakeTheNoCellSize)
 {
