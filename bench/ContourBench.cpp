@@ -1,7 +1,8 @@
 // Contour speed: (a) triangulating 100,000 uniform random points, against scipy's Delaunay;
 // (b) a contour page of those points with 20 levels, painted bands, lines and value labels,
 // built and rendered to a PNG at 150 dots per inch, against matplotlib's Triangulation,
-// tricontourf, tricontour and clabel to a PNG of the same size. Best of three runs of each side in
+// tricontourf, tricontour and clabel to a PNG of the same size; (c) the same page with an arrow
+// at every point, Korva alone (what the arrows add to the page). Best of three runs of each side in
 // one process (the triangulation after one untimed run on both sides),
 // once as the process starts and once more with huge pages advised to malloc on both sides
 // (first touches of fresh memory weigh heavily on virtual machines).
@@ -29,14 +30,15 @@ constexpr int kPoints = 100000;
 constexpr double kDpi = 150;
 constexpr int kLevels = 20;
 
-// One variable on a coupled x-y grid without element tables: its points are triangulated.
+// Three variables on one coupled x-y grid without element tables, whose points are
+// triangulated: the contoured value (0) and the two components of a vector field (1 and 2).
 class ScatterStore : public TContourStore {
 public:
-    std::vector<double> x, y, v;
+    std::vector<double> x, y, v, u, w;
 
     int GetScalarInfo(int variable, SScalarTable* out) const override
     {
-        if (variable != 0)
+        if (variable < 0 || variable > 2)
             return -1;
         *out = SScalarTable();
         out->parameters = 6;
@@ -72,7 +74,7 @@ public:
     int GetCoupledXYIndex(int variable, const RParam*, double, int& grid, SGridIndex* pi, int& tableCount,
         std::vector<int>& tables) const override
     {
-        if (variable != 0)
+        if (variable < 0 || variable > 2)
             return -1;
         grid = 0;
         *pi = {-1, -1};
@@ -81,11 +83,12 @@ public:
         return 0;
     }
     int GetXYIndex(int, const RParam*, double, int&, int&, SGridIndex*) const override { return 1; }
-    int GetCoupledXYScalar(int, int, SGridIndex, std::span<double> out) const override
+    int GetCoupledXYScalar(int variable, int, SGridIndex, std::span<double> out) const override
     {
-        for (size_t i = 0; i < v.size() && i < out.size(); ++i)
-            out[i] = v[i];
-        return static_cast<int>(v.size());
+        const std::vector<double>& values = variable == 1 ? u : variable == 2 ? w : v;
+        for (size_t i = 0; i < values.size() && i < out.size(); ++i)
+            out[i] = values[i];
+        return static_cast<int>(values.size());
     }
     double GetScalarByParameterIndex(int, SGridIndex, SGridIndex, SGridIndex) const override { return 0.0; }
     int GetElementScalar(int, int, SGridIndex, std::span<double>) const override { return 0; }
@@ -113,6 +116,38 @@ std::vector<double> Levels()
 }
 
 constexpr int kRepeats = 3;
+
+struct PageTimes {
+    double total = INFINITY, built = 0, drawn = 0; // seconds, of the best run
+    size_t listBytes = 0;
+    QSize size;
+};
+
+// The best of `repeats` runs of building the frame's page and rendering it to a PNG.
+PageTimes TimePage(const TContourStore& store, const RFrameSetting& frame, int repeats, const QString& png)
+{
+    PageTimes best;
+    for (int r = 0; r < repeats; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        HeadlessHost host;
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        CreateContourVector(store, frame, 0, page);
+        const double b = timer.nsecsElapsed() * 1e-9;
+        const QImage image = RenderPage(page, kDpi);
+        const double d = timer.nsecsElapsed() * 1e-9;
+        image.save(png, "PNG");
+        const double total = timer.nsecsElapsed() * 1e-9;
+        if (total < best.total) {
+            best.total = total;
+            best.built = b;
+            best.drawn = d - b;
+            best.listBytes = page->stream.Size();
+        }
+        best.size = image.size();
+    }
+    return best;
+}
 
 void RunWithHugePages(const char* self, const QString& out)
 {
@@ -147,6 +182,8 @@ int main(int argc, char** argv)
         store.x.push_back(x);
         store.y.push_back(y);
         store.v.push_back(std::sin(6 * x) * std::cos(5 * y));
+        store.u.push_back(std::cos(3 * y));
+        store.w.push_back(std::sin(3 * x));
     }
     const QString data = dir.path() + "/points.bin";
     {
@@ -194,38 +231,26 @@ int main(int argc, char** argv)
     c.levels.SetLength(kLevels);
     for (int i = 0; i < kLevels; ++i)
         c.levels[i] = levels[static_cast<size_t>(i)];
-    double korvaPage = INFINITY, built = 0, drawn = 0;
-    QSize size;
-    size_t listBytes = 0;
-    for (int r = 0; r < repeats; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        HeadlessHost host;
-        ROrvanePage* page = plsizeEx(297, 210, "mm");
-        CreateContourVector(store, frame, 0, page);
-        const double b = timer.nsecsElapsed() * 1e-9;
-        const QImage image = RenderPage(page, kDpi);
-        const double d = timer.nsecsElapsed() * 1e-9;
-        image.save(out + "/korva-contour.png", "PNG");
-        const double total = timer.nsecsElapsed() * 1e-9;
-        if (total < korvaPage) {
-            korvaPage = total;
-            built = b;
-            drawn = d - b;
-            listBytes = page->stream.Size();
-        }
-        size = image.size();
-    }
-    QStringList arguments {QStringLiteral("contour"), data, QString::number(size.width()),
-        QString::number(size.height()), QString::number(kDpi), out + "/matplotlib-contour.png",
+    const PageTimes plain = TimePage(store, frame, repeats, out + "/korva-contour.png");
+    QStringList arguments {QStringLiteral("contour"), data, QString::number(plain.size.width()),
+        QString::number(plain.size.height()), QString::number(kDpi), out + "/matplotlib-contour.png",
         QString::number(repeats)};
     for (double level : levels)
         arguments << QString::number(level, 'g', 17);
     const double mpl = Reference(arguments);
     std::printf("(b) contour page, %d levels, %dx%d PNG: korva %.3f s (build %.3f, replay %.3f, display list %.1f MB), "
                 "matplotlib %.3f s, %.2f x as fast\n",
-        kLevels, size.width(), size.height(), korvaPage, built, drawn, listBytes / 1e6, mpl, mpl / korvaPage);
-    const bool met = scipy / korvaTriangulation >= 3 && mpl / korvaPage >= 3;
+        kLevels, plain.size.width(), plain.size.height(), plain.total, plain.built, plain.drawn, plain.listBytes / 1e6,
+        mpl, mpl / plain.total);
+
+    // (c) The same page with an arrow at every point.
+    c.vector = 1;
+    c.vectorHorizontal = 1;
+    c.vectorVertical = 2;
+    const PageTimes arrows = TimePage(store, frame, repeats, out + "/korva-contour-vectors.png");
+    std::printf("(c) the same page with %d arrows: korva %.3f s (build %.3f, replay %.3f, display list %.1f MB)\n",
+        kPoints, arrows.total, arrows.built, arrows.drawn, arrows.listBytes / 1e6);
+    const bool met = scipy / korvaTriangulation >= 3 && mpl / plain.total >= 3;
     std::printf("target at least 3 x as fast in both: %s\n", met ? "met" : "not met");
     std::fflush(stdout);
     if (!child)

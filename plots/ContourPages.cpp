@@ -9,6 +9,7 @@
 #include "plots/RDelaunay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -195,10 +196,11 @@ public:
                 d.cellTable = tables[0];
         }
         if (!d.elementMode && d.cells.empty() && !d.x.empty())
-            Triangulate(d);
+            Triangulate(d, c_.vector != 0);
     }
 
-    static void Triangulate(Gathered& d)
+    // With arrows, also what sizes them (ArrowScale).
+    static void Triangulate(Gathered& d, bool arrows)
     {
         const int n = static_cast<int>(d.x.size());
         // The ranges start from the first node the triangulation can take, and leave out those it
@@ -252,41 +254,112 @@ public:
             if (ok)
                 d.cells.push_back(p);
         }
-        MarkOutOfArrowScale(d, mesh.tolerance, xmin, xmax, ymin, ymax);
+        if (arrows)
+            ArrowScale(d, mesh, xmin, xmax, ymin, ymax);
     }
 
     // The hull is whole, so a nearly straight side of the nodes gets thin cells whose long edge
     // spans the side; a turned or rounded grid has them along every side, and the longest of
     // them would set the arrows many times too long. The cells that the triangle enclosing the
     // nodes' box, as the triangulation first builds it, leaves standing are those whose circle
-    // reaches none of its corners; the others, and cells thinner than the tolerance, are left
-    // out of the arrows' scale. Nodes near one line give only such cells, and their arrows the
-    // size of a page without cells.
-    static void MarkOutOfArrowScale(Gathered& d, double tolerance, double xmin, double xmax, double ymin, double ymax)
+    // reaches none of its corners; the others, and cells thinner than the tolerance, do not size
+    // the arrows. Only the longest edge that counts matters, so the cells are looked at longest
+    // first, and only until the first that counts. The hull's width lets the plotter tell nodes
+    // that the page shows as a line, whose cells show no size of their own.
+    static void ArrowScale(Gathered& d, const RTriangleMesh& mesh, double xmin, double xmax, double ymin, double ymax)
     {
+        d.hullWidth = HullWidth(mesh);
         double corner[3][2];
         EnclosingTriangle(xmin, xmax, ymin, xmax - xmin, ymax - ymin, corner);
         for (const auto& c : corner)
             if (!std::isfinite(c[0]) || !std::isfinite(c[1]))
                 return;
         d.outOfArrowScale.assign(d.cells.size(), 0);
-        for (size_t i = 0; i < d.cells.size(); ++i) {
+        auto corners = [&](size_t i, double x[3], double y[3]) {
             const int* v = d.cells[i].vertices;
-            double x[3], y[3];
             for (int k = 0; k < 3; ++k) {
                 x[k] = d.x[static_cast<size_t>(v[k] - 1)];
                 y[k] = d.y[static_cast<size_t>(v[k] - 1)];
             }
-            double longest = 0.0;
+        };
+        // The squared longest edge of each cell, as a heap.
+        std::vector<std::pair<double, int>> longest;
+        longest.reserve(d.cells.size());
+        for (size_t i = 0; i < d.cells.size(); ++i) {
+            double x[3], y[3];
+            corners(i, x, y);
+            double most = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double dx = x[(k + 2) % 3] - x[(k + 1) % 3], dy = y[(k + 2) % 3] - y[(k + 1) % 3];
+                most = std::max(most, dx * dx + dy * dy);
+            }
+            longest.emplace_back(most, static_cast<int>(i));
+        }
+        std::make_heap(longest.begin(), longest.end());
+        while (!longest.empty()) {
+            std::pop_heap(longest.begin(), longest.end());
+            const size_t i = static_cast<size_t>(longest.back().second);
+            longest.pop_back();
+            double x[3], y[3];
+            corners(i, x, y);
+            double edge = 0.0;
             for (int k = 0; k < 3; ++k)
-                longest = std::max(longest, std::hypot(x[(k + 1) % 3] - x[k], y[(k + 1) % 3] - y[k]));
+                edge = std::max(edge, std::hypot(x[(k + 1) % 3] - x[k], y[(k + 1) % 3] - y[k]));
             // Twice the area over the longest edge: the cell's smallest height.
             const double cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-            bool out = std::fabs(cross) < tolerance * longest;
+            bool out = std::fabs(cross) < mesh.tolerance * edge;
             for (const auto& c : corner)
                 out = out || InCircleWithin(x[0], y[0], x[1], y[1], x[2], y[2], c[0], c[1], 1.0) > 0;
-            d.outOfArrowScale[i] = out ? 1 : 0;
+            if (!out)
+                break;
+            d.outOfArrowScale[i] = 1;
         }
+    }
+
+    // The least distance between two parallel lines that hold the cells, taken where one of
+    // them runs along a hull edge: the edges without a neighbour, which run round the hull
+    // counter-clockwise. -1 without cells.
+    static double HullWidth(const RTriangleMesh& mesh)
+    {
+        std::vector<int> next(mesh.gridPoint.size(), -1);
+        int start = -1;
+        for (const RCellTriangle& t : mesh.cell)
+            for (int e = 0; e < 3; ++e)
+                if (t.neighbor[e] < 0) {
+                    start = t.node[(e + 1) % 3];
+                    next[static_cast<size_t>(start)] = t.node[(e + 2) % 3];
+                }
+        std::vector<std::array<double, 2>> hull;
+        for (int v = start; v >= 0 && hull.size() < next.size(); v = next[static_cast<size_t>(v)]) {
+            hull.push_back({mesh.gridPoint[static_cast<size_t>(v)].x, mesh.gridPoint[static_cast<size_t>(v)].y});
+            if (next[static_cast<size_t>(v)] == start)
+                break;
+        }
+        const size_t m = hull.size();
+        if (m < 3)
+            return -1.0;
+        auto height = [&](size_t k, size_t j) {
+            const auto& a = hull[k % m];
+            const auto& b = hull[(k + 1) % m];
+            const auto& p = hull[j % m];
+            const double ex = b[0] - a[0], ey = b[1] - a[1];
+            return (ex * (p[1] - a[1]) - ey * (p[0] - a[0])) / std::hypot(ex, ey);
+        };
+        // The corner farthest from the first edge is looked for among them all; from there each
+        // next edge's farthest corner lies on ahead. Nodes nearly in line along a side cannot
+        // then stop the walk short of the far side.
+        size_t far = 1;
+        for (size_t j = 2; j < m; ++j)
+            if (height(0, j) > height(0, far))
+                far = j;
+        double width = INFINITY;
+        for (size_t k = 0; k < m; ++k) {
+            far = std::max(far, k + 1);
+            for (size_t steps = 0; steps < m && height(k, far + 1) >= height(k, far); ++steps)
+                ++far;
+            width = std::min(width, height(k, far));
+        }
+        return std::isfinite(width) ? std::max(width, 0.0) : -1.0;
     }
 
     void Vectors(Gathered& d) const
@@ -461,6 +534,8 @@ int CreateContourVector(const TContourStore& store, const RFrameSetting& frame, 
                 if (static_cast<size_t>(i) < d.outOfArrowScale.size() && d.outOfArrowScale[static_cast<size_t>(i)] != 0)
                     plot.LeaveOutOfArrowScale(i);
             }
+            if (d.hullWidth >= 0.0)
+                plot.SetHullWidth(d.hullWidth);
             for (int i = 0; i < nodes; ++i) {
                 plot.SetPointLocation(i, d.x[static_cast<size_t>(i)], d.y[static_cast<size_t>(i)]);
                 plot.SetScalarData(i, d.v[static_cast<size_t>(i)] * c.factor + c.offset);

@@ -93,10 +93,13 @@ struct SContourPageData {
     std::vector<SPolygon> cells;
     std::vector<double> cellValue;
     std::vector<int> visible;
-    // Per triangulated cell: 1 for a cell that does not size the arrows, a thin one along the rim
-    // that an enclosing triangle of the nodes' box would have cut away, or one thinner than the
-    // tolerance. Empty for cells the store gave.
+    // For a frame with arrows over triangulated cells, per cell: 1 for a cell that does not size
+    // the arrows, a thin one along the rim that an enclosing triangle of the nodes' box would
+    // have cut away, or one thinner than the tolerance; only those longer than the longest that
+    // counts are marked, as the others cannot size them. Empty for cells the store gave.
     std::vector<unsigned char> outOfArrowScale;
+    // With it, the width of the cells' hull in node coordinates; -1 when not known.
+    double hullWidth = -1.0;
     bool elementMode = false;
     int cellTable = -1; // the one element table the cells came from, else -1
     std::vector<double> vx, vy, vu, vv;

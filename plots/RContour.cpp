@@ -59,6 +59,8 @@ void RContour::SetScalarData(int i, double v) { value[static_cast<size_t>(i)] = 
 
 void RContour::LeaveOutOfArrowScale(int i) { cell[static_cast<size_t>(i)].sizesArrows = false; }
 
+void RContour::SetHullWidth(double width) { hullWidth_ = width; }
+
 void RContour::ElementValueToGridValue()
 {
     for (int i = 0; i < nodeCount; ++i) {
@@ -162,8 +164,10 @@ void RContour::DrawContour(ROrvanePage* page, double x0_, double y0_, double x1_
     if (legend >= 1 && level.empty())
         DrawTriangle(page);
     DrawOutline(page);
+    legendDrawn_ = legend != 0 && !level.empty();
     if (legend != 0)
         DrawLegend(page, m);
+    rulersDrawn_ = xyUnit > 0;
     if (xyUnit > 0)
         DrawXYscale(page, xyUnit);
     if (vectors)

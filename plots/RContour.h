@@ -91,6 +91,10 @@ public:
     // Cell i's edges do not count for maxEdge, the arrows' scale; with no cell left that does,
     // the arrows are sized as on a page without cells.
     void LeaveOutOfArrowScale(int i);
+    // The least width of the nodes' hull, in node coordinates, for triangulated nodes: where the
+    // page shows them as a line, their cells show no size, and the arrows take that of a page
+    // without cells (DrawVector).
+    void SetHullWidth(double width);
     void ElementValueToGridValue();
     void SetPointLoactionVF(int i, double x, double y);
     void SetVectorData(int i, double vx, double vy);
@@ -139,8 +143,16 @@ private:
     double PageX(double x) const { return x * scale + xOffset; }
     double PageY(double y) const { return y * scale + yOffset; }
     void LinkNeighbours();
+    // The arrows' length for a vector of length vmax at ratio 1, in page units.
+    double ArrowUnit() const;
+    // Where arrows may be drawn: up to the rulers' lines and the legend bar as DrawContour drew
+    // them, else to the frame's edges, and below the frame's top, where the title stands above.
+    void ArrowArea(double& left, double& bottom, double& right, double& top) const;
     // Per cell edge (3 * cell + edge): position of the loop point that ends the edge.
     std::vector<int> strokePoint_;
+    double hullWidth_ = -1.0;
+    bool legendDrawn_ = false;
+    bool rulersDrawn_ = false;
 };
 
 } // namespace korva

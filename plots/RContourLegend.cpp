@@ -4,6 +4,7 @@
 #include "plots/RContour.h"
 #include "plots/RGraphCommon.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -160,28 +161,97 @@ void RContour::DrawXYscale(ROrvanePage* page, double unit)
     plfontEx(page, 1);
 }
 
+double RContour::ArrowUnit() const
+{
+    // An arrow of length vmax is `ratio` times the longest cell edge on the page. Without a cell
+    // (vectors alone, nodes that give no cell, or a triangulation of none but thin cells along
+    // its rim) there is no edge to measure by, and every arrow would shrink to a point: the
+    // legend bar's width, 5 % of the frame side that the data fills, stands in for it.
+    const double none = 0.05 * (fitWidth == 0 ? y1 - y0 : x1 - x0);
+    const double cells = maxEdge > 0.0 ? maxEdge * scale : none;
+    // Triangulated nodes whose hull is narrower on the page than a hundredth of that (a tenth of
+    // a millimetre) show as a line: their cells, however many, have no size to show, and their
+    // edges run along the line at the nodes' spacing or across the page. The arrows take the
+    // size without cells there, and go over to the cells' size as the hull widens to a tenth of
+    // it, so that the size follows the nodes without a jump and the same way in any direction.
+    const double wide = hullWidth_ * scale, from = 0.01 * none, to = 0.1 * none;
+    if (hullWidth_ < 0.0 || !(wide < to))
+        return cells;
+    const double share = std::max(0.0, (wide - from) / (to - from));
+    return none + (cells - none) * share;
+}
+
+void RContour::ArrowArea(double& left, double& bottom, double& right, double& top) const
+{
+    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
+    left = rulersDrawn_ ? PageX(xMin) - 0.03 * s : x0;
+    bottom = rulersDrawn_ ? PageY(yMin) - 0.03 * s : y0;
+    right = legendDrawn_ ? PageX(xMax) + 0.05 * s : x1;
+    top = y1;
+}
+
+namespace {
+
+struct Box {
+    double left, bottom, right, top;
+    bool Holds(double x, double y) const { return left <= x && x <= right && bottom <= y && y <= top; }
+};
+
+// Draws the part of the line from a to b that lies in the box, if any.
+void ClippedLine(ROrvanePage* page, const Box& box, double ax, double ay, double bx, double by)
+{
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by))
+        return;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - box.left, box.right - ax, ay - box.bottom, box.top - ay};
+    double from = 0.0, to = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return;
+        } else if (p[i] < 0.0) {
+            from = std::max(from, q[i] / p[i]);
+        } else {
+            to = std::min(to, q[i] / p[i]);
+        }
+    }
+    if (from > to)
+        return;
+    plotEx(page, from > 0.0 ? ax + from * dx : ax, from > 0.0 ? ay + from * dy : ay, 3);
+    plotEx(page, to < 1.0 ? ax + to * dx : bx, to < 1.0 ? ay + to * dy : by, 2);
+}
+
+} // namespace
+
 void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
 {
     if (vmax == 0.0) {
         for (const RContourVector& v : vector)
             vmax = std::max(vmax, std::sqrt(v.vx * v.vx + v.vy * v.vy));
     }
-    // An arrow of length vmax is `ratio` times the longest cell edge on the page. Without a cell
-    // (vectors alone, nodes that give no cell, or a triangulation of none but thin cells along
-    // its rim) there is no edge to measure by, and every arrow would shrink to a point: the
-    // legend bar's width, 5 % of the frame side that the data fills, stands in for it.
-    const double edge = maxEdge > 0.0 ? maxEdge * scale : 0.05 * (fitWidth == 0 ? y1 - y0 : x1 - x0);
-    const double factor = vmax > 0.0 ? edge / vmax * ratio : 1.0;
+    const double factor = vmax > 0.0 ? ArrowUnit() / vmax * ratio : 1.0;
+    // Arrows reaching past the frame would run over the legend, the rulers or the title.
+    Box box {};
+    ArrowArea(box.left, box.bottom, box.right, box.top);
     newpenEx(page, 4);
     for (const RContourVector& v : vector) {
         const double Tx = PageX(v.x), Ty = PageY(v.y);
         const double Dx = v.vx * factor, Dy = v.vy * factor;
         const double Ex = Tx + Dx, Ey = Ty + Dy;
-        plotEx(page, Tx, Ty, 3);
-        plotEx(page, Ex, Ey, 2);
-        plotEx(page, Tx + 0.8 * Dx + 0.1 * -Dy, Ty + 0.8 * Dy + 0.1 * Dx, 3);
-        plotEx(page, Ex, Ey, 2);
-        plotEx(page, Tx + 0.8 * Dx - 0.1 * -Dy, Ty + 0.8 * Dy - 0.1 * Dx, 2);
+        const double Ax = Tx + 0.8 * Dx + 0.1 * -Dy, Ay = Ty + 0.8 * Dy + 0.1 * Dx;
+        const double Bx = Tx + 0.8 * Dx - 0.1 * -Dy, By = Ty + 0.8 * Dy - 0.1 * Dx;
+        if (box.Holds(Tx, Ty) && box.Holds(Ex, Ey) && box.Holds(Ax, Ay) && box.Holds(Bx, By)) {
+            plotEx(page, Tx, Ty, 3);
+            plotEx(page, Ex, Ey, 2);
+            plotEx(page, Ax, Ay, 3);
+            plotEx(page, Ex, Ey, 2);
+            plotEx(page, Bx, By, 2);
+        } else {
+            ClippedLine(page, box, Tx, Ty, Ex, Ey);
+            ClippedLine(page, box, Ax, Ay, Ex, Ey);
+            ClippedLine(page, box, Ex, Ey, Bx, By);
+        }
     }
     newpenEx(page, 1);
 }

@@ -9,15 +9,21 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPointF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 using namespace korva;
 
@@ -292,6 +298,109 @@ TEST(ManualTools, EncodingsReadTheNumbersTheManualSays)
         ASSERT_EQ(result, 0) << c.what;
         result = loader.LoadData(path);
         EXPECT_EQ(StoreText(loader, result).toStdString(), c.store.toStdString()) << c.what;
+    }
+}
+
+// The manual's ring (chapter 2): 216 nodes on six circles of radius 0.5 to 1, each with the value
+// of its radius and a flow (-y, x) round the ring; a line per node: x, y, value, flow x, flow y.
+QByteArray RingNodes()
+{
+    QByteArray bytes;
+    for (int k = 0; k < 6; ++k)
+        for (int i = 0; i < 36; ++i) {
+            const double r = 0.5 + 0.1 * k, a = 2 * M_PI * i / 36;
+            const double x = r * std::cos(a), y = r * std::sin(a);
+            for (const double v : {x, y, r, -y, x})
+                bytes += QByteArray::number(v, 'g', 17) + ' ';
+            bytes += '\n';
+        }
+    return bytes;
+}
+
+// A contour document over the ring's nodes whose frame draws their flow at the ratio.
+QByteArray RingDocument(const QString& ratio)
+{
+    return QStringLiteral(
+        "\uFEFF$KORVA,01000500\n$DATAFILE,./ring.txt\n$DATAFILEENCODING,0\n$IMPORTFORMAT\n$2D\n"
+        "repeat(grid(x,y)){x, y, v1, v2, v3}:end=eof\n$END\n$SCALARNAME\nValue\nFlow x\nFlow y\n$END\n"
+        "$SCALARINFO,0\n$FRAMESETTING,1\n2,\"Ring\",1\n1,0,1,0,1,1,0,1,-1,-1E35,1E35,0,0,0\n"
+        "1,1,1,0\n1,1,2,%1,0\n")
+        .arg(ratio)
+        .toUtf8();
+}
+
+// The arrows a PostScript export draws whole, as (tail, tip): a line of two points, then the
+// head's line of three whose middle point is that tip. An arrow cut at the frame's edge, the
+// legend or the scales is not one of them.
+std::vector<std::array<QPointF, 2>> WholeArrows(const QString& ps)
+{
+    static const QRegularExpression point(
+        QStringLiteral("(-?[0-9.]+E[-+][0-9]+) u +(-?[0-9.]+E[-+][0-9]+) u (moveto|lineto)"));
+    std::vector<std::vector<QPointF>> lines;
+    for (const QString& row : ps.split(u'\n')) {
+        const QRegularExpressionMatch m = point.match(row);
+        if (!m.hasMatch())
+            continue;
+        const QPointF p(m.captured(1).toDouble(), m.captured(2).toDouble());
+        if (m.captured(3) == u"moveto")
+            lines.push_back({p});
+        else if (!lines.empty())
+            lines.back().push_back(p);
+    }
+    std::vector<std::array<QPointF, 2>> arrows;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].size() == 2 && lines[i + 1].size() == 3 && lines[i + 1][1] == lines[i][1]
+            && lines[i][0] != lines[i][1])
+            arrows.push_back({lines[i][0], lines[i][1]});
+    return arrows;
+}
+
+// Chapter 4's advice on "Ratio" over scattered points, on the ring it shows. At "Ratio" 1 the
+// cells across the hole make the arrows ten times the distance between the nodes, and many are
+// cut short at the legend, the scales and the frame; at the value the manual advises the arrows
+// are drawn whole, and the longest reach about to the next node on the outer circle.
+TEST(ManualTools, TheRingsArrowsAtTheAdvisedRatio)
+{
+    const QString text = ManualLines().join(u'\n');
+    const QRegularExpressionMatch advice
+        = QRegularExpression(QStringLiteral("Start there with \"Ratio\" ([0-9.]+) ")).match(text);
+    ASSERT_TRUE(advice.hasMatch()) << "no advice on \"Ratio\" in the manual";
+    const QString advised = advice.captured(1);
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("at \"Ratio\" 1 (left) and at \"Ratio\" %1 (right)](images/ring-vector-ratio.png)")
+                          .arg(advised)))
+        << "the ring's picture shows another value than the advice";
+    // The ring, 2 across, fills the frame's height of 160 mm: its circles lie 8 mm apart, and the
+    // nodes of the outer one 2 sin(5 degrees) x 80 mm.
+    const double radial = 8.0, outer = 2 * std::sin(M_PI / 36) * 80;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteFile(dir.filePath("ring.txt"), RingNodes()));
+    for (const QString& ratio : {QStringLiteral("1"), advised}) {
+        SCOPED_TRACE(ratio.toStdString());
+        ASSERT_TRUE(WriteFile(dir.filePath("ring.Korva"), RingDocument(ratio)));
+        const QString out = dir.filePath("out-" + ratio);
+        QProcess tool;
+        tool.setProcessEnvironment(ToolEnvironment());
+        tool.start(Tool("korva-render"), {"--export", "ps", dir.filePath("ring.Korva"), out});
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        QFile ps(out + "/ring.PS");
+        ASSERT_TRUE(ps.open(QIODevice::ReadOnly));
+        const std::vector<std::array<QPointF, 2>> arrows = WholeArrows(QString::fromLatin1(ps.readAll()));
+        ASSERT_FALSE(arrows.empty());
+        double longest = 0.0;
+        for (const auto& a : arrows)
+            longest = std::max(longest, std::hypot(a[1].x() - a[0].x(), a[1].y() - a[0].y()));
+        if (ratio == u"1") {
+            EXPECT_NEAR(longest / radial, 10.0, 1.0);
+            EXPECT_LT(arrows.size(), 216u * 3 / 4);
+        } else {
+            // Only a barb of the few at the top of the ring, which touches the frame's top, is cut.
+            EXPECT_GE(arrows.size(), 216u - 4);
+            EXPECT_GT(longest, 0.5 * outer);
+            EXPECT_LT(longest, 1.5 * outer);
+        }
     }
 }
 

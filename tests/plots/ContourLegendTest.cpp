@@ -181,20 +181,22 @@ TEST(ContourLegend, VectorArrows)
             EXPECT_DOUBLE_EQ(plots[static_cast<size_t>(i)].values[0], 65 + 80);
     }
     {
-        // The longest vector (length 2) with ratio 1 is as long as the longest cell edge.
+        // The longest vector (length 2) with ratio 1 is as long as the longest cell edge, the
+        // square's diagonal (turned so that it stays within the frame).
         Plot p(1, 1, 2);
         p.c.SetPointLoactionVF(0, 0, 0);
-        p.c.SetVectorData(0, 2, 0);
+        p.c.SetVectorData(0, 1.6, 1.2);
         p.c.SetPointLoactionVF(1, 0, 0);
         p.c.SetVectorData(1, 0, 1);
         p.c.DrawVector(p.page, 1.0, 0.0);
         const auto plots = Only(p.Records(), kRecPlot);
         ASSERT_EQ(plots.size(), 10u);
-        const double length = plots[1].values[0] - plots[0].values[0];
+        const double dx = plots[1].values[0] - plots[0].values[0], dy = plots[1].values[1] - plots[0].values[1];
+        const double length = std::hypot(dx, dy);
         EXPECT_NEAR(length, std::sqrt(2.0) * 160, 1e-9);
         // Head barbs at 80 % of the shaft, 10 % to the side.
-        EXPECT_NEAR(plots[2].values[0] - plots[0].values[0], 0.8 * length, 1e-9);
-        EXPECT_NEAR(plots[2].values[1] - plots[0].values[1], 0.1 * length, 1e-9);
+        EXPECT_NEAR(plots[2].values[0] - plots[0].values[0], 0.8 * dx - 0.1 * dy, 1e-9);
+        EXPECT_NEAR(plots[2].values[1] - plots[0].values[1], 0.8 * dy + 0.1 * dx, 1e-9);
     }
     {
         // No cell to measure by: the longest vector with ratio 2 is twice the legend bar's width,
@@ -206,7 +208,7 @@ TEST(ContourLegend, VectorArrows)
         c.SetPointLoactionVF(0, 0, 0);
         c.SetVectorData(0, 3, 4);
         c.SetPointLoactionVF(1, 4, 1);
-        c.SetVectorData(1, 1, 0);
+        c.SetVectorData(1, -1, 0);
         c.x0 = 40;
         c.y0 = 30;
         c.x1 = 250;

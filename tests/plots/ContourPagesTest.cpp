@@ -284,7 +284,9 @@ TEST(ContourPages, PartsLeftOutWithoutMessage)
             for (double x : r.values)
                 EXPECT_TRUE(std::isfinite(x));
         }
-        EXPECT_EQ(plots, 15);
+        // Three arrows; those along the frame's bottom and top edges each lose the half of a barb
+        // beyond it, and are drawn as three lines.
+        EXPECT_EQ(plots, 17);
         // Vector components over t only: no vectors.
         f.contour.vectorHorizontal = f.contour.vectorVertical = overT;
         ASSERT_TRUE(GatherContourPage(s, f, 0, d));

@@ -392,6 +392,8 @@ TEST(Contour, EmptyAndOnePointBoxesStayFinite)
         const Drawn d = Draw(c, a);
         EXPECT_TRUE(d.AllFinite());
         EXPECT_DOUBLE_EQ(c.xMax, 10);
-        EXPECT_EQ(d.Count(kRecPlot), 10);
+        // Two arrows; the one on the frame's right edge loses the half of a barb beyond it, and
+        // is drawn as three lines.
+        EXPECT_EQ(d.Count(kRecPlot), 11);
     }
 }

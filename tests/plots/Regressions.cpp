@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace korva;
@@ -79,8 +81,9 @@ struct VectorsOverScattered : ScatteredContour {
     }
 };
 
-// The longest arrow of a page in page millimetres: a move and a draw in the arrows' pen, then the
-// head's three points.
+// The longest arrow of a page in page millimetres: the longest line the arrows' pen draws from a
+// move (a shaft; the heads' barbs are a fifth as long, and arrows cut at the frame's edge are
+// shorter than they would be).
 double LongestArrow(const ROrvanePage* page)
 {
     const std::vector<DecodedRecord> records = Decode(page->stream);
@@ -90,13 +93,39 @@ double LongestArrow(const ROrvanePage* page)
         const DecodedRecord& r = records[i];
         if (r.code == kRecPen)
             pen = r.n;
-        if (pen == 4 && r.code == kRecPlot && r.n == 3 && records[i + 1].code == kRecPlot && records[i + 1].n == 2) {
-            longest = std::max(longest,
-                std::hypot(records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]));
-            i += 4;
-        }
+        if (pen == 4 && r.code == kRecPlot && r.n == 3 && records[i + 1].code == kRecPlot && records[i + 1].n == 2)
+            longest = std::max(
+                longest, std::hypot(records[i + 1].values[0] - r.values[0], records[i + 1].values[1] - r.values[1]));
     }
     return longest;
+}
+
+// The arrows' size on a page without cells: 5 % of the frame side (210 wide, 160 high) that the
+// nodes' box fills.
+double NoCellSize(const std::vector<std::array<double, 2>>& nodes)
+{
+    double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+    for (const auto& q : nodes) {
+        xmin = std::min(xmin, q[0]);
+        xmax = std::max(xmax, q[0]);
+        ymin = std::min(ymin, q[1]);
+        ymax = std::max(ymax, q[1]);
+    }
+    return 0.05 * ((xmax - xmin) / (ymax - ymin) > 210.0 / 160.0 ? 210.0 : 160.0);
+}
+
+// The points of every line the arrows' pen draws.
+std::vector<std::array<double, 2>> ArrowPoints(const ROrvanePage* page)
+{
+    std::vector<std::array<double, 2>> points;
+    int pen = 0;
+    for (const DecodedRecord& r : Decode(page->stream)) {
+        if (r.code == kRecPen)
+            pen = r.n;
+        if (pen == 4 && r.code == kRecPlot)
+            points.push_back({r.values[0], r.values[1]});
+    }
+    return points;
 }
 
 } // namespace
@@ -425,6 +454,125 @@ TEST_F(Regression, ArrowsOfGridsWithRoundingKeepTheCellsScale)
     }
 }
 
+// Nodes that the page shows as one line. A row within the tolerance of a line gives no cell and
+// the arrows of a page without cells; a row a few 1e-9 wider, or a line with a node a little off
+// it, gave a few short cells that made the arrows a fraction of a millimetre long (25 times
+// shorter for a few 1e-9 more width), and unlike along x and along y. Such nodes take the no-cell
+// size in every direction, at 1,000 nodes as at 100,000.
+TEST_F(Regression, ArrowsOverNodesNearOneLineTakeTheNoCellSize)
+{
+    // n nodes at random along a unit line at the angle, spread across it over +-share of the
+    // page's tolerance (1e-8 of the box's larger side).
+    auto row = [](int n, double degrees, double share) {
+        const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+        const double tolerance = 1e-8 * std::max(std::fabs(c), std::fabs(s));
+        std::mt19937 random(5);
+        std::vector<std::array<double, 2>> nodes;
+        for (int k = 0; k < n; ++k) {
+            const double along = random() / 4294967296.0;
+            const double off = share * tolerance * (2.0 * (random() / 4294967296.0) - 1.0);
+            nodes.push_back({0.5 + along * c - off * s, 0.5 + along * s + off * c});
+        }
+        return nodes;
+    };
+    // n - 1 nodes on the line (k step, 2 k step) and one 1e-3 off its middle.
+    auto lineAndOneNode = [](int n, double step) {
+        std::vector<std::array<double, 2>> nodes;
+        for (int k = 0; k < n - 1; ++k)
+            nodes.push_back({k * step, 2 * k * step});
+        nodes.push_back({(n - 1) / 2 * step, 2 * ((n - 1) / 2) * step + 1e-3});
+        return nodes;
+    };
+    for (const int n : {1000, 100000}) {
+        struct Case {
+            std::string name;
+            std::vector<std::array<double, 2>> nodes;
+        };
+        std::vector<Case> cases;
+        const std::pair<const char*, double> directions[]
+            = {{"along x", 0.0}, {"along y", 90.0}, {"along the diagonal", 45.0}, {"along the other diagonal", -45.0}};
+        for (const auto& [direction, degrees] : directions)
+            for (const double share : {0.4, 0.55})
+                cases.push_back({std::string(direction) + (share < 0.5 ? ", within the tolerance" : ", just wider"),
+                    row(n, degrees, share)});
+        cases.push_back({"a line (k, 2k) and one node", lineAndOneNode(n, 1.0)});
+        cases.push_back({"a decimal line (k 0.1, k 0.2) and one node", lineAndOneNode(n, 0.1)});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(n) + " nodes");
+            VectorsOverScattered s(c.nodes);
+            ROrvanePage* page = plsizeEx(297, 210, "mm");
+            ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+            EXPECT_NEAR(LongestArrow(page), NoCellSize(c.nodes), 1e-9);
+        }
+    }
+}
+
+// A row of 1,000 nodes and one node moving off its middle, 0.105 mm on the page a step: the
+// arrows dropped from the no-cell size, 10.5 mm, to half a millimetre at the first step that
+// gave cells. They go over to the size of the cells as the node moves off, a step at a time, and
+// stay longer than a millimetre.
+TEST_F(Regression, ArrowsFollowANodeMovingOffARow)
+{
+    double before = -1.0;
+    for (int step = 0; step <= 40; ++step) {
+        const double off = step * 0.0005;
+        SCOPED_TRACE(off);
+        std::vector<std::array<double, 2>> nodes;
+        for (int k = 0; k < 999; ++k)
+            nodes.push_back({k / 998.0, 0.0});
+        nodes.push_back({0.5, off});
+        VectorsOverScattered s(nodes);
+        ROrvanePage* page = plsizeEx(297, 210, "mm");
+        ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+        const double longest = LongestArrow(page);
+        EXPECT_GT(longest, 1.0);
+        if (before >= 0.0) {
+            EXPECT_LT(std::fabs(longest - before), 0.15 * 10.5) << before << " mm, then " << longest << " mm";
+        }
+        before = longest;
+    }
+}
+
+// A uniform flow on an 11 x 11 grid at "Ratio" 1 or 0.5: the arrows of the right column reached
+// past the frame and struck through the legend's numbers, those of the top row ran into the
+// title. The arrows stop at the legend bar, at the rulers' lines and at the frame's edges where
+// neither stands; the arrows within keep their length.
+TEST_F(Regression, ArrowsStayOffTheLegendAndTheRulers)
+{
+    std::vector<std::array<double, 2>> nodes;
+    for (int j = 0; j <= 10; ++j)
+        for (int i = 0; i <= 10; ++i)
+            nodes.push_back({static_cast<double>(i), static_cast<double>(j)});
+    const struct Flow {
+        const char* name;
+        double u, v;
+    } flows[] = {{"right", 1, 0}, {"left", -1, 0}, {"down", 0, -1}, {"up", 0, 1}, {"up and right", 1, 1}};
+    for (const int rulers : {0, 1})
+        for (const double ratio : {1.0, 0.5})
+            for (const Flow& flow : flows) {
+                SCOPED_TRACE(std::string(flow.name) + (rulers ? ", rulers" : "") + ", ratio " + std::to_string(ratio));
+                VectorsOverScattered s(nodes);
+                s.store.values[s.frame.contour.vectorHorizontal].assign(nodes.size(), flow.u);
+                s.store.values[s.frame.contour.vectorVertical].assign(nodes.size(), flow.v);
+                s.frame.contour.vectorRatio = ratio;
+                s.frame.contour.xyScale = rulers;
+                ROrvanePage* page = plsizeEx(297, 210, "mm");
+                ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+                // The square box fills the frame's height, 160: its x runs from 65 to 225. The
+                // legend bar starts 5 % of 160 to its right, the rulers stand 3 % off it.
+                const double left = rulers ? 65 - 0.03 * 160 : 40, right = 225 + 0.05 * 160;
+                const double bottom = rulers ? 30 - 0.03 * 160 : 30, top = 190;
+                const std::vector<std::array<double, 2>> points = ArrowPoints(page);
+                ASSERT_FALSE(points.empty());
+                int outside = 0;
+                for (const auto& p : points)
+                    outside += p[0] < left - 1e-9 || p[0] > right + 1e-9 || p[1] < bottom - 1e-9 || p[1] > top + 1e-9;
+                EXPECT_EQ(outside, 0);
+                // The cells' diagonal, 16 mm each way.
+                EXPECT_NEAR(LongestArrow(page), ratio * std::sqrt(2.0) * 16, 1e-9);
+            }
+}
+
 // Cells given by an element table keep the longest edge of them all, the rim's included.
 TEST_F(Regression, ElementCellsAlongTheRimSizeTheArrows)
 {
@@ -456,10 +604,12 @@ TEST_F(Regression, ElementCellsAlongTheRimSizeTheArrows)
     frame.contour.vector = 1;
     frame.contour.vectorHorizontal = u;
     frame.contour.vectorVertical = w;
+    // A quarter, so that the arrows stay within the frame.
+    frame.contour.vectorRatio = 0.25;
     ROrvanePage* page = plsizeEx(297, 210, "mm");
     ASSERT_EQ(CreateContourVector(store, frame, 0, page), 0);
     // The thin cell's long edge, the box's whole width, which fills the frame's 210.
-    EXPECT_NEAR(LongestArrow(page), 210, 1e-6);
+    EXPECT_NEAR(LongestArrow(page), 0.25 * 210, 1e-6);
 }
 
 // Nodes a whole double range apart cannot be placed on the page: it showed only its title and
