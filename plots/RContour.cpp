@@ -225,18 +225,35 @@ void RContour::LinkNeighbours()
                     = {c.node[(e + 2) % 3], i, e};
         }
     }
+    // A node that many cells share (the hub of a fan) would make every question about it read
+    // its whole bucket; such buckets are ordered by the far node, cells keeping their order, so
+    // that a question finds its edges by bisection instead.
+    constexpr int kScanned = 32;
+    const auto byTo = [](const Half& a, const Half& b) { return a.to < b.to; };
+    for (int v = 0; v < nodeCount; ++v) {
+        const int first = start[static_cast<size_t>(v)], end = start[static_cast<size_t>(v) + 1];
+        if (end - first > kScanned)
+            std::stable_sort(halves.begin() + first, halves.begin() + end, byTo);
+    }
     for (int i = 0; i < cellCount; ++i) {
         for (int e = 0; e < 3; ++e) {
             RContourCell& c = cell[static_cast<size_t>(i)];
             if (c.neighbor[e] != -1)
                 continue;
             const int from = c.node[(e + 2) % 3], to = c.node[(e + 1) % 3];
-            const int end = start[static_cast<size_t>(from) + 1];
-            for (int h = start[static_cast<size_t>(from)]; h < end; ++h) {
-                const Half& half = halves[static_cast<size_t>(h)];
-                if (half.cell > i && half.to == to) {
-                    c.neighbor[e] = half.cell;
-                    cell[static_cast<size_t>(half.cell)].neighbor[half.edge] = i;
+            auto h = halves.begin() + start[static_cast<size_t>(from)];
+            auto end = halves.begin() + start[static_cast<size_t>(from) + 1];
+            if (end - h > kScanned) {
+                const Half key {to, i, 0};
+                const auto same = std::equal_range(h, end, key, byTo);
+                h = std::upper_bound(
+                    same.first, same.second, key, [](const Half& a, const Half& b) { return a.cell < b.cell; });
+                end = same.second;
+            }
+            for (; h < end; ++h) {
+                if (h->cell > i && h->to == to) {
+                    c.neighbor[e] = h->cell;
+                    cell[static_cast<size_t>(h->cell)].neighbor[h->edge] = i;
                     break;
                 }
             }

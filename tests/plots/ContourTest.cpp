@@ -294,6 +294,41 @@ TEST(Contour, EdgeTableLinksMatchScan)
     }
 }
 
+// A node that hundreds of cells share (the fan over a line and one node off it) is looked up by
+// bisection; its links, shared edges and repeated cells included, must still be the scan's.
+TEST(Contour, FanHubLinksMatchScan)
+{
+    std::mt19937 rng(11);
+    const int n = 300;
+    std::vector<Node> nodes;
+    for (int i = 0; i < n; ++i)
+        nodes.push_back({i * 0.1, i * 0.2, 0});
+    nodes.push_back({15, 25, 1});
+    const int hub = n;
+    std::vector<Cell> cells;
+    for (int i = 0; i + 1 < n; ++i)
+        cells.push_back({i, i + 1, hub, 1});
+    // Edges of the hub shared by a third cell, run the same way twice, and cells given twice.
+    std::uniform_int_distribution<int> pick(0, n - 2);
+    for (int k = 0; k < 80; ++k) {
+        const int i = pick(rng);
+        cells.push_back(k % 2 ? Cell {i, i + 1, hub, 1} : Cell {i + 1, i, hub, 1});
+    }
+    std::shuffle(cells.begin(), cells.end(), rng);
+    auto a = Make(nodes, cells);
+    auto b = Make(nodes, cells);
+    a->SetCellAttribute();
+    b->SetCellAttribute();
+    b->LinkNeighboursByScan();
+    int linked = 0;
+    for (size_t i = 0; i < cells.size(); ++i)
+        for (int e = 0; e < 3; ++e) {
+            ASSERT_EQ(a->cell[i].neighbor[e], b->cell[i].neighbor[e]) << "cell " << i << " edge " << e;
+            linked += a->cell[i].neighbor[e] != -1;
+        }
+    EXPECT_GT(linked, 2 * n);
+}
+
 // Tables that are no mesh (three cells on one edge, pinch nodes, random corners, cells without
 // area) must finish drawing with finite page coordinates.
 TEST(Contour, MalformedTablesFinish)
