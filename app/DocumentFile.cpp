@@ -4,6 +4,7 @@
 #include "plots/FrameSettingFields.h"
 #include "platform/CommaText.h"
 #include "platform/NumberText.h"
+#include "platform/OutputTarget.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -44,9 +45,12 @@ private:
 // --- Paths ------------------------------------------------------------------------------
 
 // The data file as stored: relative to the document when the two share a root, else unchanged.
+// A document written into a descriptor (/dev/stdout) has no folder of its own to start from.
 QString StoredDataPath(const QString& documentPath, const QString& dataFile)
 {
     QString relative;
+    if (ExamineOutputTarget(documentPath).kind == OutputTarget::Descriptor)
+        return dataFile;
     return RelativePathFrom(documentPath, dataFile, relative) ? relative : dataFile;
 }
 

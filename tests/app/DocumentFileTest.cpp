@@ -343,6 +343,12 @@ TEST(DocumentFile, DataFilePaths)
         doc.DataFile = QString::fromUtf8(w.dataFile);
         EXPECT_EQ(Write(doc)[1], "$DATAFILE," + QString::fromUtf8(w.stored)) << w.dataFile;
     }
+    // Written into a descriptor the process holds, the document has no folder to count from.
+    for (const char* descriptor : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/2"}) {
+        KorvaDocument doc;
+        doc.DataFile = QStringLiteral("/work/docs/data.txt");
+        EXPECT_EQ(Write(doc, QString::fromUtf8(descriptor))[1], "$DATAFILE,/work/docs/data.txt") << descriptor;
+    }
 
     const struct {
         const char* stored;
