@@ -156,9 +156,11 @@ QString Polygon(int n)
     return script;
 }
 
-void RunDrawing(int n)
+// Builds the drawing through the editor's checks, as korva-mesh does, then path-checks and
+// coarse-meshes it, with the time of each step and the node-piece pairs that the check for nodes
+// near a piece tested.
+void RunDrawing(const QString& name, const QString& script)
 {
-    const QString script = Polygon(n);
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
     TMeshScriptLimits limits;
@@ -175,10 +177,10 @@ void RunDrawing(int n)
     timer.restart();
     delaunay.roughMesh();
     const double rough = timer.nsecsElapsed() / 1e9;
-    std::printf("polygon %6d segments  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, "
-                "problems %d, mesh problems %d, cells %zu, hash %016llx)\n",
-        n, build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems, mesh.cell.size(),
-        static_cast<unsigned long long>(Hash(mesh)));
+    std::printf("%s  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, problems %d, mesh "
+                "problems %d, nodes %zu, cells %zu, node-piece tests %lld, hash %016llx)\n",
+        qPrintable(name), build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems,
+        mesh.gridPoint.size(), mesh.cell.size(), delaunay.pieceTests, static_cast<unsigned long long>(Hash(mesh)));
     std::fflush(stdout);
 }
 
@@ -193,29 +195,6 @@ QString DividedPolygon(int sides)
     for (int i = 0; i < sides; ++i)
         script += QStringLiteral("line %1 %2 div=1000\n").arg(i).arg((i + 1) % sides);
     return script;
-}
-
-void RunSides(int sides)
-{
-    RTriangleMesh mesh;
-    RMeshEditor editor(mesh, 100);
-    TMeshScriptLimits limits;
-    limits.keepUndo = false;
-    RunMeshScript(editor, DividedPolygon(sides), limits);
-    RDelaunay triangulation(&mesh);
-    ROutlineMesher delaunay(editor, triangulation);
-    QElapsedTimer timer;
-    timer.start();
-    const int problems = delaunay.CheckPath();
-    const double check = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    delaunay.roughMesh();
-    const double rough = timer.nsecsElapsed() / 1e9;
-    std::printf("polygon %4d sides of 1000 divisions  path check %.3f s  coarse mesh %.3f s  (problems %d, mesh "
-                "problems %d, nodes %zu, cells %zu, node-piece tests %lld, hash %016llx)\n",
-        sides, check, rough, problems, delaunay.meshProblems, mesh.gridPoint.size(), mesh.cell.size(),
-        delaunay.pieceTests, static_cast<unsigned long long>(Hash(mesh)));
-    std::fflush(stdout);
 }
 
 void RunApart(const char* name, const QString& script)
@@ -279,7 +258,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--sides") == 0) {
         for (const int n : Counts(argc, argv, {16, 64, 128}))
-            RunSides(n);
+            RunDrawing(QStringLiteral("polygon %1 sides of 1000 divisions").arg(n, 4), DividedPolygon(n));
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--apart") == 0) {
@@ -290,7 +269,7 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && std::strcmp(argv[1], "--drawing") == 0) {
         for (const int n : Counts(argc, argv, {1000, 10000, 100000}))
-            RunDrawing(n);
+            RunDrawing(QStringLiteral("polygon %1 segments").arg(n, 6), Polygon(n));
         return 0;
     }
     std::vector<int> sizes;
