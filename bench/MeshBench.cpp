@@ -9,6 +9,12 @@
 //   mesh_bench --drawing [N ...]   (a polygon of N segments built through the editor's checks,
 //                                   as korva-mesh does, then path-checked and coarse-meshed;
 //                                   default 1000 10000 100000)
+//   mesh_bench --sides [S ...]     (a regular polygon of S sides of 1000 divisions each, built and
+//                                   coarse-meshed the same way, with the node-piece pairs that
+//                                   the check for nodes near a piece tested; default 16 64 128)
+//   mesh_bench --apart [D ...]     (two unit squares of 100 divisions a side, D apart along the
+//                                   diagonal, refined by each variant; then a 1000-wide square at
+//                                   1e15 with a unit triangle at the origin; default 2 1000 10000)
 //
 // --lifted lets the edge splits run until no cell wants one (the bound on attempts lifted), on
 // the squares only, to show how the splitting itself grows with the size.
@@ -150,9 +156,11 @@ QString Polygon(int n)
     return script;
 }
 
-void RunDrawing(int n)
+// Builds the drawing through the editor's checks, as korva-mesh does, then path-checks and
+// coarse-meshes it, with the time of each step and the node-piece pairs that the check for nodes
+// near a piece tested.
+void RunDrawing(const QString& name, const QString& script)
 {
-    const QString script = Polygon(n);
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
     TMeshScriptLimits limits;
@@ -169,25 +177,99 @@ void RunDrawing(int n)
     timer.restart();
     delaunay.roughMesh();
     const double rough = timer.nsecsElapsed() / 1e9;
-    std::printf("polygon %6d segments  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, "
-                "problems %d, mesh problems %d, cells %zu, hash %016llx)\n",
-        n, build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems, mesh.cell.size(),
-        static_cast<unsigned long long>(Hash(mesh)));
+    std::printf("%s  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, problems %d, mesh "
+                "problems %d, nodes %zu, cells %zu, node-piece tests %lld, hash %016llx)\n",
+        qPrintable(name), build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems,
+        mesh.gridPoint.size(), mesh.cell.size(), delaunay.pieceTests, static_cast<unsigned long long>(Hash(mesh)));
     std::fflush(stdout);
+}
+
+// A regular polygon of the given sides, each cut into 1000 divisions, as a script.
+QString DividedPolygon(int sides)
+{
+    QString script;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2.0 * M_PI * i / sides;
+        script += QStringLiteral("point %1 %2\n").arg(std::cos(a), 0, 'g', 17).arg(std::sin(a), 0, 'g', 17);
+    }
+    for (int i = 0; i < sides; ++i)
+        script += QStringLiteral("line %1 %2 div=1000\n").arg(i).arg((i + 1) % sides);
+    return script;
+}
+
+void RunApart(const char* name, const QString& script)
+{
+    for (const int variant : {1, 2, 3}) {
+        RTriangleMesh mesh;
+        RMeshEditor editor(mesh, 0);
+        RunMeshScript(editor, script);
+        RDelaunay triangulation(&mesh);
+        ROutlineMesher delaunay(editor, triangulation);
+        QElapsedTimer timer;
+        timer.start();
+        const int problems = delaunay.CheckPath();
+        delaunay.roughMesh();
+        const double rough = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        if (variant == 1)
+            delaunay.smallMesh_type1();
+        else if (variant == 2)
+            delaunay.smallMesh_type2();
+        else
+            delaunay.smallMesh_type3();
+        const double refine = timer.nsecsElapsed() / 1e9;
+        std::printf("%-24s variant %d  check+coarse %.3f s  refine %.3f s  (problems %d/%d, nodes %zu, cells %zu, "
+                    "lattice points %lld, full scans %lld, hash %016llx)\n",
+            name, variant, rough, refine, problems, delaunay.meshProblems, mesh.gridPoint.size(), mesh.cell.size(),
+            delaunay.latticePoints, triangulation.fullScans, static_cast<unsigned long long>(Hash(mesh)));
+        std::fflush(stdout);
+    }
+}
+
+QString TwoSquares(int distance)
+{
+    QString script;
+    for (const int at : {0, distance})
+        script += QStringLiteral("point %1 %1\npoint %2 %1\npoint %2 %2\npoint %1 %2\n").arg(at).arg(at + 1);
+    for (const int first : {0, 4})
+        for (int k = 0; k < 4; ++k)
+            script += QStringLiteral("line %1 %2 div=100\n").arg(first + k).arg(first + (k + 1) % 4);
+    return script;
+}
+
+QString FarSquareAndTriangle()
+{
+    return QStringLiteral("point 1e15 1e15\npoint 1000000000001000 1e15\npoint 1000000000001000 1000000000001000\n"
+                          "point 1e15 1000000000001000\nline 0 1\nline 1 2\nline 2 3\nline 3 0\n"
+                          "point 0 0\npoint 1 0\npoint 0 1\nline 4 5\nline 5 6\nline 6 4\n");
+}
+
+std::vector<int> Counts(int argc, char** argv, std::vector<int> fallback)
+{
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    return counts.empty() ? fallback : counts;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--sides") == 0) {
+        for (const int n : Counts(argc, argv, {16, 64, 128}))
+            RunDrawing(QStringLiteral("polygon %1 sides of 1000 divisions").arg(n, 4), DividedPolygon(n));
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--apart") == 0) {
+        for (const int d : Counts(argc, argv, {2, 1000, 10000}))
+            RunApart(QStringLiteral("two squares %1 apart").arg(d).toUtf8().constData(), TwoSquares(d));
+        RunApart("square at 1e15, triangle", FarSquareAndTriangle());
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--drawing") == 0) {
-        std::vector<int> counts;
-        for (int i = 2; i < argc; ++i)
-            counts.push_back(std::atoi(argv[i]));
-        if (counts.empty())
-            counts = {1000, 10000, 100000};
-        for (const int n : counts)
-            RunDrawing(n);
+        for (const int n : Counts(argc, argv, {1000, 10000, 100000}))
+            RunDrawing(QStringLiteral("polygon %1 segments").arg(n, 6), Polygon(n));
         return 0;
     }
     std::vector<int> sizes;

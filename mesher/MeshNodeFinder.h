@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korva {
@@ -31,5 +32,14 @@ private:
     // lies in one of the 3 x 3 squares around it, rounding of the square numbers included.
     std::unordered_map<std::uint64_t, std::vector<int>> squares_;
 };
+
+// Whether a node, from number `first` on, lies within the tolerance of a piece (a pair of nodes)
+// that it does not end, as RTriangleMesh::isOnSimpleLine with that tolerance tells. Each piece is
+// filed in the squares of the least power-of-two side that its box, widened by the tolerance,
+// fits in, so that a node is tested only against pieces whose box comes near it, whatever the
+// pieces' lengths and however far apart the parts of the drawing lie. `tests`, when given, counts
+// the node-piece pairs tested.
+bool AnyNodeOnPiece(const RTriangleMesh& mesh, size_t first, const std::vector<std::pair<int, int>>& pieces,
+    double tolerance, long long* tests = nullptr);
 
 } // namespace korva

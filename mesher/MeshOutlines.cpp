@@ -9,8 +9,6 @@ namespace korva {
 
 namespace {
 
-void ShowSupportMessage() { UiServices::Instance().ShowMessage(QStringLiteral("Please contact VALDO support.")); }
-
 // The point next to point at along a segment: its first or last test piece's other end, so that
 // an arc leaves a point the way the crossing checks see it; the other end point for a straight
 // segment or an arc without pieces.
@@ -38,6 +36,8 @@ double TurnAngle(const RMeshEditor& mesh, int in, int cur, int out)
 }
 
 } // namespace
+
+void RMeshEditor::ShowLostOutlineMessage() { UiServices::Instance().ShowMessage(QLatin1String(kLostOutlineMessage)); }
 
 // Signed area of a closed walk that starts at point start, with arcs followed closely instead
 // of by their chords.
@@ -178,12 +178,12 @@ void RMeshEditor::createOutline(int segment, int attribute)
     closedAreaPlus = 0.0;
     const bool plusFailed = searchClosedPath(s.start, segment, s.end, +1) < 0;
     if (plusFailed)
-        ShowSupportMessage();
+        ShowLostOutlineMessage();
     closedPathMinus.clear();
     closedAreaMinus = 0.0;
     const bool minusFailed = searchClosedPath(s.start, segment, s.end, -1) < 0;
     if (minusFailed)
-        ShowSupportMessage();
+        ShowLostOutlineMessage();
     // A walk that gave up holds no loop; an outline made of it would not close.
     if (plusFailed || minusFailed)
         return;
@@ -219,7 +219,7 @@ void RMeshEditor::createOutline(int segment, int attribute)
             chosen = static_cast<int>(i);
     }
     if (chosen < 0) {
-        ShowSupportMessage();
+        ShowLostOutlineMessage();
         return;
     }
     ROutline& cut = outlines[static_cast<size_t>(chosen)];

@@ -11,17 +11,24 @@ namespace korva {
 
 namespace {
 
-// Records the editor's message boxes; the editor asks nothing else.
+// Records the editor's message boxes with the line that brought each; the editor asks nothing
+// else.
 class LogUiServices final : public WindowlessUiServices {
 public:
-    explicit LogUiServices(QStringList& log)
-        : log_(log)
+    LogUiServices(TMeshScriptResult& result, const int& line)
+        : result_(result)
+        , line_(line)
     {
     }
-    void Note(const QString& text) override { log_.append(text); }
+    void Note(const QString& text) override
+    {
+        result_.log.append(text);
+        result_.logLines.push_back(line_);
+    }
 
 private:
-    QStringList& log_;
+    TMeshScriptResult& result_;
+    const int& line_;
 };
 
 QString Number(double v) { return QString::number(v, 'g', 15); }
@@ -65,6 +72,8 @@ public:
 
     // Whether an undo line comes later: only then can a snapshot taken now be asked for.
     bool undoFollows = true;
+    // The line being run, from 1.
+    const int& line() const { return line_; }
 
     void Line(int number, const QString& line)
     {
@@ -97,6 +106,7 @@ private:
     void Error(const QString& what)
     {
         result_.log.append(QStringLiteral("line %1: %2").arg(line_).arg(what));
+        result_.logLines.push_back(line_);
         ++result_.errors;
     }
 
@@ -350,8 +360,8 @@ QString MeshScriptFormat()
 TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const TMeshScriptLimits& limits)
 {
     TMeshScriptResult result;
-    LogUiServices ui(result.log);
     Runner runner(mesh, limits, result);
+    LogUiServices ui(result, runner.line());
     QStringList lines = script.split('\n');
     qsizetype lastUndo = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {

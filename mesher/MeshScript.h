@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace korva {
 
 struct TMeshScriptLimits {
@@ -18,6 +20,7 @@ struct TMeshScriptLimits {
 
 struct TMeshScriptResult {
     QStringList log; // the editor's messages and the script's errors, in order
+    std::vector<int> logLines; // the script line of each entry of the log, from 1
     int errors = 0; // lines that could not be run
 };
 

@@ -1,6 +1,5 @@
 // Undo ring of the geometry, and deletion that keeps every table dense.
 #include "mesher/RMeshEditor.h"
-#include "platform/UiServices.h"
 
 #include <algorithm>
 
@@ -222,7 +221,7 @@ void RMeshEditor::deleteSegment(int segment)
         list.clear();
         area = 0.0;
         if (searchClosedPath(entry, a, exit, dir) < 0) {
-            UiServices::Instance().ShowMessage(QStringLiteral("Please contact VALDO support."));
+            ShowLostOutlineMessage();
         } else {
             ROutline o;
             o.segments = list;

@@ -71,6 +71,12 @@ struct RMeshSnapshot {
 
 class RMeshEditor {
 public:
+    // The editor's message for a state that consistent geometry never reaches: an outline walk
+    // that did not close, or a cutting segment that lies in no outline.
+    static constexpr const char* kLostOutlineMessage = "Please contact VALDO support.";
+    // Shows it.
+    static void ShowLostOutlineMessage();
+
     // Indices passed to the operations must name existing entries.
     RMeshEditor(RTriangleMesh& mesh, int undoDepth);
     ~RMeshEditor();

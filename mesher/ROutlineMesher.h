@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace korva {
@@ -108,8 +110,9 @@ public:
     void deleteGridPoint(int node);
     // Whether some node lies closer than tol to (x, y).
     bool NodeNear(double x, double y, double tol);
-    // While on, NodeNear looks only at the nodes filed near the point in a bucket grid; nodes
-    // added at the end are filed as they come, and a node moved by smoothing is filed anew.
+    // While on, NodeNear looks only at the nodes filed near the point in squares about as wide
+    // as the shortest piece of a segment; nodes added at the end are filed as they come, and a
+    // node moved by smoothing is filed anew.
     void IndexNodes(bool on);
     // The closing phase of the refinements.
     void removeThreeCellNodes();
@@ -147,6 +150,12 @@ public:
     // Cells that still wanted a split when the edge splits ran out of attempts; 0 when the last
     // refinement finished. A mesh left so is coarser than its boundary asks and may hold slivers.
     int unfinishedCells = 0;
+    // Node-piece pairs the coarse mesh's check for nodes near a piece has tested, lattice points
+    // the last lattice refinement offered, and nodes that NodeNear's squares held for a point:
+    // the work they did.
+    long long pieceTests = 0;
+    long long latticePoints = 0;
+    long long nearNodeTests = 0;
     // Lets the edge splits run until no cell wants one; for tests and benchmarks of the
     // splitting itself, never for a user's mesh.
     bool unboundedSplits = false;
@@ -195,21 +204,22 @@ private:
     void Refuse(const QString& why);
     // Whether a node of the drawing lies within the meshing distance of a piece of a segment (two
     // successive nodes of segmentNodes, segment s from firstOf[s]) that it does not end.
-    bool NodeNearPiece(const std::vector<int>& segmentNodes, const std::vector<size_t>& firstOf) const;
+    bool NodeNearPiece(const std::vector<int>& segmentNodes, const std::vector<size_t>& firstOf);
     std::vector<int> ring_;
     std::vector<int> ringCells_;
-    // Bucket grid of NodeNear.
+    // Squares of NodeNear: nodes are filed by the square of side squareSide_ they lie in, kept
+    // in a table by the square's numbers, so that only the squares that hold nodes cost
+    // anything, however far apart the parts of the drawing lie.
     void FileNode(int node);
-    int NodeBucket(double x, double y) const;
-    int BucketCoord(double v, double origin) const;
+    long long SquareCoord(double v) const;
+    static std::uint64_t SquareKey(long long i, long long j);
     bool nodeIndexOn_ = false;
-    int gridSide_ = 0;
-    double gridX0_ = 0.0;
-    double gridY0_ = 0.0;
-    double gridW_ = 1.0;
-    size_t filed_ = 0; // nodes 0..filed_-1 are in the grid
-    std::vector<std::vector<int>> nodeBuckets_;
-    std::vector<int> nodeBucketOf_;
+    bool squaresMade_ = false;
+    double squareSide_ = 1.0;
+    size_t filed_ = 0; // nodes 0..filed_-1 are in the squares
+    std::unordered_map<std::uint64_t, std::vector<int>> nodeSquares_;
+    std::vector<std::uint64_t> nodeSquareOf_;
+    std::vector<char> nodeFiled_;
 };
 
 } // namespace korva

@@ -1,4 +1,5 @@
 // Refinement of the coarse mesh, node smoothing and the removal of nodes that three cells meet at.
+#include "mesher/MeshLattice.h"
 #include "mesher/ROutlineMesher.h"
 #include "plots/ExactPredicates.h"
 
@@ -161,41 +162,49 @@ void ROutlineMesher::deleteGridPoint(int node)
     delaunay.ReplaceByLastNode(node);
 }
 
-int ROutlineMesher::BucketCoord(double v, double origin) const
+long long ROutlineMesher::SquareCoord(double v) const
 {
-    const double b = std::clamp((v - origin) / gridW_, 0.0, static_cast<double>(gridSide_ - 1));
-    return std::isnan(b) ? 0 : static_cast<int>(b);
+    return static_cast<long long>(std::floor(std::clamp(v / squareSide_, -0x1p60, 0x1p60)));
 }
 
-int ROutlineMesher::NodeBucket(double x, double y) const
+std::uint64_t ROutlineMesher::SquareKey(long long i, long long j)
 {
-    return BucketCoord(y, gridY0_) * gridSide_ + BucketCoord(x, gridX0_);
+    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
 }
 
 void ROutlineMesher::FileNode(int node)
 {
     const RGridPoint& g = mesh.gridPoint[static_cast<size_t>(node)];
-    const int b = NodeBucket(g.x, g.y);
-    if (static_cast<size_t>(node) >= nodeBucketOf_.size())
-        nodeBucketOf_.resize(static_cast<size_t>(node) + 1, -1);
-    const int old = nodeBucketOf_[static_cast<size_t>(node)];
-    if (old == b)
-        return;
-    if (old >= 0) {
-        std::vector<int>& list = nodeBuckets_[static_cast<size_t>(old)];
-        list.erase(std::find(list.begin(), list.end(), node));
+    const size_t n = static_cast<size_t>(node);
+    if (n >= nodeFiled_.size()) {
+        nodeFiled_.resize(n + 1, 0);
+        nodeSquareOf_.resize(n + 1, 0);
     }
-    nodeBuckets_[static_cast<size_t>(b)].push_back(node);
-    nodeBucketOf_[static_cast<size_t>(node)] = b;
+    // A node off the plane is near nothing: it is not filed.
+    const bool finite = std::isfinite(g.x) && std::isfinite(g.y);
+    const std::uint64_t key = finite ? SquareKey(SquareCoord(g.x), SquareCoord(g.y)) : 0;
+    if (nodeFiled_[n] && finite && nodeSquareOf_[n] == key)
+        return;
+    if (nodeFiled_[n]) {
+        std::vector<int>& list = nodeSquares_[nodeSquareOf_[n]];
+        list.erase(std::find(list.begin(), list.end(), node));
+        nodeFiled_[n] = 0;
+    }
+    if (finite) {
+        nodeSquares_[key].push_back(node);
+        nodeSquareOf_[n] = key;
+        nodeFiled_[n] = 1;
+    }
 }
 
 void ROutlineMesher::IndexNodes(bool on)
 {
     nodeIndexOn_ = on;
-    gridSide_ = 0;
+    squaresMade_ = false;
     filed_ = 0;
-    nodeBuckets_.clear();
-    nodeBucketOf_.clear();
+    nodeSquares_.clear();
+    nodeSquareOf_.clear();
+    nodeFiled_.clear();
 }
 
 bool ROutlineMesher::NodeNear(double x, double y, double tol)
@@ -211,44 +220,62 @@ bool ROutlineMesher::NodeNear(double x, double y, double tol)
     // A point off the plane is near nothing.
     if (!std::isfinite(x) || !std::isfinite(y))
         return false;
-    if (filed_ > count || count > static_cast<size_t>(gridSide_) * static_cast<size_t>(gridSide_)) {
-        // (Re)build over the nodes' box, the super triangle's corners left out, with four buckets
-        // a node: graded meshes crowd their nodes along the outline.
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        for (const RGridPoint& g : m.gridPoint)
-            if (g.kind != 0 && std::isfinite(g.x) && std::isfinite(g.y)) {
-                x0 = std::min(x0, g.x);
-                y0 = std::min(y0, g.y);
-                x1 = std::max(x1, g.x);
-                y1 = std::max(y1, g.y);
+    if (!squaresMade_ || filed_ > count) {
+        // The squares are about as wide as the shortest piece of a segment, where the nodes lie
+        // closest; never narrower than the reach of an offer (a millionth of the spacing it is
+        // made with, which is at most the longest edge of the mesh, or the tolerance), so that a
+        // search looks at a few squares around the point.
+        double longest = 0.0, magnitude = 0.0;
+        for (const RCellTriangle& t : m.cell)
+            for (int k = 0; k < 3; ++k) {
+                const RGridPoint& a = m.gridPoint[static_cast<size_t>(t.node[k])];
+                const RGridPoint& b = m.gridPoint[static_cast<size_t>(t.node[(k + 1) % 3])];
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                if (std::isfinite(length))
+                    longest = std::max(longest, length);
+                if (std::isfinite(a.x) && std::isfinite(a.y))
+                    magnitude = std::max({magnitude, std::fabs(a.x), std::fabs(a.y)});
             }
-        if (x0 > x1) {
-            x0 = y0 = 0.0;
-            x1 = y1 = 1.0;
-        }
-        gridSide_ = std::clamp(static_cast<int>(2.0 * std::sqrt(static_cast<double>(count))), 1, 4096);
-        gridX0_ = x0;
-        gridY0_ = y0;
-        gridW_ = std::max(x1 - x0, y1 - y0) / gridSide_;
-        if (!(gridW_ > 0.0))
-            gridW_ = 1.0;
-        nodeBuckets_.assign(static_cast<size_t>(gridSide_) * static_cast<size_t>(gridSide_), {});
-        nodeBucketOf_.assign(count, -1);
+        const double shortest
+            = delaunay.minEdgeLength > 0.0 && delaunay.minEdgeLength <= longest ? delaunay.minEdgeLength : longest;
+        squareSide_ = std::max({shortest, 4e-6 * longest, 4.0 * m.tolerance, 4e-12 * magnitude});
+        if (!(squareSide_ > 0.0) || !std::isfinite(squareSide_))
+            squareSide_ = 1.0;
+        nodeSquares_.clear();
+        nodeSquareOf_.assign(count, 0);
+        nodeFiled_.assign(count, 0);
         filed_ = 0;
+        squaresMade_ = true;
     }
     for (; filed_ < count; ++filed_)
         FileNode(static_cast<int>(filed_));
+    auto near = [&](const std::vector<int>& list) {
+        nearNodeTests += static_cast<long long>(list.size());
+        for (const int n : list) {
+            const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
+            if (RTriangleMesh::isSamePt(x, y, g.x, g.y, tol))
+                return true;
+        }
+        return false;
+    };
     // The window is widened past the tolerance so that rounding cannot leave a near node out.
     const double reach = 2.0 * tol + 1e-12 * std::max(std::fabs(x), std::fabs(y));
-    const int i0 = BucketCoord(x - reach, gridX0_), i1 = BucketCoord(x + reach, gridX0_);
-    const int j0 = BucketCoord(y - reach, gridY0_), j1 = BucketCoord(y + reach, gridY0_);
-    for (int j = j0; j <= j1; ++j)
-        for (int i = i0; i <= i1; ++i)
-            for (const int n : nodeBuckets_[static_cast<size_t>(j * gridSide_ + i)]) {
-                const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
-                if (RTriangleMesh::isSamePt(x, y, g.x, g.y, tol))
-                    return true;
-            }
+    const long long i0 = SquareCoord(x - reach), i1 = SquareCoord(x + reach);
+    const long long j0 = SquareCoord(y - reach), j1 = SquareCoord(y + reach);
+    // A reach wider than a few squares (an offer made with a spacing beyond the mesh's edges)
+    // looks at every filed square instead.
+    if (static_cast<double>(i1 - i0 + 1) * static_cast<double>(j1 - j0 + 1) > 64.0) {
+        for (const auto& square : nodeSquares_)
+            if (near(square.second))
+                return true;
+        return false;
+    }
+    for (long long j = j0; j <= j1; ++j)
+        for (long long i = i0; i <= i1; ++i) {
+            const auto it = nodeSquares_.find(SquareKey(i, j));
+            if (it != nodeSquares_.end() && near(it->second))
+                return true;
+        }
     return false;
 }
 
@@ -374,6 +401,7 @@ void ROutlineMesher::smallMesh_type1()
 {
     const MeshingToleranceScope meshingTolerance(*this);
     unfinishedCells = 0;
+    latticePoints = 0;
     // No cell to refine: the coarse mesh refused the drawing (or it bounds nothing).
     if (mesh.cell.empty())
         return;
@@ -389,16 +417,24 @@ void ROutlineMesher::smallMesh_type1()
             RDelaunay& d;
             ~ShortcutOff() { d.outsideShortcut = false; }
         } shortcutOff{delaunay};
-        int row = 1;
-        for (double y = delaunay.yMin + 0.866025403784 * h; y < delaunay.yMax; y += 0.866025403784 * h, ++row) {
-            for (double x = delaunay.xMin + (row % 2 == 1 ? 0.5 * h : h); x < delaunay.xMax; x += h) {
-                Offer(*this, x, y, 1, h);
-                if (stopRequest)
-                    return;
-            }
-            if (progressSink)
+        // Only a point in a cell or within the tolerance of one is ever inserted: the lattice is
+        // walked near the cells alone, and the box between parts far apart costs nothing. The
+        // margin leaves room for the location's rounding.
+        const double magnitude = std::max(
+            {std::fabs(delaunay.xMin), std::fabs(delaunay.xMax), std::fabs(delaunay.yMin), std::fabs(delaunay.yMax)});
+        RMeshLattice lattice(mesh, delaunay.xMin, delaunay.yMin, delaunay.xMax, delaunay.yMax, h,
+            4.0 * mesh.tolerance + 1e-9 * h + 1e-12 * magnitude);
+        double x, y, shownRow = delaunay.yMin;
+        while (lattice.Next(x, y)) {
+            if (progressSink && y != shownRow) {
+                shownRow = y;
                 progressSink(static_cast<int>((y - delaunay.yMin) * 90 / (delaunay.yMax - delaunay.yMin) + 4));
+            }
+            Offer(*this, x, y, 1, h);
+            if (stopRequest)
+                return;
         }
+        latticePoints = lattice.pointsVisited;
     }
     if (statusSink)
         statusSink(QStringLiteral("correct grid point"));

@@ -398,42 +398,22 @@ void ROutlineMesher::Refuse(const QString& why)
     Message(why);
 }
 
-bool ROutlineMesher::NodeNearPiece(const std::vector<int>& segmentNodes, const std::vector<size_t>& firstOf) const
+bool ROutlineMesher::NodeNearPiece(const std::vector<int>& segmentNodes, const std::vector<size_t>& firstOf)
 {
-    const RTriangleMesh& m = mesh;
-    struct Piece {
-        int a, b;
-        double x0, y0, x1, y1; // its box, widened by the meshing distance
-    };
-    std::vector<Piece> pieces;
-    const double tol = m.tolerance;
+    std::vector<std::pair<int, int>> pieces;
     for (size_t s = 0; s + 1 < firstOf.size(); ++s) {
         int previous = -1;
         for (size_t k = firstOf[s]; k < firstOf[s + 1]; ++k) {
             const int node = segmentNodes[k];
             if (node < 0)
                 continue;
-            if (previous >= 0 && previous != node) {
-                const RGridPoint &p = m.gridPoint[static_cast<size_t>(previous)], &q = m.gridPoint[static_cast<size_t>(node)];
-                pieces.push_back({previous, node, std::min(p.x, q.x) - tol, std::min(p.y, q.y) - tol,
-                    std::max(p.x, q.x) + tol, std::max(p.y, q.y) + tol});
-            }
+            if (previous >= 0 && previous != node)
+                pieces.emplace_back(previous, node);
             previous = node;
         }
     }
     // The enclosing nodes are not the drawing's.
-    for (size_t n = 3; n < m.gridPoint.size(); ++n) {
-        const RGridPoint& g = m.gridPoint[n];
-        for (const Piece& piece : pieces) {
-            if (g.x < piece.x0 || g.x > piece.x1 || g.y < piece.y0 || g.y > piece.y1 || piece.a == static_cast<int>(n)
-                || piece.b == static_cast<int>(n))
-                continue;
-            const RGridPoint &p = m.gridPoint[static_cast<size_t>(piece.a)], &q = m.gridPoint[static_cast<size_t>(piece.b)];
-            if (m.isOnSimpleLine(g.x, g.y, p.x, p.y, q.x, q.y))
-                return true;
-        }
-    }
-    return false;
+    return AnyNodeOnPiece(mesh, 3, pieces, mesh.tolerance, &pieceTests);
 }
 
 int ROutlineMesher::ReportTurnedOverCells()

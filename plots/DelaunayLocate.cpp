@@ -115,7 +115,12 @@ Location RDelaunay::Find(double x, double y)
             return {};
         ++fullScans;
     }
-    return Scan(x, y);
+    const Location at = Scan(x, y);
+    // A walk fails where the outline mesher's mesh is not convex; the next one starts from the
+    // cell the scan found, near the points that follow, instead of failing the same way again.
+    if (!pointSet_ && at.cell >= 0)
+        lastCell_ = at.cell;
+    return at;
 }
 
 int RDelaunay::WhereIsThisPt(double x, double y, int& cell, int& otherCell, int& node, int& otherNode)

@@ -14,15 +14,17 @@
 // point or a node of variant 2's boundary cells), "cells M", then the three node numbers of each
 // cell (counter-clockwise), nodes numbered from 0 in the order they are listed. Prints every message of
 // the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
-// their groups, the segments, the outlines with their areas and handles, the paths and the groups. A refinement that
-// ran out of attempts prints "unfinished N" (the cells that still want a split); a mesh that fails a check of
-// soundness prints one line "unsound: ..." per failed check, and a mesh asked for but not made, because the path check
-// found problems, the drawing lies beyond the range the mesher computes in or holds points closer together than it can
-// tell apart, prints "no mesh: ..." and writes neither mesh file nor picture. Exit status 0 when
-// every line ran (refusals by the checks included) and every mesh asked for was made sound, 1 when a line could not be
-// run, 2 for a usage error or an unreadable file, 3 when the mesh asked for was not made, is unfinished or is not
-// sound. When memory runs out, "not enough memory to " and what it was doing ("mesh the drawing") go to stderr and the
-// exit status is 1.
+// their groups, the segments, the outlines with their areas and handles, the paths and the groups. The editor's answer
+// to outlines it could not trace becomes "message: line N: the editor could not trace the outlines ...", left out
+// when a mesh asked for is not made. A refinement that ran out of attempts prints "unfinished N" (the cells that still
+// want a split); a mesh that fails a check of soundness prints one line "unsound: ..." per failed check, and a mesh
+// asked for but not made, because the drawing lies beyond the range the mesher computes in, the path check found
+// problems or the drawing holds points closer together than the mesher can tell apart, prints "no mesh: ..." and
+// writes neither mesh file nor picture. A mesh that was made writes both files, or neither when either fails before
+// the two are put in place. Exit status 0 when every line ran (refusals by the checks included) and every mesh asked
+// for was made sound, 1 when a line could not be run or memory ran out, 2 for a usage error, an unreadable file or a
+// file that cannot be written, 3 when the mesh asked for was not made, is unfinished or is not sound. When memory runs
+// out, "not enough memory to " and what it was doing ("mesh the drawing", "draw the mesh") go to stderr.
 #include "OutOfMemory.h"
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
@@ -41,6 +43,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
 
 using namespace korva;
 
@@ -53,18 +58,9 @@ void Print(FILE* stream, const QString& text)
     std::fputc('\n', stream);
 }
 
-// Writes the bytes as the file at path through the same target rules as every output of the
-// program (a FIFO, device or folder is refused without waiting); false, with why, when it cannot.
-bool WriteFile(const QString& path, const QByteArray& bytes, QString& why)
-{
-    TOutputFile file(path, TOutputFile::Devices::Refuse);
-    if (file.Open() && file.Write(bytes.constData(), bytes.size()) && file.Commit())
-        return true;
-    why = file.Failure();
-    return false;
-}
-
-bool DrawMesh(const RTriangleMesh& m, const QString& path, QString& why)
+// The picture of the mesh as PNG bytes. A picture that cannot be made has run out of memory:
+// its size is fixed.
+QByteArray MeshPicture(const RTriangleMesh& m)
 {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (const RCellTriangle& t : m.cell)
@@ -77,6 +73,8 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path, QString& why)
         }
     const int size = 1000, margin = 20;
     QImage image(size, size, QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
     image.fill(Qt::white);
     if (!m.cell.empty()) {
         const double scale = (size - 2 * margin) / std::max({x1 - x0, y1 - y0, 1e-300});
@@ -94,12 +92,14 @@ bool DrawMesh(const RTriangleMesh& m, const QString& path, QString& why)
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && WriteFile(path, bytes, why);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || bytes.isEmpty())
+        throw std::bad_alloc();
+    return bytes;
 }
 
 // The mesh's own nodes: nodes 0 to 2 enclose the drawing for the triangulation and belong to no
 // cell, so the file leaves them out and numbers the rest, and the cells' corners, from 0.
-bool WriteMesh(const RTriangleMesh& m, const QString& path, QString& why)
+QByteArray MeshText(const RTriangleMesh& m)
 {
     constexpr size_t kEnclosing = 3;
     const size_t first = std::min(m.gridPoint.size(), kEnclosing);
@@ -115,7 +115,45 @@ bool WriteMesh(const RTriangleMesh& m, const QString& path, QString& why)
         text += QByteArray::number(c.node[0] - static_cast<int>(first)) + ' '
             + QByteArray::number(c.node[1] - static_cast<int>(first)) + ' '
             + QByteArray::number(c.node[2] - static_cast<int>(first)) + '\n';
-    return WriteFile(path, text, why);
+    return text;
+}
+
+struct TOutput {
+    QString path; // empty: not asked for
+    QByteArray bytes;
+};
+
+// Writes the files through the same target rules as every output of the program (a FIFO, device
+// or folder is refused without waiting). Every file is opened and written before any is put in
+// place, so that a refused name or a full disk leaves none of them; only putting them in place,
+// one after the other, can fail between two. The message of the first failure, with a word on
+// any file already in place; empty when all were written.
+QString WriteOutputs(const std::vector<TOutput>& outputs)
+{
+    std::vector<std::unique_ptr<TOutputFile>> files;
+    for (const TOutput& output : outputs) {
+        if (output.path.isEmpty())
+            continue;
+        files.push_back(std::make_unique<TOutputFile>(output.path, TOutputFile::Devices::Refuse));
+        TOutputFile& file = *files.back();
+        if (!file.Open() || !file.Write(output.bytes.constData(), output.bytes.size()))
+            return CannotWriteFileMessage(output.path, file.Failure());
+    }
+    QStringList written;
+    size_t k = 0;
+    for (const TOutput& output : outputs) {
+        if (output.path.isEmpty())
+            continue;
+        TOutputFile& file = *files[k++];
+        if (!file.Commit()) {
+            QString message = CannotWriteFileMessage(output.path, file.Failure());
+            for (const QString& path : written)
+                message += QStringLiteral(" \"%1\" is written.").arg(path);
+            return message;
+        }
+        written.append(output.path);
+    }
+    return {};
 }
 
 int Usage()
@@ -133,9 +171,10 @@ int Usage()
                        "  node (type 1 made by the refinement, 2 on a segment, 3 fixed inside), \"cells M\", then\n"
                        "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
-                       "be run; 2: a usage error or an unreadable file; 3: the mesh asked for was not made (\"no\n"
-                       "mesh: ...\", the path check found problems, a coordinate exceeds 1e100, the drawing is\n"
-                       "less than 1e-60 across, or points lie closer together than the mesher can tell apart),\n"
+                       "be run, or memory ran out; 2: a usage error, an unreadable file or a file that cannot be\n"
+                       "written (a refused name writes neither --out nor --png); 3: the mesh asked for was not\n"
+                       "made (\"no mesh: ...\": a coordinate exceeds 1e100, the drawing is less than 1e-60 across,\n"
+                       "the path check found problems, or points lie closer together than the mesher can tell apart),\n"
                        "is unfinished (\"unfinished N\", the refinement stopped early with N cells still to\n"
                        "split) or is not sound, one line \"unsound: ...\" per failed check:\n"
                        "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
@@ -203,75 +242,100 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     TMeshScriptLimits limits;
     limits.keepUndo = false;
     const TMeshScriptResult result = RunMeshScript(editor, script, limits);
-    for (const QString& line : result.log)
-        Print(stdout,
-            line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
-                                                    : QStringLiteral("message: ") + line);
     // The drawing stays as it is while it is meshed: the refinement's point-on-segment tests can
     // look segments up in a grid.
     RMeshGrid grid(editor);
     editor.grid = &grid;
+    RDelaunay triangulation(&mesh);
+    ROutlineMesher delaunay(editor, triangulation);
+    const bool wanted = check && meshing && stopAfter != "check";
+    int problems = 0;
+    QString refusal; // why the mesh asked for is not made
+    QStringList messages;
     if (check) {
         phase.Enter("mesh the drawing");
-        RDelaunay triangulation(&mesh);
-        ROutlineMesher delaunay(editor, triangulation);
-        const int problems = delaunay.CheckPath();
+        problems = delaunay.CheckPath();
+        // Beyond the range the mesher computes in, the path check's own sums overflow too: the
+        // range is the reason given.
+        const QString rangeFault = wanted ? delaunay.RangeFault() : QString();
+        if (!rangeFault.isEmpty()) {
+            refusal = rangeFault;
+        } else if (wanted && problems != 0) {
+            refusal = problems == 1 ? QStringLiteral("the path check found 1 problem")
+                                    : QStringLiteral("the path check found %1 problems").arg(problems);
+        } else if (wanted) {
+            delaunay.messageSink = [&](const QString& text) { messages.append(text); };
+            delaunay.roughMesh();
+            refusal = delaunay.refusal;
+        }
+    }
+    // A refused drawing gets its refusal alone; otherwise the editor's word for outlines it lost
+    // on the way is told in the tool's own words, with the line that lost them.
+    int lostAt = 0;
+    for (qsizetype i = 0; i < result.log.size(); ++i) {
+        const QString& line = result.log[i];
+        if (line == QLatin1String(RMeshEditor::kLostOutlineMessage)) {
+            const int at = result.logLines[static_cast<size_t>(i)];
+            if (refusal.isEmpty() && at != lostAt)
+                Print(stdout,
+                    QStringLiteral("message: line %1: the editor could not trace the outlines after this change; the "
+                                   "outlines listed may be incomplete")
+                        .arg(at));
+            lostAt = at;
+            continue;
+        }
+        Print(stdout,
+            line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
+                                                    : QStringLiteral("message: ") + line);
+    }
+    if (check) {
         Print(stdout, QStringLiteral("problems %1").arg(problems));
         QStringList free;
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
-        const bool wanted = meshing && stopAfter != "check";
-        // A drawing beyond the range the mesher computes in is refused before any mesh is made.
-        const QString rangeFault = wanted && problems == 0 ? delaunay.RangeFault() : QString();
-        QStringList messages;
-        if (wanted && problems != 0) {
-            Print(stdout,
-                problems == 1 ? QStringLiteral("no mesh: the path check found 1 problem")
-                              : QStringLiteral("no mesh: the path check found %1 problems").arg(problems));
-            badMesh = true;
-        } else if (!rangeFault.isEmpty()) {
-            Print(stdout, QStringLiteral("no mesh: ") + rangeFault);
-            badMesh = true;
-        } else if (wanted) {
-            delaunay.messageSink = [&](const QString& text) { messages.append(text); };
-            delaunay.roughMesh();
-        }
-        if (wanted && !delaunay.refusal.isEmpty()) {
-            // No mesh was made: no figures of it, no mesh file, no picture.
-            for (const QString& line : messages)
-                if (line != delaunay.refusal)
-                    Print(stdout, QStringLiteral("message: ") + line);
-            Print(stdout, QStringLiteral("no mesh: ") + delaunay.refusal);
-            badMesh = true;
-        } else if (wanted && problems == 0 && rangeFault.isEmpty()) {
-            if (stopAfter != "rough") {
-                if (variant == 1)
-                    delaunay.smallMesh_type1();
-                else if (variant == 2)
-                    delaunay.smallMesh_type2();
-                else if (variant == 3)
-                    delaunay.smallMesh_type3();
-            }
-            for (const QString& line : messages)
+    }
+    if (!refusal.isEmpty()) {
+        // No mesh was made: no figures of it, no mesh file, no picture.
+        for (const QString& line : messages)
+            if (line != refusal)
                 Print(stdout, QStringLiteral("message: ") + line);
-            Print(stdout, MeshStatistics(mesh));
-            if (delaunay.unfinishedCells > 0)
-                Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
-            const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
-            for (const QString& fault : soundness.faults)
-                Print(stdout, fault);
-            // The status follows the exact checks, each of which has printed its line.
-            badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
-            QString why;
-            if (!png.isEmpty() && !DrawMesh(mesh, png, why)) {
-                Print(stderr, CannotWriteFileMessage(png, why));
-                return 2;
-            }
-            if (!out.isEmpty() && !WriteMesh(mesh, out, why)) {
-                Print(stderr, CannotWriteFileMessage(out, why));
-                return 2;
-            }
+        Print(stdout, QStringLiteral("no mesh: ") + refusal);
+        badMesh = true;
+    } else if (wanted) {
+        if (stopAfter != "rough") {
+            if (variant == 1)
+                delaunay.smallMesh_type1();
+            else if (variant == 2)
+                delaunay.smallMesh_type2();
+            else if (variant == 3)
+                delaunay.smallMesh_type3();
+        }
+        for (const QString& line : messages)
+            Print(stdout, QStringLiteral("message: ") + line);
+        Print(stdout, MeshStatistics(mesh));
+        if (delaunay.unfinishedCells > 0)
+            Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
+        const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
+        for (const QString& fault : soundness.faults)
+            Print(stdout, fault);
+        // The status follows the exact checks, each of which has printed its line.
+        badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
+        // The outputs are made only now that the mesh and its checks are done, and both are made
+        // before either is written: running out of memory on the way writes neither.
+        TOutput picture {png, {}}, meshFile {out, {}};
+        if (!png.isEmpty()) {
+            phase.Enter("draw the mesh");
+            picture.bytes = MeshPicture(mesh);
+        }
+        if (!out.isEmpty()) {
+            phase.Enter("write the mesh file");
+            meshFile.bytes = MeshText(mesh);
+        }
+        const QString failure = WriteOutputs({meshFile, picture});
+        if (!failure.isEmpty()) {
+            Print(stderr, failure);
+            return 2;
         }
     }
     phase.Enter("describe the drawing");

@@ -48,10 +48,18 @@ void CheckReferences(const RMeshEditor& m)
 void Mesh(ROutlineMesher& mesher, int variant)
 {
     mesher.roughMesh();
-    // A lattice far finer than the drawing would only make the run slow.
+    // A lattice far finer than the drawing would only make the run slow. The lattice is laid
+    // over the cells alone, so parts far apart are meshed too.
     const double h = mesher.maxEdgeLength;
-    const RDelaunay& d = mesher.delaunay;
-    const double cells = h > 0.0 ? (d.xMax - d.xMin) * (d.yMax - d.yMin) / (h * h) : 0.0;
+    const RTriangleMesh& m = mesher.mesh;
+    double area = 0.0;
+    for (const RCellTriangle& t : m.cell) {
+        const RGridPoint &a = m.gridPoint[static_cast<size_t>(t.node[0])],
+                         &b = m.gridPoint[static_cast<size_t>(t.node[1])],
+                         &c = m.gridPoint[static_cast<size_t>(t.node[2])];
+        area += 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+    }
+    const double cells = h > 0.0 ? area / (h * h) : 0.0;
     if (mesher.meshProblems != 0 || !(cells < 2000.0))
         return;
     if (variant == 1)
