@@ -205,7 +205,9 @@ def longest_arrow(tools, nodes, ratio):
         run = subprocess.run([os.path.join(tools, "korva-render"), "--export", "ps", "--range", "1-1",
                               os.path.join(folder, "contour-grid.Korva"), os.path.join(folder, "out")],
                              env=env, capture_output=True, text=True)
-        if run.returncode != 0:
+        # Status 3: every page was written, but one drew "Invalid data" (the example's frame
+        # without vectors over nodes that give no cell); the vector page is still there.
+        if run.returncode not in (0, 3):
             return None, "status %d: %s" % (run.returncode, run.stderr.strip()[-200:])
         ps = open(os.path.join(folder, "out", "contour-grid.PS")).read()
         found = arrows(ps)

@@ -9,7 +9,6 @@
 #include "plots/RDelaunay.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 
@@ -223,9 +222,11 @@ public:
         }
         RTriangleMesh mesh;
         mesh.tolerance = 1e-8 * std::max(xmax - xmin, ymax - ymin);
+        double hullWidth = -1.0;
         {
             RDelaunay delaunay(&mesh);
             delaunay.CreateMeshByPoint(n, d.x.data(), d.y.data());
+            hullWidth = delaunay.HullWidth();
         }
         // Mesh node k >= 3 is the next accepted input point: a refused point lies within the
         // tolerance of an earlier node or is not finite, so it never carries the exact
@@ -254,8 +255,10 @@ public:
             if (ok)
                 d.cells.push_back(p);
         }
-        if (arrows)
-            ArrowScale(d, mesh, xmin, xmax, ymin, ymax);
+        if (arrows) {
+            d.hullWidth = d.cells.empty() ? -1.0 : hullWidth;
+            ArrowScale(d, mesh.tolerance, xmin, xmax, ymin, ymax);
+        }
     }
 
     // The hull is whole, so a nearly straight side of the nodes gets thin cells whose long edge
@@ -264,11 +267,9 @@ public:
     // nodes' box, as the triangulation first builds it, leaves standing are those whose circle
     // reaches none of its corners; the others, and cells thinner than the tolerance, do not size
     // the arrows. Only the longest edge that counts matters, so the cells are looked at longest
-    // first, and only until the first that counts. The hull's width lets the plotter tell nodes
-    // that the page shows as a line, whose cells show no size of their own.
-    static void ArrowScale(Gathered& d, const RTriangleMesh& mesh, double xmin, double xmax, double ymin, double ymax)
+    // first, and only until the first that counts.
+    static void ArrowScale(Gathered& d, double tolerance, double xmin, double xmax, double ymin, double ymax)
     {
-        d.hullWidth = HullWidth(mesh);
         double corner[3][2];
         EnclosingTriangle(xmin, xmax, ymin, xmax - xmin, ymax - ymin, corner);
         for (const auto& c : corner)
@@ -307,59 +308,13 @@ public:
                 edge = std::max(edge, std::hypot(x[(k + 1) % 3] - x[k], y[(k + 1) % 3] - y[k]));
             // Twice the area over the longest edge: the cell's smallest height.
             const double cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-            bool out = std::fabs(cross) < mesh.tolerance * edge;
+            bool out = std::fabs(cross) < tolerance * edge;
             for (const auto& c : corner)
                 out = out || InCircleWithin(x[0], y[0], x[1], y[1], x[2], y[2], c[0], c[1], 1.0) > 0;
             if (!out)
                 break;
             d.outOfArrowScale[i] = 1;
         }
-    }
-
-    // The least distance between two parallel lines that hold the cells, taken where one of
-    // them runs along a hull edge: the edges without a neighbour, which run round the hull
-    // counter-clockwise. -1 without cells.
-    static double HullWidth(const RTriangleMesh& mesh)
-    {
-        std::vector<int> next(mesh.gridPoint.size(), -1);
-        int start = -1;
-        for (const RCellTriangle& t : mesh.cell)
-            for (int e = 0; e < 3; ++e)
-                if (t.neighbor[e] < 0) {
-                    start = t.node[(e + 1) % 3];
-                    next[static_cast<size_t>(start)] = t.node[(e + 2) % 3];
-                }
-        std::vector<std::array<double, 2>> hull;
-        for (int v = start; v >= 0 && hull.size() < next.size(); v = next[static_cast<size_t>(v)]) {
-            hull.push_back({mesh.gridPoint[static_cast<size_t>(v)].x, mesh.gridPoint[static_cast<size_t>(v)].y});
-            if (next[static_cast<size_t>(v)] == start)
-                break;
-        }
-        const size_t m = hull.size();
-        if (m < 3)
-            return -1.0;
-        auto height = [&](size_t k, size_t j) {
-            const auto& a = hull[k % m];
-            const auto& b = hull[(k + 1) % m];
-            const auto& p = hull[j % m];
-            const double ex = b[0] - a[0], ey = b[1] - a[1];
-            return (ex * (p[1] - a[1]) - ey * (p[0] - a[0])) / std::hypot(ex, ey);
-        };
-        // The corner farthest from the first edge is looked for among them all; from there each
-        // next edge's farthest corner lies on ahead. Nodes nearly in line along a side cannot
-        // then stop the walk short of the far side.
-        size_t far = 1;
-        for (size_t j = 2; j < m; ++j)
-            if (height(0, j) > height(0, far))
-                far = j;
-        double width = INFINITY;
-        for (size_t k = 0; k < m; ++k) {
-            far = std::max(far, k + 1);
-            for (size_t steps = 0; steps < m && height(k, far + 1) >= height(k, far); ++steps)
-                ++far;
-            width = std::min(width, height(k, far));
-        }
-        return std::isfinite(width) ? std::max(width, 0.0) : -1.0;
     }
 
     void Vectors(Gathered& d) const

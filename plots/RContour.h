@@ -142,6 +142,13 @@ public:
 private:
     double PageX(double x) const { return x * scale + xOffset; }
     double PageY(double y) const { return y * scale + yOffset; }
+    // The frame side the data fills, which sizes the legend and the rulers.
+    double FrameSide() const { return fitWidth == 0 ? y1 - y0 : x1 - x0; }
+    double LegendBarWidth() const { return 0.05 * FrameSide(); }
+    // The legend bar stands one bar's width right of the data.
+    double LegendBarLeft() const { return PageX(xMax) + LegendBarWidth(); }
+    // The rulers' lines stand this far left of and below the data.
+    double RulerGap() const { return 0.03 * FrameSide(); }
     void LinkNeighbours();
     // The arrows' length for a vector of length vmax at ratio 1, in page units.
     double ArrowUnit() const;

@@ -24,10 +24,9 @@ void RContour::DrawLegend(ROrvanePage* page, int mode)
     const int n = static_cast<int>(level.size());
     if (n == 0)
         return;
-    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
     plfontEx(page, 3);
-    const double u = 0.05 * s;
-    const double xL = PageX(xMax) + u;
+    const double u = LegendBarWidth();
+    const double xL = LegendBarLeft();
     const double xR = xL + u;
     const double H = y1 - y0;
     auto band = [&](int k, double fraction) {
@@ -69,8 +68,7 @@ void RContour::DrawLegend(ROrvanePage* page, int mode)
 
 void RContour::DrawXYscale(ROrvanePage* page, double unit)
 {
-    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
-    const double d = 0.03 * s;
+    const double d = RulerGap();
     const double h = 0.5 * d;
     plfontEx(page, 3);
     pl_SetWidthEx(page, 1.0);
@@ -167,7 +165,7 @@ double RContour::ArrowUnit() const
     // (vectors alone, nodes that give no cell, or a triangulation of none but thin cells along
     // its rim) there is no edge to measure by, and every arrow would shrink to a point: the
     // legend bar's width, 5 % of the frame side that the data fills, stands in for it.
-    const double none = 0.05 * (fitWidth == 0 ? y1 - y0 : x1 - x0);
+    const double none = LegendBarWidth();
     const double cells = maxEdge > 0.0 ? maxEdge * scale : none;
     // Triangulated nodes whose hull is narrower on the page than a hundredth of that (a tenth of
     // a millimetre) show as a line: their cells, however many, have no size to show, and their
@@ -183,10 +181,9 @@ double RContour::ArrowUnit() const
 
 void RContour::ArrowArea(double& left, double& bottom, double& right, double& top) const
 {
-    const double s = fitWidth == 0 ? y1 - y0 : x1 - x0;
-    left = rulersDrawn_ ? PageX(xMin) - 0.03 * s : x0;
-    bottom = rulersDrawn_ ? PageY(yMin) - 0.03 * s : y0;
-    right = legendDrawn_ ? PageX(xMax) + 0.05 * s : x1;
+    left = rulersDrawn_ ? PageX(xMin) - RulerGap() : x0;
+    bottom = rulersDrawn_ ? PageY(yMin) - RulerGap() : y0;
+    right = legendDrawn_ ? LegendBarLeft() : x1;
     top = y1;
 }
 

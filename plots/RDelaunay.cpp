@@ -37,6 +37,7 @@ void RDelaunay::CreateMeshByPoint(int n, const double* x, const double* y)
 {
     mesh->gridPoint.clear();
     mesh->cell.clear();
+    hullWidth_ = -1.0;
     refineList.clear();
     swapCount = 0;
     held_.clear();
@@ -344,8 +345,10 @@ bool RDelaunay::CompleteHull()
     }
     // Nodes all within the tolerance of one line (probes along a line, whose coordinates are
     // only nearly in line) have no hull to cover: no cell, as for nodes exactly in line.
-    if (ThinnerThanTolerance(hull))
+    double width = 0.0;
+    if (ThinnerThanTolerance(hull, width))
         return false;
+    hullWidth_ = width;
 
     std::vector<int> touched;
     for (size_t k = 0; k < hull.size(); ++k)
@@ -381,7 +384,7 @@ bool RDelaunay::CompleteHull()
     return true;
 }
 
-bool RDelaunay::ThinnerThanTolerance(const std::vector<int>& hull) const
+bool RDelaunay::ThinnerThanTolerance(const std::vector<int>& hull, double& width) const
 {
     auto turn = [&](int a, int b, int c) {
         const XY p = Pos(a), q = Pos(b), r = Pos(c);
@@ -402,6 +405,7 @@ bool RDelaunay::ThinnerThanTolerance(const std::vector<int>& hull) const
     // (a row's two ends taken in the order of x and y are any two of its nodes when it runs
     // along y).
     const double tolerance = std::max(mesh->tolerance, 0.0);
+    width = INFINITY;
     size_t far = 1;
     for (size_t k = 0; k < m; ++k) {
         const int a = corner[k], b = corner[(k + 1) % m];
@@ -411,8 +415,10 @@ bool RDelaunay::ThinnerThanTolerance(const std::vector<int>& hull) const
         for (size_t steps = 0; steps < m && height(far + 1) >= height(far); ++steps)
             ++far;
         const XY p = Pos(a), q = Pos(b);
-        if (height(far) < tolerance * std::hypot(q.x - p.x, q.y - p.y))
+        const double edge = std::hypot(q.x - p.x, q.y - p.y);
+        if (height(far) < tolerance * edge)
             return true;
+        width = std::min(width, height(far) / edge);
     }
     return false;
 }

@@ -66,6 +66,9 @@ public:
     // cells cover the convex hull of the accepted points, each of which is a corner of a cell,
     // unless they all lie within the tolerance of one line (then there is no cell).
     void CreateMeshByPoint(int n, const double* x, const double* y);
+    // After CreateMeshByPoint: the least width of the cells' hull (the least distance between
+    // two parallel lines that hold it), in node coordinates; -1 when it made no cell.
+    double HullWidth() const { return hullWidth_; }
 
     // Point location: 1 on an existing node (node = otherNode = it), 0 inside cell, 2 / -2 on a
     // free / constrained edge of cell (otherCell across it, node and otherNode the corners
@@ -220,8 +223,8 @@ private:
     bool CompleteHull();
     // Whether the hull (counter-clockwise, nodes on its edges included) lies between two
     // parallel lines nearer together than the tolerance: every node within the tolerance of the
-    // line through one of its edges.
-    bool ThinnerThanTolerance(const std::vector<int>& hull) const;
+    // line through one of its edges. When not, width receives the least such distance.
+    bool ThinnerThanTolerance(const std::vector<int>& hull, double& width) const;
     // Recovers the edge from node u to node v (no node lies between them) by flipping the edges
     // that cross it; the cells it changed are added to `touched`.
     void RecoverEdge(int u, int v, std::vector<int>& touched);
@@ -245,6 +248,7 @@ private:
     // memory), and every cell is known to turn counter-clockwise.
     bool pointSet_ = false;
     double margin_ = 0.0;
+    double hullWidth_ = -1.0;
     int lastCell_ = 0;
     std::uint32_t random_ = 0x9e3779b9u;
     std::vector<XY> xy_; // node positions packed for the walks while the locator runs
