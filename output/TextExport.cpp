@@ -690,11 +690,17 @@ QList<QStringList> TextEditorCommands(
     return commands;
 }
 
-bool OpenInTextEditor(const QString& path)
+TTextEditorSettings TextEditorSettings()
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QList<QStringList> commands = TextEditorCommands(path, QStandardPaths::findExecutable("xdg-open"),
-        env.value(QStringLiteral("VISUAL")), env.value(QStringLiteral("EDITOR")));
+    return {QStandardPaths::findExecutable(QStringLiteral("xdg-open")), env.value(QStringLiteral("VISUAL")),
+        env.value(QStringLiteral("EDITOR"))};
+}
+
+bool OpenInTextEditor(const QString& path)
+{
+    const TTextEditorSettings editors = TextEditorSettings();
+    const QList<QStringList> commands = TextEditorCommands(path, editors.xdgOpen, editors.visual, editors.editor);
     for (const QStringList& command : commands) {
         if (QProcess::startDetached(command.first(), command.mid(1)))
             return true;

@@ -59,6 +59,13 @@ int TextContourFrame(
 int TextExportFrame(
     const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why = nullptr);
 
+// Where "Open text file" looks for a program: the desktop's opener (its path, empty when it is
+// not installed) and what the variables VISUAL and EDITOR say.
+struct TTextEditorSettings {
+    QString xdgOpen, visual, editor;
+};
+TTextEditorSettings TextEditorSettings();
+
 // Programs to try, in order, to show a text file in the user's editor: the desktop's default
 // (xdg-open, when found), then $VISUAL and $EDITOR (split into program and arguments). Each
 // entry is a program followed by its arguments, the path always one argument of its own.

@@ -12,10 +12,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -148,10 +146,9 @@ void TForm22::Button1Click()
     }
     if (!CheckBox1->isHidden() && CheckBox1->isChecked()) {
         if (!OpenEditor || !OpenEditor(lastPath)) {
-            const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const TTextEditorSettings editors = TextEditorSettings();
             UiServices::Instance().ShowMessage(
-                EditorNotStartedMessage(lastPath, QStandardPaths::findExecutable(QStringLiteral("xdg-open")),
-                    env.value(QStringLiteral("VISUAL")), env.value(QStringLiteral("EDITOR"))));
+                EditorNotStartedMessage(lastPath, editors.xdgOpen, editors.visual, editors.editor));
         }
     } else {
         UiServices::Instance().ShowMessage(QStringLiteral("Completed"));
