@@ -469,7 +469,7 @@ int CreateContourVector(const TContourStore& store, const RFrameSetting& frame, 
     SContourPageData d;
     if (!GatherContourPage(store, frame, subIndex, d)) {
         Title(page, d.title);
-        const QString message = QStringLiteral("Invalid data");
+        const QString message = QString::fromLatin1(kInvalidDataMessage);
         symbolEx(page, 20, 190, 5, message, 0, static_cast<int>(message.size()));
         plexitEx(page);
         return 1;

@@ -106,6 +106,9 @@ struct SContourPageData {
     QString title;
 };
 
+// What a contour page shows instead of its plot when its data cannot be used.
+inline constexpr char kInvalidDataMessage[] = "Invalid data";
+
 // Gathers the page of selection subIndex; false when the data cannot be used ("Invalid data").
 bool GatherContourPage(const TContourStore& store, const RFrameSetting& frame, int subIndex, SContourPageData& out);
 

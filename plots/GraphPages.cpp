@@ -309,7 +309,7 @@ int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrva
         const Side v = describe(c.verticalVariable);
         if (v.grid != h.grid) {
             DrawTitle(page, frame.title);
-            DrawMessage(page, QStringLiteral("Parameter grid must be same grid between horizontal and vertical."));
+            DrawMessage(page, QString::fromLatin1(kParameterGridsDifferMessage));
             plexitEx(page);
             return 1;
         }

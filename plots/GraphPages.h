@@ -18,6 +18,10 @@ int CreateNormalGraph(const TPageBuildContext& context, int frameIndex, ROrvaneP
 // Parametric plot: returns 0, or 1 when the page shows that a curve's two variables run over
 // different grids.
 int CreateParametricPlot(const TPageBuildContext& context, int frameIndex, ROrvanePage* page);
+// What a parametric page shows instead of its plot (CreateParametricPlot answers 1) when a curve's
+// two variables lie on different grids.
+inline constexpr char kParameterGridsDifferMessage[]
+    = "Parameter grid must be same grid between horizontal and vertical.";
 
 // Puts the two graph builders into a build's builder table (plot types 0 and 1); the context
 // must stay as it is until the build has ended.

@@ -393,10 +393,10 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             CreateNormalGraph(context, job.frameIndex, job.page);
         } else if (kind == PlotKind::Parametric) {
             if (CreateParametricPlot(context, job.frameIndex, job.page) != 0)
-                failure = "Parameter grid must be same grid between horizontal and vertical.";
+                failure = kParameterGridsDifferMessage;
         } else if (kind == PlotKind::ContourVector) {
             if (CreateContourVector(contourStore, document.FrameSetting[job.frameIndex], job.subIndex, job.page) != 0)
-                failure = "Invalid data";
+                failure = kInvalidDataMessage;
         } else {
             plexitEx(job.page);
         }
