@@ -16,7 +16,7 @@ void RNodeFinder::Add(int node)
 {
     const RGridPoint& g = mesh_.gridPoint[static_cast<size_t>(node)];
     if (std::isfinite(g.x) && std::isfinite(g.y))
-        squares_[Key(Coord(g.x), Coord(g.y))].push_back(node);
+        squares_[SquareKey(Coord(g.x), Coord(g.y))].push_back(node);
 }
 
 int RNodeFinder::Find(double x, double y) const
@@ -27,7 +27,7 @@ int RNodeFinder::Find(double x, double y) const
     const long long i = Coord(x), j = Coord(y);
     for (long long di = -1; di <= 1; ++di)
         for (long long dj = -1; dj <= 1; ++dj) {
-            const auto it = squares_.find(Key(i + di, j + dj));
+            const auto it = squares_.find(SquareKey(i + di, j + dj));
             if (it == squares_.end())
                 continue;
             for (const int n : it->second) {
@@ -39,15 +39,6 @@ int RNodeFinder::Find(double x, double y) const
     return found;
 }
 
-long long RNodeFinder::Coord(double v) const
-{
-    return static_cast<long long>(std::floor(std::clamp(v / side_, -0x1p60, 0x1p60)));
-}
-
-std::uint64_t RNodeFinder::Key(long long i, long long j)
-{
-    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
-}
 
 namespace {
 
@@ -59,7 +50,7 @@ long long SquareOf(double v, int level)
     return static_cast<long long>(std::floor(std::clamp(std::ldexp(v, -level), -0x1p60, 0x1p60)));
 }
 
-std::uint64_t SquareKey(int level, long long i, long long j)
+std::uint64_t LevelSquareKey(int level, long long i, long long j)
 {
     return (static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull)
         ^ (static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full)
@@ -98,7 +89,7 @@ bool AnyNodeOnPiece(const RTriangleMesh& mesh, size_t first, const std::vector<s
         const long long j0 = SquareOf(b.y0, level), j1 = SquareOf(b.y1, level);
         for (long long i = i0; i <= i1; ++i)
             for (long long j = j0; j <= j1; ++j)
-                filed.emplace_back(SquareKey(level, i, j), static_cast<int>(k));
+                filed.emplace_back(LevelSquareKey(level, i, j), static_cast<int>(k));
     }
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
@@ -132,7 +123,7 @@ bool AnyNodeOnPiece(const RTriangleMesh& mesh, size_t first, const std::vector<s
             found = near(n, everywhere[k]);
         for (size_t l = 0; l < levels.size() && !found; ++l) {
             const int level = levels[l];
-            const auto it = squares.find(SquareKey(level, SquareOf(node.x, level), SquareOf(node.y, level)));
+            const auto it = squares.find(LevelSquareKey(level, SquareOf(node.x, level), SquareOf(node.y, level)));
             if (it == squares.end())
                 continue;
             for (size_t k = it->second.first; k < it->second.second && !found; ++k)

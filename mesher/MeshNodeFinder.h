@@ -4,12 +4,25 @@
 // soundness check finds the node of a division point the same way, so both always agree.
 #include "plots/RDelaunay.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace korva {
+
+// Tables of squares of side `side`: the number of the square that v lies in along one axis (kept
+// far inside the range of the numbers), and the key of square (i, j) in a table.
+inline long long SquareNumber(double v, double side)
+{
+    return static_cast<long long>(std::floor(std::clamp(v / side, -0x1p60, 0x1p60)));
+}
+inline std::uint64_t SquareKey(long long i, long long j)
+{
+    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
+}
 
 class RNodeFinder {
 public:
@@ -23,8 +36,7 @@ public:
     int Find(double x, double y) const;
 
 private:
-    long long Coord(double v) const;
-    static std::uint64_t Key(long long i, long long j);
+    long long Coord(double v) const { return SquareNumber(v, side_); }
     const RTriangleMesh& mesh_;
     double tolerance_;
     double side_ = 1.0;

@@ -212,7 +212,6 @@ private:
     // anything, however far apart the parts of the drawing lie.
     void FileNode(int node);
     long long SquareCoord(double v) const;
-    static std::uint64_t SquareKey(long long i, long long j);
     bool nodeIndexOn_ = false;
     bool squaresMade_ = false;
     double squareSide_ = 1.0;

@@ -1,5 +1,6 @@
 // Refinement of the coarse mesh, node smoothing and the removal of nodes that three cells meet at.
 #include "mesher/MeshLattice.h"
+#include "mesher/MeshNodeFinder.h"
 #include "mesher/ROutlineMesher.h"
 #include "plots/ExactPredicates.h"
 
@@ -162,15 +163,7 @@ void ROutlineMesher::deleteGridPoint(int node)
     delaunay.ReplaceByLastNode(node);
 }
 
-long long ROutlineMesher::SquareCoord(double v) const
-{
-    return static_cast<long long>(std::floor(std::clamp(v / squareSide_, -0x1p60, 0x1p60)));
-}
-
-std::uint64_t ROutlineMesher::SquareKey(long long i, long long j)
-{
-    return static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(j);
-}
+long long ROutlineMesher::SquareCoord(double v) const { return SquareNumber(v, squareSide_); }
 
 void ROutlineMesher::FileNode(int node)
 {
