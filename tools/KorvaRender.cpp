@@ -308,21 +308,26 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         if (args.isEmpty())
             return Usage();
         const QString value = args.takeFirst();
+        // A value the option does not take is named before the usage.
+        const auto refused = [&] {
+            Print(stderr, QStringLiteral("korva-render: %1 does not take \"%2\"").arg(option, value));
+            return Usage();
+        };
         if (option == "--dpi") {
             bool ok = false;
             dpi = value.toDouble(&ok);
             if (!ok || !(dpi >= 1 && dpi <= 2400))
-                return Usage();
+                return refused();
         } else if (option == "--save" || option == "--print") {
             // An empty name would otherwise read as the option not given.
             if (value.isEmpty())
-                return Usage();
+                return refused();
             (option == "--save" ? savePath : printPath) = value;
         } else if (IsTextExport(option, value)) {
             exportText = true;
         } else if (const int taken = TakeExportOption(option, value, exportRequest); taken != 0) {
             if (taken < 0)
-                return Usage();
+                return refused();
         } else {
             return Usage();
         }

@@ -291,8 +291,9 @@ TEST(Manual, NonNumberAdviceWorksForEverySpelling)
             << spelling.toStdString();
     }
 
-    // A heading of words that begin like the spellings, then rows of x and two values: one row
-    // per spelling, one with two side by side, and rows of numbers only.
+    // A heading of words that begin like the spellings (and a # with letters but no number
+    // before it), then rows of x and two values: one row per spelling, one with two side by
+    // side, and rows of numbers only.
     struct Row {
         QStringList cells;
         bool number; // no cell is a spelling
@@ -317,7 +318,7 @@ TEST(Manual, NonNumberAdviceWorksForEverySpelling)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString separator = QString::fromUtf8(c.separator);
-        const QByteArray heading = QStringList {"x", "Information", "nano"}.join(separator).toUtf8() + c.lineEnd;
+        const QByteArray heading = QStringList {"#x", "Information", "nano"}.join(separator).toUtf8() + c.lineEnd;
         QByteArray data = heading, numbers = heading, zeros = heading, found;
         for (size_t r = 0; r < rows.size(); ++r) {
             QStringList cells = rows[r].cells;
