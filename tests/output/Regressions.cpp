@@ -435,8 +435,9 @@ TEST(Regression, PrintOverAnExistingFileNeverConfirmedAsksFirst)
         rig.ui.ClearShown();
         TForm18 dialog(nullptr, rig.host, rig.printer);
         dialog.show();
-        dialog.RadioButton2->click();
-        dialog.Button1->click();
+        // On the button's mark: its middle may lie past its text, where a click takes nothing.
+        QTest::mouseClick(dialog.RadioButton2, Qt::LeftButton, {}, QPoint(6, dialog.RadioButton2->height() / 2));
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
         return rig.ui.Texts();
     };
