@@ -363,8 +363,13 @@ std::unique_ptr<TOutputFile::Place> Refuse(
 std::unique_ptr<TOutputFile::Place> LocateDescriptor(std::unique_ptr<TOutputFile::Place> place, int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0)
+    const int own = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || own < 0)
         return Refuse(std::move(place), OutputTarget::NotOpen);
+    // Everything the program opens itself is closed on exec (its files being written, its lock,
+    // Qt's); what survived the exec that started it was given to it, by the shell or a parent.
+    if ((own & FD_CLOEXEC) != 0)
+        return Refuse(std::move(place), OutputTarget::NotGiven);
     if ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY)
         return Refuse(std::move(place), OutputTarget::NotWritable);
     place->kind = OutputTarget::Descriptor;
@@ -702,6 +707,8 @@ QString RefusalText(OutputTarget::Reason reason)
         return QStringLiteral("its descriptor is not open");
     case OutputTarget::NotWritable:
         return QStringLiteral("its descriptor is not open for writing");
+    case OutputTarget::NotGiven:
+        return QStringLiteral("its descriptor is one Korva opened itself, not one it was given");
     }
     return QString();
 }

@@ -19,8 +19,8 @@
 // - a character device named directly (/dev/null) is written, not replaced, where a writer
 //   allows it;
 // - /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N and /proc/self/fd/N name the descriptor the
-//   process already holds: it is written, never opened again or replaced, when it is open for
-//   writing.
+//   process was given: it is written, never opened again or replaced, when it is open for
+//   writing (the program's own descriptors, its files and Qt's, are not the user's to name).
 // A replaced file keeps its permissions and its group where the user may give the new file that
 // group; where not, the group and others keep only the rights both had. Its owner, extended
 // attributes and other hard links are those of a new file. Where the folder takes no new file,
@@ -64,6 +64,7 @@ struct OutputTarget {
         ReadOnly, // a file the user may not write
         NotOpen, // a descriptor's name, the descriptor not open
         NotWritable, // a descriptor's name, the descriptor not open for writing
+        NotGiven, // a descriptor's name, the descriptor one the program opened itself
         SystemError, // the system's own error (error): a name too long, no descriptor left ...
     };
     Kind kind = Refused;

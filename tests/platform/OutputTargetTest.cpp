@@ -277,8 +277,9 @@ TEST(OutputLinks, BelowASharedFolderOnlyTheUsersOwnLinksAndRootsAreFollowed)
 // what the program printed there went to the old, unlinked file.
 TEST(OutputDescriptors, NamedDescriptorsAreWrittenAsTheyAreHeld)
 {
+    // Descriptors as a shell hands them on: not closed on exec.
     int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe(pipe), 0);
     const QString pipeName = QStringLiteral("/dev/fd/%1").arg(pipe[1]);
     EXPECT_EQ(ExamineOutputTarget(pipeName).kind, OutputTarget::Descriptor);
     const auto waiting = [&] {
@@ -305,7 +306,7 @@ TEST(OutputDescriptors, NamedDescriptorsAreWrittenAsTheyAreHeld)
     // A file the shell opened is written on from where it stands, never replaced.
     QTemporaryDir dir;
     const QString path = dir.filePath("redirected");
-    const int file = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int file = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(file, 0);
     ASSERT_EQ(::write(file, "head:", 5), 5);
     const ino_t inode = Lstat(path).st_ino;
@@ -317,13 +318,19 @@ TEST(OutputDescriptors, NamedDescriptorsAreWrittenAsTheyAreHeld)
 
     // Descriptors that cannot take the bytes, and a pipe nobody reads any more (the program
     // goes on).
-    const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int readOnly = ::open("/dev/null", O_RDONLY);
+    // The program's own: another file it is writing (the mesh file beside its picture) got
+    // the picture after its own bytes, and success was reported.
+    TOutputFile other(dir.filePath("other"));
+    ASSERT_TRUE(other.Open());
     ::close(pipe[0]);
     const struct {
         QString name;
         QString why;
     } refused[] = {
         {QStringLiteral("/dev/fd/%1").arg(readOnly), "its descriptor is not open for writing"},
+        {QStringLiteral("/dev/fd/%1").arg(other.Descriptor()),
+            "its descriptor is one Korva opened itself, not one it was given"},
         {"/dev/fd/987", "its descriptor is not open"},
         {"/proc/self/fd/987", "its descriptor is not open"},
         {pipeName, "nothing reads the pipe any more"},
