@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -652,6 +654,24 @@ int CopyBytes(int from, int to, qint64 size, off_t at, bool step, bool* touched 
     return 0;
 }
 
+// Why the rename over the target was not allowed: the folder's sticky bit (only the file's or the
+// folder's owner may replace it), or the file's own attribute; empty when neither says.
+QString RenameBar(const TOutputFile::Place& place)
+{
+    if (StickyKeepsFile(place.folderStatus, place.status))
+        return QStringLiteral("its folder lets only the file's owner replace it");
+    const TDescriptor file(
+        ::openat(place.folder.Get(), place.leaf.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    int attributes = 0;
+    if (!file.Valid() || ::ioctl(file.Get(), FS_IOC_GETFLAGS, &attributes) != 0)
+        return QString();
+    if ((attributes & FS_IMMUTABLE_FL) != 0)
+        return QStringLiteral("it is marked as never to be changed");
+    if ((attributes & FS_APPEND_FL) != 0)
+        return QStringLiteral("it is marked as only to be added to");
+    return QString();
+}
+
 } // namespace
 
 OutputTarget ExamineOutputTarget(const QString& path)
@@ -789,8 +809,10 @@ QString TOutputFile::Failure() const
         text = QStringLiteral("it was replaced while it was being opened");
     else if ((error_ == EACCES || error_ == EPERM) && failedStep_ == Step::Create)
         text = QStringLiteral("its folder takes no new file");
-    else if ((error_ == EACCES || error_ == EPERM) && failedStep_ == Step::Rename)
-        text = QStringLiteral("its folder lets only the file's owner replace it");
+    else if (failedStep_ == Step::Rename && !renameBar_.isEmpty())
+        text = renameBar_;
+    else if (error_ == EBUSY && failedStep_ == Step::Rename)
+        text = QStringLiteral("it is a mount point");
     else if ((error_ == ENOSPC || error_ == ENOMEM) && failedInMemory_)
         text = QStringLiteral("there is not enough memory to keep the content until it is written");
     else if (error_ == EPIPE)
@@ -811,6 +833,7 @@ bool TOutputFile::Open()
     ok_ = false;
     error_ = 0;
     restore_ = Restore::NotNeeded;
+    renameBar_.clear();
     std::unique_ptr<Place> place = Locate(path_);
     kind_ = place->kind;
     reason_ = place->reason;
@@ -1020,8 +1043,12 @@ bool TOutputFile::Commit()
             return fail(Step::Rename, errno);
         if (const int error = Fault(Step::Rename); error != 0
             || ::renameat(place.folder.Get(), place.tempName.constData(), place.folder.Get(), place.leaf.constData())
-                != 0)
-            return fail(Step::Rename, error != 0 ? error : errno);
+                != 0) {
+            const int why = error != 0 ? error : errno;
+            if (why == EPERM || why == EACCES)
+                renameBar_ = RenameBar(place);
+            return fail(Step::Rename, why);
+        }
         place.tempName.clear();
         // The rename itself reaches the disk with the folder.
         const TDescriptor folder(::openat(place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

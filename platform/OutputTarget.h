@@ -184,6 +184,9 @@ private:
     Step failedStep_ = Step::Create;
     // The failed write went into memory, not to the disk.
     bool failedInMemory_ = false;
+    // What barred the rename that failed, when the error alone does not tell: the folder's
+    // sticky bit, or the file's own attribute (append-only, immutable); empty otherwise.
+    QString renameBar_;
     // A file written in place whose last copy failed: whether its old content is back.
     enum class Restore { NotNeeded, Restored, Incomplete } restore_ = Restore::NotNeeded;
     std::unique_ptr<Place> open_;

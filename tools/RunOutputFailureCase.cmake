@@ -5,7 +5,8 @@
 # - in place: the tool runs as another user in a folder that takes no new file (root only), and
 #   the size limit stops it, or the disk is full when the content is copied in;
 # - disk full: a small tmpfs mounted for the case (root, where mounting is allowed);
-# - at the rename: the target is a mount point (a file bound over it), so the rename is refused;
+# - at the rename: the target is a mount point (a file bound over it), so the rename is refused
+#   ("it is a mount point");
 # - before anything: the user's own read-only file.
 # Then the cases of writes on request: a text export whose frame fails and a print stopped by the
 # size limit, both in place, and /dev/stdout and /dev/fd/N as names. Cases that need root or
@@ -147,7 +148,7 @@ foreach(entry IN LISTS writers)
     elseif(step MATCHES "full$")
       set(why "the disk is full")
     elseif(step STREQUAL "rename")
-      set(why "device or resource busy")
+      set(why "it is a mount point")
     else()
       set(why "it is read-only")
     endif()

@@ -19,7 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -486,6 +488,34 @@ TEST(OutputReasons, EachRefusalSaysItsOwnReason)
             && ok;
     }));
     ::chmod(Encoded(closed).constData(), 0700);
+}
+
+// A file marked append-only cannot be replaced: the rename's error said "its folder lets only
+// the file's owner replace it", of a folder that is not even sticky.
+TEST(OutputReasons, AFileMarkedAppendOnlySaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("run.Korva");
+    ASSERT_TRUE(WriteAll(path, "old"));
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int attributes = 0;
+    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0
+        && (attributes |= FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0);
+    if (!marked) {
+        ::close(fd);
+        GTEST_SKIP() << "the file system or the user cannot mark a file append-only here";
+    }
+    TOutputFile file(path);
+    EXPECT_TRUE(file.Open() && file.Write("new", 3));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Failure(), "it is marked as only to be added to");
+    attributes &= ~FS_APPEND_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &attributes);
+    ::close(fd);
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(Entries(dir.path()), QStringList {"run.Korva"});
 }
 
 } // namespace
