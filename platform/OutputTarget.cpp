@@ -680,6 +680,41 @@ OutputTarget ExamineOutputTarget(const QString& path)
     return {place->kind, place->reason, place->error, place->throughLink ? place->Where() : path};
 }
 
+bool MakeOutputFolder(const QString& path, QString& why)
+{
+    const QByteArray given = QFile::encodeName(path);
+    if (given.isEmpty() || given.contains('\0')) {
+        why = RefusalText(OutputTarget::BadName);
+        return false;
+    }
+    // Each part in turn, as the last part of a name: a folder already there is refused as the
+    // file it is not, and a missing one is made in the folder the walk reached.
+    QByteArray prefix = given.startsWith('/') ? QByteArray("/") : QByteArray();
+    for (const QByteArray& part : given.split('/')) {
+        if (part.isEmpty())
+            continue;
+        if (!prefix.isEmpty() && !prefix.endsWith('/'))
+            prefix += '/';
+        prefix += part;
+        if (part == "." || part == "..")
+            continue;
+        const std::unique_ptr<TOutputFile::Place> place = Locate(QFile::decodeName(prefix));
+        if (place->kind == OutputTarget::Refused && place->reason == OutputTarget::Folder)
+            continue;
+        if (place->kind == OutputTarget::NewFile) {
+            if (::mkdirat(place->folder.Get(), place->leaf.constData(), 0777) == 0 || errno == EEXIST)
+                continue;
+            why = ErrorText(errno);
+            return false;
+        }
+        why = place->kind == OutputTarget::Refused
+            ? RefusalText(OutputTarget {place->kind, place->reason, place->error, path})
+            : ErrorText(ENOTDIR);
+        return false;
+    }
+    return true;
+}
+
 QString WithReason(const QString& message, const QString& why)
 {
     if (why.isEmpty())

@@ -79,6 +79,11 @@ struct OutputTarget {
 // anything there; nothing that could block.
 OutputTarget ExamineOutputTarget(const QString& path);
 
+// Makes the folder at path and the folders above it that are missing, walking the name as the
+// files written there will be walked (the same link rule), so that no folder is made where a
+// file could not be; false with why when a part is refused or cannot be made.
+bool MakeOutputFolder(const QString& path, QString& why);
+
 // The message of a print job whose file cannot be written, with why when known.
 QString CannotPrintToFileMessage(const QString& path, const QString& why = QString());
 

@@ -412,8 +412,9 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     }
     const int soundStatus = unsoundPages ? 3 : 0;
 
-    if (!QDir().mkpath(outDir)) {
-        Print(stderr, QStringLiteral("Cannot create ") + outDir);
+    // The folder is made as the files in it will be written: not through a link they refuse.
+    if (QString why; !MakeOutputFolder(outDir, why)) {
+        Print(stderr, WithReason(QStringLiteral("Cannot create ") + outDir, why));
         return 1;
     }
     phase.Enter("print the pages");

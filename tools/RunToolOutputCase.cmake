@@ -1,6 +1,6 @@
 # The tools' own output files (korva-render's pages.ps and page-N.png, korva-mesh --out and
-# --png) and the files korva-render writes on request (--print, --save, --export) follow the
-# program's target rules: a FIFO, a folder, or a link another user planted in a sticky folder
+# --png), the files korva-render writes on request (--print, --save, --export) and the output
+# folder it makes follow the program's target rules: a FIFO, a folder, or a link another user planted in a sticky folder
 # open to all (as the last part of the name, as a folder on the way, or anywhere below an
 # ordinary folder of theirs there) is refused with a message and a status other than 0, at once,
 # and what it leads to is left as it was. The planted cases need
@@ -30,7 +30,7 @@ set(cases
   "mesh_out_folder|folder|mesh-folder|<MESH>,--mesh,--out,<OUT>/mesh-folder,<DRAWING>|2|Cannot write the file \"[^\n]*/mesh-folder\": it is a folder\\."
   "render_pages_ps_link|link|shared/pages.ps|<RENDER>,<DOC>,<OUT>/shared|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link that another user made in a shared folder\\."
   "render_page_png_link|link|shared/page-1.png|<RENDER>,<DOC>,<OUT>/shared|1|Cannot write the file \"[^\n]*/page-1\\.png\": its name leads through a link"
-  "render_into_folder_link|folder-link|shared/dir|<RENDER>,<DOC>,<OUT>/shared/dir|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link"
+  "render_into_folder_link|folder-link|shared/dir|<RENDER>,<DOC>,<OUT>/shared/dir|1|Cannot create [^\n]*/shared/dir: its name leads through a link"
   "print_through_folder_link|folder-link|shared/dir|<RENDER>,--print,<OUT>/shared/dir/private.txt,<DOC>,<OUT>/pages|1|Print error: cannot write the file \"[^\n]*/shared/dir/private\\.txt\": its name leads through a link"
   "save_through_link|link|shared/saved.Korva|<RENDER>,--save,<OUT>/shared/saved.Korva,<DOC>,<OUT>/pages|1|Cannot write the file \"[^\n]*/saved\\.Korva\": its name leads through a link"
   "save_through_folder_link|folder-link|shared/dir|<RENDER>,--save,<OUT>/shared/dir/private.txt,<DOC>,<OUT>/pages|1|Cannot write the file \"[^\n]*/private\\.txt\": its name leads through a link"
@@ -39,11 +39,12 @@ set(cases
   "mesh_out_folder_link|folder-link|shared/dir|<MESH>,--mesh,--out,<OUT>/shared/dir/private.txt,<DRAWING>|2|Cannot write the file \"[^\n]*/private\\.txt\": its name leads through a link"
   "print_below_shared|deep-link|shared/run44|<RENDER>,--print,<OUT>/shared/run44/out/private.txt,<DOC>,<OUT>/pages|1|Print error: cannot write the file \"[^\n]*/run44/out/private\\.txt\": its name leads through a link"
   "save_below_shared|deep-link|shared/run44|<RENDER>,--save,<OUT>/shared/run44/out/private.txt,<DOC>,<OUT>/pages|1|Cannot write the file \"[^\n]*/private\\.txt\": its name leads through a link"
-  "render_below_shared|deep-link|shared/run44|<RENDER>,<DOC>,<OUT>/shared/run44/out|1|Cannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link"
-  "export_bmp_below_shared|deep-link|shared/run44|<RENDER>,--export,bmp,<DOC>,<OUT>/shared/run44/out|1|Unable to write [^\n]*/normal\\.bmp: its name leads through a link"
-  "export_jpeg_below_shared|deep-link|shared/run44|<RENDER>,--export,jpeg,<DOC>,<OUT>/shared/run44/out|1|Unable to write [^\n]*/normal\\.jpg: its name leads through a link"
-  "export_gif_below_shared|deep-link|shared/run44|<RENDER>,--export,gif,<DOC>,<OUT>/shared/run44/out|1|Unable to write [^\n]*/normal\\.GIF: its name leads through a link"
-  "export_ps_below_shared|deep-link|shared/run44|<RENDER>,--export,ps,<DOC>,<OUT>/shared/run44/out|1|PostScript file open error! Cannot write the file \"[^\n]*/normal\\.PS\": its name leads through a link"
+  "render_below_shared|deep-link|shared/run44|<RENDER>,<DOC>,<OUT>/shared/run44/out|1|Cannot create [^\n]*/run44/out: its name leads through a link"
+  "render_folders_below_shared|deep-link|shared/run44|<RENDER>,<DOC>,<OUT>/shared/run44/out/a/b/c|1|Cannot create [^\n]*/run44/out/a/b/c: its name leads through a link"
+  "export_bmp_below_shared|deep-link|shared/run44|<RENDER>,--export,bmp,<DOC>,<OUT>/shared/run44/out|1|Cannot create [^\n]*/run44/out: its name leads through a link"
+  "export_jpeg_below_shared|deep-link|shared/run44|<RENDER>,--export,jpeg,<DOC>,<OUT>/shared/run44/out|1|Cannot create [^\n]*/run44/out: its name leads through a link"
+  "export_gif_below_shared|deep-link|shared/run44|<RENDER>,--export,gif,<DOC>,<OUT>/shared/run44/out|1|Cannot create [^\n]*/run44/out: its name leads through a link"
+  "export_ps_below_shared|deep-link|shared/run44|<RENDER>,--export,ps,<DOC>,<OUT>/shared/run44/out|1|Cannot create [^\n]*/run44/out: its name leads through a link"
   "mesh_out_below_shared|deep-link|shared/run44|<MESH>,--mesh,--out,<OUT>/shared/run44/out/private.txt,<DRAWING>|2|Cannot write the file \"[^\n]*/private\\.txt\": its name leads through a link"
   "mesh_png_below_shared|deep-link|shared/run44|<MESH>,--mesh,--png,<OUT>/shared/run44/out/mesh.png,<DRAWING>|2|Cannot write the file \"[^\n]*/mesh\\.png\": its name leads through a link")
 set(ran 0)
