@@ -19,7 +19,7 @@
 // after a |); they are read to their end. The data of a pipe is copied into a file without a
 // name in the temporary folder, which the import reads through /proc/self/fd: however the tool
 // ends, nothing is left behind. The copy stops before the temporary folder's file system would
-// have less than a twentieth of its size, or 16 MB, free. Other files that are not regular
+// have less than a twentieth of its size free. Other files that are not regular
 // files (devices, folders) are refused as the window refuses them: the script with "cannot
 // read", the data as a file that cannot be opened.
 #include "ImportMessage.h"
@@ -50,8 +50,7 @@ constexpr int64_t kDefaultCapacity = 10000000;
 // The built-in scripts take a few hundred bytes each; a larger input is no script.
 constexpr qint64 kMaxScriptBytes = 1 << 20;
 // What the copy of a data pipe leaves free on the temporary folder's file system: a twentieth
-// of it, and never less than this.
-constexpr int64_t kMinFreeBytes = 16 << 20;
+// of it, whatever its size.
 constexpr int64_t kFreeShare = 20;
 
 void PrintLine(const QString& line)
@@ -271,7 +270,9 @@ public:
     // Copies the pipe at path; false with a message on stderr when it could not be read or kept.
     bool Copy(const QString& path)
     {
-        const QString folder = QDir::tempPath();
+        // The folder TMPDIR names even when it is missing, so that the message can name it.
+        const QString named = qEnvironmentVariable("TMPDIR");
+        const QString folder = named.isEmpty() ? QDir::tempPath() : named;
         if (!Create(QFile::encodeName(folder))) {
             std::fprintf(stderr, "korva-dump: cannot create a temporary file in %s: %s\n", qPrintable(folder),
                 std::strerror(errno));
@@ -339,7 +340,7 @@ private:
         if (::fstatvfs(fd_, &space) != 0)
             return true; // the write itself will tell
         const auto unit = static_cast<int64_t>(space.f_frsize);
-        keepFree = std::max(static_cast<int64_t>(space.f_blocks) * unit / kFreeShare, kMinFreeBytes);
+        keepFree = static_cast<int64_t>(space.f_blocks) * unit / kFreeShare;
         return static_cast<int64_t>(space.f_bavail) * unit - bytes >= keepFree;
     }
 

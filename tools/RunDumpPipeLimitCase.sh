@@ -4,7 +4,8 @@
 #   RunDumpPipeLimitCase.sh TOOL SCRIPT WORK killed|endless
 # killed: the tool is ended by SIGTERM, SIGINT and SIGKILL while it imports the copy.
 # endless: an endless pipe is copied into a temporary folder on a 64 MB tmpfs of a mount namespace
-# of its own (skipped where no namespace can be made).
+# of its own, and stops while a twentieth of it is free; a short pipe on a 4 MB tmpfs is copied
+# and imported all the same (skipped where no namespace can be made).
 set -u
 tool=$1 script=$2 work=$3 mode=$4
 tmp=$work/tmp
@@ -53,7 +54,11 @@ out=$($namespace sh -c '
   mount -t tmpfs -o size=64m tmpfs "$1" 2>/dev/null || { echo "no tmpfs"; exit 0; }
   yes "1 2 3" | TMPDIR=$1 timeout 120 "$2" "$3" /dev/stdin >/dev/null 2>"$4/errors"
   echo "status $?"
-  echo "left $(ls -A "$1")"' sh "$tmp" "$tool" "$script" "$work" 2>&1)
+  echo "left $(ls -A "$1")"
+  umount "$1"
+  mount -t tmpfs -o size=4m tmpfs "$1"
+  printf "1 2 3\n4 5 6\n" | TMPDIR=$1 "$2" --summary "$3" /dev/stdin >"$4/short" 2>&1
+  echo "short $?"' sh "$tmp" "$tool" "$script" "$work" 2>&1)
 case $out in
   *"status "*) ;;
   *) echo "SKIPPED: no mount namespace with a tmpfs here: $out"; exit 0 ;;
@@ -63,12 +68,13 @@ case $out in
   *"status 2"*) ;;
   *) fail "expected status 2: $out $errors" ;;
 esac
-case $out in
-  *"left ") ;;
-  *) fail "the temporary folder is not empty: $out" ;;
-esac
+printf '%s\n' "$out" | grep -qx "left " || fail "the temporary folder is not empty: $out"
 case $errors in
-  "korva-dump: cannot copy /dev/stdin: the disk of the temporary folder $tmp is full (a copy keeps 16 MB of it free; "*" MB copied)") ;;
+  "korva-dump: cannot copy /dev/stdin: the disk of the temporary folder $tmp is full (a copy keeps 3 MB of it free; "*" MB copied)") ;;
   *) fail "unexpected message: $errors" ;;
+esac
+case $out in
+  *"short 0"*) ;;
+  *) fail "a short pipe on a small disk was not imported: $out $(cat "$work/short")" ;;
 esac
 echo "$errors"
