@@ -24,6 +24,7 @@
 // read", the data as a file that cannot be opened.
 #include "ImportMessage.h"
 #include "OutOfMemory.h"
+#include "StandardOutput.h"
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
@@ -438,5 +439,6 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return DumpMain(phase, argc, argv); });
+    const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return DumpMain(phase, argc, argv); });
+    return StandardOutputWritten("korva-dump", status, 2);
 }

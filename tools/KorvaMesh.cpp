@@ -26,6 +26,7 @@
 // file that cannot be written, 3 when the mesh asked for was not made, is unfinished or is not sound. When memory runs
 // out, "not enough memory to " and what it was doing ("mesh the drawing", "draw the mesh") go to stderr.
 #include "OutOfMemory.h"
+#include "StandardOutput.h"
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
@@ -348,5 +349,6 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return MeshMain(phase, argc, argv); });
+    const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return MeshMain(phase, argc, argv); });
+    return StandardOutputWritten("korva-mesh", status, 2);
 }

@@ -33,6 +33,7 @@
 #include "HeadlessPages.h"
 #include "ImportMessage.h"
 #include "OutOfMemory.h"
+#include "StandardOutput.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
 #include "loader/RKorvaDataLoader.h"
@@ -485,5 +486,6 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return RunOutOfMemoryGuarded([&](TToolPhase& phase) { return RenderMain(phase, argc, argv); });
+    const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return RenderMain(phase, argc, argv); });
+    return StandardOutputWritten("korva-render", status, 1);
 }
