@@ -20,7 +20,8 @@
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
 // data cannot be gathered prints "error in frame-N" and makes the exit status 1.
 //
-// Export options write through the export dialog's writers instead of the images above:
+// Export options write through the export dialog's writers instead of the images above (--save
+// and --export text are written as well):
 //   --export bmp|jpeg|gif|gif-animation|ps|avi   the format
 //   --range FROM-TO[/STEP]   pages FROM to TO (from 1), every STEP-th; default what the export
 //                            dialog offers: the page itself for a one-page document, else all pages
@@ -431,39 +432,41 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         phase.Enter("export the pages");
         const int exported
             = WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
-        return exported != 0 ? exported : soundStatus;
-    }
-    // The tool's own files go through the same target rules as every export.
-    const QString psPath = outDir + QStringLiteral("/pages.ps");
-    TOutputFile psFile(psPath, TOutputFile::Devices::Refuse);
-    std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
-    if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
-        Print(stderr, QStringLiteral("PostScript file open error!"));
-        Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-        return 1;
-    }
-    for (int i = 0; i < jobs.Length(); ++i) {
-        const ROrvaneQueue& job = jobs[i];
-        const int number = i + 1;
-        phase.Enter("write page", number);
-        const QImage image = RenderPage(job.page, dpi);
-        const QString png = outDir + QStringLiteral("/page-%1.png").arg(number);
-        QString why;
-        if (image.isNull() || !WritePng(image, png, why)) {
-            Print(stderr, CannotWriteFileMessage(png, why));
+        if (exported != 0)
+            return exported;
+    } else {
+        // The tool's own files go through the same target rules as every export.
+        const QString psPath = outDir + QStringLiteral("/pages.ps");
+        TOutputFile psFile(psPath, TOutputFile::Devices::Refuse);
+        std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
+        if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
+            Print(stderr, QStringLiteral("PostScript file open error!"));
+            Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
             return 1;
         }
-        job.page->PSDraw(0, ps.get(), number);
-        Print(stdout,
-            QStringLiteral("page %1 frame %2 kind %3")
-                .arg(number)
-                .arg(job.frameIndex)
-                .arg(document.FrameSetting[job.frameIndex].plotType));
-    }
-    const bool psWritten = std::ferror(ps.get()) == 0;
-    if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
-        Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-        return 1;
+        for (int i = 0; i < jobs.Length(); ++i) {
+            const ROrvaneQueue& job = jobs[i];
+            const int number = i + 1;
+            phase.Enter("write page", number);
+            const QImage image = RenderPage(job.page, dpi);
+            const QString png = outDir + QStringLiteral("/page-%1.png").arg(number);
+            QString why;
+            if (image.isNull() || !WritePng(image, png, why)) {
+                Print(stderr, CannotWriteFileMessage(png, why));
+                return 1;
+            }
+            job.page->PSDraw(0, ps.get(), number);
+            Print(stdout,
+                QStringLiteral("page %1 frame %2 kind %3")
+                    .arg(number)
+                    .arg(job.frameIndex)
+                    .arg(document.FrameSetting[job.frameIndex].plotType));
+        }
+        const bool psWritten = std::ferror(ps.get()) == 0;
+        if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
+            Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
+            return 1;
+        }
     }
 
     phase.Enter("export the text");

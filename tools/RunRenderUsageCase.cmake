@@ -30,3 +30,17 @@ foreach(quality 0 100)
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   check("--quality ${quality}" 0 "${status}" "${errors}")
 endforeach()
+
+# An export with --save or --export text writes those files as well: they were left out with
+# status 0.
+execute_process(COMMAND ${TOOL} --export jpeg --save ${OUT}-saved.Korva --export text ${DOCUMENT} ${OUT}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+check("--export jpeg --save --export text" 0 "${status}" "${errors}")
+get_filename_component(base ${DOCUMENT} NAME_WE)
+if(NOT EXISTS ${OUT}-saved.Korva)
+  message(FATAL_ERROR "--export jpeg --save: ${OUT}-saved.Korva was not written")
+endif()
+if(NOT output MATCHES "text frame 1 ${base}_Frame-1\\.TXT")
+  message(FATAL_ERROR "--export jpeg --export text: no text file written:\n${output}")
+endif()
+file(REMOVE ${OUT}-saved.Korva)
