@@ -246,8 +246,12 @@ void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
             plotEx(page, Bx, By, 2);
         } else {
             ClippedLine(page, box, Tx, Ty, Ex, Ey);
-            ClippedLine(page, box, Ax, Ay, Ex, Ey);
-            ClippedLine(page, box, Ex, Ey, Bx, By);
+            // A head belongs at its tip: with the tip cut away, a barb left standing would be a
+            // stray line of its own.
+            if (box.Holds(Ex, Ey)) {
+                ClippedLine(page, box, Ax, Ay, Ex, Ey);
+                ClippedLine(page, box, Ex, Ey, Bx, By);
+            }
         }
     }
     newpenEx(page, 1);

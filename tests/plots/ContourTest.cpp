@@ -432,3 +432,23 @@ TEST(Contour, EmptyAndOnePointBoxesStayFinite)
         EXPECT_EQ(d.Count(kRecPlot), 11);
     }
 }
+
+// An arrow whose tip lies past the frame keeps its shaft up to the frame and loses its head: the
+// barbs, cut on their own, stood near the edge as stray lines joined to nothing.
+TEST(Contour, ArrowCutBeforeItsTipHasNoHead)
+{
+    RContour c(0, 0, 2);
+    c.SetPointLoactionVF(0, 0, 0);
+    c.SetPointLoactionVF(1, 10, 5);
+    c.SetVectorData(0, 1, 0);
+    c.SetVectorData(1, 0, 0);
+    DrawArgs a;
+    a.vectors = true;
+    // The frame is 210 wide and the data fills it: the arrow from the left edge is 231 long, its
+    // head's base (at 0.8 of it) inside the frame and its tip past the right edge.
+    a.vectorRatio = 22;
+    const Drawn d = Draw(c, a);
+    EXPECT_TRUE(d.AllFinite());
+    // Its shaft (a move and a line), and the arrow of length 0 on the right edge whole.
+    EXPECT_EQ(d.Count(kRecPlot), 2 + 5);
+}
