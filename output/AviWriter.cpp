@@ -186,6 +186,26 @@ QByteArray BottomUpRows(const QImage& image)
     return out;
 }
 
+QString AviOptionsRefusal(int width, int height, int fps)
+{
+    if (fps > kAviMaxFps)
+        return QStringLiteral("The frame rate can be at most %1 frames per second: an AVI file holds the time "
+                              "of a frame in whole microseconds")
+            .arg(kAviMaxFps);
+    if (const QString limit = ImageSizeRefusal(width, height); !limit.isEmpty())
+        return QStringLiteral("A video frame of %1 x %2 pixels cannot be made: %3").arg(width).arg(height).arg(limit);
+    return QString();
+}
+
+bool AviFullFramesFit(int frames, int width, int height)
+{
+    // The product alone first: four times it could pass the range of qint64.
+    const qint64 pixels = qint64(width) * height;
+    return pixels <= kAviMaxBytes / 4 && TAviWriter::FileBytes(frames, pixels * 4) <= kAviMaxBytes;
+}
+
+QString AviTooBigMessage() { return QStringLiteral("The video would be larger than the 1 GB an AVI file can hold"); }
+
 int VideoDpi(int frameWidth, double w, double u)
 {
     const double dpi = std::trunc(frameWidth / w / u * 96.0);
@@ -207,6 +227,11 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
         user.Tell(QStringLiteral("Invalid options"));
         return 1;
     }
+    // Sizes and rates that no file can hold are refused before anything is asked or drawn.
+    if (const QString refusal = AviOptionsRefusal(W, H, F); !refusal.isEmpty()) {
+        user.Tell(refusal);
+        return 1;
+    }
     const std::optional<TAviCompressor> compressor = user.ChooseCompressor();
     if (!compressor)
         return 2;
@@ -222,15 +247,15 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     if (firstPage == nullptr)
         return 1;
     const int dpi = VideoDpi(W, firstPage->pageWidth, firstPage->unitPixels);
+    // Full frames have their size before one is drawn: a video beyond the limit is refused first.
+    const QString tooBig = AviTooBigMessage();
+    if (compressor->kind == TAviCompressor::Uncompressed && !AviFullFramesFit(frames, W, H)) {
+        user.Tell(tooBig);
+        return 3;
+    }
     QImage frame = NewWhiteImage(W, H);
     if (frame.isNull()) {
         user.Tell(LackOfMemoryMessage());
-        return 3;
-    }
-    const QString tooBig = QStringLiteral("The video would be larger than the 1 GB an AVI file can hold");
-    if (compressor->kind == TAviCompressor::Uncompressed
-        && TAviWriter::FileBytes(frames, qint64(W) * H * 4) > kAviMaxBytes) {
-        user.Tell(tooBig);
         return 3;
     }
     TOutputFile file(path);

@@ -16,6 +16,9 @@ namespace korva {
 
 // Largest AVI file written.
 inline constexpr qint64 kAviMaxBytes = qint64(1) << 30;
+// Highest frame rate: the main header holds the time of a frame in whole microseconds, and a
+// faster rate would write a frame time of 0.
+inline constexpr int kAviMaxFps = 1000000;
 
 struct TAviStreamInfo {
     int width = 0;
@@ -62,11 +65,20 @@ QByteArray BottomUpRows(const QImage& image);
 
 // SaveAVI: the complete pages of the range as the frames of one video of width x height at fps
 // frames per second; the compressor comes from the user. 0 written ("AVI File Completed");
-// 1 empty range or invalid options ("Invalid options"); 2 the compressor choice was cancelled;
+// 1 empty range or invalid options ("Invalid options"), a frame rate above kAviMaxFps or a frame
+// size no image can have (with the reason); 2 the compressor choice was cancelled;
 // 3 the file or a frame could not be made or written, or the video would be too big (with a
 // message; the old file stays); 4 the user declined to overwrite.
 int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
+
+// Why a video of width x height pixels (both at least 1) at fps frames per second can never be
+// written: a rate above kAviMaxFps or a frame no image can hold; empty when it can.
+QString AviOptionsRefusal(int width, int height, int fps);
+// Whether `frames` full 32-bit frames of width x height fit in one AVI file.
+bool AviFullFramesFit(int frames, int width, int height);
+// The message of a video beyond kAviMaxBytes.
+QString AviTooBigMessage();
 
 // Resolution at which a page of width w (u pixels per unit at 96 dpi) is `frameWidth` pixels
 // wide, truncated to whole dots per inch.

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva {
@@ -27,6 +28,45 @@ bool PageImageSize(double w, double h, double u, double dpi, int& width, int& he
 bool PageImageSize(const ROrvanePage& page, double dpi, int& width, int& height)
 {
     return PageImageSize(page.pageWidth, page.pageHeight, page.unitPixels, dpi, width, height);
+}
+
+QString ImageSizeRefusal(double width, double height)
+{
+    if (!(width <= kMaxImageSide && height <= kMaxImageSide))
+        return QStringLiteral("an image can be at most %1 pixels wide and high").arg(kMaxImageSide);
+    if (!(width * height * 4 <= static_cast<double>(kMaxImageBytes)))
+        return QStringLiteral("an image can hold at most %1 pixels (%2 GB)")
+            .arg(kMaxImageBytes / 4)
+            .arg(kMaxImageBytes >> 30);
+    return QString();
+}
+
+QString PageImageRefusal(const ROrvanePage& page, double dpi)
+{
+    const double inchesWide = page.pageWidth * page.unitPixels / 96.0;
+    const double inchesHigh = page.pageHeight * page.unitPixels / 96.0;
+    const double width = std::trunc(inchesWide * dpi);
+    const double height = std::trunc(inchesHigh * dpi);
+    QString limit = ImageSizeRefusal(width, height);
+    if (limit.isEmpty() && !(width >= 1 && height >= 1))
+        limit = QStringLiteral("an image needs at least one pixel each way");
+    if (limit.isEmpty())
+        return limit;
+    QString text = QStringLiteral("%1 x %2 pixels at %3 dpi, but %4")
+                       .arg(QString::number(width, 'f', 0), QString::number(height, 'f', 0),
+                           QString::number(dpi, 'g', 15), limit);
+    // The highest whole resolution that fits: the bound from both limits, then down while the
+    // truncated size still passes one of them.
+    double best = std::floor(std::min({kMaxImageSide / inchesWide, kMaxImageSide / inchesHigh,
+        std::sqrt(static_cast<double>(kMaxImageBytes / 4) / (inchesWide * inchesHigh))}));
+    best = std::min(best, std::ceil(dpi) - 1);
+    int w = 0;
+    int h = 0;
+    for (int tries = 0; tries < 16 && best >= 1 && !PageImageSize(page, best, w, h); ++tries)
+        best -= 1;
+    if (best >= 1 && PageImageSize(page, best, w, h))
+        text += QStringLiteral("; this page fits at up to %1 dpi").arg(best, 0, 'f', 0);
+    return text;
 }
 
 QImage NewWhiteImage(int width, int height)

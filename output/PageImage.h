@@ -21,6 +21,14 @@ inline constexpr qint64 kMaxImageBytes = qint64(1) << 30;
 bool PageImageSize(double w, double h, double u, double dpi, int& width, int& height);
 bool PageImageSize(const ROrvanePage& page, double dpi, int& width, int& height);
 
+// Why an image of width x height pixels can never be made, whatever the memory: the limit it
+// passes ("an image can be at most 32767 pixels wide and high" ...); empty when it is within them.
+QString ImageSizeRefusal(double width, double height);
+
+// Why the image of a page cannot be made at dpi: its size in pixels and the limit it passes, with
+// the highest resolution at which the page fits; empty when the size is within the limits.
+QString PageImageRefusal(const ROrvanePage& page, double dpi);
+
 // A white RGB image of the size; a null image when it is beyond the limits or cannot be had.
 QImage NewWhiteImage(int width, int height);
 

@@ -38,6 +38,7 @@
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
 #include "loader/RKorvaDataLoader.h"
+#include "output/AviWriter.h"
 #include "output/PageExport.h"
 #include "output/PostScriptProlog.h"
 #include "output/PrintJob.h"
@@ -170,6 +171,19 @@ int TakeExportOption(const QString& option, const QString& value, TRenderExport&
     *target = number;
     e.qualityGiven = e.qualityGiven || quality;
     return 1;
+}
+
+// Why the video asked for can never be written, known before anything is imported or drawn;
+// the export itself gives the same message where it is reached.
+QString VideoRefusal(const TRenderExport& e)
+{
+    if (e.format != "avi")
+        return QString();
+    const TExportOptions& o = e.options;
+    QString refusal = AviOptionsRefusal(o.width, o.height, o.fps);
+    if (refusal.isEmpty() && e.compressor == TAviCompressor::Uncompressed && !AviFullFramesFit(1, o.width, o.height))
+        refusal = AviTooBigMessage();
+    return refusal;
 }
 
 // Messages to stderr; every overwrite question answered yes.
@@ -336,6 +350,10 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     }
     if (args.size() != 2)
         return Usage();
+    if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty()) {
+        Print(stderr, refusal);
+        return 1;
+    }
     // The document reader changes the current folder: every path is made absolute first.
     const QString documentPath = QFileInfo(args[0]).absoluteFilePath();
     const QString outDir = QFileInfo(args[1]).absoluteFilePath();
@@ -451,7 +469,16 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             const QImage image = RenderPage(job.page, dpi);
             const QString png = outDir + QStringLiteral("/page-%1.png").arg(number);
             QString why;
-            if (image.isNull() || !WritePng(image, png, why)) {
+            if (image.isNull()) {
+                // A size beyond an image's limits is said as such; else the memory ran out.
+                const QString refusal = PageImageRefusal(*job.page, dpi);
+                Print(stderr,
+                    refusal.isEmpty()
+                        ? QStringLiteral("not enough memory to draw page %1").arg(number)
+                        : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal));
+                return 1;
+            }
+            if (!WritePng(image, png, why)) {
                 Print(stderr, CannotWriteFileMessage(png, why));
                 return 1;
             }

@@ -226,7 +226,21 @@ TEST(AviExport, RefusalsWriteNothing)
         {fresh, {0, 2, 1}, Video(0, 480, 30), TAviCompressor {}, {}, 1, "Invalid options"},
         {fresh, {0, 2, 1}, Video(640, 480, 0), TAviCompressor {}, {}, 1, "Invalid options"},
         {fresh, {0, 2, 1}, Video(640, 480, 30), std::nullopt, {}, 2, {}},
-        {fresh, {0, 2, 1}, Video(40000, 480, 30), TAviCompressor {}, {}, 3, "lack of memory"},
+        // Frames no image can hold and rates no file can hold: the reason, before the compressor
+        // is asked.
+        {fresh, {0, 2, 1}, Video(40000, 480, 30), TAviCompressor {}, {}, 1,
+            "A video frame of 40000 x 480 pixels cannot be made: an image can be at most 32767 pixels wide and high"},
+        {fresh, {0, 2, 1}, Video(2147483647, 2147483647, 30), TAviCompressor {TAviCompressor::MotionJpeg, 75}, {}, 1,
+            "A video frame of 2147483647 x 2147483647 pixels cannot be made: an image can be at most 32767 pixels "
+            "wide and high"},
+        {fresh, {0, 2, 1}, Video(20000, 20000, 30), TAviCompressor {TAviCompressor::MotionJpeg, 75}, {}, 1,
+            "A video frame of 20000 x 20000 pixels cannot be made: an image can hold at most 268435456 pixels (1 GB)"},
+        {fresh, {0, 2, 1}, Video(64, 48, 1000001), TAviCompressor {}, {}, 1,
+            "The frame rate can be at most 1000000 frames per second: an AVI file holds the time of a frame in "
+            "whole microseconds"},
+        {old, {0, 2, 1}, Video(64, 48, 2147483647), TAviCompressor {}, {TModalResult::OK}, 1,
+            "The frame rate can be at most 1000000 frames per second: an AVI file holds the time of a frame in "
+            "whole microseconds"},
         {fresh, {0, 2, 1}, Video(16000, 10000, 30), TAviCompressor {}, {}, 3,
             "The video would be larger than the 1 GB an AVI file can hold"},
         {old, {0, 2, 1}, Video(16000, 10000, 30), TAviCompressor {}, {TModalResult::OK}, 3,
@@ -250,6 +264,28 @@ TEST(AviExport, RefusalsWriteNothing)
         EXPECT_EQ(ReadAll(old), "old bytes");
     }
     EXPECT_FALSE(QFileInfo("/dev/full").isFile());
+}
+
+TEST(AviExport, FrameTimeStaysAtLeastOneMicrosecond)
+{
+    ExportPages fixture(2);
+    QTemporaryDir dir;
+    for (const auto& [fps, microseconds] : {std::pair {999999, 1u}, {1000000, 1u}, {500001, 1u}, {500000, 2u}}) {
+        VideoUser user(TAviCompressor {TAviCompressor::MotionJpeg, 75});
+        const QString path = dir.filePath(QStringLiteral("rate%1.AVI").arg(fps));
+        ASSERT_EQ(SaveAVI(fixture.pages(), path, {0, 2, 1}, Video(32, 24, fps), user), 0) << fps;
+        const Avi avi(ReadAll(path));
+        ASSERT_TRUE(avi.valid);
+        EXPECT_EQ(U32(avi.avih, 0), microseconds) << fps;
+        EXPECT_EQ(U32(avi.strh, 24), static_cast<uint32_t>(fps));
+    }
+    // Full frames of a size the file cannot hold are refused whatever the rate, and the edge that
+    // fits is allowed: one frame of 16384 x 16383 and its index fit in 1 GB, two do not.
+    EXPECT_FALSE(AviFullFramesFit(1, 16384, 16384));
+    EXPECT_TRUE(AviFullFramesFit(1, 16384, 16383));
+    EXPECT_FALSE(AviFullFramesFit(2, 16384, 16383));
+    EXPECT_FALSE(AviFullFramesFit(1, 2147483647, 2147483647));
+    EXPECT_EQ(AviOptionsRefusal(32767, 8192, 1000000), QString());
 }
 
 TEST(AviExport, WriterLimitIsCheckedFrameByFrame)

@@ -42,6 +42,42 @@ TEST(PageImage, SizeIsTruncatedFromInchesTimesResolution)
     }
 }
 
+// A page image that can never be made says its size, the limit it passes and the highest
+// resolution that fits (the renderer said only that the file could not be written).
+TEST(PageImage, RefusalNamesTheSizeTheLimitAndTheResolutionThatFits)
+{
+    ExportPages fixture(0);
+    struct Case {
+        double w, h, dpi;
+        QString refusal; // without the resolution that fits
+        int fits; // 0: no resolution given
+    } cases[] = {
+        {297, 210, 96, {}, 0},
+        {297, 210, 1600, {}, 0},
+        {297, 210, 2000, "23385 x 16535 pixels at 2000 dpi, but an image can hold at most 268435456 pixels (1 GB)",
+            1666},
+        {210, 297, 2400, "19842 x 28062 pixels at 2400 dpi, but an image can hold at most 268435456 pixels (1 GB)",
+            1666},
+        {2000, 10, 600, "47244 x 236 pixels at 600 dpi, but an image can be at most 32767 pixels wide and high", 416},
+        {1, 1, 1, "0 x 0 pixels at 1 dpi, but an image needs at least one pixel each way", 0},
+    };
+    for (const Case& c : cases) {
+        ROrvanePage* page = plsizeEx(c.w, c.h, QStringLiteral("mm"));
+        plexitEx(page);
+        const QString refusal = PageImageRefusal(*page, c.dpi);
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(refusal.isEmpty(), PageImageSize(*page, c.dpi, width, height)) << c.dpi;
+        if (c.fits == 0) {
+            EXPECT_EQ(refusal, c.refusal);
+            continue;
+        }
+        EXPECT_EQ(refusal, c.refusal + QStringLiteral("; this page fits at up to %1 dpi").arg(c.fits));
+        EXPECT_TRUE(PageImageSize(*page, c.fits, width, height)) << c.fits;
+        EXPECT_FALSE(PageImageSize(*page, c.fits + 1, width, height)) << c.fits;
+    }
+}
+
 // The headless renderer used to start its replay without the exports' current position, so a
 // page that draws a line before it first moves came out otherwise in the rendered pages.
 TEST(PageImage, RenderedPagesStartWhereTheExportsStart)
