@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace korva;
@@ -132,6 +134,64 @@ TEST(PostScriptExport, GhostscriptReadsTheDocument)
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_FALSE(output.contains("Error")) << output.toStdString();
     EXPECT_EQ(output.count("%%BoundingBox"), 3) << output.toStdString();
+}
+
+// Ghostscript, like every interpreter on Linux, lacks the fonts Korva names: it showed every
+// text in Courier. The document's setup puts the font Korva draws with on screen in their place,
+// else the standard font of the kind; a font the interpreter has stays its own.
+TEST(PostScriptExport, NamedFontsStandInWhereTheInterpreterLacksThem)
+{
+    const QString gs = QStandardPaths::findExecutable("gs");
+    if (gs.isEmpty())
+        GTEST_SKIP() << "Ghostscript is not installed";
+    ExportPages fixture(2);
+    QTemporaryDir dir;
+    ScriptedExportUser user;
+    const QString path = dir.filePath("fonts.PS");
+    ASSERT_EQ(SavePostScript(fixture.pages(), path, {0, 2, 1}, Titled("run"), user), 0);
+    const QByteArray text = ReadAll(path);
+    // The setup stands between the prolog and the first page.
+    const qsizetype setup = text.indexOf("%%BeginSetup\r\n");
+    EXPECT_EQ(setup, qsizetype(std::strlen(kHeader)));
+    EXPECT_LT(text.indexOf("%%EndSetup\r\n"), text.indexOf("%%Page: 1\r\n"));
+    EXPECT_TRUE(text.contains("/ff {/MS-PGothic findfont} def"));
+    // What each name stands for once the document has run, and how the stand-ins read the bytes
+    // of a text (an apostrophe, a degree sign and a euro sign of code page 1252).
+    const QString probe = dir.filePath("probe.ps");
+    ASSERT_TRUE(WriteAll(probe,
+        "/MS-PGothic findfont /FontName get ==\n/MS-PMincho findfont /FontName get ==\n"
+        "/MS-Gothic findfont /FontName get ==\n/MS-Mincho findfont /FontName get ==\n"
+        "/Korva-None [/NoSuchFontAtAll /Times-Roman] KorvaStandIn /Korva-None findfont /FontName get ==\n"
+        "/Courier [/IPAPGothic /Helvetica] KorvaStandIn /Courier findfont /FontName get ==\n"
+        "/MS-PGothic findfont /Encoding get dup 39 get == dup 176 get == 128 get ==\n"));
+    QProcess process;
+    process.start(gs, {"-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=nullpage", path, probe});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(output.contains("Substituting") || errors.contains("Substituting")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Error")) << output.toStdString();
+    QStringList names;
+    for (const QString& line : output.split(u'\n'))
+        if (line.startsWith(u'/') || line.startsWith(u'('))
+            names.append(QString(line).remove(QRegularExpression(QStringLiteral("[/()]"))));
+    ASSERT_EQ(names.size(), 9) << output.toStdString();
+    const auto oneOf = [](const QString& name, QStringList families) {
+        return families.contains(name) || (families.last() == "Helvetica" && name.startsWith("NimbusSans"))
+            || (families.last() == "Times-Roman" && name.startsWith("NimbusRoman"))
+            || (families.last() == "Courier" && name.startsWith("NimbusMono"));
+    };
+    const QStringList gothic {"IPAPGothic", "IPAGothic", "LiberationSans", "DejaVuSans", "Helvetica"};
+    const QStringList mincho {"IPAPMincho", "IPAMincho", "LiberationSerif", "DejaVuSerif", "Times-Roman"};
+    EXPECT_TRUE(oneOf(names[0], gothic)) << names[0].toStdString();
+    EXPECT_TRUE(oneOf(names[1], mincho)) << names[1].toStdString();
+    EXPECT_TRUE(oneOf(names[2], {"DejaVuSansMono", "LiberationMono", "IPAGothic", "IPAPGothic", "Courier"}))
+        << names[2].toStdString();
+    EXPECT_TRUE(oneOf(names[3], mincho)) << names[3].toStdString();
+    EXPECT_TRUE(oneOf(names[4], {"Times-Roman"})) << names[4].toStdString();
+    EXPECT_TRUE(oneOf(names[5], {"Courier"})) << names[5].toStdString();
+    EXPECT_EQ(names.mid(6), (QStringList {"quotesingle", "degree", "Euro"}));
 }
 
 } // namespace
