@@ -238,6 +238,47 @@ TEST_F(ExportDialog, VideoAndDocumentFormatsUseTheirWriters)
     }
 }
 
+// The dialog's fields take any number of digits: a rate or a frame size no AVI file can hold
+// reaches the export, which refuses it with the reason before the compressor is asked (a rate
+// above 1000000 was written with a frame time of 0).
+TEST_F(ExportDialog, VideoSizesNoFileCanHoldAreRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *width, *height, *fps;
+        QString message;
+    } cases[] = {
+        {"64", "48", "1000001",
+            "The frame rate can be at most 1000000 frames per second: an AVI file holds the time of a frame in "
+            "whole microseconds"},
+        {"100000", "100000", "30",
+            "A video frame of 100000 x 100000 pixels cannot be made: an image can be at most 32767 pixels wide and "
+            "high"},
+    };
+    for (const auto& c : cases) {
+        ui.ClearShown();
+        Open(2);
+        form->OutputFolder = dir.path() + "/";
+        form->Edit1->setText("run");
+        ChooseFormat(4);
+        for (auto [edit, text] :
+            {std::pair {form->LabeledEdit2, c.width}, {form->LabeledEdit3, c.height}, {form->LabeledEdit4, c.fps}}) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        int choices = 0;
+        form->ChooseCompressor = [&] {
+            ++choices;
+            return std::optional<TAviCompressor> {TAviCompressor {}};
+        };
+        ASSERT_TRUE(form->Button1->isEnabled());
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        EXPECT_EQ(ui.Texts(), QStringList {c.message});
+        EXPECT_EQ(choices, 0);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST_F(ExportDialog, FolderButtonAndCancel)
 {
     Open(2);
