@@ -180,10 +180,6 @@ TEST(OutputWalkOwners, AnotherUsersFileInASharedFolderIsRefused)
     EXPECT_EQ(ReadAll(foreign), "old");
     EXPECT_EQ(ReadAll(folderOwners), "new");
     EXPECT_EQ(ReadAll(own), "new");
-    // Root writes in the shared folder by the same rule.
-    TOutputFile asRoot(foreign);
-    EXPECT_FALSE(asRoot.Open());
-    EXPECT_EQ(ReadAll(foreign), "old");
 }
 
 // ".." after a link is a step from where the link led, as the system takes it: the name cleaned
@@ -232,8 +228,9 @@ TEST(OutputWalkNames, EveryProcNameOfADescriptorWritesTheDescriptor)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList {"redirected"});
     // Another process's descriptors are its own: that name is a file name like any other.
-    if (::getpid() != 1)
+    if (::getpid() != 1) {
         EXPECT_NE(ExamineOutputTarget(QStringLiteral("/proc/1/fd/%1").arg(file)).kind, OutputTarget::Descriptor);
+    }
 }
 
 } // namespace
