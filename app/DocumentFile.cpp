@@ -534,12 +534,14 @@ int ReadDocumentLines(const QStringList& lines, const QString& documentPath, Kor
 
 int savefile(const KorvaDocument& document, const QString& path, QString* refusal)
 {
-    const QFileInfo info(path);
-    const QString absolute = info.absoluteFilePath();
-    QDir::setCurrent(info.absolutePath());
+    // Written under the name as given (".." after a link is a step of the walk, not text to take
+    // off); its data paths start from the folder the walk reaches.
+    const QString absolute = AbsoluteOutputName(path);
+    const QFileInfo reached(WalkedOutputName(absolute));
+    QDir::setCurrent(reached.absolutePath());
     QStringList lines;
     QString problem;
-    if (!WriteDocumentLines(document, absolute, DocumentWriterVersion(), lines, &problem)) {
+    if (!WriteDocumentLines(document, reached.absoluteFilePath(), DocumentWriterVersion(), lines, &problem)) {
         if (refusal)
             *refusal = problem;
         return kSaveRefused;

@@ -258,7 +258,8 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
         user.Tell(LackOfMemoryMessage());
         return 3;
     }
-    TOutputFile file(path);
+    // The headers are written last: on a pipe the video waits on disk until it is complete.
+    TOutputFile file(path, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     if (!file.Open()) {
         user.Tell(WithReason(QStringLiteral("Unable to open ") + path, file.Failure()));
         return 3;

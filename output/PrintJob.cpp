@@ -105,11 +105,13 @@ bool WholePdf(int fd)
 }
 
 // Printing to a file: the job is printed straight into the new content that TOutputFile keeps
-// for the target (a new file beside it, or memory for a device or a file written in place), and
-// only a whole PDF takes the target's place. False, with why when it is known, when it did not.
+// for the target (a new file beside it, or a file on disk for a stream or a file written in
+// place), and only a whole PDF takes the target's place. False, with why when it is known, when
+// it did not.
 bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file, QString& why)
 {
-    TOutputFile target(file);
+    // The printer opens the file again by name and it is read back before Commit.
+    TOutputFile target(file, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     if (!target.Open()) {
         why = target.Failure();
         return false;

@@ -1,79 +1,34 @@
 #pragma once
-// Every file the program writes for the user goes through here, and deciding where the bytes go
-// and opening that place are one step. The target's folder is opened once and the name is looked
-// at inside that folder without following it; the new content goes into a file made in that same
-// folder (never an existing name, never through a link) and is renamed over the name only when
-// complete, so that a name swapped for a link between the look and the write is replaced, not
-// followed. A name handed in by the user can be an existing FIFO (whose open waits for a reader
-// for ever), a device node or a link planted by someone else:
-// - a FIFO, socket, folder or block device is refused;
-// - the name is walked one part at a time without following anything, and every link met, in
-//   the folders on the way as well as the last part, is followed only under one rule: in a
-//   sticky folder that everyone may write to, a link of the user's own or of the folder's
-//   owner; anywhere below such a folder, only a link of the user's own or of root (what
-//   another user made there is theirs to point anywhere); elsewhere any link. Climbing back
-//   above the shared folder ("..", or a link from the root) leaves it behind. The last part
-//   leads through a link only to an existing regular file of the user's own, which is then
-//   replaced in its own folder;
-// - a file the user may not write (the user's own read-only file too) is refused;
-// - a character device named directly (/dev/null) is written, not replaced, where a writer
-//   allows it;
-// - /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N and /proc/self/fd/N name the descriptor the
-//   process was given: it is written, never opened again or replaced, when it is open for
-//   writing (the program's own descriptors, its files and Qt's, are not the user's to name).
-// A replaced file keeps its permissions and its group where the user may give the new file that
-// group; where not, the group and others keep only the rights both had. Its owner, extended
-// attributes and other hard links are those of a new file. Where the folder takes no new file,
-// or its sticky bit lets only the file's owner replace it, but the file itself may be written,
-// it is written in place instead, keeping all of that.
-// Nothing reaches a file written in place, a device or a descriptor before Commit: the new
-// content is kept in memory until then and only then copied there. A file written in place
-// whose copy fails gets its old content back from a copy kept in memory (when the file can be
-// read).
+// Every file the program writes for the user goes through here. The name is walked as given
+// (OutputWalk.h: one descriptor per folder, each link decided on the link itself) and the target
+// is written by one of three kinds (OutputKinds.h):
+// - a new file made beside the target and renamed over it when complete; a replaced file keeps
+//   its permissions, its access ACL and its group where the user may give the new file that
+//   group; where not, the group and others keep only the rights both had (and an ACL that
+//   cannot go with it leaves its group entry as the group's rights);
+// - in place, where the folder takes no new file or lets only the file's owner replace it: the
+//   content waits in a nameless file on disk until Commit, room for it is reserved, and the old
+//   bytes the copy overwrites come back when it fails; never another user's file in a shared
+//   folder;
+// - a device named directly (/dev/null), or a descriptor the process was given (/dev/stdout,
+//   /dev/stderr, /dev/stdin, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N,
+//   /proc/<its number>/fd/N): written as the bytes come, from where it stands, never opened
+//   again or replaced; a writer that goes back over what it wrote gets its content kept on disk
+//   until Commit.
+// FIFOs, sockets, folders, block devices, links the rules refuse, read-only files and another
+// user's file in a shared sticky folder are refused with their reason.
+#include "platform/OutputReasons.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <signal.h>
 
 namespace korva {
-
-struct OutputTarget {
-    enum Kind {
-        NewFile, // nothing there yet: a new file is made under the name
-        RegularFile, // an existing regular file, replaced (through a link: the link's file)
-        CharDevice, // a character device named directly: written in place
-        Descriptor, // a descriptor the process holds, named as /dev/stdout or /dev/fd/N: written
-        Refused, // anything else: FIFO, socket, folder, block device, a link not to be followed
-    };
-    // Why a name is refused.
-    enum Reason {
-        None,
-        BadName, // empty, or ending in a folder
-        NoFolder, // a folder on the way is missing, is no folder or may not be entered
-        PlantedLink, // a link another user made in a shared sticky folder, or below one
-        ForeignLink, // a link to a file of another user
-        DanglingLink, // a link to nothing
-        TooManyLinks,
-        Folder,
-        Fifo,
-        Socket,
-        Device, // a block device, or a device through a link or where a writer takes none
-        ReadOnly, // a file the user may not write
-        NotOpen, // a descriptor's name, the descriptor not open
-        NotWritable, // a descriptor's name, the descriptor not open for writing
-        NotGiven, // a descriptor's name, the descriptor one the program opened itself
-        SystemError, // the system's own error (error): a name too long, no descriptor left ...
-    };
-    Kind kind = Refused;
-    Reason reason = None;
-    // The system's error behind the reason, 0 when none.
-    int error = 0;
-    // Where the bytes go: the name, or the user's own file a link leads to.
-    QString path;
-};
 
 // What writing to path would meet, decided as TOutputFile::Open decides it, without opening
 // anything there; nothing that could block.
@@ -84,19 +39,13 @@ OutputTarget ExamineOutputTarget(const QString& path);
 // file could not be; false with why when a part is refused or cannot be made.
 bool MakeOutputFolder(const QString& path, QString& why);
 
-// The message of a print job whose file cannot be written, with why when known.
-QString CannotPrintToFileMessage(const QString& path, const QString& why = QString());
+// The name made absolute as the system would take it: the working folder put before a relative
+// name, nothing taken off (".." stays a step of the walk, which may follow a link before it).
+QString AbsoluteOutputName(const QString& path);
 
-// Why a name is refused, as the end of a sentence ("it is read-only").
-QString RefusalText(OutputTarget::Reason reason);
-QString RefusalText(const OutputTarget& target);
-
-// The message followed by why: "message: why." (a full stop ending the message goes); the
-// message alone when why is empty.
-QString WithReason(const QString& message, const QString& why);
-
-// "Cannot write the file "path": why."
-QString CannotWriteFileMessage(const QString& path, const QString& why);
+// Where the walk of path leads, as a name from the root without links (for an absolute path);
+// path itself when the walk does not reach a place.
+QString WalkedOutputName(const QString& path);
 
 // Holds SIGPIPE and SIGXFSZ off the calling thread for its lifetime, so that a write into a pipe
 // nobody reads or past the file size limit fails with its error instead of ending the program.
@@ -112,24 +61,28 @@ private:
     sigset_t pendingBefore_;
 };
 
-// A file being written for the user. Open decides and opens in one step; what is written goes
-// into a file of its own beside the target (one without a name while the system allows it, so
-// that a killed program leaves nothing behind) and Commit syncs it and renames it over the
-// target. A file written in place, a device or a descriptor gets the content, kept in memory
-// until then, at Commit. Until Commit the old file stays as it was; Cancel, or destruction
+class TOutputKind;
+
+// A file being written for the user. Open decides and opens in one step, picking the kind of
+// target; Write, Seek, Commit and Cancel go to that kind. Until Commit the old file stays as it
+// was (a stream has no old content: its bytes go out as they come); Cancel, or destruction
 // without Commit, drops the new content.
 class TOutputFile {
 public:
     enum class Devices { WriteInPlace, Refuse };
+    // Whether the writer goes back over what it wrote (Seek, or a printer that opens the file
+    // again by name): on a stream its content is then kept on disk until Commit.
+    enum class Order { Forward, GoesBack };
     // The steps of a write, for tests that make one fail.
     enum class Step {
         Create, // making the new file beside the target
-        Write, // each write into the new file (or into memory)
+        Write, // each write of the new content (into the new file, the waiting file or a stream)
         Sync, // bringing the new content to the disk
         Rename, // putting the new file in the target's place
-        Copy, // each write of the content into a file written in place, a device or a descriptor
+        Reserve, // taking room for the new content in a file written in place
+        Copy, // each write of waiting content into a file written in place, or onto a stream
     };
-    explicit TOutputFile(const QString& path, Devices devices = Devices::WriteInPlace);
+    explicit TOutputFile(const QString& path, Devices devices = Devices::WriteInPlace, Order order = Order::Forward);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -148,7 +101,8 @@ public:
     // Whether the file is written in place: its folder takes no new file, or lets only the
     // file's owner replace it.
     bool InPlace() const;
-    // The open descriptor of the new content, -1 before Open.
+    // The open descriptor of the new content, -1 before Open and for bytes that go out as they
+    // come.
     int Descriptor() const;
     // A name under which a writer that only takes names opens the very file being written
     // again (written without this object's buffer); empty when there is none.
@@ -171,30 +125,21 @@ public:
     // write only part of them (as a disk filling up does). An empty function removes it.
     static void SetFaultHook(std::function<int(Step step, qint64& size)> hook);
 
-    // Where the file goes and what is open there (kept inside the implementation).
-    struct Place;
-
 private:
     bool Flush();
-    bool WriteOut(const char* data, qint64 size);
-    bool CommitStaged(Place& place);
-    bool CommitInPlace(Place& place, qint64 size);
-    void Fail(Step step, int error);
+    bool Failed();
 
     QString path_;
     Devices devices_;
+    Order order_;
     OutputTarget::Kind kind_ = OutputTarget::Refused;
-    OutputTarget::Reason reason_ = OutputTarget::None;
-    int error_ = 0;
-    Step failedStep_ = Step::Create;
-    // The failed write went into memory, not to the disk.
-    bool failedInMemory_ = false;
-    // What barred the rename that failed, when the error alone does not tell: the folder's
-    // sticky bit, or the file's own attribute (append-only, immutable); empty otherwise.
-    QString renameBar_;
-    // A file written in place whose last copy failed: whether its old content is back.
-    enum class Restore { NotNeeded, Restored, Incomplete } restore_ = Restore::NotNeeded;
-    std::unique_ptr<Place> open_;
+    // Why the name was refused, None when it was not.
+    OutputTarget refusal_;
+    // Why opening or writing failed, from the call that failed.
+    OutputFailure failure_;
+    std::unique_ptr<TOutputKind> open_;
+    std::vector<char> buffer_;
+    bool committed_ = false;
     bool ok_ = false;
 };
 

@@ -356,11 +356,12 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     }
     // The document reader changes the current folder: every path is made absolute first.
     const QString documentPath = QFileInfo(args[0]).absoluteFilePath();
-    const QString outDir = QFileInfo(args[1]).absoluteFilePath();
+    // Output names are not cleaned as text: ".." after a link is a step of the walk.
+    const QString outDir = AbsoluteOutputName(args[1]);
     if (!savePath.isEmpty())
-        savePath = QFileInfo(savePath).absoluteFilePath();
+        savePath = AbsoluteOutputName(savePath);
     if (!printPath.isEmpty())
-        printPath = QFileInfo(printPath).absoluteFilePath();
+        printPath = AbsoluteOutputName(printPath);
 
     phase.Enter("read the document");
     KorvaDocument document;

@@ -138,6 +138,32 @@ TEST(Regression, SaveAsOntoALinkPlantedInAStickyFolder)
     EXPECT_TRUE(QFileInfo(sticky.Shared("planted.Korva")).isSymLink());
 }
 
+// Save As "D/l/../x.Korva" with D/l a link to a/b: the name was cleaned as text to D/x.Korva,
+// where the system, the shell and the tools reach D/a/x.Korva; the data file is stored relative
+// to the folder the document is really in.
+TEST(Regression, SaveAsWithDotDotAfterALink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a/b"));
+    ASSERT_TRUE(QFile::link("a/b", dir.filePath("l")));
+    QFile data(dir.filePath("a/data.txt"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.close();
+    KorvaDocument doc;
+    doc.DataFile = dir.filePath("a/data.txt");
+    const QString cwd = QDir::currentPath();
+    const int saved = savefile(doc, dir.filePath("l/../x.Korva"));
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(saved, kSaveOk);
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.Korva")));
+    ASSERT_TRUE(QFile::exists(dir.filePath("a/x.Korva")));
+    KorvaDocument loaded;
+    EXPECT_EQ(loadfile(dir.filePath("a/x.Korva"), loaded), kLoadOk);
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(QFileInfo(loaded.DataFile).canonicalFilePath(), QFileInfo(dir.filePath("a/data.txt")).canonicalFilePath());
+}
+
 // The held document through a symlink, a linked folder or under tr_TR: a second lock was granted.
 TEST(Regression, SameDocumentThroughASymlinkOrUnderATurkishLocale)
 {

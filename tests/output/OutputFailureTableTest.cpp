@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace korva {
 namespace {
@@ -28,6 +29,13 @@ namespace {
 using namespace korva::test;
 using Step = TOutputFile::Step;
 using Hook = std::function<int(Step, qint64&)>;
+
+struct stat Stat(const QString& path)
+{
+    struct stat status { };
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
 
 // The step fails with error; part way, the first write at that step reaches the file in part.
 Hook FailAt(Step step, int error, bool partWay = false)
@@ -87,6 +95,8 @@ struct Failure {
     QString why;
     // The hook fails the writer's own writes, which the printer's never meet.
     bool atWrites = false;
+    // The reason where files cannot be made without a name, when it differs.
+    QString whyNamed = QString();
 };
 
 struct Writer {
@@ -209,7 +219,6 @@ protected:
 
     static std::vector<Failure> Failures()
     {
-        const QString memory = QStringLiteral("there is not enough memory to keep the content until it is written");
         return {
             {"the new file cannot be made, the disk full", [] { return FailAt(Step::Create, ENOSPC); }, 0, true,
                 "the disk is full"},
@@ -220,8 +229,11 @@ protected:
             {"mid-way, past the file size limit", [] { return Hook(); }, 16, false, "the file grows too large"},
             {"bringing it to the disk", [] { return FailAt(Step::Sync, EIO); }, 0, false, "input/output error"},
             {"at the rename", [] { return FailAt(Step::Rename, EIO); }, 0, false, "input/output error"},
-            {"in place, memory running out", [] { return InPlace(FailAt(Step::Write, ENOMEM, true)); }, 0, false,
-                memory, true},
+            // The content waits on disk: beside the file without a name, else in the temporary folder.
+            {"in place, the disk full while the content waits", [] { return InPlace(FailAt(Step::Write, ENOSPC, true)); },
+                0, false, "the disk is full", true, "the temporary folder's disk is full"},
+            {"in place, no room to reserve", [] { return InPlace(FailAt(Step::Reserve, ENOSPC)); }, 0, false,
+                "the disk is full"},
             {"in place, past the file size limit", [] { return InPlace(Hook()); }, 16, false,
                 "the file grows too large"},
             {"in place, the disk full mid-way through the copy", [] { return InPlace(FailAt(Step::Copy, ENOSPC, true)); },
@@ -241,7 +253,7 @@ protected:
 
 TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWhy)
 {
-    const QByteArray old = "the earlier file's bytes\n";
+    const QByteArray oldBytes = "the earlier file's bytes\n";
     for (const bool nameless : {true, false}) {
         TOutputFile::SetNamelessFiles(nameless);
         for (const Writer& writer : Writers()) {
@@ -251,8 +263,9 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
                     continue;
                 QTemporaryDir dir;
                 const QString path = dir.filePath(writer.name);
-                ASSERT_TRUE(WriteAll(path, old));
+                ASSERT_TRUE(WriteAll(path, oldBytes));
                 const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+                const struct stat old = Stat(path);
                 QString shown;
                 {
                     TOutputFile::SetFaultHook(failure.hook());
@@ -262,15 +275,37 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
                 }
                 const QString why = writer.printerWrites && failure.sizeLimit != 0
                     ? QStringLiteral("the printer did not write the whole job")
-                    : failure.why;
+                    : !nameless && !failure.whyNamed.isEmpty() ? failure.whyNamed
+                                                               : failure.why;
                 EXPECT_EQ(shown.toStdString(), writer.message(path, failure.opening, why).toStdString());
-                EXPECT_EQ(ReadAll(path), old) << "the earlier file changed";
+                EXPECT_EQ(ReadAll(path), oldBytes) << "the earlier file changed";
+                const struct stat after = Stat(path);
+                EXPECT_EQ(after.st_ino, old.st_ino);
+                EXPECT_TRUE(after.st_mtim.tv_sec == old.st_mtim.tv_sec && after.st_mtim.tv_nsec == old.st_mtim.tv_nsec)
+                    << "the earlier file's modification time changed";
                 EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
                     << "something was left beside the file";
             }
         }
     }
     TOutputFile::SetNamelessFiles(true);
+}
+
+// A stream (a pipe the program was given) whose reader has gone: the writers that write as the
+// bytes come fail at their write, those that go back over their content (the video, the printer)
+// at the copy out; each says why, and the program goes on.
+TEST_F(OutputFailureTable, EveryWriterIntoAPipeNobodyReadsSaysWhy)
+{
+    for (const Writer& writer : Writers()) {
+        SCOPED_TRACE(writer.what);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        ::close(pipe[0]);
+        const QString path = QStringLiteral("/dev/fd/%1").arg(pipe[1]);
+        const QString shown = writer.write(path);
+        ::close(pipe[1]);
+        EXPECT_EQ(shown.toStdString(), writer.message(path, false, "nothing reads the pipe any more").toStdString());
+    }
 }
 
 } // namespace

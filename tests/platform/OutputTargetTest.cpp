@@ -25,9 +25,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -206,6 +210,128 @@ TEST(OutputInPlace, TheFileKeepsItsContentUntilCommitAndGetsItBackWhenTheCopyFai
     EXPECT_EQ(Entries(folder), QStringList({"kept.TXT", "write-only.TXT"}));
 }
 
+// The process's file size limit for the time of a scope, its signal ignored.
+class ScopedSizeLimit {
+public:
+    explicit ScopedSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit low = saved_;
+        low.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~ScopedSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    ScopedSizeLimit(const ScopedSizeLimit&) = delete;
+    ScopedSizeLimit& operator=(const ScopedSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
+
+// What a descriptor of the process is, as /proc names it.
+QByteArray DescriptorLink(int fd)
+{
+    char text[256] = {};
+    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), text, sizeof text - 1);
+    return length < 0 ? QByteArray() : QByteArray(text, length);
+}
+
+// A file written in place: its new content waited in memory (invisible to memory limits, and
+// failing where memfd_create is refused), and the whole old file was read into memory before the
+// copy, so an 83 KB write over a 2 MB file failed under a 1 MB file size limit. Over a file with
+// a hole, a copy stopped by a full disk said the file was left incomplete though it was the old
+// one byte for byte.
+TEST(OutputInPlace, TheContentWaitsOnDiskAndOnlyTheBytesTheCopyTouchesAreKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.TXT");
+    // 2 MB: a head, a hole, and a tail of data.
+    {
+        const int fd = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray tail(64 * 1024, 'o');
+        ASSERT_EQ(::pwrite(fd, "old head", 8, 0), 8);
+        ASSERT_EQ(::pwrite(fd, tail.constData(), tail.size(), 2 * 1024 * 1024 - tail.size()), tail.size());
+        ::close(fd);
+    }
+    const QByteArray old = ReadAll(path);
+    const QByteArray content(83 * 1024, 'n');
+    const auto inPlace = [](std::function<int(TOutputFile::Step, qint64&)> then) {
+        return [then](TOutputFile::Step at, qint64& size) {
+            return at == TOutputFile::Step::Create ? EACCES : then ? then(at, size) : 0;
+        };
+    };
+    {
+        // A copy stopped part way: the old bytes come back, the file is whole again.
+        const ScopedFault fault(inPlace(FailsPartWay(TOutputFile::Step::Copy, ENOSPC)));
+        const struct stat before = Lstat(path);
+        TOutputFile out(path);
+        ASSERT_TRUE(out.Open() && out.InPlace()) << out.Failure().toStdString();
+        EXPECT_FALSE(DescriptorLink(out.Descriptor()).startsWith("/memfd:")) << "the content waits in memory";
+        EXPECT_TRUE(out.Write(content.constData(), content.size()));
+        EXPECT_FALSE(out.Commit());
+        EXPECT_EQ(out.Failure(), "the disk is full");
+        const struct stat after = Lstat(path);
+        EXPECT_TRUE(ReadAll(path) == old) << "the old file changed";
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+    }
+    {
+        const ScopedFault fault(inPlace({}));
+        const ScopedSizeLimit limit(1024 * 1024);
+        TOutputFile out(path);
+        ASSERT_TRUE(out.Open() && out.InPlace()) << out.Failure().toStdString();
+        EXPECT_TRUE(out.Write(content.constData(), content.size()) && out.Commit()) << out.Failure().toStdString();
+    }
+    EXPECT_TRUE(ReadAll(path) == content);
+    EXPECT_EQ(Entries(dir.path()), QStringList {"big.TXT"});
+}
+
+// A pipe was written only at Commit, from a memory file as large as the output, and the file
+// size limit applied to it; a writer that goes back could not be told from one that does not.
+TEST(OutputStreams, APipeGetsTheBytesAsTheyComeAndNoFileSizeLimit)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::atomic<qint64> received {0};
+    std::thread reader([&] {
+        char chunk[65536];
+        for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+            received += n;
+    });
+    constexpr qint64 kTotal = 1024 * 1024;
+    const QString name = QStringLiteral("/dev/fd/%1").arg(pipe[1]);
+    {
+        const ScopedSizeLimit limit(4096);
+        TOutputFile out(name);
+        ASSERT_TRUE(out.Open());
+        const QByteArray piece(16 * 1024, 'p');
+        for (qint64 done = 0; done < kTotal; done += piece.size())
+            ASSERT_TRUE(out.Write(piece.constData(), piece.size())) << out.Failure().toStdString();
+        // What the writer holds is one buffer, the rest has gone out.
+        for (int i = 0; i < 500 && received < kTotal - 64 * 1024; ++i)
+            ::usleep(10000);
+        EXPECT_GE(received.load(), kTotal - 64 * 1024) << "the bytes waited for Commit";
+        EXPECT_TRUE(out.Commit()) << out.Failure().toStdString();
+    }
+    {
+        TOutputFile back(name);
+        ASSERT_TRUE(back.Open() && back.Write("x", 1));
+        EXPECT_FALSE(back.Seek(0));
+        EXPECT_EQ(back.Failure(), "the writer goes back over bytes that have already gone out");
+    }
+    ::close(pipe[1]);
+    reader.join();
+    ::close(pipe[0]);
+    EXPECT_EQ(received.load(), kTotal + 1);
+}
+
 // A sticky folder open to all, and in it an ordinary folder another user made, holding a link of
 // theirs to the user's private folder: the rule looked only at the folder that held the link, so
 // the link was followed and the user's private file became the PDF.
@@ -294,9 +420,9 @@ TEST(OutputDescriptors, NamedDescriptorsAreWrittenAsTheyAreHeld)
         EXPECT_TRUE(dropped.Write("lost", 4));
         dropped.Cancel();
     }
-    TOutputFile out(pipeName);
+    // A writer that goes back (the video's headers) has its content kept on disk until Commit.
+    TOutputFile out(pipeName, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     ASSERT_TRUE(out.Open());
-    // A writer that goes back (the video's headers) is served from memory.
     EXPECT_TRUE(out.Write("abcd", 4) && out.Seek(1) && out.Write("XY", 2));
     EXPECT_FALSE(waiting()) << "bytes reached the pipe before Commit";
     ASSERT_TRUE(out.Commit());
@@ -331,8 +457,8 @@ TEST(OutputDescriptors, NamedDescriptorsAreWrittenAsTheyAreHeld)
         QString why;
     } refused[] = {
         {QStringLiteral("/dev/fd/%1").arg(readOnly), "its descriptor is not open for writing"},
-        {QStringLiteral("/dev/fd/%1").arg(other.Descriptor()),
-            "its descriptor is one Korva opened itself, not one it was given"},
+        // Not one it was given: the number the user named was not open when the program started.
+        {QStringLiteral("/dev/fd/%1").arg(other.Descriptor()), "its descriptor is not open"},
         {"/dev/fd/987", "its descriptor is not open"},
         {"/proc/self/fd/987", "its descriptor is not open"},
         {pipeName, "nothing reads the pipe any more"},
@@ -427,6 +553,90 @@ TEST(OutputGroups, AReplacedFileKeepsItsGroupOrNarrowsWhatItsGroupAndOthersMayDo
     }
 }
 
+// An access ACL as the system stores it: user::rw-, user:<named>:rw-, group::<group>, mask::rw-,
+// other::<other>.
+QByteArray AccessAcl(uid_t named, unsigned group, unsigned other)
+{
+    QByteArray acl;
+    const auto add32 = [&](quint32 v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto entry = [&](quint16 tag, quint16 perm, quint32 id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        add32(id);
+    };
+    add32(2);
+    entry(0x01, 6, 0xFFFFFFFFu);
+    entry(0x02, 6, named);
+    entry(0x04, static_cast<quint16>(group), 0xFFFFFFFFu);
+    entry(0x10, 6, 0xFFFFFFFFu);
+    entry(0x20, static_cast<quint16>(other), 0xFFFFFFFFu);
+    return acl;
+}
+
+QByteArray ReadAcl(const QString& path)
+{
+    QByteArray acl(1024, '\0');
+    const ssize_t size = ::lgetxattr(Encoded(path).constData(), "system.posix_acl_access", acl.data(), acl.size());
+    return size < 0 ? QByteArray() : acl.left(size);
+}
+
+// A document with an ACL (a named user may write it, its group only read, the mask rw: its mode
+// reads 0660), replaced: the new file had no ACL and mode 0660, so the group went from read to
+// read-write and the named user lost its entry.
+TEST(OutputGroups, AReplacedFileKeepsItsAclOrNarrowsToItsGroupEntry)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other groups need root";
+    constexpr gid_t kMember = 4242;
+    constexpr gid_t kStranger = 4343;
+    constexpr uid_t kNamed = 4444;
+    OpenFolder folder;
+    GiveToTheWriter(folder.Path());
+    const struct Case {
+        const char* name;
+        gid_t group;
+        unsigned groupEntry;
+        unsigned other;
+        bool aclKept;
+        gid_t groupAfter;
+        mode_t modeAfter;
+    } cases[] = {
+        // The group may be kept: the ACL goes with the file.
+        {"member.Korva", kMember, 4, 0, true, kMember, 0660},
+        // It may not: the new group gets no more than the old group's entry and others had.
+        {"stranger.Korva", kStranger, 0, 4, false, kUnprivilegedId, 0600},
+        {"stranger-read.Korva", kStranger, 4, 4, false, kUnprivilegedId, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.Path(c.name);
+        ASSERT_TRUE(WriteAll(path, "old"));
+        ASSERT_EQ(::chown(Encoded(path).constData(), kUnprivilegedId, c.group), 0);
+        const QByteArray acl = AccessAcl(kNamed, c.groupEntry, c.other);
+        if (::setxattr(Encoded(path).constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "the file system takes no ACL here";
+        ASSERT_EQ(ReadAcl(path), acl);
+        mode_t widest = 0;
+        EXPECT_TRUE(RunAs(kUnprivilegedId, kUnprivilegedId, {kMember}, [&] {
+            TOutputFile::SetCreatedHook([&](int fd) {
+                struct stat made { };
+                ::fstat(fd, &made);
+                widest = made.st_mode & 077;
+            });
+            TOutputFile file(path);
+            const bool done = file.Open() && file.Write("new", 3) && file.Commit();
+            TOutputFile::SetCreatedHook({});
+            return Check(done, "written: " + file.Failure().toStdString())
+                && Check((widest & ~c.modeAfter) == 0, "narrow while written");
+        }));
+        const struct stat after = Lstat(path);
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_EQ(after.st_gid, c.groupAfter);
+        EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
+        EXPECT_EQ(ReadAcl(path), c.aclKept ? acl : QByteArray());
+    }
+}
+
 // Another user's file that the user may write, in a sticky folder open to all: the rename at the
 // end failed (only the file's or the folder's owner may replace it there) and the message said
 // the folder took no new file, though it does.
@@ -516,6 +726,41 @@ TEST(OutputReasons, AFileMarkedAppendOnlySaysSo)
     ::close(fd);
     EXPECT_EQ(ReadAll(path), "old");
     EXPECT_EQ(Entries(dir.path()), QStringList {"run.Korva"});
+}
+
+// A folder marked append-only takes a new name but lets none go: each failed save left its new
+// file there under a name of its own and said "operation not permitted".
+TEST(OutputReasons, AFolderMarkedAppendOnlyKeepsNoNewFileAndSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath("run.Korva");
+    ASSERT_TRUE(WriteAll(existing, "old"));
+    const int folder = ::open(Encoded(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int attributes = 0;
+    const bool marked = ::ioctl(folder, FS_IOC_GETFLAGS, &attributes) == 0
+        && (attributes |= FS_APPEND_FL, ::ioctl(folder, FS_IOC_SETFLAGS, &attributes) == 0);
+    if (!marked) {
+        ::close(folder);
+        GTEST_SKIP() << "the file system or the user cannot mark a folder append-only here";
+    }
+    {
+        TOutputFile file(dir.filePath("new.Korva"));
+        EXPECT_FALSE(file.Open() && file.Write("new", 3) && file.Commit());
+        EXPECT_EQ(file.Failure(), "its folder is marked as only to be added to");
+    }
+    {
+        // The file there is written in place: nothing is added, nothing has to go.
+        TOutputFile file(existing);
+        EXPECT_TRUE(file.Open() && file.InPlace() && file.Write("new", 3) && file.Commit()) << file.Failure().toStdString();
+    }
+    const QStringList entries = Entries(dir.path());
+    attributes &= ~FS_APPEND_FL;
+    ::ioctl(folder, FS_IOC_SETFLAGS, &attributes);
+    ::close(folder);
+    EXPECT_EQ(entries, QStringList {"run.Korva"});
+    EXPECT_EQ(ReadAll(existing), "new");
 }
 
 } // namespace

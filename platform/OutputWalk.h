@@ -1,0 +1,83 @@
+#pragma once
+// The walk of an output name: one part at a time inside the folder reached so far, one
+// descriptor per folder, nothing followed by the system. Each link met is opened itself (never
+// what it points to), examined through that descriptor and read through it, so the link whose
+// owner is checked is the link whose text is followed: another user who swaps links in between
+// changes nothing. The rule for links: in a sticky folder that everyone may write to, only a
+// link of the user's own or of the folder's owner; anywhere below such a folder, only a link of
+// the user's own or of root (what another user made there is theirs to point anywhere);
+// elsewhere any link. ".." is a step of the walk (the folder's parent on the way), never text
+// taken off the name.
+#include "platform/OutputReasons.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korva {
+
+class TDescriptor {
+public:
+    TDescriptor() = default;
+    explicit TDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~TDescriptor() { Reset(); }
+    TDescriptor(TDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
+    TDescriptor& operator=(TDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    bool Valid() const { return fd_ >= 0; }
+    void Reset();
+
+private:
+    int fd_ = -1;
+};
+
+// Where a name leads: the folder the bytes go to, held open, the last part of the name there
+// and what was found under it (not followed); or the descriptor the name stands for.
+struct TLocated {
+    OutputTarget::Kind kind = OutputTarget::Refused;
+    OutputTarget::Reason reason = OutputTarget::None;
+    int error = 0;
+    bool throughLink = false;
+    TDescriptor folder;
+    struct stat folderStatus { };
+    QByteArray folderName; // for messages and for writers that open by name
+    QByteArray leaf;
+    struct stat status { };
+    int descriptor = -1; // the descriptor a name stands for
+
+    QString Where() const;
+};
+
+// Walks the name as given.
+std::unique_ptr<TLocated> Locate(const QString& path);
+
+// The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, /proc/thread-self/fd/N and /proc/<this process>/fd/N; -1 for any other name.
+int NamedDescriptor(const QByteArray& name);
+
+// A sticky folder everyone may write to.
+bool SharedFolder(const struct stat& folder);
+
+// Whether the folder's sticky bit keeps the user from replacing the file (only the file's or the
+// folder's owner may, and root).
+bool StickyKeepsFile(const struct stat& folder, const struct stat& file);
+
+} // namespace korva

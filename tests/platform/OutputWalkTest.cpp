@@ -1,0 +1,237 @@
+// The walk of an output name where another user acts at the same time or owns what the name
+// leads to: links swapped while the writer walks, another user's file in a shared folder, ".."
+// after a link and the other names of the process's own descriptors.
+#include "platform/OutputTarget.h"
+
+#include "support/ScopedEnvironment.h"
+#include "support/StickyFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace korva {
+namespace {
+
+QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+struct stat Lstat(const QString& path)
+{
+    struct stat status { };
+    ::lstat(Encoded(path).constData(), &status);
+    return status;
+}
+
+bool Check(bool ok, const std::string& what)
+{
+    if (!ok)
+        std::fprintf(stderr, "failed: %s\n", what.c_str());
+    return ok;
+}
+
+// Runs fn in a child that has become uid (of the group of the same number); its pid, or -1.
+pid_t StartAs(uid_t uid, const std::function<bool()>& fn)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t group = uid;
+        const bool dropped = ::setgroups(1, &group) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0;
+        std::fflush(nullptr);
+        ::_exit(dropped && fn() ? 0 : 1);
+    }
+    return child;
+}
+
+bool Succeeded(pid_t child)
+{
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr uid_t kSwapper = 4321;
+
+// A folder where a swap costs nothing and a commit does not wait for the disk: the shared memory
+// folder where the system has one.
+QString FastFolderRoot() { return QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath(); }
+
+// The user's link, in another user's folder below a shared one, swapped by that user with a link
+// of theirs to the user's private folder between the walk's look at the link and its read of
+// the link's text: the owner checked was the user's, the text followed was the other user's, and
+// the private file got the output.
+TEST(OutputWalkRace, ALinkSwappedWhileTheWriterWalksNeverLeadsItsWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two other users need root";
+    QTemporaryDir shared(FastFolderRoot() + "/korva-race-XXXXXX");
+    ASSERT_TRUE(shared.isValid());
+    const QString top = shared.path();
+    ASSERT_EQ(::chmod(Encoded(top).constData(), 01777), 0);
+    // The user's private folder and file, and the user's public one the link should lead to.
+    const QString privateFolder = top + "/private";
+    const QString publicFolder = top + "/public";
+    const QString swapFolder = top + "/swap";
+    for (const QString& folder : {privateFolder, publicFolder, swapFolder})
+        ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(WriteAll(privateFolder + "/secret.txt", "private bytes"));
+    for (const QString& path : {privateFolder, privateFolder + "/secret.txt", publicFolder})
+        ASSERT_EQ(::chown(Encoded(path).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    ASSERT_EQ(::chmod(Encoded(privateFolder).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(Encoded(privateFolder + "/secret.txt").constData(), 0600), 0);
+    // The other user's open folder, holding the user's link and the other user's.
+    ASSERT_EQ(::chown(Encoded(swapFolder).constData(), kSwapper, kSwapper), 0);
+    ASSERT_EQ(::chmod(Encoded(swapFolder).constData(), 0777), 0);
+    const QByteArray mine = Encoded(swapFolder + "/mine");
+    const QByteArray evil = Encoded(swapFolder + "/evil");
+    ASSERT_EQ(::symlink(Encoded(publicFolder).constData(), mine.constData()), 0);
+    ASSERT_EQ(::lchown(mine.constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    ASSERT_EQ(::symlink(Encoded(privateFolder).constData(), evil.constData()), 0);
+    ASSERT_EQ(::lchown(evil.constData(), kSwapper, kSwapper), 0);
+    const struct stat secretBefore = Lstat(privateFolder + "/secret.txt");
+
+    const pid_t swapper = StartAs(kSwapper, [&] {
+        const int folder = ::open(Encoded(swapFolder).constData(), O_PATH | O_DIRECTORY);
+        for (;;)
+            ::renameat2(folder, "mine", folder, "evil", RENAME_EXCHANGE);
+        return true;
+    });
+    ASSERT_GT(swapper, 0);
+    const QString target = swapFolder + "/mine/secret.txt";
+    const pid_t writer = StartAs(kUnprivilegedId, [&] {
+        int written = 0;
+        for (int i = 0; i < 20000; ++i) {
+            TOutputFile file(target);
+            if (file.Open() && file.Write("the output", 10) && file.Commit())
+                ++written;
+        }
+        // The swap let some writes through and refused others (the other user's link).
+        return Check(written > 0, "no write went through the user's own link");
+    });
+    const bool writerOk = Succeeded(writer);
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_TRUE(writerOk);
+    const struct stat secretAfter = Lstat(privateFolder + "/secret.txt");
+    EXPECT_EQ(ReadAll(privateFolder + "/secret.txt"), "private bytes");
+    EXPECT_EQ(secretAfter.st_ino, secretBefore.st_ino);
+    EXPECT_EQ(QDir(privateFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList {"secret.txt"});
+    EXPECT_EQ(ReadAll(publicFolder + "/secret.txt"), "the output");
+}
+
+// Another user's writable file in a shared sticky folder: written in place, the user's output
+// reached a file its owner reads. The folder's owner's file and the user's own stay writable.
+TEST(OutputWalkOwners, AnotherUsersFileInASharedFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    test::StickyFolder sticky;
+    const QString foreign = sticky.Shared("print.pdf");
+    const QString folderOwners = sticky.Shared("root.pdf");
+    const QString own = sticky.Shared("own.pdf");
+    for (const QString& path : {foreign, folderOwners, own}) {
+        ASSERT_TRUE(WriteAll(path, "old"));
+        ASSERT_EQ(::chmod(Encoded(path).constData(), 0666), 0);
+    }
+    ASSERT_EQ(::chown(Encoded(foreign).constData(), kSwapper, kSwapper), 0);
+    ASSERT_EQ(::chown(Encoded(own).constData(), kUnprivilegedId, kUnprivilegedId), 0);
+    const pid_t writer = StartAs(kUnprivilegedId, [&] {
+        bool ok = true;
+        {
+            TOutputFile file(foreign);
+            ok = Check(!file.Open(), "another user's file refused") && ok;
+            ok = Check(file.Failure() == "it is another user's file in a shared folder", file.Failure().toStdString()) && ok;
+            ok = Check(ExamineOutputTarget(foreign).reason == OutputTarget::SharedForeignFile, "examined as refused") && ok;
+        }
+        for (const QString& path : {folderOwners, own}) {
+            TOutputFile file(path);
+            ok = Check(file.Open() && file.Write("new", 3) && file.Commit(), "written: " + file.Failure().toStdString()) && ok;
+        }
+        return ok;
+    });
+    EXPECT_TRUE(Succeeded(writer));
+    EXPECT_EQ(ReadAll(foreign), "old");
+    EXPECT_EQ(ReadAll(folderOwners), "new");
+    EXPECT_EQ(ReadAll(own), "new");
+}
+
+// ".." after a link is a step from where the link led, as the system takes it: the name cleaned
+// as text went to the link's own folder.
+TEST(OutputWalkNames, DotDotAfterALinkStepsUpFromWhereTheLinkLed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a/b"));
+    ASSERT_EQ(::symlink("a/b", Encoded(dir.filePath("l")).constData()), 0);
+    const QString name = dir.filePath("l/../x.txt");
+    TOutputFile file(name);
+    ASSERT_TRUE(file.Open() && file.Write("x", 1) && file.Commit()) << file.Failure().toStdString();
+    EXPECT_EQ(ReadAll(dir.filePath("a/x.txt")), "x");
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.txt")));
+    EXPECT_EQ(WalkedOutputName(name), dir.filePath("a/x.txt"));
+
+    // A relative name is made absolute with nothing taken off.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const QString absolute = AbsoluteOutputName("l/../y.txt");
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    EXPECT_EQ(absolute, QDir(dir.path()).canonicalPath() + "/l/../y.txt");
+    EXPECT_EQ(AbsoluteOutputName("/a/../b"), "/a/../b");
+}
+
+// /proc/thread-self/fd/N and /proc/<the process>/fd/N name the process's descriptors as
+// /proc/self/fd/N does: they were walked as files, and the file the shell opened was replaced.
+TEST(OutputWalkNames, EveryProcNameOfADescriptorWritesTheDescriptor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("redirected");
+    const int file = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "head:", 5), 5);
+    const ino_t inode = Lstat(path).st_ino;
+    for (const QString& name : {QStringLiteral("/proc/thread-self/fd/%1").arg(file),
+             QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(file)}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ExamineOutputTarget(name).kind, OutputTarget::Descriptor);
+        TOutputFile out(name);
+        EXPECT_TRUE(out.Open() && out.Write("body;", 5) && out.Commit()) << out.Failure().toStdString();
+    }
+    ::close(file);
+    EXPECT_EQ(ReadAll(path), "head:body;body;");
+    EXPECT_EQ(Lstat(path).st_ino, inode);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList {"redirected"});
+    // Another process's descriptors are its own: that name is a file name like any other.
+    if (::getpid() != 1) {
+        EXPECT_NE(ExamineOutputTarget(QStringLiteral("/proc/1/fd/%1").arg(file)).kind, OutputTarget::Descriptor);
+    }
+}
+
+} // namespace
+} // namespace korva
