@@ -70,6 +70,42 @@ TEST(Regression, TickingTheMarkOfAFrameThatIsNotTheCurrentLine)
     EXPECT_EQ(example.host.frames[2].title, QStringLiteral("third"));
 }
 
+// A title typed in Frame Settings, then a click on another kind: the title field and the frame's
+// line went back to the title the frame had before, and "OK" stored that one.
+TEST(Regression, TitleTypedThenAnotherKindClicked)
+{
+    Example example("normal.Korva");
+    {
+        FrameSettingsDialog dialog(example.host);
+        TForm2& form = dialog.form;
+        form.BitBtn1->click(); // a new frame, its title empty
+        const int frame = form.CurrentFrame;
+        const struct {
+            TRadioButton* radio;
+            const char* title;
+            int kind;
+        } steps[] = {
+            {form.RadioButton2, "as parametric", 1},
+            {form.RadioButton1, "then normal", 0},
+            {form.RadioButton2, "", 1}, // an emptied title stays empty
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.title);
+            dialog.TypeTitle(QString::fromLatin1(step.title));
+            QTest::mouseClick(step.radio, Qt::LeftButton, {}, QPoint(6, step.radio->height() / 2));
+            ASSERT_EQ(form.WorkingFrameSetting[frame].plotType, step.kind);
+            EXPECT_EQ(form.LabeledEdit1->Text(), QString::fromLatin1(step.title));
+            EXPECT_EQ(form.CheckListBox1->LineText(frame), QStringLiteral("Frame2 : ") + step.title);
+        }
+        dialog.TypeTitle(QStringLiteral("kept"));
+        QTest::mouseClick(form.RadioButton1, Qt::LeftButton, {}, QPoint(6, form.RadioButton1->height() / 2));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+    }
+    ASSERT_EQ(example.host.frames.Length(), 2);
+    EXPECT_EQ(example.host.frames[1].title, QStringLiteral("kept"));
+    EXPECT_EQ(example.host.frames[1].plotType, 0);
+}
+
 // Clicking the variable already chosen in "Data" after typing a name: the stored name did not come back.
 TEST(Regression, ClickingTheChosenVariableAgainInData)
 {
