@@ -129,6 +129,34 @@ TEST(Regression, ClickingTheChosenVariableAgainInData)
     EXPECT_TRUE(rig.host.redraw);
 }
 
+// A name typed for a variable in Plot > "Data ...": the dialog's own list went on showing
+// "No.   1 : V1(t,x,y) " while the pages and the other dialogs showed the name.
+TEST(Regression, NameTypedForAVariableInData)
+{
+    DataViewDialogRig rig;
+    auto store = testing::ImportExample(QStringLiteral("contour-grid"));
+    rig.Open(store.get());
+    const QString first = rig.form->ListBox1->LineText(0);
+    ASSERT_EQ(first, QStringLiteral("No.   1 : V1(t,x,y) "));
+    rig.form->LabeledEdit1->setFocus();
+    rig.form->LabeledEdit1->selectAll(); // "V1": typing replaces it
+    QTest::keyClicks(rig.form->LabeledEdit1, QStringLiteral("Pressure"));
+    EXPECT_EQ(rig.form->ListBox1->LineText(0), first + QStringLiteral("Pressure")); // as it is typed
+    rig.Choose(1);
+    EXPECT_EQ(rig.form->ListBox1->LineText(0), first + QStringLiteral("Pressure"));
+    QTest::keyClicks(rig.form->LabeledEdit1, QStringLiteral(" x"));
+    const QString second = rig.form->ListBox1->LineText(1);
+    EXPECT_TRUE(second.endsWith(QStringLiteral(" V2 x"))) << second.toStdString();
+    rig.Choose(1); // the same line again: the stored name, and its line, come back
+    EXPECT_EQ(rig.form->ListBox1->LineText(1), second.chopped(4));
+    rig.Choose(0);
+    rig.form->LabeledEdit1->clear(); // no name at all
+    EXPECT_EQ(rig.form->ListBox1->LineText(0), first);
+    QTest::keyClicks(rig.form->LabeledEdit1, QStringLiteral("p"));
+    QTest::mouseClick(rig.form->Button1, Qt::LeftButton);
+    EXPECT_EQ(rig.host.names.value(0), QStringLiteral("p"));
+}
+
 // The bounding box of what is not white in a picture.
 QRect DrawnArea(const QImage& image)
 {
