@@ -12,6 +12,27 @@ namespace korva {
 
 namespace {
 
+// The name Save As writes: a name typed with another extension, or none, gets ".Korva", so that
+// no data file is replaced by a document and the document opens again (documents are known by
+// that extension, in any case).
+QString DocumentNameOf(const QString& chosen)
+{
+    if (QFileInfo(chosen).suffix().toUpper() == u"KORVA")
+        return chosen;
+    return chosen + (chosen.endsWith(u'.') ? QStringLiteral("Korva") : QStringLiteral(".Korva"));
+}
+
+// The question before an existing file is replaced, about the name that will be written.
+bool AgreedToReplace(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return true;
+    return UiServices::Instance().MessageDlg(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning,
+               TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+        == TModalResult::OK;
+}
+
 TFileDialogOptions DocumentDialogOptions()
 {
     TFileDialogOptions options;
@@ -112,7 +133,9 @@ void TDocumentCommands::ImportOrAskForData()
         host_.StartDocumentImport();
         return;
     }
-    ShowMessage(QStringLiteral("Data file is missing!"));
+    ShowMessage(dataFile.isEmpty()
+            ? QStringLiteral("Data file is missing!")
+            : QStringLiteral("Data file is missing! \"%1\"").arg(QDir::toNativeSeparators(dataFile)));
     if (host_.ShowDataLoaderDialog())
         host_.CreateAllPages();
 }
@@ -140,16 +163,20 @@ void TDocumentCommands::Save()
 void TDocumentCommands::SaveAs()
 {
     host_.SetSaveSucceeded(false);
-    TFileDialogOptions options = DocumentDialogOptions();
-    options.overwritePrompt = true;
-    const std::optional<QString> chosen = UiServices::Instance().SaveFile(options);
+    // The dialog would ask about the name typed; the question is asked below about the name
+    // written.
+    const std::optional<QString> chosen = UiServices::Instance().SaveFile(DocumentDialogOptions());
     if (!chosen)
         return;
-    const QString path = *chosen;
+    const QString path = DocumentNameOf(*chosen);
     QString lockProblem;
     TMutexHandle lock = host_.DocumentMutex().Inquire(path, &lockProblem);
     if (!lock) {
         ShowMessage(lockProblem.isEmpty() ? RMutex::AlreadyOpenedMessage(path) : lockProblem);
+        return;
+    }
+    if (!AgreedToReplace(path)) {
+        host_.DocumentMutex().CancelDocumentCatch(std::move(lock));
         return;
     }
     QString refusal;

@@ -22,6 +22,12 @@ QString ScalarLineText(int index, const SScalarTable& info)
     return QFormatC("No.%4d : V%d(", index + 1, info.number) + names.join(u',') + QStringLiteral(") ");
 }
 
+QString ScalarListLine(int index, const SScalarTable& info, const QString& name)
+{
+    const QString line = ScalarLineText(index, info);
+    return name == QStringLiteral("V") + QString::number(info.number) ? line : line + name;
+}
+
 QString GridNodeText(int mask)
 {
     switch (mask) {

@@ -43,6 +43,10 @@ private:
 // "No.%4d : V%d(" of index + 1 and the number, the parameter names in the order t, x, y,
 // element separated by ",", then ") ".
 QString ScalarLineText(int index, const SScalarTable& info);
+// The variable's line in the list: ScalarLineText followed by the name the user gave it, so
+// that the list shows the names the pages and the other dialogs show; nothing is added for the
+// variable's own name, "V" and its number.
+QString ScalarListLine(int index, const SScalarTable& info, const QString& name);
 // "(t)", "(x)", "(y)", "(x,y)", "(element)", or empty for any other mask.
 QString GridNodeText(int mask);
 

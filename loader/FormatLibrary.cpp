@@ -3,6 +3,7 @@
 #include "loader/FormatBlocks.h"
 #include "platform/CodePage.h"
 #include "platform/CommaText.h"
+#include "platform/OutputTarget.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -62,23 +63,38 @@ void FormatLibrary::GetFormatText(const QString& path)
         FormatList.push_back(SFormatText {block.description, block.lines, 1, 0});
 }
 
-FormatLibrarySaved FormatLibrary::SaveFormatText(const QString& userFolder) const
+FormatLibrarySaved FormatLibrary::SaveFormatText(const QString& userFolder, QString* why) const
 {
     const QString path = FormatLibraryPath(userFolder);
     const QString text = FormatLibraryText(FormatList);
+    QString problem;
+    const auto failed = [&] {
+        if (why)
+            *why = problem;
+        return FormatLibrarySaved::Failed;
+    };
     if (text.isEmpty()) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            return FormatLibrarySaved::Failed;
+        QFile file(path);
+        if (file.exists() && !file.remove()) {
+            problem = file.errorString();
+            return failed();
+        }
         return FormatLibrarySaved::Removed;
     }
     // A new account may not have the documents folder yet: every missing level is made.
-    if (!userFolder.isEmpty() && !QDir(userFolder).exists() && !QDir().mkpath(userFolder))
-        return FormatLibrarySaved::Failed;
+    if (!userFolder.isEmpty() && !QDir(userFolder).exists() && !MakeOutputFolder(userFolder, problem))
+        return failed();
     TextFileWriter writer(path);
-    if (!writer.Open())
-        return FormatLibrarySaved::Failed;
+    if (!writer.Open()) {
+        problem = writer.Failure();
+        return failed();
+    }
     writer.Write(text);
-    return writer.Commit() ? FormatLibrarySaved::Written : FormatLibrarySaved::Failed;
+    if (!writer.Commit()) {
+        problem = writer.Failure();
+        return failed();
+    }
+    return FormatLibrarySaved::Written;
 }
 
 } // namespace korva

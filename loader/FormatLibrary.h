@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace korva {
@@ -38,13 +39,17 @@ public:
     std::vector<SFormatText> FormatList;
     QString FormatDescription;
     int BuiltinFormatCount = 0;
+    // The user folder whose library file "OK" in "Save format script" and "Maintenance user
+    // format" writes at once, so that a format saved survives whatever happens before the data
+    // loader closes; none: only the close writes it.
+    std::optional<QString> LibraryFolder;
 
     // Builds the list from the built-in formats and the library file at path (missing: none).
     void GetFormatText(const QString& path);
     // Writes the user formats to the library file in userFolder, creating the folder when
     // needed, or removes the file when none is left. A failed write leaves the old file as it
-    // was.
-    FormatLibrarySaved SaveFormatText(const QString& userFolder) const;
+    // was and says why in why (when given).
+    FormatLibrarySaved SaveFormatText(const QString& userFolder, QString* why = nullptr) const;
 
     int UserFormatCount() const { return static_cast<int>(FormatList.size()) - BuiltinFormatCount; }
 };

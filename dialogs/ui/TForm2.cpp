@@ -323,8 +323,11 @@ void TForm2::RadioButton1Click()
     if (frame->Kind() == kind)
         return;
     frame->SetKind(kind);
-    if (!Updating)
-        DefaultFrameSetting();
+    if (Updating)
+        return;
+    // The frame is shown again with its new kind's defaults: the title typed for it stays.
+    frame->title = LabeledEdit1->Text();
+    DefaultFrameSetting();
 }
 
 void TForm2::DefaultFrameSetting()

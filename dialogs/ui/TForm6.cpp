@@ -153,6 +153,7 @@ TForm6::TForm6(QWidget* owner, TKorvaHost& host)
     FixDialogSize(this, QSize(537, 347));
 
     connect(ListBox1, &TListBox::Click, this, &TForm6::ListBox1Click);
+    connect(LabeledEdit1, &QLineEdit::textChanged, this, &TForm6::LabeledEdit1Change);
     connect(Button1, &QPushButton::clicked, this, &TForm6::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm6::Button2Click);
 }
@@ -190,8 +191,8 @@ void TForm6::FormShow()
         for (int i = 0; i < count; ++i) {
             SScalarTable& info = ScalarInfo[static_cast<size_t>(i)];
             store->GetScalarInfo(i, &info);
-            ListBox1->AddLine(ScalarLineText(i, info));
             ScalarName << host_.GetScalarName(i);
+            ListBox1->AddLine(ScalarListLine(i, info, ScalarName.back()));
         }
     }
     ListBox1->SetItemIndex(ListBox1->Count() > 0 ? 0 : -1);
@@ -219,6 +220,13 @@ void TForm6::ListBox1Click()
     const int grids = std::clamp(info.gridCount, 0, 3);
     const TLoaderGridSource<RKorvaDataLoader> source(*store);
     TreeModel->Change([&](TDataViewTree& tree) { tree.Build(source, info.grids, grids); });
+}
+
+void TForm6::LabeledEdit1Change()
+{
+    if (CurrentIndex >= 0 && CurrentIndex < static_cast<int>(ScalarInfo.size()))
+        ListBox1->SetLineText(
+            CurrentIndex, ScalarListLine(CurrentIndex, ScalarInfo[static_cast<size_t>(CurrentIndex)], LabeledEdit1->Text()));
 }
 
 void TForm6::DisplayGridInfo(int grid)

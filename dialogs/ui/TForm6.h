@@ -55,6 +55,8 @@ public:
 
     void FormShow();
     void ListBox1Click();
+    // The name field changed: the chosen variable's line shows the name as typed.
+    void LabeledEdit1Change();
     // Adds one grid with its values and nested grids at the top of the tree.
     void DisplayGridInfo(int grid);
     void Button1Click();

@@ -1,5 +1,6 @@
 #include "loader/ui/FormatLibraryDialogs.h"
 
+#include "platform/OutputTarget.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogControls.h"
 
@@ -32,6 +33,18 @@ QPushButton* AddButton(QDialog* dialog, const QString& caption, int x, int y, bo
     button->setDefault(isDefault);
     button->setAutoDefault(isDefault);
     return button;
+}
+
+// Writes the library file at once, as a document is saved: a format the user saved is kept
+// whatever happens to the program before the data loader closes. A failure is said; the
+// change stays marked, and the data loader's close tries again.
+void WriteLibraryNow(const FormatLibrary& library)
+{
+    if (!library.LibraryFolder)
+        return;
+    QString why;
+    if (library.SaveFormatText(*library.LibraryFolder, &why) == FormatLibrarySaved::Failed)
+        UiServices::Instance().ShowMessage(CannotWriteFileMessage(FormatLibraryPath(*library.LibraryFolder), why));
 }
 
 } // namespace
@@ -147,6 +160,7 @@ void TForm9::Button1Click()
             library_.FormatList[static_cast<size_t>(library_.BuiltinFormatCount + row)].lines = script_;
     }
     library_.FormatModified = true;
+    WriteLibraryNow(library_);
     accept();
 }
 
@@ -296,6 +310,7 @@ void TForm10::Button1Click()
             library_.FormatList.push_back(SFormatText {entry.description, entry.lines, entry.isUser, 0});
     }
     library_.FormatModified = true;
+    WriteLibraryNow(library_);
     accept();
 }
 

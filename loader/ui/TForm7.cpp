@@ -214,7 +214,8 @@ void TForm7::FormShow()
         SetStatus(StatusRed, QStringLiteral("No data loaded"));
         ShowNotLoadedIcon(true);
     }
-    GetFormatText(FormatLibraryPath(host_.UserFolder()));
+    LibraryFolder = host_.UserFolder();
+    GetFormatText(FormatLibraryPath(*LibraryFolder));
     FormatModified = false;
     host_.SetRedrawRequest(false);
     ProgressBar1->hide();

@@ -68,6 +68,68 @@ TEST_F(DocumentCommandsMainWindowTest, OpenImportsUnderTheLockAndBuildsThePages)
     EXPECT_EQ(ui.Texts(), QStringList({"'" + path + "' has been already opened."}));
 }
 
+// Save As of a name typed with another extension, or none: the document was written under that
+// name, over a data file of the same name after a question about it, and could not be opened
+// again. It is written as the name with ".Korva", and the question is about that name.
+TEST_F(DocumentCommandsMainWindowTest, SaveAsWritesADocumentNameWhateverIsTyped)
+{
+    const QByteArray data = "0 1 2\n1 3 4\n";
+    const QString victim = WriteData("victim.out", data);
+    TKorvaMain main;
+    main.FormShow(QSize(1920, 1080));
+    main.Document.ImportFormat = {"$1D", "saved"};
+    const struct {
+        const char* typed;
+        const char* written;
+    } names[] = {
+        {"victim.out", "victim.out.Korva"},
+        {"plain", "plain.Korva"},
+        {"dot.", "dot.Korva"},
+        {"upper.KORVA", "upper.KORVA"},
+        {"lower.korva", "lower.korva"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.typed);
+        ui.ClearShown();
+        ui.AnswerFile(Path(name.typed));
+        main.SaveAs1->trigger();
+        EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join(u'|').toStdString(); // nothing there yet: no question
+        EXPECT_EQ(main.DocumentFile, Path(name.written));
+        KorvaDocument read;
+        ASSERT_EQ(loadfile(Path(name.written), read), kLoadOk);
+        EXPECT_EQ(read.ImportFormat, QStringList({"$1D", "saved"}));
+    }
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), data);
+
+    // The same name again: the question names the document that would be replaced; Cancel
+    // writes nothing and keeps the document's name and lock.
+    const QString written = Path("victim.out.Korva");
+    main.Document.ImportFormat = {"$1D", "again"};
+    ui.ClearShown();
+    ui.AnswerFile(victim);
+    ui.Answer(TModalResult::Cancel);
+    main.SaveAs1->trigger();
+    EXPECT_EQ(ui.Texts(), QStringList({written + " already exists. Overwrite?"}));
+    EXPECT_EQ(main.DocumentFile, Path("lower.korva"));
+    EXPECT_TRUE(RMutex().Inquire(written));
+    EXPECT_FALSE(RMutex().Inquire(Path("lower.korva")));
+    KorvaDocument read;
+    ASSERT_EQ(loadfile(written, read), kLoadOk);
+    EXPECT_EQ(read.ImportFormat, QStringList({"$1D", "saved"}));
+
+    ui.ClearShown();
+    ui.AnswerFile(victim);
+    ui.Answer(TModalResult::OK);
+    main.SaveAs1->trigger();
+    EXPECT_EQ(ui.Texts(), QStringList({written + " already exists. Overwrite?"}));
+    EXPECT_EQ(main.DocumentFile, written);
+    ASSERT_EQ(loadfile(written, read), kLoadOk);
+    EXPECT_EQ(read.ImportFormat, QStringList({"$1D", "again"}));
+    EXPECT_TRUE(ui.ScriptDone());
+}
+
 TEST_F(DocumentCommandsMainWindowTest, CancelDuringTheImportGivesTheLockUp)
 {
     QByteArray text;
@@ -174,7 +236,7 @@ TEST_F(DocumentCommandsMainWindowTest, CommandLineDocument)
         const QString path = WriteDocument("NoData.Korva", Path("gone.txt"));
         main.CommandLine = {path};
         main.FormShow(QSize(1920, 1080));
-        EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
+        EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing! \"" + Path("gone.txt") + "\""}));
         EXPECT_EQ(opened, 1);
         EXPECT_FALSE(main.Terminated);
         EXPECT_EQ(main.windowTitle(), QStringLiteral("NoData"));

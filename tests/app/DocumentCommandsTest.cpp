@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace korva;
@@ -108,7 +109,7 @@ TEST_F(DocumentCommandsTest, MissingDataFileOpensTheDataLoader)
         ui.ClearShown();
         window.loaderAsksForPages = asksForPages;
         OpenThroughMenu(path);
-        EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
+        EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing! \"" + Path("gone.txt") + "\""}));
         QStringList expected = {"drop data", "pages", "data loader"};
         if (asksForPages)
             expected << "pages";
@@ -179,7 +180,8 @@ TEST_F(DocumentCommandsTest, SaveAsTakesTheNewLockAndRefusesTheOpenDocument)
     EXPECT_EQ(window.documentFile, first);
     EXPECT_EQ(window.caption, QStringLiteral("first"));
     EXPECT_FALSE(window.modified);
-    EXPECT_TRUE(ui.Shown()[0].file.overwritePrompt);
+    // Korva asks itself, about the name it writes, not the dialog about the name typed.
+    EXPECT_FALSE(ui.Shown()[0].file.overwritePrompt);
     EXPECT_FALSE(RMutex().Inquire(first));
 
     // Onto the open document: refused; Save still writes it.
@@ -266,8 +268,11 @@ TEST_F(DocumentCommandsTest, SaveAndSaveAsSayWhyTheFileCannotBeWritten)
             const struct rlimit small = {8, old.rlim_max};
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         }
+        const bool asked = c.saveAs && QFileInfo(c.path).isFile(); // "already exists. Overwrite?"
         if (c.saveAs) {
             ui.AnswerFile(c.path);
+            if (asked)
+                ui.Answer(TModalResult::OK);
             commands.SaveAs();
         } else {
             window.documentFile = c.path;
@@ -275,7 +280,10 @@ TEST_F(DocumentCommandsTest, SaveAndSaveAsSayWhyTheFileCannotBeWritten)
         }
         ::setrlimit(RLIMIT_FSIZE, &old);
         ::signal(SIGXFSZ, oldSignal);
-        EXPECT_EQ(ui.Texts(), QStringList {CannotWriteFileMessage(c.path, c.why)});
+        QStringList texts {CannotWriteFileMessage(c.path, c.why)};
+        if (asked)
+            texts.prepend(c.path + QStringLiteral(" already exists. Overwrite?"));
+        EXPECT_EQ(ui.Texts(), texts);
         EXPECT_FALSE(window.saveSucceeded);
         EXPECT_TRUE(window.modified);
         if (c.saveAs) {
@@ -336,7 +344,7 @@ TEST_F(DocumentCommandsTest, CommandLineDataFileAndEncoding)
     FakeWindow second;
     TDocumentCommands startup(second);
     startup.OpenCommandLine({WriteDocument("m.Korva", Path("gone.txt"), "$1D")});
-    EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing!"}));
+    EXPECT_EQ(ui.Texts(), QStringList({"Data file is missing! \"" + Path("gone.txt") + "\""}));
     EXPECT_EQ(second.calls, QStringList({"data loader"}));
 
     // An encoding that is no number is the conversion error of start-up.

@@ -21,7 +21,8 @@ TEST(HelpCommands, ManualBesideTheProgramAndItsMessageWhenMissing)
     ASSERT_FALSE(QFileInfo::exists(UsersManualPath())); // no manual is installed beside the tests
     ScriptedUiServices ui;
     OpenUsersManual();
-    EXPECT_EQ(ui.Texts(), QStringList({"Manual.PDF open error"}));
+    // The words, then the file looked for, with its folder.
+    EXPECT_EQ(ui.Texts(), QStringList({"Manual.PDF open error: \"" + ProgramFolder() + "Korva_Manual.PDF\""}));
 }
 
 // A stand-in for the desktop's launcher, first on PATH: it notes what it was asked to open and

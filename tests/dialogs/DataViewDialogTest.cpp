@@ -30,12 +30,15 @@ TEST_F(DataViewDialogTest, ShowsTheStoreAndTheChosenVariablesGrids)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Data"));
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Total data count : %1").arg(store->GetTotalDataCount()));
     ASSERT_EQ(form->ListBox1->Count(), 3);
+    // Each line ends with the variable's name, where it has one of its own.
+    const QString names[] = {QStringLiteral("Pressure"), QStringLiteral("Flow x"), QString()};
     for (int i = 0; i < 3; ++i) {
         SScalarTable info;
         store->GetScalarInfo(i, &info);
-        EXPECT_EQ(form->ListBox1->LineText(i), ScalarLineText(i, info));
+        EXPECT_EQ(form->ListBox1->LineText(i), ScalarLineText(i, info) + names[i]);
     }
-    EXPECT_EQ(form->ListBox1->LineText(0), QStringLiteral("No.   1 : V1(t,x,y) "));
+    EXPECT_EQ(form->ListBox1->LineText(0), QStringLiteral("No.   1 : V1(t,x,y) Pressure"));
+    EXPECT_EQ(form->ListBox1->LineText(2), QStringLiteral("No.   3 : V3(t,x,y) "));
     EXPECT_EQ(form->ListBox1->ItemIndex(), 0);
     EXPECT_EQ(form->LabeledEdit1->Text(), QStringLiteral("Pressure"));
 

@@ -241,6 +241,24 @@ TEST(DataViewTest, VariableLinesNameTheirParameters)
         info.parameters = c.parameters;
         EXPECT_EQ(ScalarLineText(c.index, info), QString::fromLatin1(c.text));
     }
+    // The list line adds the user's name, not the variable's own "V" and number.
+    const struct {
+        int number;
+        const char* name;
+        const char* text;
+    } named[] = {
+        {12, "V12", "No.   1 : V12(t) "},
+        {12, "V1", "No.   1 : V12(t) V1"},
+        {12, "", "No.   1 : V12(t) "},
+        {12, "Pressure at t", "No.   1 : V12(t) Pressure at t"},
+        {12, "v12", "No.   1 : V12(t) v12"},
+    };
+    for (const auto& c : named) {
+        SScalarTable info;
+        info.number = c.number;
+        info.parameters = 1;
+        EXPECT_EQ(ScalarListLine(0, info, QString::fromLatin1(c.name)), QString::fromLatin1(c.text)) << c.name;
+    }
     EXPECT_EQ(GridNodeText(6), QStringLiteral("(x,y)"));
     EXPECT_EQ(GridNodeText(3), QString());
 }

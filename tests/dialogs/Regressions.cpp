@@ -70,6 +70,42 @@ TEST(Regression, TickingTheMarkOfAFrameThatIsNotTheCurrentLine)
     EXPECT_EQ(example.host.frames[2].title, QStringLiteral("third"));
 }
 
+// A title typed in Frame Settings, then a click on another kind: the title field and the frame's
+// line went back to the title the frame had before, and "OK" stored that one.
+TEST(Regression, TitleTypedThenAnotherKindClicked)
+{
+    Example example("normal.Korva");
+    {
+        FrameSettingsDialog dialog(example.host);
+        TForm2& form = dialog.form;
+        form.BitBtn1->click(); // a new frame, its title empty
+        const int frame = form.CurrentFrame;
+        const struct {
+            TRadioButton* radio;
+            const char* title;
+            int kind;
+        } steps[] = {
+            {form.RadioButton2, "as parametric", 1},
+            {form.RadioButton1, "then normal", 0},
+            {form.RadioButton2, "", 1}, // an emptied title stays empty
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.title);
+            dialog.TypeTitle(QString::fromLatin1(step.title));
+            QTest::mouseClick(step.radio, Qt::LeftButton, {}, QPoint(6, step.radio->height() / 2));
+            ASSERT_EQ(form.WorkingFrameSetting[frame].plotType, step.kind);
+            EXPECT_EQ(form.LabeledEdit1->Text(), QString::fromLatin1(step.title));
+            EXPECT_EQ(form.CheckListBox1->LineText(frame), QStringLiteral("Frame2 : ") + step.title);
+        }
+        dialog.TypeTitle(QStringLiteral("kept"));
+        QTest::mouseClick(form.RadioButton1, Qt::LeftButton, {}, QPoint(6, form.RadioButton1->height() / 2));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+    }
+    ASSERT_EQ(example.host.frames.Length(), 2);
+    EXPECT_EQ(example.host.frames[1].title, QStringLiteral("kept"));
+    EXPECT_EQ(example.host.frames[1].plotType, 0);
+}
+
 // Clicking the variable already chosen in "Data" after typing a name: the stored name did not come back.
 TEST(Regression, ClickingTheChosenVariableAgainInData)
 {
@@ -91,6 +127,34 @@ TEST(Regression, ClickingTheChosenVariableAgainInData)
     EXPECT_TRUE(rig.host.modified);
     EXPECT_EQ(rig.host.status, QStringLiteral("Changed"));
     EXPECT_TRUE(rig.host.redraw);
+}
+
+// A name typed for a variable in Plot > "Data ...": the dialog's own list went on showing
+// "No.   1 : V1(t,x,y) " while the pages and the other dialogs showed the name.
+TEST(Regression, NameTypedForAVariableInData)
+{
+    DataViewDialogRig rig;
+    auto store = testing::ImportExample(QStringLiteral("contour-grid"));
+    rig.Open(store.get());
+    const QString first = rig.form->ListBox1->LineText(0);
+    ASSERT_EQ(first, QStringLiteral("No.   1 : V1(t,x,y) "));
+    rig.form->LabeledEdit1->setFocus();
+    rig.form->LabeledEdit1->selectAll(); // "V1": typing replaces it
+    QTest::keyClicks(rig.form->LabeledEdit1, QStringLiteral("Pressure"));
+    EXPECT_EQ(rig.form->ListBox1->LineText(0), first + QStringLiteral("Pressure")); // as it is typed
+    rig.Choose(1);
+    EXPECT_EQ(rig.form->ListBox1->LineText(0), first + QStringLiteral("Pressure"));
+    QTest::keyClicks(rig.form->LabeledEdit1, QStringLiteral(" x"));
+    const QString second = rig.form->ListBox1->LineText(1);
+    EXPECT_TRUE(second.endsWith(QStringLiteral(" V2 x"))) << second.toStdString();
+    rig.Choose(1); // the same line again: the stored name, and its line, come back
+    EXPECT_EQ(rig.form->ListBox1->LineText(1), second.chopped(4));
+    rig.Choose(0);
+    rig.form->LabeledEdit1->clear(); // no name at all
+    EXPECT_EQ(rig.form->ListBox1->LineText(0), first);
+    QTest::keyClicks(rig.form->LabeledEdit1, QStringLiteral("p"));
+    QTest::mouseClick(rig.form->Button1, Qt::LeftButton);
+    EXPECT_EQ(rig.host.names.value(0), QStringLiteral("p"));
 }
 
 // The bounding box of what is not white in a picture.

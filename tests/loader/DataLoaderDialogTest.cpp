@@ -3,6 +3,7 @@
 #include "loader/ui/FormatLibraryDialogs.h"
 #include "loader/ui/RExtraMemo.h"
 #include "loader/ui/TForm7.h"
+#include "platform/OutputTarget.h"
 
 #include "support/ScriptedUiServices.h"
 #include "support/ModalDialogs.h"
@@ -473,12 +474,21 @@ TEST_F(DataLoaderDialogTest, GetAndSaveFormatThroughTheDialog)
         ModalDialog<TForm9>()->LabeledEdit1->setText("my t");
         QTest::mouseClick(ModalDialog<TForm9>()->Button1, Qt::LeftButton);
     });
+    const QString path = FormatLibraryPath(host.userFolder);
+    // Written when "OK" is clicked: a program that ends before the data loader closes keeps it.
+    const auto saved = [&] {
+        FormatLibrary read;
+        read.GetFormatText(path);
+        QStringList names;
+        for (int i = read.BuiltinFormatCount; i < static_cast<int>(read.FormatList.size()); ++i)
+            names << read.FormatList[static_cast<size_t>(i)].description;
+        return names;
+    };
     QTest::mouseClick(form->Button4, Qt::LeftButton);
     EXPECT_TRUE(form->FormatModified);
-    const QString path = FormatLibraryPath(host.userFolder);
-    EXPECT_FALSE(QFile::exists(path)); // written only when the dialog closes
+    EXPECT_EQ(saved(), QStringList {"my t"});
     form->Button2Click();
-    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(saved(), QStringList {"my t"});
     form.reset();
 
     Open();
@@ -491,8 +501,10 @@ TEST_F(DataLoaderDialogTest, GetAndSaveFormatThroughTheDialog)
         QTest::mouseClick(ModalDialog<TForm10>()->Button1, Qt::LeftButton);
     });
     QTest::mouseClick(form->Button6, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(path)); // no user format left, as soon as "OK" is clicked
     form->Button2Click();
-    EXPECT_FALSE(QFile::exists(path)); // no user format left
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(ui.Texts().isEmpty()) << ui.Texts().join(u'|').toStdString();
 }
 
 TEST_F(DataLoaderDialogTest, LibraryWriteFailureLetsTheUserStay)
@@ -509,6 +521,37 @@ TEST_F(DataLoaderDialogTest, LibraryWriteFailureLetsTheUserStay)
     ui.Answer(TModalResult::OK);
     form->Button2Click();
     EXPECT_FALSE(form->isVisible());
+}
+
+// "Save format" where the library cannot be written: "OK" says which file and why, the format
+// stays in the list, and the data loader's close writes it once the way is clear.
+TEST_F(DataLoaderDialogTest, SaveFormatSaysWhyTheLibraryCannotBeWritten)
+{
+    const QString blocker = WriteData("blocker", "x");
+    host.userFolder = blocker + QStringLiteral("/Korva/");
+    Open();
+    WhenModal([] {
+        ASSERT_NE(ModalDialog<TForm9>(), nullptr);
+        QTest::keyClicks(ModalDialog<TForm9>()->LabeledEdit1, "mine");
+        QTest::mouseClick(ModalDialog<TForm9>()->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    const QString path = FormatLibraryPath(host.userFolder);
+    ASSERT_EQ(ui.Texts().size(), 1);
+    const QString prefix = CannotWriteFileMessage(path, QString()).chopped(1) + QStringLiteral(": ");
+    EXPECT_TRUE(ui.Texts()[0].startsWith(prefix) && ui.Texts()[0].size() > prefix.size() + 1)
+        << ui.Texts()[0].toStdString();
+    ASSERT_EQ(form->UserFormatCount(), 1);
+    EXPECT_EQ(form->FormatList.back().description, "mine");
+    EXPECT_TRUE(form->FormatModified);
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    form->Button2Click();
+    EXPECT_FALSE(form->isVisible());
+    FormatLibrary read;
+    read.GetFormatText(path);
+    ASSERT_EQ(read.UserFormatCount(), 1);
+    EXPECT_EQ(read.FormatList.back().description, "mine");
 }
 
 TEST_F(DataLoaderDialogTest, Screenshot)

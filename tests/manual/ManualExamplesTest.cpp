@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
 using namespace korva;
 
 namespace {
@@ -434,6 +439,82 @@ TEST(Manual, RepeatedNodeAdviceListsEveryRepeatedNode)
         listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
     }
     EXPECT_EQ(listed, (std::vector<std::pair<int, int>> {{4, 2}, {5, 3}, {7, 1}, {8, 2}, {10, 9}}));
+}
+
+// The same advice on a result file of five steps, whose value lines follow the node table with
+// numbers in the same columns and whose heading reads as the node (0, 0): read whole, the file
+// has false repeats listed; given the node table's lines, only the table's repeats are.
+TEST(Manual, RepeatedNodeAdviceReadsOnlyTheNodeTableOfAResultFile)
+{
+    QStringList errors;
+    const std::vector<ManualCommand> commands = ManualCommands(errors);
+    const ManualCommand* limited = nullptr;
+    for (const ManualCommand& command : commands) {
+        if (command.arguments[0] == u"awk" && command.files.count(QStringLiteral("twice.awk"))
+            && command.arguments.contains(QStringLiteral("-v")))
+            limited = &command;
+    }
+    ASSERT_TRUE(limited) << "no awk line for twice.awk with the node table's lines in the manual";
+
+    QFile fixture(QStringLiteral(KORVA_TEST_DATA_DIR "/manual/result-steps.txt"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    const QStringList lines = QString::fromLatin1(bytes).split(u'\n');
+    // "NODES n" heads the table of n nodes.
+    int from = 0, to = 0;
+    for (int i = 0; i < lines.size() && from == 0; ++i) {
+        if (lines[i].startsWith(QStringLiteral("NODES "))) {
+            from = i + 2;
+            to = i + 1 + lines[i].mid(6).toInt();
+        }
+    }
+    ASSERT_GT(to, from);
+    // The repeats the plain reading of the table gives: x and y equal as numbers.
+    std::vector<std::pair<int, int>> expected;
+    std::map<std::pair<double, double>, int> first;
+    for (int line = from; line <= to; ++line) {
+        const QStringList fields = lines[line - 1].split(u' ', Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 2) << line;
+        const std::pair<double, double> key {fields[0].toDouble() + 0.0, fields[1].toDouble() + 0.0};
+        const auto [at, fresh] = first.emplace(key, line);
+        if (!fresh)
+            expected.emplace_back(line, at->second);
+    }
+    ASSERT_FALSE(expected.empty()) << "the fixture has a repeated node in its table";
+
+    const auto listed = [&](ManualCommand run) {
+        QTemporaryDir dir;
+        EXPECT_TRUE(dir.isValid());
+        static const QRegularExpression repeat(QStringLiteral("^(\\d+): .*, as line (\\d+)$"));
+        std::vector<std::pair<int, int>> found;
+        const QByteArray name = run.arguments.last().toLatin1();
+        for (const QString& printed : QString::fromUtf8(RunOn(run, name.constData(), bytes, dir.path()))
+                 .split(u'\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = repeat.match(printed);
+            EXPECT_TRUE(m.hasMatch()) << printed.toStdString();
+            found.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        return found;
+    };
+    ManualCommand run = *limited;
+    for (QString& argument : run.arguments) {
+        if (argument.startsWith(QStringLiteral("from=")))
+            argument = QStringLiteral("from=%1").arg(from);
+        else if (argument.startsWith(QStringLiteral("to=")))
+            argument = QStringLiteral("to=%1").arg(to);
+    }
+    ManualCommand whole = *limited; // no lines given: the whole file
+    whole.arguments.clear();
+    for (qsizetype i = 0; i < limited->arguments.size(); ++i) {
+        if (limited->arguments[i] == u"-v")
+            ++i;
+        else
+            whole.arguments << limited->arguments[i];
+    }
+    EXPECT_EQ(listed(run), expected);
+    const std::vector<std::pair<int, int>> falseRepeats = listed(whole);
+    EXPECT_TRUE(std::any_of(falseRepeats.begin(), falseRepeats.end(), [&](const auto& r) { return r.first > to; }))
+        << "the fixture's value lines look like repeated nodes when the whole file is read";
 }
 
 // A tagged text export ends its lines in CR LF, as the manual says, and its tr line takes out
