@@ -170,6 +170,14 @@ QString WriteOutputs(const std::vector<TOutput>& outputs)
 // thousand points; a device or a pipe that never ends stops here.
 constexpr qint64 kMaxDrawingBytes = qint64(64) << 20;
 
+QString TooLarge(const QString& name)
+{
+    return QStringLiteral("%1 is no drawing: it is larger than %2 MB (%3 bytes)")
+        .arg(name)
+        .arg(kMaxDrawingBytes >> 20)
+        .arg(kMaxDrawingBytes);
+}
+
 // Reads the drawing at path ("-": standard input, read as it comes): a regular file or a pipe,
 // up to kMaxDrawingBytes. Empty when read, else why not.
 QString ReadDrawing(const QString& path, QByteArray& bytes)
@@ -180,8 +188,15 @@ QString ReadDrawing(const QString& path, QByteArray& bytes)
     struct stat status { };
     const QByteArray encoded = QFile::encodeName(path);
     if (input) {
+        // A regular file there is read from where it stands, up to its end.
+        if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode))
+            status.st_size = std::max<off_t>(0, status.st_size - ::lseek(STDIN_FILENO, 0, SEEK_CUR));
+        else
+            status = {};
         if (!file.open(STDIN_FILENO, QIODevice::ReadOnly))
             return QStringLiteral("cannot read standard input");
+        if (status.st_size > kMaxDrawingBytes)
+            return TooLarge(name);
     } else if (::stat(encoded.constData(), &status) != 0) {
         return QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
     } else if (S_ISFIFO(status.st_mode)) {
@@ -192,23 +207,26 @@ QString ReadDrawing(const QString& path, QByteArray& bytes)
         return QStringLiteral("cannot read %1: it is a folder").arg(path);
     } else if (!S_ISREG(status.st_mode)) {
         return QStringLiteral("cannot read %1: it is a device, not a file").arg(path);
+    } else if (status.st_size > kMaxDrawingBytes) {
+        return TooLarge(name);
     } else if (!OpenRegularFile(file, path)) {
         return QStringLiteral("cannot read %1").arg(path);
     }
+    // Room for the largest drawing at once, taken from the system as the bytes come: no copy of
+    // what was read while it grows.
+    bytes.reserve(S_ISREG(status.st_mode) ? static_cast<qsizetype>(status.st_size) + 1 : kMaxDrawingBytes + 1);
     while (bytes.size() <= kMaxDrawingBytes) {
-        const QByteArray block = file.read(std::min<qint64>(1 << 20, kMaxDrawingBytes + 1 - bytes.size()));
-        if (block.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                return QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
+        const qsizetype had = bytes.size();
+        bytes.resize(had + std::min<qsizetype>(1 << 20, kMaxDrawingBytes + 1 - had));
+        const qint64 got = file.read(bytes.data() + had, bytes.size() - had);
+        bytes.resize(had + std::max<qint64>(got, 0));
+        if (got < 0)
+            return QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
+        if (got == 0)
             return {};
-        }
-        bytes += block;
     }
     bytes = QByteArray();
-    return QStringLiteral("%1 is no drawing: it is larger than %2 MB (%3 bytes)")
-        .arg(name)
-        .arg(kMaxDrawingBytes >> 20)
-        .arg(kMaxDrawingBytes);
+    return TooLarge(name);
 }
 
 // Why the outputs asked for make a wrong command line: an empty name, or both on one file;
