@@ -14,7 +14,8 @@
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
-// status 1.
+// status 1. --save and --print naming one file is a usage error. While either is standard output
+// (under any name), the tool's own lines go to stderr.
 //
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
