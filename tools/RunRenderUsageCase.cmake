@@ -29,6 +29,7 @@ check("--print \"\"" 2 "${status}" "${errors}")
 # --save and --print on one file, under any of its names: the second would take the first one's
 # place.
 get_filename_component(scratch ${OUT} DIRECTORY)
+file(REMOVE ${scratch}/render-usage-same)
 file(WRITE ${scratch}/render-usage-existing "the earlier file's bytes\n")
 file(CREATE_LINK ${scratch}/render-usage-existing ${scratch}/render-usage-hard)
 foreach(pair
@@ -46,7 +47,7 @@ foreach(pair
     message(FATAL_ERROR "--save ${saved} --print ${printed}: a file was written")
   endif()
 endforeach()
-file(REMOVE ${scratch}/render-usage-existing ${scratch}/render-usage-hard)
+file(REMOVE ${scratch}/render-usage-existing ${scratch}/render-usage-hard ${scratch}/render-usage-same)
 foreach(quality 0 100)
   execute_process(COMMAND ${TOOL} --export jpeg --quality ${quality} ${DOCUMENT} ${OUT}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
