@@ -1,13 +1,20 @@
 #pragma once
 // The import's message as the tools print it.
+#include "platform/TextFile.h"
+
+#include <QFile>
 #include <QString>
 
 namespace korva {
 
-// The loader's message for a data file that could not be opened shows no data line: the tools
-// name the file instead.
-inline QString NameUnopenedDataFile(const QString& message, const QString& dataFile)
+// The loader's message for a data file it could not open shows no data line: the tools name
+// the file instead, and say when it opened but holds nothing (an empty file gives no encoding
+// to read it in). readPath is where the file was read, when not under its own name.
+inline QString NameUnopenedDataFile(const QString& message, const QString& dataFile, const QString& readPath = {})
 {
+    QFile file;
+    if (OpenRegularFile(file, readPath.isEmpty() ? dataFile : readPath) && file.size() == 0)
+        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(dataFile);
     return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(dataFile);
 }
 

@@ -17,11 +17,12 @@
 //
 // SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
 // after a |); they are read to their end. The data of a pipe is copied into a file without a
-// name in the temporary folder, which the import reads through /proc/self/fd: however the tool
-// ends, nothing is left behind. The copy stops before the temporary folder's file system would
-// have less than a twentieth of its size free. Other files that are not regular
-// files (devices, folders) are refused as the window refuses them: the script with "cannot
-// read", the data as a file that cannot be opened.
+// name in the temporary folder (TMPDIR, else /tmp, also when TMPDIR names no folder), which the
+// import reads through /proc/self/fd: however the tool ends, nothing is left behind. Without
+// /proc the copy keeps a name while the tool runs. The copy stops before the temporary folder's
+// file system would have less than 1 MB free (the memory, on one that tells no size). Other
+// files that are not regular files (devices, folders) are refused as the window refuses them:
+// the script with "cannot read", the data as a file that cannot be opened.
 #include "ImportMessage.h"
 #include "OutOfMemory.h"
 #include "StandardOutput.h"
@@ -36,10 +37,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -50,16 +53,12 @@ namespace {
 constexpr int64_t kDefaultCapacity = 10000000;
 // The built-in scripts take a few hundred bytes each; a larger input is no script.
 constexpr qint64 kMaxScriptBytes = 1 << 20;
-// What the copy of a data pipe leaves free on the temporary folder's file system: a twentieth
-// of it, whatever its size.
-constexpr int64_t kFreeShare = 20;
+// What the copy of a data pipe leaves free on the temporary folder's file system (or, on one
+// that keeps its files in memory and tells no size, of the memory): enough for the system and
+// the other programs to go on, whatever the disk's size.
+constexpr int64_t kKeepFree = int64_t(1) << 20;
 
-void PrintLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fputc('\n', stdout);
-}
+void PrintLine(const QString& line) { WriteToolLine(stdout, line); }
 
 // A text list written the way a script writes it: ('a',"B").
 QString TextList(const DynamicArray<SText>& texts)
@@ -204,6 +203,7 @@ void PrintSummary(const RKorvaDataLoader& loader)
     std::printf("grids %d\nvariables %d\nvalues %lld\nvaluesum %s\nbytes %lld\n", loader.Grids().Length(),
         loader.ScalarTable().Length(), static_cast<long long>(loader.StoredValueCount()), FormatC("%.17g", sum).c_str(),
         static_cast<long long>(loader.StoreBytes()));
+    NoteToolLinesWritten(stdout);
 }
 
 int Usage()
@@ -255,8 +255,32 @@ bool ReadScript(const QString& path, QByteArray& bytes)
 
 long long Megabytes(int64_t bytes) { return static_cast<long long>(bytes >> 20); }
 
+// The temporary folder: the one TMPDIR names, else /tmp, also when TMPDIR names no folder.
+QString TemporaryFolder()
+{
+    const QString named = qEnvironmentVariable("TMPDIR");
+    struct stat status { };
+    if (!named.isEmpty() && ::stat(QFile::encodeName(named).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+        return named;
+    return QStringLiteral("/tmp");
+}
+
+// The name of the copy while it has one, removed by the handler of a signal that ends the tool.
+char g_copyName[4096];
+volatile sig_atomic_t g_copyNamed = 0;
+
+extern "C" void RemoveCopyAndEnd(int signal)
+{
+    if (g_copyNamed != 0)
+        ::unlink(g_copyName);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 // The data of a pipe, kept where the import can read it more than once: in a file that has no
-// name in any folder, so that nothing is left behind whatever ends the tool.
+// name in any folder, so that nothing is left behind whatever ends the tool. The import reaches
+// it through the descriptor the tool holds (/proc/self/fd); where /proc is not there, the file
+// keeps a name while the import runs, removed when the tool ends, by a signal too.
 class TPipeCopy {
 public:
     TPipeCopy() = default;
@@ -264,6 +288,7 @@ public:
     {
         if (fd_ >= 0)
             ::close(fd_);
+        Unname();
     }
     TPipeCopy(const TPipeCopy&) = delete;
     TPipeCopy& operator=(const TPipeCopy&) = delete;
@@ -271,9 +296,7 @@ public:
     // Copies the pipe at path; false with a message on stderr when it could not be read or kept.
     bool Copy(const QString& path)
     {
-        // The folder TMPDIR names even when it is missing, so that the message can name it.
-        const QString named = qEnvironmentVariable("TMPDIR");
-        const QString folder = named.isEmpty() ? QDir::tempPath() : named;
+        const QString folder = TemporaryFolder();
         if (!Create(QFile::encodeName(folder))) {
             std::fprintf(stderr, "korva-dump: cannot create a temporary file in %s: %s\n", qPrintable(folder),
                 std::strerror(errno));
@@ -293,12 +316,11 @@ public:
                 std::fprintf(stderr, "korva-dump: cannot read %s: %s\n", qPrintable(path), qPrintable(pipe.errorString()));
                 return false;
             }
-            int64_t keepFree = 0;
-            if (!HasRoomFor(block.size(), keepFree)) {
+            if (!HasRoomFor(block.size())) {
                 std::fprintf(stderr,
                     "korva-dump: cannot copy %s: the disk of the temporary folder %s is full (a copy keeps %lld MB "
                     "of it free; %lld MB copied)\n",
-                    qPrintable(path), qPrintable(folder), Megabytes(keepFree), Megabytes(copied));
+                    qPrintable(path), qPrintable(folder), Megabytes(kKeepFree), Megabytes(copied));
                 return false;
             }
             if (!WriteAll(block)) {
@@ -311,38 +333,76 @@ public:
     }
 
     // The copy as a path the import can open.
-    QString Path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
+    QString Path() const
+    {
+        return named_.isEmpty() ? QStringLiteral("/proc/self/fd/%1").arg(fd_) : QFile::decodeName(named_);
+    }
 
 private:
     bool Create(const QByteArray& folder)
     {
-        fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-            return fd_ >= 0;
-        // A file system without nameless files: the name goes at once, before any data.
+        // Without /proc, no name reaches a file that has none.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+                return fd_ >= 0;
+        }
         QByteArray name = folder + "/korva-dump-XXXXXX";
+        if (name.size() >= static_cast<qsizetype>(sizeof g_copyName)) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        // The handlers first: the name is never there without them.
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            if (::signal(signal, SIG_IGN) != SIG_IGN)
+                ::signal(signal, RemoveCopyAndEnd);
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0)
             return false;
-        if (::unlink(name.constData()) == 0)
+        std::memcpy(g_copyName, name.constData(), static_cast<size_t>(name.size()) + 1);
+        g_copyNamed = 1;
+        if (::access("/proc/self/fd", X_OK) != 0) {
+            named_ = name; // kept for the import
             return true;
+        }
+        // A file system without nameless files: the name goes at once, before any data.
+        if (::unlink(name.constData()) == 0) {
+            g_copyNamed = 0;
+            return true;
+        }
         const int error = errno;
+        g_copyNamed = 0;
         ::close(fd_);
         fd_ = -1;
         errno = error;
         return false;
     }
 
-    // False when writing bytes more would leave less than keepFree free on the copy's file
-    // system.
-    bool HasRoomFor(int64_t bytes, int64_t& keepFree) const
+    void Unname()
+    {
+        if (named_.isEmpty())
+            return;
+        ::unlink(named_.constData());
+        g_copyNamed = 0;
+        named_.clear();
+    }
+
+    // False when writing bytes more would leave less than kKeepFree free on the copy's file
+    // system, or, on one that tells no size (a ramfs, which keeps its files in memory), in the
+    // memory.
+    bool HasRoomFor(int64_t bytes) const
     {
         struct statvfs space { };
         if (::fstatvfs(fd_, &space) != 0)
             return true; // the write itself will tell
-        const auto unit = static_cast<int64_t>(space.f_frsize);
-        keepFree = static_cast<int64_t>(space.f_blocks) * unit / kFreeShare;
-        return static_cast<int64_t>(space.f_bavail) * unit - bytes >= keepFree;
+        int64_t free = static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize);
+        if (space.f_blocks == 0) {
+            struct sysinfo memory { };
+            if (::sysinfo(&memory) != 0)
+                return true;
+            free = static_cast<int64_t>(memory.freeram) * static_cast<int64_t>(memory.mem_unit);
+        }
+        return free - bytes >= kKeepFree;
     }
 
     bool WriteAll(const QByteArray& block) const
@@ -362,6 +422,7 @@ private:
     }
 
     int fd_ = -1;
+    QByteArray named_;
 };
 
 int DumpMain(TToolPhase& phase, int argc, char** argv)
@@ -402,6 +463,7 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
     RKorvaDataLoader loader(SplitScriptLines(text), encoding, kDefaultCapacity, nullptr);
     int result = loader.AssembleCode();
     const bool import = result == 0 && files.size() == 2;
+    QString message;
     if (import) {
         phase.Enter("import the data");
         const bool piped = IsPipe(files[1]);
@@ -409,21 +471,30 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
         if (piped && !copy.Copy(files[1]))
             return 2;
         result = loader.LoadData(piped ? copy.Path() : files[1]);
+        loader.GetLoaderErrorMsg(message);
+        if (result == kImportOpenFailed) {
+            // The copy that could not be read again is the tool's failure, not the data's.
+            QFile again;
+            if (piped && !OpenRegularFile(again, copy.Path())) {
+                std::fprintf(stderr, "korva-dump: cannot read the copy of %s at %s\n", qPrintable(files[1]),
+                    qPrintable(copy.Path()));
+                return 2;
+            }
+            message = NameUnopenedDataFile(message, files[1], piped ? copy.Path() : QString());
+        }
         if (result != 0)
             result += 1000;
+    } else {
+        loader.GetLoaderErrorMsg(message);
     }
     phase.Enter("write the result");
     PrintLine(QStringLiteral("result %1").arg(result));
-    QString message;
-    loader.GetLoaderErrorMsg(message);
-    if (import && result == kImportOpenFailed + 1000)
-        message = NameUnopenedDataFile(message, files[1]);
     if (result != 0 || import) {
         for (const QString& line : message.split(u'\n'))
             PrintLine(line.isEmpty() ? QStringLiteral("message") : QStringLiteral("message ") + line);
     }
     if (import) {
-        std::fflush(stdout);
+        FlushToolLines();
         if (summary)
             PrintSummary(loader);
         else
@@ -431,7 +502,7 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
     } else if (result == 0 && files.size() == 1) {
         PrintProgram(loader);
     }
-    std::fflush(stdout);
+    FlushToolLines();
     return 0;
 }
 
@@ -439,6 +510,7 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    HoldStandardDescriptors();
     const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return DumpMain(phase, argc, argv); });
     return StandardOutputWritten("korva-dump", status, 2);
 }

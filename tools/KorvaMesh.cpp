@@ -2,8 +2,10 @@
 // and prints what the editor made of it.
 //
 //   korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]
-//              [--out MESHFILE] FILE   (FILE "-": standard input)
+//              [--out MESHFILE] FILE   (FILE "-": standard input, IMAGE or MESHFILE "-": standard output)
 //
+// FILE is read up to 64 MB. While either output is standard output (under any name), the
+// tool's own lines go to standard error.
 // --check runs the mesher's path check on the drawing and prints "problems N" and the free
 // points ("free points ...") before the drawing, whose paths it has rebuilt. --mesh also makes
 // the coarse mesh when the check finds no problem and prints its statistics ("mesh nodes N
@@ -26,12 +28,14 @@
 // file that cannot be written, 3 when the mesh asked for was not made, is unfinished or is not sound. When memory runs
 // out, "not enough memory to " and what it was doing ("mesh the drawing", "draw the mesh") go to stderr.
 #include "OutOfMemory.h"
+#include "OutputNames.h"
 #include "StandardOutput.h"
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
 #include "mesher/ROutlineMesher.h"
 #include "platform/OutputTarget.h"
+#include "platform/TextFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -39,10 +43,15 @@
 #include <QImage>
 #include <QPainter>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -52,12 +61,7 @@ using namespace korva;
 
 namespace {
 
-void Print(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fputc('\n', stream);
-}
+void Print(FILE* stream, const QString& text) { WriteToolLine(stream, text); }
 
 // The picture of the mesh as PNG bytes. A picture that cannot be made has run out of memory:
 // its size is fixed.
@@ -78,10 +82,15 @@ QByteArray MeshPicture(const RTriangleMesh& m)
         throw std::bad_alloc();
     image.fill(Qt::white);
     if (!m.cell.empty()) {
-        const double scale = (size - 2 * margin) / std::max({x1 - x0, y1 - y0, 1e-300});
+        const double room = size - 2 * margin;
+        const double scale = room / std::max({x1 - x0, y1 - y0, 1e-300});
+        // The drawing in the middle of the picture, its proportions kept: the blank of its
+        // shorter side shared on both sides.
+        const double left = margin + (room - (x1 - x0) * scale) / 2;
+        const double bottom = size - margin - (room - (y1 - y0) * scale) / 2;
         auto at = [&](int n) {
             const RGridPoint& g = m.gridPoint[static_cast<size_t>(n)];
-            return QPointF(margin + (g.x - x0) * scale, size - margin - (g.y - y0) * scale);
+            return QPointF(left + (g.x - x0) * scale, bottom - (g.y - y0) * scale);
         };
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -157,11 +166,88 @@ QString WriteOutputs(const std::vector<TOutput>& outputs)
     return {};
 }
 
+// The largest drawing read. A real drawing takes a few bytes a point and a few MB at a hundred
+// thousand points; a device or a pipe that never ends stops here.
+constexpr qint64 kMaxDrawingBytes = qint64(64) << 20;
+
+QString TooLarge(const QString& name)
+{
+    return QStringLiteral("%1 is no drawing: it is larger than %2 MB (%3 bytes)")
+        .arg(name)
+        .arg(kMaxDrawingBytes >> 20)
+        .arg(kMaxDrawingBytes);
+}
+
+// Reads the drawing at path ("-": standard input, read as it comes): a regular file or a pipe,
+// up to kMaxDrawingBytes. Empty when read, else why not.
+QString ReadDrawing(const QString& path, QByteArray& bytes)
+{
+    const bool input = path == QLatin1String("-");
+    const QString name = input ? QStringLiteral("standard input") : path;
+    QFile file;
+    struct stat status { };
+    const QByteArray encoded = QFile::encodeName(path);
+    if (input) {
+        // A regular file there is read from where it stands, up to its end.
+        if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode))
+            status.st_size = std::max<off_t>(0, status.st_size - ::lseek(STDIN_FILENO, 0, SEEK_CUR));
+        else
+            status = {};
+        if (!file.open(STDIN_FILENO, QIODevice::ReadOnly))
+            return QStringLiteral("cannot read standard input");
+        if (status.st_size > kMaxDrawingBytes)
+            return TooLarge(name);
+    } else if (::stat(encoded.constData(), &status) != 0) {
+        return QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    } else if (S_ISFIFO(status.st_mode)) {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    } else if (S_ISDIR(status.st_mode)) {
+        return QStringLiteral("cannot read %1: it is a folder").arg(path);
+    } else if (!S_ISREG(status.st_mode)) {
+        return QStringLiteral("cannot read %1: it is a device, not a file").arg(path);
+    } else if (status.st_size > kMaxDrawingBytes) {
+        return TooLarge(name);
+    } else if (!OpenRegularFile(file, path)) {
+        return QStringLiteral("cannot read %1").arg(path);
+    }
+    // Room for the largest drawing at once, taken from the system as the bytes come: no copy of
+    // what was read while it grows.
+    bytes.reserve(S_ISREG(status.st_mode) ? static_cast<qsizetype>(status.st_size) + 1 : kMaxDrawingBytes + 1);
+    while (bytes.size() <= kMaxDrawingBytes) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + std::min<qsizetype>(1 << 20, kMaxDrawingBytes + 1 - had));
+        const qint64 got = file.read(bytes.data() + had, bytes.size() - had);
+        bytes.resize(had + std::max<qint64>(got, 0));
+        if (got < 0)
+            return QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
+        if (got == 0)
+            return {};
+    }
+    bytes = QByteArray();
+    return TooLarge(name);
+}
+
+// Why the outputs asked for make a wrong command line: an empty name, or both on one file;
+// empty when they do not.
+QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool pngGiven)
+{
+    if (outGiven && out.isEmpty())
+        return QStringLiteral("--out does not take an empty name");
+    if (pngGiven && png.isEmpty())
+        return QStringLiteral("--png does not take an empty name");
+    if (outGiven && pngGiven && SameOutputFile(out, png, true))
+        return QStringLiteral("--out \"%1\" and --png \"%2\" name one file").arg(out, png);
+    return {};
+}
+
 int Usage()
 {
     Print(stderr,
         QStringLiteral("usage: korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]\n"
                        "                  [--out MESHFILE] FILE   (FILE - reads standard input)\n\n"
+                       "IMAGE or MESHFILE -: written to standard output, and the tool's own lines to standard error.\n"
                        "--check: run the mesher's path check and print its problem count and free points.\n"
                        "--mesh: also make the coarse mesh when the check passes and print its statistics.\n"
                        "--variant N: refine the coarse mesh with variant 1 (lattice), 2 (boundary cells and\n"
@@ -197,6 +283,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     int variant = 0;
     QString stopAfter, out;
     QString png;
+    bool outGiven = false, pngGiven = false;
     while (!args.isEmpty() && args[0].startsWith("--")) {
         const QString option = args.takeFirst();
         if (option == "--check") {
@@ -216,24 +303,38 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         } else if (option == "--out" && !args.isEmpty()) {
             check = meshing = true;
             out = args.takeFirst();
+            outGiven = true;
         } else if (option == "--png" && !args.isEmpty()) {
             check = meshing = true;
             png = args.takeFirst();
+            pngGiven = true;
         } else {
             return Usage();
         }
     }
     if (args.size() != 1 || args[0] == "--help" || args[0] == "-h")
         return Usage();
+    // Two outputs on one file would leave only the second; an empty name would write nothing.
+    if (const QString wrong = WrongOutputs(out, outGiven, png, pngGiven); !wrong.isEmpty()) {
+        Print(stderr, QStringLiteral("korva-mesh: ") + wrong);
+        return Usage();
+    }
+    // "-" is standard output for the files written, as it is standard input for FILE.
+    if (out == QLatin1String("-"))
+        out = QStringLiteral("/dev/stdout");
+    if (png == QLatin1String("-"))
+        png = QStringLiteral("/dev/stdout");
+    // A file written onto standard output holds that file alone.
+    if (!RouteToolLines("korva-mesh", {out, png}, false))
+        return 2;
     phase.Enter("read the drawing");
-    QFile file;
-    const bool opened = args[0] == "-" ? file.open(stdin, QIODevice::ReadOnly)
-                                       : (file.setFileName(args[0]), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        Print(stderr, QStringLiteral("Cannot open ") + args[0]);
+    QByteArray drawing;
+    if (const QString why = ReadDrawing(args[0], drawing); !why.isEmpty()) {
+        Print(stderr, QStringLiteral("korva-mesh: ") + why);
         return 2;
     }
-    const QString script = QString::fromUtf8(file.readAll());
+    const QString script = QString::fromUtf8(drawing);
+    drawing = QByteArray();
 
     bool badMesh = false;
     RTriangleMesh mesh;
@@ -278,30 +379,30 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         if (line == QLatin1String(RMeshEditor::kLostOutlineMessage)) {
             const int at = result.logLines[static_cast<size_t>(i)];
             if (refusal.isEmpty() && at != lostAt)
-                Print(stdout,
+                Print(ToolLines(),
                     QStringLiteral("message: line %1: the editor could not trace the outlines after this change; the "
                                    "outlines listed may be incomplete")
                         .arg(at));
             lostAt = at;
             continue;
         }
-        Print(stdout,
+        Print(ToolLines(),
             line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
                                                     : QStringLiteral("message: ") + line);
     }
     if (check) {
-        Print(stdout, QStringLiteral("problems %1").arg(problems));
+        Print(ToolLines(), QStringLiteral("problems %1").arg(problems));
         QStringList free;
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
-        Print(stdout, QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
+        Print(ToolLines(), QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
     }
     if (!refusal.isEmpty()) {
         // No mesh was made: no figures of it, no mesh file, no picture.
         for (const QString& line : messages)
             if (line != refusal)
-                Print(stdout, QStringLiteral("message: ") + line);
-        Print(stdout, QStringLiteral("no mesh: ") + refusal);
+                Print(ToolLines(), QStringLiteral("message: ") + line);
+        Print(ToolLines(), QStringLiteral("no mesh: ") + refusal);
         badMesh = true;
     } else if (wanted) {
         if (stopAfter != "rough") {
@@ -313,13 +414,13 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
                 delaunay.smallMesh_type3();
         }
         for (const QString& line : messages)
-            Print(stdout, QStringLiteral("message: ") + line);
-        Print(stdout, MeshStatistics(mesh));
+            Print(ToolLines(), QStringLiteral("message: ") + line);
+        Print(ToolLines(), MeshStatistics(mesh));
         if (delaunay.unfinishedCells > 0)
-            Print(stdout, QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
+            Print(ToolLines(), QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
         const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
         for (const QString& fault : soundness.faults)
-            Print(stdout, fault);
+            Print(ToolLines(), fault);
         // The status follows the exact checks, each of which has printed its line.
         badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
         // The outputs are made only now that the mesh and its checks are done, and both are made
@@ -333,6 +434,8 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
             phase.Enter("write the mesh file");
             meshFile.bytes = MeshText(mesh);
         }
+        // What was printed comes before the files, where they share standard output's file.
+        FlushToolLines();
         const QString failure = WriteOutputs({meshFile, picture});
         if (!failure.isEmpty()) {
             Print(stderr, failure);
@@ -341,7 +444,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     }
     phase.Enter("describe the drawing");
     for (const QString& line : DescribeMesh(editor))
-        Print(stdout, line);
+        Print(ToolLines(), line);
     if (result.errors != 0)
         return 1;
     return badMesh ? 3 : 0;
@@ -349,6 +452,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    HoldStandardDescriptors();
     const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return MeshMain(phase, argc, argv); });
     return StandardOutputWritten("korva-mesh", status, 2);
 }

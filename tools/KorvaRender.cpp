@@ -14,7 +14,8 @@
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
-// status 1.
+// status 1. --save and --print naming one file is a usage error. While either is standard output
+// (under any name), the tool's own lines go to stderr.
 //
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
@@ -34,6 +35,7 @@
 #include "HeadlessPages.h"
 #include "ImportMessage.h"
 #include "OutOfMemory.h"
+#include "OutputNames.h"
 #include "StandardOutput.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
@@ -53,7 +55,13 @@
 #include <QFileInfo>
 #include <QPrinter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -65,11 +73,29 @@ namespace {
 // The capacity of a data store when no preference says otherwise.
 constexpr int64_t kDefaultCapacity = 10000000;
 
-void Print(FILE* stream, const QString& text)
+void Print(FILE* stream, const QString& text) { WriteToolLine(stream, text); }
+
+// Why the document at path (named as given) could not be opened: the system's reason, where
+// there is one.
+QString DocumentOpenFailure(const QString& path, const QString& given)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fputc('\n', stream);
+    const QByteArray name = QFile::encodeName(path);
+    const auto cannot = [&given](const QString& why) {
+        return QStringLiteral("Cannot open the document \"%1\": %2.").arg(given, why);
+    };
+    struct stat status { };
+    if (::stat(name.constData(), &status) != 0)
+        return cannot(errno == ENOENT ? QStringLiteral("it does not exist") : QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(status.st_mode))
+        return cannot(QStringLiteral("it is a folder"));
+    if (!S_ISREG(status.st_mode))
+        return cannot(QStringLiteral("it is not a file"));
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return cannot(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    // It opens now: the program's own word for a document it could not open.
+    return QStringLiteral("already opened");
 }
 
 int Usage()
@@ -109,7 +135,7 @@ bool WriteTextExports(const QString& documentPath, const TPageBuildContext& cont
             ok = false;
             continue;
         }
-        Print(stdout, QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        Print(ToolLines(), QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
     }
     return ok;
 }
@@ -350,10 +376,18 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     }
     if (args.size() != 2)
         return Usage();
+    // The second file written would take the first one's place.
+    if (!savePath.isEmpty() && !printPath.isEmpty() && SameOutputFile(savePath, printPath, false)) {
+        Print(stderr, QStringLiteral("korva-render: --save \"%1\" and --print \"%2\" name one file").arg(savePath, printPath));
+        return Usage();
+    }
     if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty()) {
         Print(stderr, refusal);
         return 1;
     }
+    // A file written onto standard output holds that file alone.
+    if (!RouteToolLines("korva-render", {savePath, printPath}, false))
+        return 1;
     // The document reader changes the current folder: every path is made absolute first.
     const QString documentPath = QFileInfo(args[0]).absoluteFilePath();
     // Output names are not cleaned as text: ".." after a link is a step of the walk.
@@ -368,7 +402,8 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     const int loaded = loadfile(documentPath, document);
     if (loaded != kLoadOk) {
         Print(stderr,
-            loaded == kLoadCannotOpen ? QStringLiteral("already opened") : QStringLiteral("invalid Korva file"));
+            loaded == kLoadCannotOpen ? DocumentOpenFailure(documentPath, args[0])
+                                      : QStringLiteral("invalid Korva file"));
         return 1;
     }
 
@@ -439,11 +474,13 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         return 1;
     }
     phase.Enter("print the pages");
+    // What was printed comes before the files, where they share standard output's file.
+    FlushToolLines();
     if (!printPath.isEmpty() && !PrintToPdf(host, printPath))
         return 1;
     if (!exportRequest.format.isEmpty()) {
         for (int i = 0; i < jobs.Length(); ++i)
-            Print(stdout,
+            Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
                     .arg(i + 1)
                     .arg(jobs[i].frameIndex)
@@ -484,7 +521,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                 return 1;
             }
             job.page->PSDraw(0, ps.get(), number);
-            Print(stdout,
+            Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
                     .arg(number)
                     .arg(job.frameIndex)
@@ -503,6 +540,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
 
     phase.Enter("save the document");
     if (!savePath.isEmpty()) {
+        FlushToolLines();
         QString refusal;
         const int saved = savefile(document, savePath, &refusal);
         if (saved != kSaveOk) {
@@ -517,6 +555,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    HoldStandardDescriptors();
     const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return RenderMain(phase, argc, argv); });
     return StandardOutputWritten("korva-render", status, 1);
 }

@@ -1,12 +1,13 @@
 # Runs korva-dump (or korva-mesh) with the arguments of one case and compares exit status and
 # output. With WORK given, @OUT@ in the arguments names a file there, which must then equal the
-# case's <name>.outfile when it has one, or must not be written when the case has <name>.nofile.
+# case's <name>.outfile when it has one, or must not be written, nor @OUT@.png beside it, when the
+# case has <name>.nofile.
 file(READ ${DIR}/${CASE}.args case_args)
 string(STRIP "${case_args}" case_args)
 if(DEFINED WORK)
   set(written ${WORK}/${CASE}.outfile)
   file(MAKE_DIRECTORY ${WORK})
-  file(REMOVE ${written})
+  file(REMOVE ${written} ${written}.png)
   string(REPLACE "@OUT@" "${written}" case_args "${case_args}")
 endif()
 separate_arguments(case_args UNIX_COMMAND "${case_args}")
@@ -24,8 +25,12 @@ file(READ ${DIR}/${CASE}.out expected)
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "output differs.\n--- got:\n${output}--- expected:\n${expected}")
 endif()
-if(DEFINED WORK AND EXISTS ${DIR}/${CASE}.nofile AND EXISTS ${written})
-  message(FATAL_ERROR "${written} was written")
+if(DEFINED WORK AND EXISTS ${DIR}/${CASE}.nofile)
+  foreach(file ${written} ${written}.png)
+    if(EXISTS ${file})
+      message(FATAL_ERROR "${file} was written")
+    endif()
+  endforeach()
 endif()
 if(DEFINED WORK AND EXISTS ${DIR}/${CASE}.outfile)
   if(NOT EXISTS ${written})

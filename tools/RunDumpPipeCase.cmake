@@ -9,6 +9,18 @@ execute_process(COMMAND cat ${DATA} COMMAND ${TOOL} ${SCRIPT} /dev/stdin
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
   message(FATAL_ERROR "data through a pipe: status ${status}\n${output}${errors}")
 endif()
+# A TMPDIR that names no folder: the copy goes to /tmp, as when TMPDIR is not set.
+execute_process(COMMAND cat ${DATA} COMMAND ${CMAKE_COMMAND} -E env TMPDIR=/nonexistent/korva-dump-tmp ${TOOL} ${SCRIPT} /dev/stdin
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
+  message(FATAL_ERROR "data through a pipe, TMPDIR missing: status ${status}\n${output}${errors}")
+endif()
+# An empty pipe is an empty data file, named as such.
+execute_process(COMMAND printf "" COMMAND ${TOOL} ${SCRIPT} /dev/stdin
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output MATCHES "^result 1003\n.*\nmessage The data file \"/dev/stdin\" is empty\\.\n$")
+  message(FATAL_ERROR "an empty pipe: status ${status}\n${output}${errors}")
+endif()
 execute_process(COMMAND cat ${SCRIPT} COMMAND ${TOOL} /dev/stdin ${DATA}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected)

@@ -4,8 +4,9 @@
 #   RunDumpPipeLimitCase.sh TOOL SCRIPT WORK killed|endless
 # killed: the tool is ended by SIGTERM, SIGINT and SIGKILL while it imports the copy.
 # endless: an endless pipe is copied into a temporary folder on a 64 MB tmpfs of a mount namespace
-# of its own, and stops while a twentieth of it is free; a short pipe on a 4 MB tmpfs is copied
-# and imported all the same (skipped where no namespace can be made).
+# of its own, and stops while 1 MB of it is free; a short pipe on a 100 MB tmpfs with 3 MB
+# left, on a ramfs (which tells no size), and without /proc is copied and imported all the same,
+# leaving nothing behind (skipped where no namespace can be made).
 set -u
 tool=$1 script=$2 work=$3 mode=$4
 tmp=$work/tmp
@@ -56,9 +57,27 @@ out=$($namespace sh -c '
   echo "status $?"
   echo "left $(ls -A "$1")"
   umount "$1"
-  mount -t tmpfs -o size=4m tmpfs "$1"
+  mount -t tmpfs -o size=100m tmpfs "$1"
+  fallocate -l 97m "$1/filler"
   printf "1 2 3\n4 5 6\n" | TMPDIR=$1 "$2" --summary "$3" /dev/stdin >"$4/short" 2>&1
-  echo "short $?"' sh "$tmp" "$tool" "$script" "$work" 2>&1)
+  echo "short $?"
+  rm -f "$1/filler"
+  umount "$1"
+  mount -t ramfs ramfs "$1"
+  echo "1 2 3" | TMPDIR=$1 "$2" --summary "$3" /dev/stdin >"$4/ramfs" 2>&1
+  echo "ramfs $?"
+  umount "$1"
+  mount -t tmpfs -o size=4m tmpfs "$1"
+  mkfifo "$4/fifo"
+  mount -t tmpfs -o size=4k tmpfs /proc
+  printf "1 2 3\n4 5 6\n" >"$4/fifo" &
+  TMPDIR=$1 "$2" --summary "$3" "$4/fifo" >"$4/noproc" 2>&1
+  status=$?
+  # The leak checker of a sanitized build needs /proc itself (and reads its options there): its
+  # own failure at the end is no failure of the tool.
+  if [ $status = 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$4/noproc"; then status=0; fi
+  echo "noproc $status"
+  echo "left without proc $(ls -A "$1")"' sh "$tmp" "$tool" "$script" "$work" 2>&1)
 case $out in
   *"status "*) ;;
   *) echo "SKIPPED: no mount namespace with a tmpfs here: $out"; exit 0 ;;
@@ -70,11 +89,18 @@ case $out in
 esac
 printf '%s\n' "$out" | grep -qx "left " || fail "the temporary folder is not empty: $out"
 case $errors in
-  "korva-dump: cannot copy /dev/stdin: the disk of the temporary folder $tmp is full (a copy keeps 3 MB of it free; "*" MB copied)") ;;
+  "korva-dump: cannot copy /dev/stdin: the disk of the temporary folder $tmp is full (a copy keeps 1 MB of it free; "*" MB copied)") ;;
   *) fail "unexpected message: $errors" ;;
 esac
 case $out in
   *"short 0"*) ;;
   *) fail "a short pipe on a small disk was not imported: $out $(cat "$work/short")" ;;
 esac
+for case in ramfs noproc; do
+  case $out in
+    *"$case 0"*) grep -qx "result 0" "$work/$case" || fail "$case: not imported: $(cat "$work/$case")" ;;
+    *) fail "a short pipe ($case) was not imported: $out $(cat "$work/$case")" ;;
+  esac
+done
+printf '%s\n' "$out" | grep -qx "left without proc " || fail "the copy was left behind without /proc: $out"
 echo "$errors"

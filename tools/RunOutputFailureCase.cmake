@@ -210,30 +210,76 @@ else()
   list(APPEND skipped "print in place (root)")
 endif()
 
-# Descriptors by name: into the pipe the output goes to, into the file the shell opened (after
-# what the tool printed there itself, the file not replaced), and refused when not open.
-execute_process(COMMAND ${MESH} --mesh --out /dev/stdout ${DRAWING}
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status EQUAL 0 OR NOT output MATCHES "\nnodes [0-9]+\n.*\ncells [0-9]+\n")
-  message(FATAL_ERROR "mesh to /dev/stdout: exit status ${status}, output:\n${output}${errors}")
-endif()
-file(WRITE ${OUT}/redirected "")
-execute_process(COMMAND ${MESH} --mesh --out /dev/stdout ${DRAWING}
-  RESULT_VARIABLE status OUTPUT_FILE ${OUT}/redirected ERROR_VARIABLE errors)
-file(READ ${OUT}/redirected redirected)
-if(NOT status EQUAL 0 OR NOT redirected MATCHES "^problems 0\n.*mesh nodes .*\nnodes [0-9]+\n.*\ncells [0-9]+\n")
-  message(FATAL_ERROR "mesh to /dev/stdout, a file: exit status ${status}, the file:\n${redirected}${errors}")
-endif()
-execute_process(COMMAND ${RENDER} --save /dev/stdout ${DOCUMENT} ${OUT}/saved-pages
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status EQUAL 0 OR NOT output MATCHES "\\$KORVA,")
-  message(FATAL_ERROR "save to /dev/stdout: exit status ${status}, output:\n${output}${errors}")
-endif()
-execute_process(COMMAND ${RENDER} --print /dev/fd/9 ${DOCUMENT} ${OUT}/printed-pages
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status EQUAL 1 OR NOT errors MATCHES "Print error: cannot write the file \"/dev/fd/9\": its descriptor is not open\\.")
-  message(FATAL_ERROR "print to /dev/fd/9: exit status ${status}:\n${errors}")
-endif()
+# Descriptors by name, and standard output under any of its names: the file written there holds
+# that file alone, the tool's own lines going to standard error, whether standard output is a
+# pipe or a file the shell opened (not replaced); a descriptor not open is refused. The shell
+# sets up the descriptors ("exec 3>&1" and the like) before the tool starts.
+# name | the shell's setup | the command, "," between arguments | status | what standard output
+# holds (a pattern; PNG: a whole PNG picture) | a pattern standard error matches
+set(descriptor_cases
+  "mesh_out_stdout||<MESH>,--mesh,--out,/dev/stdout,<DRAWING>|0|^nodes [0-9]+\n[-0-9. e\n]*cells [0-9]+\n[0-9 \n]*$|problems 0\n"
+  "mesh_out_dash||<MESH>,--mesh,--out,-,<DRAWING>|0|^nodes [0-9]+\n[-0-9. e\n]*cells [0-9]+\n[0-9 \n]*$|problems 0\n"
+  "mesh_out_fd_1||<MESH>,--out,/dev/fd/1,<DRAWING>|0|^nodes [0-9]+\n[-0-9. e\n]*cells [0-9]+\n[0-9 \n]*$|problems 0\n"
+  "mesh_out_proc_self||<MESH>,--out,/proc/self/fd/1,<DRAWING>|0|^nodes [0-9]+\n[-0-9. e\n]*cells [0-9]+\n[0-9 \n]*$|problems 0\n"
+  "mesh_out_shared_descriptor|exec 3>&1|<MESH>,--mesh,--out,/dev/fd/3,<DRAWING>|0|^nodes [0-9]+\n[-0-9. e\n]*cells [0-9]+\n[0-9 \n]*$|problems 0\n"
+  "mesh_png_stdout||<MESH>,--png,/dev/stdout,<DRAWING>|0|PNG|problems 0\n"
+  "mesh_png_dash||<MESH>,--png,-,<DRAWING>|0|PNG|problems 0\n"
+  "mesh_out_other_descriptor|exec 3>&2|<MESH>,--mesh,--out,/dev/fd/3,<DRAWING>|0|^problems 0\n.*\nmesh nodes [^\n]*\n.*points |nodes [0-9]+\n"
+  "mesh_out_stdout_closed|exec >&-|<MESH>,--mesh,--out,/dev/stdout,<DRAWING>|2|^$|korva-mesh: cannot write \"/dev/stdout\": standard output is closed\n$"
+  "render_save_stdout||<RENDER>,--save,/dev/stdout,<DOC>,<OUT>/saved-pages|0|^[^\n]*\\$KORVA,|page 1 frame 0 kind 0\n"
+  "render_print_stdout||<RENDER>,--print,/dev/stdout,<DOC>,<OUT>/printed-pages|0|^%PDF-|page 1 frame 0 kind 0\n"
+  "render_print_not_open|exec 9>&-|<RENDER>,--print,/dev/fd/9,<DOC>,<OUT>/printed-pages|1|^$|Print error: cannot write the file \"/dev/fd/9\": its descriptor is not open\\.")
+foreach(entry IN LISTS descriptor_cases)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 setup)
+  list(GET fields 2 command)
+  list(GET fields 3 expected_status)
+  list(GET fields 4 expected_output)
+  list(GET fields 5 expected_errors)
+  string(REPLACE "<RENDER>" "${RENDER}" command "${command}")
+  string(REPLACE "<MESH>" "${MESH}" command "${command}")
+  string(REPLACE "<DOC>" "${DOCUMENT}" command "${command}")
+  string(REPLACE "<DRAWING>" "${DRAWING}" command "${command}")
+  string(REPLACE "<OUT>" "${OUT}" command "${command}")
+  string(REPLACE "," ";" command "${command}")
+  # Into a pipe and into a file the shell opened.
+  foreach(into pipe file)
+    file(WRITE ${OUT}/redirected "")
+    if(into STREQUAL "pipe")
+      execute_process(COMMAND sh -c "${setup}
+exec \"$@\"" sh ${command} COMMAND cat
+        RESULTS_VARIABLE statuses OUTPUT_FILE ${OUT}/redirected ERROR_VARIABLE errors)
+      list(GET statuses 0 status)
+    else()
+      execute_process(COMMAND sh -c "${setup}
+exec \"$@\"" sh ${command}
+        RESULT_VARIABLE status OUTPUT_FILE ${OUT}/redirected ERROR_VARIABLE errors)
+    endif()
+    set(matched FALSE)
+    if(expected_output STREQUAL "PNG")
+      set(output "(a picture)")
+      file(SIZE ${OUT}/redirected size)
+      if(size GREATER 16)
+        file(READ ${OUT}/redirected head LIMIT 8 HEX)
+        math(EXPR tail_at "${size} - 8")
+        file(READ ${OUT}/redirected tail OFFSET ${tail_at} HEX)
+        if(head STREQUAL "89504e470d0a1a0a" AND tail STREQUAL "49454e44ae426082")
+          set(matched TRUE)
+        endif()
+      endif()
+    else()
+      file(READ ${OUT}/redirected output)
+      if(output MATCHES "${expected_output}")
+        set(matched TRUE)
+      endif()
+    endif()
+    if(NOT status STREQUAL expected_status OR NOT matched OR NOT errors MATCHES "${expected_errors}")
+      message(FATAL_ERROR "${name}, into a ${into}: exit status ${status}, expected ${expected_status}\n"
+        "--- standard output:\n${output}\n--- standard error:\n${errors}")
+    endif()
+  endforeach()
+endforeach()
 
 if(skipped)
   string(REPLACE ";" ", " skipped "${skipped}")

@@ -5,7 +5,8 @@ function(check name expected_status status errors)
     message(FATAL_ERROR "${name}: exit status ${status}, expected ${expected_status}\n${errors}")
   endif()
   if(expected_status STREQUAL "2")
-    if(NOT errors MATCHES "usage: korva-render" OR NOT errors MATCHES "korva-render: --[a-z]+ does not take \"")
+    if(NOT errors MATCHES "usage: korva-render"
+       OR NOT errors MATCHES "korva-render: --[a-z]+ (does not take \"|\"[^\n]*\" and --print \"[^\n]*\" name one file)")
       message(FATAL_ERROR "${name}: no usage or no word on the value on stderr:\n${errors}")
     endif()
     file(GLOB written ${OUT}/*)
@@ -25,6 +26,28 @@ execute_process(COMMAND ${TOOL} --save "" ${DOCUMENT} ${OUT} RESULT_VARIABLE sta
 check("--save \"\"" 2 "${status}" "${errors}")
 execute_process(COMMAND ${TOOL} --print "" ${DOCUMENT} ${OUT} RESULT_VARIABLE status ERROR_VARIABLE errors)
 check("--print \"\"" 2 "${status}" "${errors}")
+# --save and --print on one file, under any of its names: the second would take the first one's
+# place.
+get_filename_component(scratch ${OUT} DIRECTORY)
+file(REMOVE ${scratch}/render-usage-same)
+file(WRITE ${scratch}/render-usage-existing "the earlier file's bytes\n")
+file(CREATE_LINK ${scratch}/render-usage-existing ${scratch}/render-usage-hard)
+foreach(pair
+    "${scratch}/render-usage-same|${scratch}/render-usage-same"
+    "${scratch}/render-usage-same|${scratch}/./render-usage-same"
+    "${scratch}/render-usage-existing|${scratch}/render-usage-hard")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 saved)
+  list(GET pair 1 printed)
+  execute_process(COMMAND ${TOOL} --save ${saved} --print ${printed} ${DOCUMENT} ${OUT}
+    RESULT_VARIABLE status ERROR_VARIABLE errors)
+  check("--save ${saved} --print ${printed}" 2 "${status}" "${errors}")
+  file(READ ${scratch}/render-usage-existing kept)
+  if(EXISTS ${scratch}/render-usage-same OR NOT kept STREQUAL "the earlier file's bytes\n")
+    message(FATAL_ERROR "--save ${saved} --print ${printed}: a file was written")
+  endif()
+endforeach()
+file(REMOVE ${scratch}/render-usage-existing ${scratch}/render-usage-hard ${scratch}/render-usage-same)
 foreach(quality 0 100)
   execute_process(COMMAND ${TOOL} --export jpeg --quality ${quality} ${DOCUMENT} ${OUT}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)

@@ -1,22 +1,140 @@
 #pragma once
 // What a tool prints on standard output is part of its result: a status of 0 promises that all
-// of it arrived.
+// of it arrived. A file the tool writes onto standard output holds that file alone: the tool's
+// own lines then go to standard error.
+#include <QFile>
+#include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace korva {
+
+namespace standard_output_detail {
+struct State {
+    bool closed = false; // descriptor 1 was closed when the tool started
+    int error = 0; // the first reason a write of the tool's lines failed
+    FILE* lines = stdout;
+};
+inline State& Get()
+{
+    static State state;
+    return state;
+}
+} // namespace standard_output_detail
+
+// To be called first in main. A standard descriptor closed by the caller is held by a
+// placeholder, so that no file the tool opens later takes its number and gets lines meant for
+// it; the placeholder is open the wrong way round, so that use of it fails as on a closed one.
+inline void HoldStandardDescriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            standard_output_detail::Get().closed = true;
+        const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// Whether standard output was closed when the tool started.
+inline bool StandardOutputClosed() { return standard_output_detail::Get().closed; }
+
+// Where the tool prints its own lines: standard output, or standard error once a file it
+// writes is standard output.
+inline FILE* ToolLines() { return standard_output_detail::Get().lines; }
+
+// Notes the first reason a write of the tool's lines on standard output failed, while errno
+// still holds it.
+inline void NoteToolLinesWritten(FILE* stream)
+{
+    auto& state = standard_output_detail::Get();
+    if (stream == stdout && std::ferror(stdout) && state.error == 0)
+        state.error = errno;
+}
+
+// One line of the tool's own.
+inline void WriteToolLine(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    NoteToolLinesWritten(stream);
+}
+
+// Brings what the tool printed so far out of the buffers, so that it comes before whatever the
+// tool then writes into a descriptor that shares the file; false when standard output failed.
+inline bool FlushToolLines()
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    NoteToolLinesWritten(stdout);
+    std::fflush(stderr);
+    return flushed && !std::ferror(stdout);
+}
+
+// Whether name stands for standard output: "-" where the tool takes it so (dash), a name of
+// descriptor 1, or any name of the file standard output is open on. /dev/null takes all and
+// mixes nothing.
+inline bool NamesStandardOutput(const QString& name, bool dash)
+{
+    if (dash && name == QLatin1String("-"))
+        return true;
+    const QString own = QStringLiteral("/proc/%1/fd/1").arg(::getpid());
+    for (const QString& alias : {QStringLiteral("/dev/stdout"), QStringLiteral("/dev/fd/1"),
+             QStringLiteral("/proc/self/fd/1"), QStringLiteral("/proc/thread-self/fd/1"), own})
+        if (name == alias)
+            return true;
+    struct stat out { };
+    struct stat named { };
+    if (StandardOutputClosed() || ::fstat(STDOUT_FILENO, &out) != 0
+        || ::stat(QFile::encodeName(name).constData(), &named) != 0)
+        return false;
+    if (S_ISCHR(out.st_mode) && out.st_rdev == makedev(1, 3))
+        return false;
+    return named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
+// Sends the tool's lines to standard error when any of the outputs (empty: not asked for) is
+// standard output. False, with the reason on standard error, when one names standard output
+// while it is closed.
+inline bool RouteToolLines(const char* tool, std::initializer_list<QString> outputs, bool dash)
+{
+    for (const QString& output : outputs) {
+        if (output.isEmpty() || !NamesStandardOutput(output, dash))
+            continue;
+        if (StandardOutputClosed()) {
+            std::fprintf(stderr, "%s: cannot write \"%s\": standard output is closed\n", tool,
+                QFile::encodeName(output).constData());
+            return false;
+        }
+        standard_output_detail::Get().lines = stderr;
+    }
+    return true;
+}
 
 // Flushes standard output: the tool's status when everything printed there was written, else
 // `failed` (unless the status already says a failure), with why on standard error.
 inline int StandardOutputWritten(const char* tool, int status, int failed)
 {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
-    if (flushed && !std::ferror(stdout))
+    const bool flushed = FlushToolLines();
+    if (flushed)
         return status;
-    if (error != 0)
+    const int error = standard_output_detail::Get().error;
+    if (StandardOutputClosed())
+        std::fprintf(stderr, "%s: cannot write standard output: it is closed\n", tool);
+    else if (error != 0)
         std::fprintf(stderr, "%s: cannot write standard output: %s\n", tool, std::strerror(error));
     else
         std::fprintf(stderr, "%s: cannot write standard output\n", tool);
