@@ -281,6 +281,7 @@ int RKorvaDataLoader::LoadData(const QString& path)
         codePage = CodePageOfEncoding(Encoding);
     }
     valueTextsCut_ = 0;
+    unknownEncoding_ = Encoding < EncodingAuto || Encoding >= EncodingCount;
     if (codePage <= 0 || !run->file.Open(path, codePage)) {
         ErrorCode = kImportOpenFailed;
         return ErrorCode;

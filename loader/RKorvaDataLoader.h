@@ -204,6 +204,8 @@ private:
     // Where in DataLine the value being read stands, for the message to quote around it.
     SValueText dataValue_;
     int64_t valueTextsCut_ = 0;
+    // The last import was given an encoding number that names no encoding.
+    bool unknownEncoding_ = false;
 
     // The store; only the import run writes it.
     DataStore store_;

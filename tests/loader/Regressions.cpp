@@ -65,6 +65,40 @@ TEST_F(Regression, FifoDevZeroAndProcKmsgAsDataFile)
     }
 }
 
+// An encoding number that names no encoding (a document's $DATAFILEENCODING,99) was reported as a data
+// file that cannot be opened, though nothing was wrong with the file.
+TEST_F(Regression, EncodingNumberThatNamesNoEncoding)
+{
+    const QString data = WriteFile("1 2 3\n");
+    const struct {
+        int encoding;
+        QString path;
+        QString message;
+    } cases[] = {
+        {99, data, "The data file encoding 99 is not one Korva knows: the encodings are 0 to 6."},
+        {7, data, "The data file encoding 7 is not one Korva knows: the encodings are 0 to 6."},
+        {-1, data, "The data file encoding -1 is not one Korva knows: the encodings are 0 to 6."},
+        {99, dir_.filePath("missing.txt"),
+            "The data file encoding 99 is not one Korva knows: the encodings are 0 to 6."},
+        // A file that cannot be opened keeps its message.
+        {EncodingUtf8, dir_.filePath("missing.txt"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        RKorvaDataLoader loader(kXVariables, c.encoding, 10, nullptr);
+        ASSERT_EQ(loader.AssembleCode(), 0);
+        EXPECT_EQ(loader.LoadData(c.path), kImportOpenFailed);
+        EXPECT_EQ(Message(loader), "Error during importing data (CODE:1003);\n" + c.message);
+    }
+    // The same loader given a good encoding afterwards reads the file.
+    RKorvaDataLoader loader(kXVariables, 99, 10, nullptr);
+    ASSERT_EQ(loader.AssembleCode(), 0);
+    EXPECT_EQ(loader.LoadData(data), kImportOpenFailed);
+    loader.Encoding = EncodingUtf8;
+    EXPECT_EQ(loader.LoadData(data), 0);
+    EXPECT_EQ(Message(loader), "");
+}
+
 // A 70 MB data line took minutes and gigabytes before the import failed, and its message held the whole line.
 TEST_F(Regression, SeventyMegabyteDataLine)
 {
