@@ -6,6 +6,11 @@
 //   korva_import_bench korva FILE [ENCODING]  imports FILE as one grid and four variables, read in
 //                                             a data-file encoding number (5, UTF-8, unless given)
 //   korva_import_bench fromchars FILE         reads FILE into memory and parses every number
+//   korva_import_bench ones FILE VALUES PER_LINE
+//                                             VALUES times "1", PER_LINE to a line (0: all on one)
+//   korva_import_bench xv2 FILE               imports FILE as one grid and two variables and
+//                                             prints "result R" too (1015 when it overflows the
+//                                             10,000,000 values a store holds)
 //
 // Each measuring mode prints "seconds S", "values N", "sum S", "peak_kb K" (the process's
 // peak resident size) and, for korva, "store_bytes B" (the bytes its store holds, as korva-dump --summary reports
@@ -55,15 +60,36 @@ int Generate(const char* path, long rows)
     return 0;
 }
 
-int ImportWithKorva(const char* path, int encoding)
+// The same values laid out in lines of any length: the import's time and memory should not
+// depend on the layout.
+int GenerateOnes(const char* path, long long values, long long perLine)
 {
-    const QStringList script = {"$1D", "repeat(grid(x)){x, v1, v2, v3, v4}:end=eof"};
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return 2;
+    for (long long i = 1; i <= values; ++i) {
+        const bool lineEnd = i == values || (perLine > 0 && i % perLine == 0);
+        std::fputs(lineEnd ? "1\n" : "1 ", file);
+    }
+    return std::fclose(file) == 0 ? 0 : 2;
+}
+
+int ImportWithKorva(const char* path, int encoding, bool twoVariables = false)
+{
+    const QStringList script = twoVariables ? QStringList {"$1D", "repeat(grid(x)){x, v1, v2}:end=eof"}
+                                            : QStringList {"$1D", "repeat(grid(x)){x, v1, v2, v3, v4}:end=eof"};
     const auto start = std::chrono::steady_clock::now();
     RKorvaDataLoader loader(script, encoding, 10000000, nullptr);
     if (loader.AssembleCode() != 0)
         return 2;
     const int result = loader.LoadData(QString::fromLocal8Bit(path));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (twoVariables)
+        std::printf("result %d\n", result == 0 ? 0 : result + 1000);
+    if (result != 0 && twoVariables) {
+        std::printf("seconds %.3f\npeak_kb %ld\n", seconds, PeakKilobytes());
+        return 0;
+    }
     if (result != 0) {
         QString message;
         loader.GetLoaderErrorMsg(message);
@@ -128,6 +154,12 @@ int main(int argc, char** argv)
         return ImportWithKorva(argv[2], argc == 4 ? std::atoi(argv[3]) : 5);
     if (argc == 3 && std::strcmp(argv[1], "fromchars") == 0)
         return ParseWithFromChars(argv[2]);
-    std::fputs("usage: korva_import_bench generate FILE [ROWS] | korva FILE [ENCODING] | fromchars FILE\n", stderr);
+    if (argc == 5 && std::strcmp(argv[1], "ones") == 0)
+        return GenerateOnes(argv[2], std::atoll(argv[3]), std::atoll(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "xv2") == 0)
+        return ImportWithKorva(argv[2], 5, true);
+    std::fputs("usage: korva_import_bench generate FILE [ROWS] | korva FILE [ENCODING] | fromchars FILE | ones FILE "
+               "VALUES PER_LINE | xv2 FILE\n",
+        stderr);
     return 2;
 }

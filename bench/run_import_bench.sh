@@ -8,6 +8,10 @@
 # UTF-8, by default; 0 is "Auto", which reads an ASCII file in the ANSI code page). CPUS=list
 # runs every reader under `taskset -c list` (CPUS=0 one core, CPUS=0-2 three), as a container
 # or a busy machine would leave it.
+# Then the same LINE_VALUES values "1" (10,000,002 by default, about 20 MB) are imported as one
+# grid and two variables from one long line and from lines of three, which should cost about
+# the same time and memory; LINE_VALUES=0 leaves this out. 32,000,001 values (64 MB) overflow
+# the store's 10,000,000 values, which the import reports as 1015.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build/bench}"
@@ -71,3 +75,24 @@ store=$(field store_bytes "$korva")
 peak=$(( $(field peak_kb "$korva") * 1024 ))
 echo "korva speed-up over numpy.loadtxt: $(echo "$(field seconds "$numpy") / $(field seconds "$korva")" | bc -l | cut -c1-5)x (target >= 2)"
 echo "korva peak / (1.2 x store bytes + 50 MB): $(echo "$peak / (1.2 * $store + 52428800)" | bc -l | cut -c1-5) (target <= 1), store $(( store / 1048576 )) MB"
+
+line_values="${LINE_VALUES:-10000002}"
+if [ "$line_values" != 0 ]; then
+  echo
+  echo "$line_values values \"1\" as x, v1, v2, best of $rounds runs each"
+  printf '%-16s %10s %8s %8s %12s\n' layout bytes result seconds peak_MB
+  for per_line in 0 3; do
+    file="${TMPDIR:-/tmp}/korva_line_bench_${line_values}_${per_line}.txt"
+    [ -f "$file" ] || "$tool" ones "$file" "$line_values" "$per_line"
+    best_line=""
+    for ((round = 0; round < rounds; ++round)); do
+      out=$("${pin[@]}" "$tool" xv2 "$file")
+      if [ -z "$best_line" ] || (( $(echo "$(field seconds "$out") < $(field seconds "$best_line")" | bc -l) )); then
+        best_line="$out"
+      fi
+    done
+    layout=$([ "$per_line" = 0 ] && echo "one line" || echo "$per_line to a line")
+    printf '%-16s %10s %8s %8s %12.1f\n' "$layout" "$(stat -c %s "$file")" "$(field result "$best_line")" \
+      "$(field seconds "$best_line")" "$(echo "$(field peak_kb "$best_line") / 1024" | bc -l)"
+  done
+fi

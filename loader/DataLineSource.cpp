@@ -37,11 +37,20 @@ DataLineSource::DataLineSource(TextFileReader& reader, bool threaded)
     threaded_ = !workers_.empty();
 }
 
-DataLineSource::~DataLineSource()
+DataLineSource::~DataLineSource() { Stop(); }
+
+void DataLineSource::Stop()
 {
     StopWorkers();
     for (std::thread& worker : workers_)
         worker.join();
+    workers_.clear();
+    // What the workers left is theirs no more.
+    for (std::unique_ptr<Batch>& slot : slots_)
+        slot.reset();
+    spare_.clear();
+    batchCount_ = nextTaken_;
+    serialEnded_ = true;
 }
 
 void DataLineSource::StopWorkers()
@@ -91,6 +100,16 @@ bool DataLineSource::ReadBatch(Batch& batch)
 
 void DataLineSource::ConvertLine(Batch& batch, LineEntry entry, std::vector<SValueText>& texts)
 {
+    entry.firstText = batch.texts.size();
+    if (entry.textLength > kCutAsReadChars) {
+        // Cut here, all of its value texts would be in memory at once, several times the size
+        // of its text; cut as read, only a window of them is, and none past where the import
+        // stops. (An overlong line is not read at all.)
+        entry.textCount = 0;
+        entry.uncut = true;
+        batch.lines.push_back(entry);
+        return;
+    }
     const QStringView line(batch.text.data() + entry.textStart, static_cast<qsizetype>(entry.textLength));
     RKorvaDataLoader::SeparateText(line, texts);
     // Every line holds at least one value text, an empty one for a blank line.
@@ -98,7 +117,6 @@ void DataLineSource::ConvertLine(Batch& batch, LineEntry entry, std::vector<SVal
         texts.push_back(SValueText {});
     for (SValueText& t : texts)
         t.numberStatus = RKorvaDataLoader::ExtractValue(line.sliced(t.start, t.length), t.number);
-    entry.firstText = batch.texts.size();
     entry.textCount = texts.size();
     batch.texts.insert(batch.texts.end(), texts.begin(), texts.end());
     batch.lines.push_back(entry);
@@ -128,6 +146,7 @@ void DataLineSource::Convert(Batch& batch, std::vector<SValueText>& texts)
         }
         start = segment.textEnd;
     }
+    textsCut_.fetch_add(static_cast<int64_t>(batch.texts.size()), std::memory_order_relaxed);
 }
 
 void DataLineSource::Work()
@@ -258,6 +277,7 @@ bool DataLineSource::Next(Line& line)
     line.textCount = entry.textCount;
     line.position = entry.position;
     line.tooLong = entry.tooLong;
+    line.uncut = entry.uncut;
     return true;
 }
 

@@ -6,6 +6,7 @@
 // lines and convert them side by side; the batches are handed out strictly in file order.
 #include "loader/RKorvaDataLoader.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -28,7 +29,13 @@ public:
         int64_t position = 0;
         // The line was longer than the reader takes: text holds its start, and no line follows.
         bool tooLong = false;
+        // A long line whose value texts are left to the taker to cut as it reads them
+        // (CutValueTexts): texts is then empty.
+        bool uncut = false;
     };
+
+    // Lines longer than this (in characters) are handed over uncut.
+    static constexpr size_t kCutAsReadChars = 64 * 1024;
 
     // Starts reading at once; the reader belongs to the source until it is destroyed. Without
     // threads the lines are read and converted on the caller's thread as they are taken: a
@@ -42,6 +49,11 @@ public:
     bool EndOfStream();
     // The next line; false at the end.
     bool Next(Line& line);
+    // Ends the reading: the workers stop, and the batches read ahead go. The line taken last
+    // stays on view; no line follows it, and the file is no longer used.
+    void Stop();
+    // Value texts cut so far, of lines taken or read ahead: the work done for them.
+    int64_t TextsCut() const { return textsCut_.load(std::memory_order_relaxed); }
 
 private:
     struct LineEntry {
@@ -51,6 +63,7 @@ private:
         size_t textCount;
         int64_t position;
         bool tooLong;
+        bool uncut = false;
     };
     // A run of text as the reader gave it: its end in the batch's text, and the reader's
     // position after it.
@@ -76,10 +89,11 @@ private:
     // Reads the next lines of the file into batch; false when none was left.
     bool ReadBatch(Batch& batch);
     // Splits the batch's text into lines and converts their values.
-    static void Convert(Batch& batch, std::vector<SValueText>& texts);
+    void Convert(Batch& batch, std::vector<SValueText>& texts);
     static void ConvertLine(Batch& batch, LineEntry entry, std::vector<SValueText>& texts);
 
     TextFileReader& reader_;
+    std::atomic<int64_t> textsCut_ = 0;
     std::mutex mutex_;
     // Workers wait for room or the end; the interpreter waits for the batch it takes next.
     std::condition_variable roomChanged_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 namespace korva {
@@ -118,16 +119,15 @@ bool ConvertNumber(QStringView s, bool negative, double& value)
 
 } // namespace
 
-void RKorvaDataLoader::SeparateText(QStringView line, std::vector<SValueText>& texts)
+qsizetype CutValueTexts(QStringView line, qsizetype from, size_t most, std::vector<SValueText>& texts)
 {
-    texts.clear();
     const qsizetype n = line.size();
-    qsizetype i = 0;
-    for (;;) {
+    qsizetype i = from;
+    for (size_t cut = 0; cut < most; ++cut) {
         while (i < n && IsBlank(line[i].unicode()))
             ++i;
         if (i >= n)
-            return;
+            return n;
         const qsizetype start = i;
         qsizetype end = i;
         bool quoted = false;
@@ -162,6 +162,17 @@ void RKorvaDataLoader::SeparateText(QStringView line, std::vector<SValueText>& t
         }
         texts.push_back(SValueText {static_cast<int>(start), static_cast<int>(end - start)});
     }
+    // Blanks up to the end leave no text behind: the line is used up.
+    qsizetype rest = i;
+    while (rest < n && IsBlank(line[rest].unicode()))
+        ++rest;
+    return rest >= n ? n : i;
+}
+
+void RKorvaDataLoader::SeparateText(QStringView line, std::vector<SValueText>& texts)
+{
+    texts.clear();
+    CutValueTexts(line, 0, SIZE_MAX, texts);
 }
 
 void RKorvaDataLoader::SeparateText(const QString& line, QStringList& texts)
@@ -281,6 +292,8 @@ void ValueReader::ReadNextLine(DataLineSource& reader)
         return;
     // DataLine views the reader's batch; LoadData makes it a copy of its own at the end.
     DataLine = std::move(line.text);
+    cutFrom_ = DataLine.size();
+    windowStart_ = 0;
     if (line.tooLong) {
         // Nothing of it is read: the reader sees the end of the data, and the import fails.
         lineTooLong_ = true;
@@ -288,11 +301,44 @@ void ValueReader::ReadNextLine(DataLineSource& reader)
         ValueIndex = 0;
         return;
     }
-    ValueTexts.assign(line.texts, line.texts + line.textCount);
     linePosition_ = line.position;
     ++linesRead_;
     ValueIndex = 0;
     peeked_ = -1;
+    if (!line.uncut) {
+        ValueTexts.assign(line.texts, line.texts + line.textCount);
+        return;
+    }
+    ValueTexts.clear();
+    cutFrom_ = 0;
+    if (!CutWindow(true)) {
+        // Blanks only: one empty value text, as every line holds at least one.
+        SValueText empty;
+        empty.numberStatus = RKorvaDataLoader::ExtractValue(QStringView(), empty.number);
+        ValueTexts.push_back(empty);
+    }
+}
+
+bool ValueReader::CutWindow(bool convert)
+{
+    if (cutFrom_ >= DataLine.size())
+        return false;
+    const QStringView line(DataLine);
+    cut_.clear();
+    cutFrom_ = CutValueTexts(line, cutFrom_, kValueTextWindow, cut_);
+    if (cut_.empty())
+        return false;
+    if (convert) {
+        for (SValueText& t : cut_)
+            t.numberStatus = RKorvaDataLoader::ExtractValue(line.sliced(t.start, t.length), t.number);
+    }
+    textsCut_ += static_cast<int64_t>(cut_.size());
+    // Only a window whose texts are all taken is replaced.
+    windowStart_ += static_cast<int>(ValueTexts.size());
+    ValueIndex -= static_cast<int>(ValueTexts.size());
+    peeked_ = -1;
+    ValueTexts.swap(cut_);
+    return true;
 }
 
 int ValueReader::PeekNextValue(DataLineSource& reader, int entry, QStringView& text)
@@ -300,6 +346,8 @@ int ValueReader::PeekNextValue(DataLineSource& reader, int entry, QStringView& t
     edited_ = false;
     for (;;) {
         while (ValueIndex >= static_cast<int>(ValueTexts.size())) {
+            if (CutWindow(true))
+                continue;
             if (reader.EndOfStream())
                 return kValueNone;
             ReadNextLine(reader);
@@ -354,7 +402,11 @@ void ValueReader::DoLineFeed(DataLineSource& reader)
     QStringView text;
     if (PeekNextValue(reader, -1, text) != kValueFound)
         return;
-    ValueIndex = static_cast<int>(ValueTexts.size());
+    // The rest of a long line goes window by window, so that the last value text on view
+    // is the line's last, as it is for a line cut whole.
+    do
+        ValueIndex = static_cast<int>(ValueTexts.size());
+    while (CutWindow(false));
     PeekNextValue(reader, -1, text);
 }
 

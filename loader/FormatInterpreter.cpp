@@ -280,6 +280,8 @@ int RKorvaDataLoader::LoadData(const QString& path)
     } else if (Encoding > EncodingAuto && Encoding < EncodingCount) {
         codePage = CodePageOfEncoding(Encoding);
     }
+    valueTextsCut_ = 0;
+    unknownEncoding_ = Encoding < EncodingAuto || Encoding >= EncodingCount;
     if (codePage <= 0 || !run->file.Open(path, codePage)) {
         ErrorCode = kImportOpenFailed;
         return ErrorCode;
@@ -326,9 +328,14 @@ int RKorvaDataLoader::LoadData(const QString& path)
         if (lineTooLong_ && ErrorCode != kImportCancelled)
             ErrorCode = kImportLineTooLong;
     }
-    // The reader's thread and batches go before the end checks; the line on view is kept.
+    // The reader's thread and batches go before the end checks; the line on view is kept. The
+    // file (whose buffer holds a long line whole) goes before that line is copied.
+    run->lines->Stop();
+    run->file.Close();
     DataLine = run->values.DetachedLine();
     dataValue_ = run->values.CurrentValue();
+    // The batches read ahead but never taken count too.
+    valueTextsCut_ = run->values.TextsCut() + run->lines->TextsCut();
     run->lines.reset();
     if (ErrorCode == 0)
         ErrorCode = ErrorNumber(run->EndChecks());

@@ -71,7 +71,14 @@ void RKorvaDataLoader::GetLoaderErrorMsg(QString& message) const
     }
     if (Compiled != 0) {
         message = QStringLiteral("Error during importing data (CODE:") + QString::number(ErrorCode + 1000)
-            + QStringLiteral(");\n") + QuotedLine(DataLine, dataValue_.start, dataValue_.length, lineTooLong_);
+            + QStringLiteral(");\n");
+        // The file was never opened: the number does not say which encoding to read it in.
+        if (ErrorCode == ErrorNumber(ImportError::OpenFailed) && unknownEncoding_)
+            message += QStringLiteral("The data file encoding %1 is not one Korva knows: the encodings are 0 to %2.")
+                           .arg(Encoding)
+                           .arg(EncodingCount - 1);
+        else
+            message += QuotedLine(DataLine, dataValue_.start, dataValue_.length, lineTooLong_);
         return;
     }
     const QStringList& script = compiler_.Script;

@@ -178,6 +178,9 @@ public:
     int64_t StoreBytes() const { return store_.StoreBytes(); }
     // 1 while the store holds a complete import.
     int Loaded() const { return store_.Loaded(); }
+    // Value texts the last import cut from the data lines (those read ahead included): its work
+    // on the text, which ends where the import stops however long the line.
+    int64_t ValueTextsCut() const { return valueTextsCut_; }
 
     LoaderProgress* ProgressBar = nullptr;
     // 1 once the script compiled; the error of the last compile or import (0 for none).
@@ -200,6 +203,9 @@ private:
     bool lineTooLong_ = false;
     // Where in DataLine the value being read stands, for the message to quote around it.
     SValueText dataValue_;
+    int64_t valueTextsCut_ = 0;
+    // The last import was given an encoding number that names no encoding.
+    bool unknownEncoding_ = false;
 
     // The store; only the import run writes it.
     DataStore store_;

@@ -22,6 +22,16 @@ struct SValueText {
 
 class DataLineSource;
 
+// Cuts at most `most` value texts of line, from position from on, onto the end of texts (as
+// SeparateText cuts the whole line), and gives the position to go on from: line's size once
+// nothing but blanks is left.
+qsizetype CutValueTexts(QStringView line, qsizetype from, size_t most, std::vector<SValueText>& texts);
+
+// Value texts a line's long enough to be cut as it is read, a window at a time: a line of
+// millions of values would otherwise hold all of its value texts at once, each several times
+// the size of its text.
+inline constexpr size_t kValueTextWindow = 4096;
+
 class ValueReader {
 public:
     // repeats: the running import's repeat table, whose entries carry the occurrence of the
@@ -54,10 +64,12 @@ public:
     // Skips the next value text, if any.
     void Skip(DataLineSource& reader, int entry);
     // All value texts of the current line are taken.
-    bool LineDone() const { return ValueIndex >= static_cast<int>(ValueTexts.size()); }
+    bool LineDone() const { return ValueIndex >= static_cast<int>(ValueTexts.size()) && cutFrom_ >= DataLine.size(); }
 
     // How far the reader has gone, so that an iteration that read nothing is noticed.
-    std::pair<int64_t, int> Position() const { return {linesRead_, ValueIndex}; }
+    std::pair<int64_t, int> Position() const { return {linesRead_, windowStart_ + ValueIndex}; }
+    // Value texts this reader cut itself, from the long lines handed over uncut.
+    int64_t TextsCut() const { return textsCut_; }
     int64_t LinesRead() const { return linesRead_; }
     // File position of the current line.
     int64_t LinePosition() const { return linePosition_; }
@@ -70,12 +82,17 @@ public:
     // line gave no value texts.
     SValueText CurrentValue() const;
 
+    // The current line's value texts; of a long line, the window of them cut last, ValueIndex
+    // counting from its first.
     std::vector<SValueText> ValueTexts;
     QString DataLine;
     int ValueIndex = 0;
 
 private:
     void ReadNextLine(DataLineSource& reader);
+    // Cuts the next window of the current line's value texts, once the window on hand is taken
+    // (their numbers converted when convert is set); false when the line has none left.
+    bool CutWindow(bool convert);
 
     const std::vector<SRepeatInfo>& repeats_;
     // IGNORE-edited copy of the current value text, when edited_ is set.
@@ -86,6 +103,12 @@ private:
     int64_t linesRead_ = 0;
     int64_t linePosition_ = 0;
     bool lineTooLong_ = false;
+    // Where in DataLine the next window is cut from: DataLine's size once all are cut.
+    qsizetype cutFrom_ = 0;
+    // Value texts of the current line before the window.
+    int windowStart_ = 0;
+    std::vector<SValueText> cut_;
+    int64_t textsCut_ = 0;
 };
 
 } // namespace korva

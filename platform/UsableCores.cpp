@@ -199,12 +199,12 @@ unsigned CgroupQuotaCores(const std::string& root)
     return tightest;
 }
 
-unsigned UsableCores()
+unsigned UsableCores(const std::string& root)
 {
     unsigned cores = AffinityCores();
     if (cores == 0)
         cores = std::thread::hardware_concurrency();
-    const unsigned quota = CgroupQuotaCores();
+    const unsigned quota = CgroupQuotaCores(root);
     if (quota != 0)
         cores = std::min(cores == 0 ? quota : cores, quota);
     return std::max(cores, 1u);

@@ -7,8 +7,9 @@
 namespace korva {
 
 // The cores of the calling thread's affinity mask (threads it starts inherit the mask), fewer
-// when a CPU quota of a control group holding the process allows less; at least 1.
-unsigned UsableCores();
+// when a CPU quota of a control group holding the process allows less; at least 1. root is put
+// before every /proc and control-group path read, "" for the running system.
+unsigned UsableCores(const std::string& root = std::string());
 
 // The cores of the calling thread's affinity mask; 0 when the system does not tell.
 unsigned AffinityCores();

@@ -2,6 +2,7 @@
 // or the data loader dialog mishandled.
 #include "loader/FormatLibrary.h"
 #include "loader/RKorvaDataLoader.h"
+#include "loader/ValueReader.h"
 #include "platform/TextFile.h"
 #include "tests/loader/DialogImportSupport.h"
 #include "tests/loader/ImportTestSupport.h"
@@ -64,6 +65,40 @@ TEST_F(Regression, FifoDevZeroAndProcKmsgAsDataFile)
     }
 }
 
+// An encoding number that names no encoding (a document's $DATAFILEENCODING,99) was reported as a data
+// file that cannot be opened, though nothing was wrong with the file.
+TEST_F(Regression, EncodingNumberThatNamesNoEncoding)
+{
+    const QString data = WriteFile("1 2 3\n");
+    const struct {
+        int encoding;
+        QString path;
+        QString message;
+    } cases[] = {
+        {99, data, "The data file encoding 99 is not one Korva knows: the encodings are 0 to 6."},
+        {7, data, "The data file encoding 7 is not one Korva knows: the encodings are 0 to 6."},
+        {-1, data, "The data file encoding -1 is not one Korva knows: the encodings are 0 to 6."},
+        {99, dir_.filePath("missing.txt"),
+            "The data file encoding 99 is not one Korva knows: the encodings are 0 to 6."},
+        // A file that cannot be opened keeps its message.
+        {EncodingUtf8, dir_.filePath("missing.txt"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        RKorvaDataLoader loader(kXVariables, c.encoding, 10, nullptr);
+        ASSERT_EQ(loader.AssembleCode(), 0);
+        EXPECT_EQ(loader.LoadData(c.path), kImportOpenFailed);
+        EXPECT_EQ(Message(loader), "Error during importing data (CODE:1003);\n" + c.message);
+    }
+    // The same loader given a good encoding afterwards reads the file.
+    RKorvaDataLoader loader(kXVariables, 99, 10, nullptr);
+    ASSERT_EQ(loader.AssembleCode(), 0);
+    EXPECT_EQ(loader.LoadData(data), kImportOpenFailed);
+    loader.Encoding = EncodingUtf8;
+    EXPECT_EQ(loader.LoadData(data), 0);
+    EXPECT_EQ(Message(loader), "");
+}
+
 // A 70 MB data line took minutes and gigabytes before the import failed, and its message held the whole line.
 TEST_F(Regression, SeventyMegabyteDataLine)
 {
@@ -76,6 +111,53 @@ TEST_F(Regression, SeventyMegabyteDataLine)
     EXPECT_EQ(loader->Loaded(), 0);
     EXPECT_EQ(Message(*loader),
         "Error during importing data (CODE:1027);\n" + QString(kOverlongLineShown, u'7') + QChar(0x2026));
+}
+
+// One long line of values took 33 times its size in memory: every value text of it was made
+// (and kept three times over) before the import looked at the first. Its value texts are now
+// cut as they are read, so an import that stops at the store's capacity stops cutting there too,
+// and the line's layout changes nothing in what is stored or where an error is shown.
+TEST_F(Regression, OneLongLineOfValues)
+{
+    const QStringList script = {"$1D", "repeat(grid(x)){x, v1, v2}:end=eof"};
+    auto ones = [](int values, int perLine) {
+        QByteArray data;
+        for (int i = 1; i <= values; ++i)
+            data += (i == values || (perLine > 0 && i % perLine == 0)) ? "1\n" : "1 ";
+        return data;
+    };
+    // Over the capacity: 1015 after about 1,500 values, whatever the line holds (2 MB, read on
+    // threads, and 600 KB, read on the import's own).
+    for (const int values : {1000002, 300000}) {
+        SCOPED_TRACE(values);
+        int result = 0;
+        auto loader = RunImport(script, ones(values, 0), result, 5, 1000);
+        EXPECT_EQ(result, ErrorNumber(ImportError::CapacityExceeded));
+        EXPECT_EQ(loader->StoredValueCount(), 1000);
+        EXPECT_LE(loader->ValueTextsCut(), static_cast<int64_t>(1500 + kValueTextWindow));
+    }
+    // Within the capacity: the same store from one line as from lines of three.
+    int result = 0;
+    auto oneLine = RunImport(script, ones(60000, 0), result);
+    ASSERT_EQ(result, 0);
+    auto threes = ImportOk(script, ones(60000, 3));
+    ASSERT_EQ(oneLine->Grids().Length(), 1);
+    EXPECT_EQ(oneLine->Grids()[0].points.Length(), 20000);
+    EXPECT_EQ(oneLine->StoredValueCount(), 40000);
+    EXPECT_EQ(threes->StoredValueCount(), 40000);
+    EXPECT_EQ(threes->Grids()[0].points.Length(), 20000);
+
+    // A value that is no number, past the first windows of a long line, is shown where it stands.
+    std::string line;
+    for (int i = 0; i < 20000; ++i)
+        line += (i == 13001 ? std::string("bad") : std::to_string(i)) + " ";
+    auto failed = RunImport({"$1D", "repeat(grid(x)){x}:end=eof"}, QByteArray::fromStdString(line + "\n"), result);
+    EXPECT_EQ(result, 2);
+    const QString text = QString::fromStdString(line);
+    const qsizetype at = text.indexOf(u"bad");
+    const qsizetype begin = at - (kOverlongLineShown - 3) / 2;
+    EXPECT_EQ(Message(*failed), QStringLiteral("Error during importing data (CODE:1002);\n") + QChar(0x2026)
+            + text.mid(begin, kOverlongLineShown) + QChar(0x2026));
 }
 
 // A failing 30 MB data line was quoted whole in the message, which froze the window laying it out.

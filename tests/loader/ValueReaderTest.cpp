@@ -1,4 +1,8 @@
+#include "loader/DataLineSource.h"
 #include "loader/RKorvaDataLoader.h"
+#include "loader/ValueReader.h"
+#include "platform/CodePage.h"
+#include "platform/TextFile.h"
 #include "tests/loader/ImportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +127,113 @@ TEST(ValueReader, SeparateTextSplitsAtBlanksAndCommas)
         RKorvaDataLoader::SeparateText(QString::fromUtf8(c.line), texts);
         EXPECT_EQ(texts, c.texts) << c.line;
     }
+}
+
+// Lines long enough to be cut as they are read give the value texts, numbers and line ends a
+// line cut whole gives, while only a window of their value texts is held at a time.
+TEST(ValueReader, LongLinesAreCutAsTheyAreRead)
+{
+    std::mt19937 random(11);
+    const char* const tokens[] = {"12", "-3.5", "1.5e3", "abc", "\"q, r\"", "7kg", "\"\"", "x=1"};
+    const char* const separators[] = {" ", ",", " , ", "\t", ",,", "  ,", ", "};
+    auto randomLine = [&](int values) {
+        std::string line = random() % 2 ? "  " : "";
+        for (int i = 0; i < values; ++i) {
+            if (i > 0)
+                line += separators[random() % std::size(separators)];
+            line += tokens[random() % std::size(tokens)];
+        }
+        if (random() % 2)
+            line += random() % 2 ? "," : "   ";
+        return line;
+    };
+    // Long lines of several windows, short ones between them, a long line of blanks only and a
+    // long line of empty value texts (commas).
+    const std::vector<std::string> lines = {randomLine(30000), "1 2", randomLine(25000), std::string(70000, ' '),
+        randomLine(3), std::string(70000, ','), "", randomLine(20000) + " last"};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("lines.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const std::string& line : lines)
+            file.write((line + "\n").c_str());
+    }
+    struct Taken {
+        int64_t line;
+        QString text;
+        int status;
+        double value;
+        bool operator==(const Taken&) const = default;
+    };
+    std::vector<Taken> expected;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const QString line = QString::fromStdString(lines[l]);
+        QStringList texts;
+        RKorvaDataLoader::SeparateText(line, texts);
+        if (texts.isEmpty())
+            texts.append(QString());
+        for (const QString& text : texts) {
+            double value = 0.0;
+            const int status = RKorvaDataLoader::ExtractValue(text, value) == kValueFound ? kValueFound : kValueNotNumber;
+            expected.push_back({static_cast<int64_t>(l + 1), text, status, status == kValueFound ? value : 0.0});
+        }
+    }
+    ASSERT_GT(expected.size(), 4 * kValueTextWindow);
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "threaded" : "serial");
+        TextFileReader file;
+        ASSERT_TRUE(file.Open(path, CodePageUtf8));
+        DataLineSource source(file, threaded);
+        const std::vector<SRepeatInfo> repeats;
+        ValueReader reader(repeats);
+        std::vector<Taken> taken;
+        size_t widestWindow = 0;
+        std::pair<int64_t, int> position {-1, -1};
+        QStringView text;
+        while (reader.PeekNextValue(source, -1, text) == kValueFound) {
+            Taken t {reader.LinesRead(), text.toString(), 0, 0.0};
+            widestWindow = std::max(widestWindow, reader.ValueTexts.size());
+            t.status = reader.GetValue(source, -1, t.value);
+            if (t.status != kValueFound)
+                t.value = 0.0;
+            ASSERT_GT(reader.Position(), position) << "every value taken moves the reader on";
+            position = reader.Position();
+            taken.push_back(t);
+        }
+        EXPECT_TRUE(taken == expected) << taken.size() << " value texts taken, " << expected.size() << " expected";
+        EXPECT_LE(widestWindow, kValueTextWindow);
+        EXPECT_GT(reader.TextsCut(), 0);
+    }
+    // A line feed in the middle of a long line drops the rest of it, up to its very last value
+    // text, which is the one on view when the data ends there.
+    TextFileReader file;
+    ASSERT_TRUE(file.Open(path, CodePageUtf8));
+    DataLineSource source(file, false);
+    const std::vector<SRepeatInfo> repeats;
+    ValueReader reader(repeats);
+    QStringView text;
+    size_t first = 0;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        SCOPED_TRACE(l);
+        size_t count = 0;
+        while (first + count < expected.size() && expected[first + count].line == static_cast<int64_t>(l + 1))
+            ++count;
+        for (size_t i = 0; i < std::min<size_t>(count - 1, 5000); ++i)
+            reader.Skip(source, -1);
+        ASSERT_EQ(reader.PeekNextValue(source, -1, text), kValueFound);
+        reader.DoLineFeed(source);
+        first += count;
+        if (first < expected.size()) {
+            ASSERT_EQ(reader.PeekNextValue(source, -1, text), kValueFound);
+            EXPECT_EQ(text.toString(), expected[first].text);
+            EXPECT_EQ(reader.LinesRead(), static_cast<int64_t>(l + 2));
+        }
+    }
+    EXPECT_EQ(reader.PeekNextValue(source, -1, text), kValueNone);
+    const SValueText last = reader.CurrentValue();
+    EXPECT_EQ(reader.DataLine.mid(last.start, last.length), "last");
 }
 
 class ValueReaderImport : public ImportFixture { };

@@ -69,6 +69,26 @@ struct CgroupCase {
     unsigned cores;
 };
 
+// Writes the case's /proc and control-group files under root; false when one cannot be written.
+bool WriteTree(const QTemporaryDir& root, const CgroupCase& c)
+{
+    auto write = [&root](const QString& path, const QByteArray& text) {
+        const QString full = root.path() + path;
+        QFile file(full);
+        return QDir().mkpath(full.section(u'/', 0, -2)) && file.open(QIODevice::WriteOnly)
+            && file.write(text) == text.size();
+    };
+    if (*c.cgroup != '\0' && !write("/proc/self/cgroup", c.cgroup))
+        return false;
+    if (*c.mountinfo != '\0' && !write("/proc/self/mountinfo", c.mountinfo))
+        return false;
+    for (const auto& [path, text] : c.files) {
+        if (!write(QString::fromUtf8(path), QByteArray(text) + "\n"))
+            return false;
+    }
+    return true;
+}
+
 TEST(UsableCores, QuotaOfTheControlGroups)
 {
     const char* const unifiedMount
@@ -110,20 +130,64 @@ TEST(UsableCores, QuotaOfTheControlGroups)
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
-        auto write = [&root](const QString& path, const QByteArray& text) {
-            const QString full = root.path() + path;
-            ASSERT_TRUE(QDir().mkpath(full.section(u'/', 0, -2)));
-            QFile file(full);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(text);
-        };
-        if (*c.cgroup != '\0')
-            write("/proc/self/cgroup", c.cgroup);
-        if (*c.mountinfo != '\0')
-            write("/proc/self/mountinfo", c.mountinfo);
-        for (const auto& [path, text] : c.files)
-            write(QString::fromUtf8(path), QByteArray(text) + "\n");
+        ASSERT_TRUE(WriteTree(root, c));
         EXPECT_EQ(CgroupQuotaCores(QFile::encodeName(root.path()).toStdString()), c.cores);
+    }
+}
+
+
+// The quota narrows what UsableCores answers, not only what the quota reader finds: the pools
+// of the import and the page builds are sized by UsableCores. Each row's quota is below the
+// cores of a machine with more than one, so a quota left out shows.
+TEST(UsableCores, TheQuotaLimitsTheUsableCores)
+{
+    const unsigned affinity = AffinityCores();
+    ASSERT_GE(affinity, 1u);
+    // A hybrid machine: the cpu controller on a v1 hierarchy beside the unified one.
+    const char* const hybridMounts
+        = "30 24 0:26 / /sys/fs/cgroup/unified rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n"
+          "32 24 0:28 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid shared:7 - cgroup cgroup rw,cpu,cpuacct\n";
+    const CgroupCase cases[] = {
+        {"v1: 2 cores", "4:cpu,cpuacct:/build\n1:name=systemd:/build\n",
+            "32 24 0:28 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid shared:7 - cgroup cgroup rw,cpu,cpuacct\n",
+            {{"/sys/fs/cgroup/cpu,cpuacct/build/cpu.cfs_quota_us", "200000"},
+                {"/sys/fs/cgroup/cpu,cpuacct/build/cpu.cfs_period_us", "100000"}},
+            2},
+        {"v2: 1.5 cores", "0::/user.slice/job\n",
+            "30 24 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n",
+            {{"/sys/fs/cgroup/user.slice/job/cpu.max", "150000 100000"}}, 2},
+        {"v1 and v2 mixed, v2 tighter", "4:cpu,cpuacct:/build\n0::/build\n", hybridMounts,
+            {{"/sys/fs/cgroup/cpu,cpuacct/build/cpu.cfs_quota_us", "300000"},
+                {"/sys/fs/cgroup/cpu,cpuacct/build/cpu.cfs_period_us", "100000"},
+                {"/sys/fs/cgroup/unified/build/cpu.max", "100000 100000"}},
+            1},
+        {"v1 and v2 mixed, v1 tighter", "4:cpu,cpuacct:/build\n0::/build\n", hybridMounts,
+            {{"/sys/fs/cgroup/cpu,cpuacct/build/cpu.cfs_quota_us", "100000"},
+                {"/sys/fs/cgroup/cpu,cpuacct/build/cpu.cfs_period_us", "100000"},
+                {"/sys/fs/cgroup/unified/build/cpu.max", "max 100000"}},
+            1},
+        // A fifth of a core is still one thread's worth, never none.
+        {"v2: under one core", "0::/tiny\n",
+            "30 24 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n",
+            {{"/sys/fs/cgroup/tiny/cpu.max", "20000 100000"}}, 1},
+        {"v1: under one core", "4:cpu,cpuacct:/tiny\n",
+            "32 24 0:28 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid shared:7 - cgroup cgroup rw,cpu,cpuacct\n",
+            {{"/sys/fs/cgroup/cpu,cpuacct/tiny/cpu.cfs_quota_us", "1000"},
+                {"/sys/fs/cgroup/cpu,cpuacct/tiny/cpu.cfs_period_us", "100000"}},
+            1},
+        {"no quota: the affinity mask alone", "0::/free\n",
+            "30 24 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n",
+            {{"/sys/fs/cgroup/free/cpu.max", "max 100000"}}, 0},
+    };
+    for (const CgroupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(WriteTree(root, c));
+        const std::string rootPath = QFile::encodeName(root.path()).toStdString();
+        EXPECT_EQ(CgroupQuotaCores(rootPath), c.cores);
+        const unsigned expected = c.cores == 0 ? affinity : std::min(affinity, c.cores);
+        EXPECT_EQ(UsableCores(rootPath), expected);
     }
 }
 
