@@ -9,6 +9,10 @@
 //   mesh_bench --drawing [N ...]   (a polygon of N segments built through the editor's checks,
 //                                   as korva-mesh does, then path-checked and coarse-meshed;
 //                                   default 1000 10000 100000)
+//   mesh_bench --circle [N ...]    (a circle of N points joined by N lines, as a user types it,
+//                                   built, path-checked and coarse-meshed the same way, with the
+//                                   path pieces that telling inside from outside looked at;
+//                                   default 10000 20000 40000 100000)
 //   mesh_bench --sides [S ...]     (a regular polygon of S sides of 1000 divisions each, built and
 //                                   coarse-meshed the same way, with the node-piece pairs that
 //                                   the check for nodes near a piece tested; default 16 64 128)
@@ -156,6 +160,21 @@ QString Polygon(int n)
     return script;
 }
 
+// A circle of n points joined by n lines, as a script: three successive points lie within a
+// rounding of a line, which the coarse mesh's cells over them put close to the path.
+QString Circle(int n)
+{
+    QString script;
+    script.reserve(n * 48);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        script += QStringLiteral("point %1 %2\n").arg(std::cos(a), 0, 'g', 17).arg(std::sin(a), 0, 'g', 17);
+    }
+    for (int i = 0; i < n; ++i)
+        script += QStringLiteral("line %1 %2\n").arg(i).arg((i + 1) % n);
+    return script;
+}
+
 // Builds the drawing through the editor's checks, as korva-mesh does, then path-checks and
 // coarse-meshes it, with the time of each step and the node-piece pairs that the check for nodes
 // near a piece tested.
@@ -178,9 +197,10 @@ void RunDrawing(const QString& name, const QString& script)
     delaunay.roughMesh();
     const double rough = timer.nsecsElapsed() / 1e9;
     std::printf("%s  build+checks %.3f s  path check %.3f s  coarse mesh %.3f s  (%d messages, problems %d, mesh "
-                "problems %d, nodes %zu, cells %zu, node-piece tests %lld, hash %016llx)\n",
+                "problems %d, nodes %zu, cells %zu, node-piece tests %lld, path pieces %lld, hash %016llx)\n",
         qPrintable(name), build, check, rough, static_cast<int>(result.log.size()), problems, delaunay.meshProblems,
-        mesh.gridPoint.size(), mesh.cell.size(), delaunay.pieceTests, static_cast<unsigned long long>(Hash(mesh)));
+        mesh.gridPoint.size(), mesh.cell.size(), delaunay.pieceTests, delaunay.pathPieceTests,
+        static_cast<unsigned long long>(Hash(mesh)));
     std::fflush(stdout);
 }
 
@@ -259,6 +279,11 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--sides") == 0) {
         for (const int n : Counts(argc, argv, {16, 64, 128}))
             RunDrawing(QStringLiteral("polygon %1 sides of 1000 divisions").arg(n, 4), DividedPolygon(n));
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--circle") == 0) {
+        for (const int n : Counts(argc, argv, {10000, 20000, 40000, 100000}))
+            RunDrawing(QStringLiteral("circle %1 points").arg(n, 6), Circle(n));
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--apart") == 0) {

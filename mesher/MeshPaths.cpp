@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace korva {
 
@@ -212,9 +213,11 @@ int RPathIndex::enclosePath(double x, double y) const
 {
     if (plain_) {
         int count = 0;
-        for (const RPath& path : editor_.paths)
-            if (PathWinds(editor_, path.segments, x, y))
+        for (size_t i = 0; i < editor_.paths.size(); ++i) {
+            work_ += static_cast<long long>(pathPieces_[i]);
+            if (PathWinds(editor_, editor_.paths[i].segments, x, y))
                 ++count;
+        }
         return count;
     }
     // No piece reaches a point beyond the rows (or one that is not a number: the full test's
@@ -233,6 +236,7 @@ int RPathIndex::enclosePath(double x, double y) const
     for (int k = rowStart_[static_cast<size_t>(row)]; k < rowStart_[static_cast<size_t>(row) + 1]; ++k) {
         const Piece& p = pieces_[static_cast<size_t>(rowPieces_[static_cast<size_t>(k)])];
         const size_t path = static_cast<size_t>(p.path);
+        ++work_;
         if (close_[path])
             continue;
         if (SquaredDistanceToPiece(x, y, p.x0, p.y0, p.x1, p.y1) <= near2) {
@@ -253,7 +257,13 @@ int RPathIndex::enclosePath(double x, double y) const
         bool winds = winding_[i] != 0;
         if (close_[i]) {
             const int answer = CloseWinds(i, row, x, y);
-            winds = answer < 0 ? PathWinds(editor_, editor_.paths[i].segments, x, y) : answer == 1;
+            if (answer < 0) {
+                ++fullTests_;
+                work_ += static_cast<long long>(pathPieces_[i]);
+                winds = PathWinds(editor_, editor_.paths[i].segments, x, y);
+            } else {
+                winds = answer == 1;
+            }
         }
         if (winds)
             ++count;
@@ -264,69 +274,99 @@ int RPathIndex::enclosePath(double x, double y) const
     return count;
 }
 
-// The full test adds up the angles the pieces are seen under. For a point on none of them that
-// sum is a whole number of turns, the winding number, give or take its rounding; so while that
-// rounding stays well below a half turn, and no piece is seen under nearly a half turn (where a
-// rounding could also flip the angle's sign), the full test answers whether the winding number
-// is 0. That number is counted exactly from the crossings of a ray. A piece far from the point
-// errs by less than kFarError; a near one by the roundings of its ends over their distances
-// from the point, plus that. A point on a piece, or too close for the bound, is left to the
-// full test.
+// The full test adds up, in doubles, the angles the pieces are seen under, and answers whether
+// the sum exceeds a half turn. That sum is the true one, 2 pi times the winding number less the
+// closing gap's angle, plus what each piece's angle is off by: for a piece far from the point no
+// more than kFarError, for a near one anything (its angle comes out with the wrong sign when the
+// point lies within a rounding of its line). So the near pieces' angles are taken as the full
+// test computes them, their true angles from the exact side the point lies on, and the winding
+// number is counted exactly from the crossings of a ray: together they give the full test's sum
+// within a small bound, and its answer, from the row's pieces alone. A point on a piece is taken
+// as the crossings take it, as if a hair to its right and above; the piece's true angle is then
+// a half turn, signed as that side. Only a sum within the bound of a half turn, a point on two
+// pieces or on the gap, or distances below the range the bound holds in are left to the full test.
 int RPathIndex::CloseWinds(size_t path, int row, double x, double y) const
 {
     constexpr double kFarError = 3e-7;
     constexpr double kErrorBudget = 0.5;
-    constexpr double kClearOfHalfTurn = 1e-3;
+    // What a near piece's true angle, found from rounded differences and exact sides, is off by.
+    constexpr double kNearError = 1e-13;
+    constexpr double kTurn = 2.0 * std::numbers::pi;
     const double pieces = static_cast<double>(pathPieces_[path]);
     double error = pieces * kFarError;
     if (!closeByCrossings_ || !(error < kErrorBudget))
         return -1;
-    // A few roundings of the coordinates' size.
-    const double rounding = 4.0 * std::numeric_limits<double>::epsilon() * scale_;
     const double near2 = near_ * near_;
     int winding = 0;
-    // Adds the piece's crossing; false when the point lies on it.
-    auto count = [&](const Piece& p) {
-        const double o = Orient2d(p.x0, p.y0, p.x1, p.y1, x, y);
-        if (o == 0.0 && x >= std::min(p.x0, p.x1) && x <= std::max(p.x0, p.x1) && y >= std::min(p.y0, p.y1)
-            && y <= std::max(p.y0, p.y1))
+    int onPieces = 0;
+    // The full test's angles of the near pieces less their true angles, and the gap's angle.
+    double off = 0.0;
+    // The true angle a piece is seen under, its sign from the exact side; false where the
+    // differences are too small for that.
+    auto trueAngle = [&](const Piece& p, int side, double& angle) {
+        const double ux = p.x0 - x, uy = p.y0 - y, wx = p.x1 - x, wy = p.y1 - y;
+        if (!(ux * ux + uy * uy >= 1e-200 && wx * wx + wy * wy >= 1e-200))
             return false;
-        if (p.y0 <= y && y < p.y1 && o > 0.0)
-            ++winding;
-        else if (p.y1 <= y && y < p.y0 && o < 0.0)
-            --winding;
+        const double size = std::atan2(std::fabs(ux * wy - uy * wx), ux * wx + uy * wy);
+        angle = side * size;
+        error += kNearError;
         return true;
-    };
-    // The angle's error bound; false when the angle comes too near a half turn or the bound
-    // cannot be had.
-    auto seen = [&](const Piece& p, double most) {
-        const double d0 = std::hypot(p.x0 - x, p.y0 - y), d1 = std::hypot(p.x1 - x, p.y1 - y);
-        if (!(d0 > 0.0 && d1 > 0.0))
-            return false;
-        const double bound = rounding * (1.0 / d0 + 1.0 / d1) + kFarError;
-        error += bound;
-        // Wrong by the bound, the angle may not reach a half turn, where its sign could flip.
-        const double angle = RMeshEditor::getAngle(x, y, p.x0, p.y0, x, y, p.x1, p.y1);
-        return std::fabs(angle) < most - 2.0 * bound && error < kErrorBudget;
     };
     for (int k = rowStart_[static_cast<size_t>(row)]; k < rowStart_[static_cast<size_t>(row) + 1]; ++k) {
         const Piece& p = pieces_[static_cast<size_t>(rowPieces_[static_cast<size_t>(k)])];
         if (static_cast<size_t>(p.path) != path || p.closing)
             continue;
-        if (!count(p))
+        ++work_;
+        const double o = Orient2d(p.x0, p.y0, p.x1, p.y1, x, y);
+        const bool on = o == 0.0 && x >= std::min(p.x0, p.x1) && x <= std::max(p.x0, p.x1)
+            && y >= std::min(p.y0, p.y1) && y <= std::max(p.y0, p.y1);
+        if (!on) {
+            if (p.y0 <= y && y < p.y1 && o > 0.0)
+                ++winding;
+            else if (p.y1 <= y && y < p.y0 && o < 0.0)
+                --winding;
+        }
+        if (!on && SquaredDistanceToPiece(x, y, p.x0, p.y0, p.x1, p.y1) > near2)
+            continue;
+        const double seen = RMeshEditor::getAngle(x, y, p.x0, p.y0, x, y, p.x1, p.y1);
+        // At a corner the full test's sum is not a number, and no path winds around that.
+        if (std::isnan(seen))
+            return 0;
+        double angle = 0.0;
+        if (on) {
+            if (++onPieces > 1)
+                return -1;
+            // A hair to the right and above, as the crossings count it.
+            const int side = p.y1 != p.y0 ? (p.y1 > p.y0 ? -1 : 1) : (p.x1 > p.x0 ? 1 : -1);
+            angle = side * std::numbers::pi;
+            error += kNearError;
+        } else if (!trueAngle(p, o > 0.0 ? 1 : o < 0.0 ? -1 : 0, angle)) {
             return -1;
-        // Every piece near the point is in its row.
-        if (SquaredDistanceToPiece(x, y, p.x0, p.y0, p.x1, p.y1) <= near2 && !seen(p, kHalfTurn - kClearOfHalfTurn))
-            return -1;
+        }
+        off += seen - angle;
     }
-    // The closing gap is no piece of the full test: its angle must be negligible, and it
-    // counts for the ray so that the crossings tell the winding of a closed line.
+    // The closing gap is no piece of the full test, but its crossing tells the winding of a
+    // closed line.
     const Piece& gap = gap_[path];
     if (gap.x0 != gap.x1 || gap.y0 != gap.y1) {
-        if (!count(gap) || !seen(gap, kClearOfHalfTurn))
+        ++work_;
+        const double o = Orient2d(gap.x0, gap.y0, gap.x1, gap.y1, x, y);
+        double angle = 0.0;
+        if (o == 0.0 && x >= std::min(gap.x0, gap.x1) && x <= std::max(gap.x0, gap.x1)
+            && y >= std::min(gap.y0, gap.y1) && y <= std::max(gap.y0, gap.y1))
             return -1;
+        if (gap.y0 <= y && y < gap.y1 && o > 0.0)
+            ++winding;
+        else if (gap.y1 <= y && y < gap.y0 && o < 0.0)
+            --winding;
+        if (!trueAngle(gap, o > 0.0 ? 1 : o < 0.0 ? -1 : 0, angle))
+            return -1;
+        off -= angle;
     }
-    return winding != 0 ? 1 : 0;
+    const double sum = std::fabs(kTurn * winding + off);
+    if (!(error < kErrorBudget) || std::fabs(sum - kHalfTurn) <= error)
+        return -1;
+    return sum > kHalfTurn ? 1 : 0;
 }
 
 int ROutlineMesher::CheckPath()
@@ -398,6 +438,7 @@ int ROutlineMesher::CheckPath()
         }
 
     freePoints.clear();
+    outsidePoints.clear();
     for (size_t p = 0; p < editor.points.size(); ++p) {
         RPoint& point = editor.points[p];
         if (!point.segments.empty())
@@ -407,8 +448,10 @@ int ROutlineMesher::CheckPath()
         } else {
             ++problems;
             point.selected = true;
+            outsidePoints.push_back(static_cast<int>(p));
         }
     }
+    pathPieceTests += index.work();
     return problems;
 }
 
@@ -428,6 +471,7 @@ void ROutlineMesher::removeOuterTriangle()
         else
             DeleteCell(static_cast<int>(i));
     }
+    pathPieceTests += index.work();
 }
 
 } // namespace korva

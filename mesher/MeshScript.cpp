@@ -1,6 +1,7 @@
 #include "mesher/MeshScript.h"
 
 #include "mesher/MeshGrid.h"
+#include "mesher/ROutlineMesher.h"
 #include "platform/UiServices.h"
 
 #include <algorithm>
@@ -181,6 +182,7 @@ private:
         p.y = y;
         p.attribute = o.attribute;
         p.group = mesh_.groupCount++;
+        p.sourceLine = line_;
         mesh_.points.push_back(std::move(p));
         grid_.addPoint(static_cast<int>(mesh_.points.size()) - 1);
     }
@@ -377,6 +379,45 @@ TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const 
     return result;
 }
 
+double MeshedOutlineArea(const RMeshEditor& mesh, const std::vector<int>& list)
+{
+    if (list.size() < 2)
+        return 0.0;
+    // The way the editor traced it, from the first segment's start, where the list can be walked
+    // so (two segments joining the same two points can be walked from either end).
+    int v = mesh.segments[static_cast<size_t>(list[0])].start;
+    for (const int number : list) {
+        const RSegment& s = mesh.segments[static_cast<size_t>(number)];
+        if (s.start != v && s.end != v) {
+            v = -1;
+            break;
+        }
+        v = s.start + s.end - v;
+    }
+    v = v < 0 ? mesh.outlineStart(list) : mesh.segments[static_cast<size_t>(list[0])].start;
+    const RPoint& first = mesh.points[static_cast<size_t>(v)];
+    double qx = first.x, qy = first.y, area = 0.0;
+    auto step = [&](double x, double y) {
+        area += (x - qx) * (qy + y) / 2.0;
+        qx = x;
+        qy = y;
+    };
+    for (const int number : list) {
+        const RSegment& s = mesh.segments[static_cast<size_t>(number)];
+        const bool forward = v == s.start;
+        // A line's divisions lie on its chord; an arc's are the mesh's nodes along it.
+        if (s.radius != 0.0)
+            for (int k = 1; k < s.divisions; ++k) {
+                double x, y;
+                ROutlineMesher::DivisionPoint(mesh, s, forward ? k : s.divisions - k, x, y);
+                step(x, y);
+            }
+        v = s.start + s.end - v;
+        step(mesh.points[static_cast<size_t>(v)].x, mesh.points[static_cast<size_t>(v)].y);
+    }
+    return area;
+}
+
 QStringList DescribeMesh(const RMeshEditor& mesh)
 {
     QStringList out;
@@ -403,7 +444,7 @@ QStringList DescribeMesh(const RMeshEditor& mesh)
         out.append(QStringLiteral("outline %1: segments %2 area %3 handle %4 %5 attribute %6")
                        .arg(i)
                        .arg(List(o.segments))
-                       .arg(Number(o.area), Number(o.handleX), Number(o.handleY))
+                       .arg(Number(MeshedOutlineArea(mesh, o.segments)), Number(o.handleX), Number(o.handleY))
                        .arg(o.attribute));
     }
     out.append(QStringLiteral("paths %1").arg(mesh.paths.size()));

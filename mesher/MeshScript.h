@@ -45,8 +45,12 @@ TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const 
 // shared end points, but together they bound nothing.
 bool RepeatsSegment(const RMeshEditor& mesh, const RSegment& s);
 
-// The drawing as text: points with their groups, segments, outlines with areas and handles,
-// paths and groups.
+// The area of an outline as the mesher meshes it, its arcs walked through their division points,
+// signed as ROutline::area.
+double MeshedOutlineArea(const RMeshEditor& mesh, const std::vector<int>& list);
+
+// The drawing as text: points with their groups, segments, outlines with their meshed areas and
+// handles, paths and groups.
 QStringList DescribeMesh(const RMeshEditor& mesh);
 
 } // namespace korva

@@ -24,6 +24,7 @@ struct RPoint {
     int group = 0;
     int mark = 0; // -2: moves with the selection; -1: moved by PointTotalCheck
     bool selected = false;
+    int sourceLine = 0; // the line of a drawing's text that made it, from 1; 0 when none
 };
 
 struct RSegment {

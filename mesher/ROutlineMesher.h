@@ -30,13 +30,19 @@ struct RIntegral {
 };
 
 // Answers what ROutlineMesher::enclosePath answers for many points without walking every
-// path for each: the path pieces are filed in rows by height, a point far from every piece is
-// placed by the pieces its row holds, and one close to a piece of a path gets that path's
-// full angle sum. The editor's paths must not change while it is in use.
+// path for each: the path pieces are filed in rows by height, and a point is placed by the
+// crossings of the pieces its row holds, with the angles of those close to it (see CloseWinds).
+// Only a point the crossings cannot place (on two pieces of a path, or a sum of angles within its
+// rounding of a half turn) gets a path's full angle sum. The editor's paths must not change while
+// it is in use.
 class RPathIndex {
 public:
     explicit RPathIndex(const RMeshEditor& editor);
     int enclosePath(double x, double y) const;
+    // The work done so far: pieces looked at, and of them those of the full angle sums; and how
+    // many full angle sums were taken.
+    long long work() const { return work_; }
+    long long fullTests() const { return fullTests_; }
 
 private:
     struct Piece {
@@ -67,6 +73,8 @@ private:
     mutable std::vector<char> close_;
     mutable std::vector<char> seen_;
     mutable std::vector<int> touched_;
+    mutable long long work_ = 0;
+    mutable long long fullTests_ = 0;
 };
 
 class ROutlineMesher {
@@ -156,6 +164,9 @@ public:
     long long pieceTests = 0;
     long long latticePoints = 0;
     long long nearNodeTests = 0;
+    // Path pieces looked at to tell inside from outside by the path check and the removal of
+    // cells outside the paths.
+    long long pathPieceTests = 0;
     // Lets the edge splits run until no cell wants one; for tests and benchmarks of the
     // splitting itself, never for a user's mesh.
     bool unboundedSplits = false;
@@ -166,6 +177,9 @@ public:
 
     // Geometry points on no segment that lie inside the domain, in point order.
     std::vector<int> freePoints;
+    // Geometry points on no segment that lie outside it, in point order: problems of the path
+    // check.
+    std::vector<int> outsidePoints;
     // Set by another thread to ask a running mesher to stop at its next check.
     std::atomic<int> stopRequest {0};
 

@@ -6,8 +6,9 @@
 //
 // FILE is read up to 64 MB. While either output is standard output (under any name), the
 // tool's own lines go to standard error.
-// --check runs the mesher's path check on the drawing and prints "problems N" and the free
-// points ("free points ...") before the drawing, whose paths it has rebuilt. --mesh also makes
+// --check runs the mesher's path check on the drawing and prints "problems N", the free points
+// inside the outlines ("free points ...") and one line for each outside them ("free point P
+// (line N) lies outside the outlines", a problem) before the drawing, whose paths it has rebuilt. --mesh also makes
 // the coarse mesh when the check finds no problem and prints its statistics ("mesh nodes N
 // cells M ...", the mesher's messages as "message: TEXT"); --variant N (1, 2 or 3) refines it
 // with that variant before the statistics; --stop-after check|rough ends after that phase;
@@ -15,7 +16,7 @@
 // node (type 1 a node the refinement made, 2 a node on a segment, 3 a fixed node inside: a free
 // point or a node of variant 2's boundary cells), "cells M", then the three node numbers of each
 // cell (counter-clockwise), nodes numbered from 0 in the order they are listed. Prints every message of
-// the editor's checks as "message: TEXT" and every line it could not run as "error: line N: ...", then the points with
+// the editor's checks as "message: line N: TEXT" and every line it could not run as "error: line N: ...", then the points with
 // their groups, the segments, the outlines with their areas and handles, the paths and the groups. The editor's answer
 // to outlines it could not trace becomes "message: line N: the editor could not trace the outlines ...", left out
 // when a mesh asked for is not made. A refinement that ran out of attempts prints "unfinished N" (the cells that still
@@ -386,9 +387,11 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
             lostAt = at;
             continue;
         }
+        // A refusal names the line it refused, as an error does.
         Print(ToolLines(),
             line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
-                                                    : QStringLiteral("message: ") + line);
+                                                    : QStringLiteral("message: line ")
+                    + QString::number(result.logLines[static_cast<size_t>(i)]) + QStringLiteral(": ") + line);
     }
     if (check) {
         Print(ToolLines(), QStringLiteral("problems %1").arg(problems));
@@ -396,6 +399,12 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(ToolLines(), QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
+        // A free point outside every outline is a problem of the check: say which, and where.
+        for (const int p : delaunay.outsidePoints)
+            Print(ToolLines(),
+                QStringLiteral("free point %1 (line %2) lies outside the outlines")
+                    .arg(p)
+                    .arg(editor.points[static_cast<size_t>(p)].sourceLine));
     }
     if (!refusal.isEmpty()) {
         // No mesh was made: no figures of it, no mesh file, no picture.

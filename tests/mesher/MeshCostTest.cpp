@@ -116,6 +116,32 @@ TEST(MeshCost, TheCheckForNodesNearPiecesTestsAFewPiecesANode)
     EXPECT_LE(mesher.pieceTests, 8 * 6400) << "node-piece pairs tested";
 }
 
+// A circle of 40000 points and as many lines, as a user types it: cells of the coarse mesh
+// beside the circle lie within a rounding of it, and each such cell used to be placed by an
+// angle sum over the whole circle (some 270 million pieces in all). Placing the cells, and the
+// path check before, look at a few path pieces a point.
+TEST(MeshCost, PlacingCellsBesideALongPathLooksAtAFewPiecesACell)
+{
+    constexpr int kPoints = 40000;
+    QString script;
+    for (int i = 0; i < kPoints; ++i) {
+        const double a = 6.283185307179586 * i / kPoints;
+        script += QStringLiteral("point %1 %2\n").arg(std::cos(a), 0, 'g', 17).arg(std::sin(a), 0, 'g', 17);
+    }
+    for (int i = 0; i < kPoints; ++i)
+        script += QStringLiteral("line %1 %2\n").arg(i).arg((i + 1) % kPoints);
+    TestEditor m(0);
+    TMeshScriptLimits limits;
+    limits.keepUndo = false;
+    ASSERT_EQ(RunMeshScript(m, script, limits).errors, 0);
+    TestMesher mesher(m);
+    ASSERT_EQ(mesher.CheckPath(), 0);
+    mesher.roughMesh();
+    ASSERT_EQ(mesher.meshProblems, 0);
+    EXPECT_EQ(m.mesh.cell.size(), static_cast<size_t>(kPoints - 2));
+    EXPECT_LE(mesher.pathPieceTests, 20LL * kPoints) << "path pieces looked at";
+}
+
 // The plain loop that AddUntil stands for.
 long long PlainAddUntil(double& s, double d, double target)
 {

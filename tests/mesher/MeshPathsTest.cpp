@@ -188,6 +188,72 @@ TEST(MeshPaths, IndexAnswersAsTheFullTest)
     }
 }
 
+// Long finely divided outlines, where a cell of the coarse mesh over three successive nodes has
+// its centroid within a rounding of the path and sees a piece under nearly a half turn: the
+// indexed test answers as the full angle sum there too, and on pieces, at corners, an ulp beside
+// them and a hair off them, without taking the full sum for any of these points.
+TEST(MeshPaths, IndexAnswersAsTheAngleSumBesideLongPaths)
+{
+    std::mt19937 random(57);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Drawing {
+        QString script;
+        double scale;
+    };
+    std::vector<Drawing> drawings;
+    // Round to a rounding, and so fine that three successive corners lie within one of a line.
+    drawings.push_back({StarPolygon(random, 12000, 0, 0.0, 0.0, 1.0, 1.0), 1.0});
+    drawings.push_back({StarPolygon(random, 9000, 0, 3e5, -7e5, 1e3, 1e3), 1e3});
+    for (int k = 0; k < 4; ++k) {
+        const double scale = std::pow(10.0, -3.0 + 2.0 * k), cx = (k % 3) * 1e3 * scale, cy = -0.5 * scale;
+        QString script = StarPolygon(random, 400 + 300 * k, 0, cx, cy, 0.999 * scale, scale);
+        if (k % 2 == 1)
+            script += StarPolygon(random, 200, 400 + 300 * k, cx, cy, 0.3 * scale, 0.3001 * scale);
+        drawings.push_back({script, scale});
+    }
+    // Circles of arcs finely divided, one graded, one walked backwards by the chain.
+    drawings.push_back({QStringLiteral("point -1 0\npoint 1 0\narc 0 1 1 div=1000 ratio=0.3\narc 0 1 -1 div=700\n"), 1.0});
+    drawings.push_back({QString::fromLatin1(korva::testing::kCircleWithHole).replace("div=40", "div=900"), 3.0});
+    long long probes = 0;
+    for (const Drawing& drawing : drawings) {
+        const std::string head = drawing.script.left(120).toStdString();
+        TestEditor m(0);
+        TMeshScriptLimits limits;
+        limits.keepUndo = false;
+        ASSERT_EQ(RunMeshScript(m, drawing.script, limits).errors, 0) << head;
+        TestMesher d(m);
+        ASSERT_EQ(d.CheckPath(), 0) << head;
+        const RPathIndex index(m);
+        std::vector<std::pair<double, double>> points;
+        for (const RSegment& s : m.segments)
+            for (int k = 0; k <= s.divisions; ++k) {
+                double x, y;
+                ROutlineMesher::DivisionPoint(m, s, k, x, y);
+                points.emplace_back(x, y);
+            }
+        // The reference walks the whole path for each point: a sample of the pieces.
+        const size_t stride = std::max<size_t>(1, points.size() / 150);
+        for (size_t i = 0; i + 2 < points.size(); i += stride) {
+            const auto [ax, ay] = points[i];
+            const auto [bx, by] = points[i + 1];
+            const auto [qx, qy] = points[i + 2];
+            const double length = std::hypot(bx - ax, by - ay), nx = (ay - by) / length, ny = (bx - ax) / length;
+            const double t = unit(random), mx = 0.5 * (ax + bx), my = 0.5 * (ay + by);
+            std::vector<std::pair<double, double>> at = {{(ax + bx + qx) / 3.0, (ay + by + qy) / 3.0}, {ax, ay},
+                {std::nextafter(ax, 1e300), ay}, {ax, std::nextafter(ay, -1e300)}, {ax + t * (bx - ax), ay + t * (by - ay)},
+                {mx, my}, {std::nextafter(mx, 1e300), my}, {mx, std::nextafter(my, 1e300)}};
+            for (const double h : {1e-16, -1e-15, 1e-13, -1e-11, 1e-9})
+                at.emplace_back(mx + h * drawing.scale * nx, my + h * drawing.scale * ny);
+            for (const auto& [x, y] : at) {
+                ++probes;
+                ASSERT_EQ(index.enclosePath(x, y), d.enclosePath(x, y)) << head << "\n" << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(index.fullTests(), 0) << head;
+    }
+    EXPECT_GT(probes, 10000);
+}
+
 TEST(MeshPaths, Problems)
 {
     struct Case {
@@ -247,11 +313,22 @@ TEST(MeshPaths, Problems)
         EXPECT_TRUE(m.paths.empty());
         EXPECT_TRUE(m.segments[0].selected && m.segments[1].selected);
     }
+    {
+        // A free point outside the outline is a problem the check names, with the line that made it.
+        TestEditor m(0);
+        Build(m, QString(korva::testing::kUnitSquare) + "point 0.5 0.5\n# a comment\npoint 2 0.5\n");
+        TestMesher d(m);
+        EXPECT_EQ(d.CheckPath(), 1);
+        EXPECT_EQ(d.freePoints, (List {4}));
+        EXPECT_EQ(d.outsidePoints, (List {5}));
+        EXPECT_EQ(m.points[5].sourceLine, 11);
+    }
     TestEditor m(0);
     Build(m, QString(korva::testing::kUnitSquare) + "point 0.5 0.5\npoint 0.7 0.5\n");
     TestMesher d(m);
     EXPECT_EQ(d.CheckPath(), 0);
     EXPECT_EQ(d.freePoints, (List {4, 5}));
+    EXPECT_TRUE(d.outsidePoints.empty());
 }
 
 TEST(MeshPaths, NodeLookUp)

@@ -98,3 +98,71 @@ TEST(MeshScript, SnapshotsOnlyWhereTheScriptUndoes)
 }
 
 } // namespace
+
+namespace {
+
+// The areas the description gives the outlines, in outline order.
+std::vector<double> DescribedAreas(const RMeshEditor& m)
+{
+    std::vector<double> areas;
+    for (const QString& line : DescribeMesh(m)) {
+        if (!line.startsWith("outline "))
+            continue;
+        const QStringList words = line.split(' ');
+        const qsizetype at = words.indexOf("area");
+        areas.push_back(at > 0 ? words.value(at + 1).toDouble() : std::nan(""));
+    }
+    return areas;
+}
+
+} // namespace
+
+// Outlines with arcs: each outline's area is the one its mesh covers, the arcs by their
+// divisions, whatever the editor measured the outline by when it traced it (the chords, or
+// finely followed arcs where the chords enclose nothing).
+TEST(MeshScript, OutlineAreasAreTheAreasMeshed)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        double outer, hole; // the areas by the division points, worked out by hand
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {"a bracket with a fillet of six divisions at its inner corner",
+            "point 0 0\npoint 60 0\npoint 60 10\npoint 20 10\npoint 10 20\npoint 10 60\npoint 0 60\n"
+            "line 0 1\nline 1 2\nline 2 3\narc 3 4 10 div=6\nline 4 5\nline 5 6\nline 6 0\n",
+            1100.0 + 100.0 - 300.0 * std::sin(pi / 12.0), 0.0},
+        {"a square with a semicircular dent of eight divisions",
+            "point 0 0\npoint 2 0\npoint 2 2\npoint 0 2\nline 0 1\nline 1 2\narc 2 3 1 div=8\nline 3 0\n",
+            4.0 - 4.0 * std::sin(pi / 8.0), 0.0},
+        {"a hole of two semicircles of sixteen divisions each",
+            "point -10 -10\npoint 10 -10\npoint 10 10\npoint -10 10\nline 0 1\nline 1 2\nline 2 3\nline 3 0\n"
+            "point 5 0\npoint -5 0\narc 4 5 5 div=16\narc 5 4 5 div=16\n",
+            400.0, 16.0 * 25.0 * std::sin(pi / 16.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEditor m(0);
+        korva::testing::Build(m, c.script);
+        const std::vector<double> areas = DescribedAreas(m);
+        ASSERT_EQ(areas.size(), c.hole > 0.0 ? 2u : 1u);
+        EXPECT_NEAR(std::fabs(areas[0]), c.outer, 1e-9 * c.outer);
+        if (c.hole > 0.0) {
+            EXPECT_NEAR(std::fabs(areas[1]), c.hole, 1e-9 * c.hole);
+        }
+        // The mesh covers the outline less its hole.
+        korva::testing::TestMesher mesher(m);
+        ASSERT_EQ(mesher.CheckPath(), 0);
+        mesher.roughMesh();
+        ASSERT_EQ(mesher.meshProblems, 0);
+        double covered = 0.0;
+        for (const RCellTriangle& t : m.mesh.cell) {
+            const RGridPoint& a = m.mesh.gridPoint[static_cast<size_t>(t.node[0])];
+            const RGridPoint& b = m.mesh.gridPoint[static_cast<size_t>(t.node[1])];
+            const RGridPoint& q = m.mesh.gridPoint[static_cast<size_t>(t.node[2])];
+            covered += 0.5 * ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x));
+        }
+        EXPECT_NEAR(covered, std::fabs(areas[0]) - (c.hole > 0.0 ? std::fabs(areas[1]) : 0.0), 1e-9 * c.outer);
+    }
+}
