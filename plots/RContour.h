@@ -135,6 +135,10 @@ public:
     int fitWidth = 0;
     double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
 
+    // Edges compared by the last neighbour search (sorting a shared node's edges, bisecting and
+    // reading them): its work, for the tests that keep it near n log n.
+    long long linkComparisons = 0;
+
     // The neighbour search of a plain scan over later cells (the reference in tests; the
     // drawing finds the same links through an edge table).
     void LinkNeighboursByScan();

@@ -533,6 +533,46 @@ TEST_F(Regression, ArrowsFollowANodeMovingOffARow)
     }
 }
 
+// The pass that finds which cells size the arrows measures every cell, and then tests the
+// longest ones against the enclosing triangle only until the first that counts. A page without
+// arrows has nothing to size and pays nothing for it; with arrows, the cells the pass tests
+// beyond measuring them are the few thin ones along the rim.
+TEST_F(Regression, TheArrowsScalePassWorksOnlyForArrows)
+{
+    std::mt19937 random(3);
+    std::vector<std::array<double, 2>> cloud, turned;
+    for (int k = 0; k < 2000; ++k)
+        cloud.push_back({random() / 4294967296.0, random() / 4294967296.0});
+    const double turn = 30 * M_PI / 180;
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i) {
+            const double x = i / 39.0, y = j / 39.0;
+            turned.push_back({std::stod(QString::number(x * std::cos(turn) - y * std::sin(turn), 'g', 6).toStdString()),
+                std::stod(QString::number(x * std::sin(turn) + y * std::cos(turn), 'g', 6).toStdString())});
+        }
+    const struct Case {
+        const char* name;
+        const std::vector<std::array<double, 2>>& nodes;
+    } cases[] = {{"a random cloud", cloud}, {"a grid turned and written with 6 digits", turned}};
+    for (const Case& c : cases)
+        for (const bool arrows : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (arrows ? ", arrows" : ", no arrows"));
+            VectorsOverScattered s(c.nodes);
+            s.frame.contour.vector = arrows ? 1 : 0;
+            SContourPageData d;
+            ASSERT_TRUE(GatherContourPage(s.store, s.frame, 0, d));
+            ASSERT_GT(d.cells.size(), c.nodes.size());
+            if (!arrows) {
+                EXPECT_EQ(d.arrowScaleLooks, 0);
+                continue;
+            }
+            const long long cells = static_cast<long long>(d.cells.size());
+            EXPECT_GT(d.arrowScaleLooks, cells);
+            // The rim of either set holds fewer than 200 cells.
+            EXPECT_LE(d.arrowScaleLooks, cells + 200) << cells << " cells";
+        }
+}
+
 // A uniform flow on an 11 x 11 grid at "Ratio" 1 or 0.5: the arrows of the right column reached
 // past the frame and struck through the legend's numbers, those of the top row ran into the
 // title. The arrows stop at the legend bar, at the rulers' lines and at the frame's edges where
