@@ -164,6 +164,7 @@ void RContour::DrawContour(ROrvanePage* page, double x0_, double y0_, double x1_
     if (legend >= 1 && level.empty())
         DrawTriangle(page);
     DrawOutline(page);
+    outlineDrawn_ = !stroke.empty();
     legendDrawn_ = legend != 0 && !level.empty();
     if (legend != 0)
         DrawLegend(page, m);

@@ -157,11 +157,15 @@ private:
     // The arrows' length for a vector of length vmax at ratio 1, in page units.
     double ArrowUnit() const;
     // Where arrows may be drawn: up to the rulers' lines and the legend bar as DrawContour drew
-    // them, else to the frame's edges, and below the frame's top, where the title stands above.
-    void ArrowArea(double& left, double& bottom, double& right, double& top) const;
+    // them, else to the frame's edges; above, up to the top of the cells' box, where their
+    // outline and the y ruler end, else to the frame's top, where the title stands above.
+    // Cells less tall on the page than `reach`, the length of the longest arrows, leave the
+    // arrows that much room above their bottom: a row of nodes has no top to stop at.
+    void ArrowArea(double reach, double& left, double& bottom, double& right, double& top) const;
     // Per cell edge (3 * cell + edge): position of the loop point that ends the edge.
     std::vector<int> strokePoint_;
     double hullWidth_ = -1.0;
+    bool outlineDrawn_ = false;
     bool legendDrawn_ = false;
     bool rulersDrawn_ = false;
 };
