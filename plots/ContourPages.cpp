@@ -287,6 +287,7 @@ public:
         std::vector<std::pair<double, int>> longest;
         longest.reserve(d.cells.size());
         for (size_t i = 0; i < d.cells.size(); ++i) {
+            ++d.arrowScaleLooks;
             double x[3], y[3];
             corners(i, x, y);
             double most = 0.0;
@@ -301,6 +302,7 @@ public:
             std::pop_heap(longest.begin(), longest.end());
             const size_t i = static_cast<size_t>(longest.back().second);
             longest.pop_back();
+            ++d.arrowScaleLooks;
             double x[3], y[3];
             corners(i, x, y);
             double edge = 0.0;

@@ -100,6 +100,9 @@ struct SContourPageData {
     std::vector<unsigned char> outOfArrowScale;
     // With it, the width of the cells' hull in node coordinates; -1 when not known.
     double hullWidth = -1.0;
+    // The work of the pass that marks them: each cell measured, and each tested against the
+    // enclosing triangle's corners. None on a page without arrows.
+    long long arrowScaleLooks = 0;
     bool elementMode = false;
     int cellTable = -1; // the one element table the cells came from, else -1
     std::vector<double> vx, vy, vu, vv;

@@ -164,6 +164,7 @@ void RContour::DrawContour(ROrvanePage* page, double x0_, double y0_, double x1_
     if (legend >= 1 && level.empty())
         DrawTriangle(page);
     DrawOutline(page);
+    outlineDrawn_ = !stroke.empty();
     legendDrawn_ = legend != 0 && !level.empty();
     if (legend != 0)
         DrawLegend(page, m);
@@ -229,7 +230,11 @@ void RContour::LinkNeighbours()
     // its whole bucket; such buckets are ordered by the far node, cells keeping their order, so
     // that a question finds its edges by bisection instead.
     constexpr int kScanned = 32;
-    const auto byTo = [](const Half& a, const Half& b) { return a.to < b.to; };
+    linkComparisons = 0;
+    const auto byTo = [this](const Half& a, const Half& b) {
+        ++linkComparisons;
+        return a.to < b.to;
+    };
     for (int v = 0; v < nodeCount; ++v) {
         const int first = start[static_cast<size_t>(v)], end = start[static_cast<size_t>(v) + 1];
         if (end - first > kScanned)
@@ -246,11 +251,14 @@ void RContour::LinkNeighbours()
             if (end - h > kScanned) {
                 const Half key {to, i, 0};
                 const auto same = std::equal_range(h, end, key, byTo);
-                h = std::upper_bound(
-                    same.first, same.second, key, [](const Half& a, const Half& b) { return a.cell < b.cell; });
+                h = std::upper_bound(same.first, same.second, key, [this](const Half& a, const Half& b) {
+                    ++linkComparisons;
+                    return a.cell < b.cell;
+                });
                 end = same.second;
             }
             for (; h < end; ++h) {
+                ++linkComparisons;
                 if (h->cell > i && h->to == to) {
                     c.neighbor[e] = h->cell;
                     cell[static_cast<size_t>(h->cell)].neighbor[h->edge] = i;

@@ -135,6 +135,10 @@ public:
     int fitWidth = 0;
     double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
 
+    // Edges compared by the last neighbour search (sorting a shared node's edges, bisecting and
+    // reading them): its work, for the tests that keep it near n log n.
+    long long linkComparisons = 0;
+
     // The neighbour search of a plain scan over later cells (the reference in tests; the
     // drawing finds the same links through an edge table).
     void LinkNeighboursByScan();
@@ -153,11 +157,15 @@ private:
     // The arrows' length for a vector of length vmax at ratio 1, in page units.
     double ArrowUnit() const;
     // Where arrows may be drawn: up to the rulers' lines and the legend bar as DrawContour drew
-    // them, else to the frame's edges, and below the frame's top, where the title stands above.
-    void ArrowArea(double& left, double& bottom, double& right, double& top) const;
+    // them, else to the frame's edges; above, up to the top of the cells' box, where their
+    // outline and the y ruler end, else to the frame's top, where the title stands above.
+    // Cells less tall on the page than `reach`, the length of the longest arrows, leave the
+    // arrows that much room above their bottom: a row of nodes has no top to stop at.
+    void ArrowArea(double reach, double& left, double& bottom, double& right, double& top) const;
     // Per cell edge (3 * cell + edge): position of the loop point that ends the edge.
     std::vector<int> strokePoint_;
     double hullWidth_ = -1.0;
+    bool outlineDrawn_ = false;
     bool legendDrawn_ = false;
     bool rulersDrawn_ = false;
 };

@@ -179,12 +179,12 @@ double RContour::ArrowUnit() const
     return none + (cells - none) * share;
 }
 
-void RContour::ArrowArea(double& left, double& bottom, double& right, double& top) const
+void RContour::ArrowArea(double reach, double& left, double& bottom, double& right, double& top) const
 {
     left = rulersDrawn_ ? PageX(xMin) - RulerGap() : x0;
     bottom = rulersDrawn_ ? PageY(yMin) - RulerGap() : y0;
     right = legendDrawn_ ? LegendBarLeft() : x1;
-    top = y1;
+    top = outlineDrawn_ ? std::min(y1, std::max(PageY(yMax), PageY(yMin) + reach)) : y1;
 }
 
 namespace {
@@ -228,9 +228,10 @@ void RContour::DrawVector(ROrvanePage* page, double ratio, double vmax)
             vmax = std::max(vmax, std::sqrt(v.vx * v.vx + v.vy * v.vy));
     }
     const double factor = vmax > 0.0 ? ArrowUnit() / vmax * ratio : 1.0;
-    // Arrows reaching past the frame would run over the legend, the rulers or the title.
+    // Arrows reaching past the frame would run over the legend, the rulers or the title, or
+    // stand above the data's top.
     Box box {};
-    ArrowArea(box.left, box.bottom, box.right, box.top);
+    ArrowArea(vmax * factor, box.left, box.bottom, box.right, box.top);
     newpenEx(page, 4);
     for (const RContourVector& v : vector) {
         const double Tx = PageX(v.x), Ty = PageY(v.y);

@@ -329,6 +329,34 @@ TEST(Contour, FanHubLinksMatchScan)
     EXPECT_GT(linked, 2 * n);
 }
 
+// The work of linking a fan of 10,000 cells round one node, given in random order: reading the
+// hub's edges one after another costs every question the cells before it, about n * n / 2
+// comparisons; bisection keeps the whole link near n log n. Every inner edge is linked.
+TEST(Contour, FanHubLinksInNLogN)
+{
+    std::mt19937 rng(12);
+    const int n = 10000;
+    std::vector<Node> nodes;
+    for (int i = 0; i <= n; ++i)
+        nodes.push_back({i * 0.1, i * 0.2, 0});
+    nodes.push_back({-300, 900, 1});
+    const int hub = n + 1;
+    std::vector<Cell> cells;
+    for (int i = 0; i < n; ++i)
+        cells.push_back({i, i + 1, hub, 1});
+    std::shuffle(cells.begin(), cells.end(), rng);
+    auto fan = Make(nodes, cells);
+    fan->SetCellAttribute();
+    int linked = 0;
+    for (const RContourCell& c : fan->cell)
+        for (int e = 0; e < 3; ++e)
+            linked += c.neighbor[e] != -1;
+    EXPECT_EQ(linked, 2 * (n - 1));
+    const double bound = 4.0 * n * std::log2(n);
+    EXPECT_GT(fan->linkComparisons, 0);
+    EXPECT_LE(fan->linkComparisons, bound) << "edges compared while linking " << n << " cells";
+}
+
 // Tables that are no mesh (three cells on one edge, pinch nodes, random corners, cells without
 // area) must finish drawing with finite page coordinates.
 TEST(Contour, MalformedTablesFinish)

@@ -533,44 +533,111 @@ TEST_F(Regression, ArrowsFollowANodeMovingOffARow)
     }
 }
 
+// The pass that finds which cells size the arrows measures every cell, and then tests the
+// longest ones against the enclosing triangle only until the first that counts. A page without
+// arrows has nothing to size and pays nothing for it; with arrows, the cells the pass tests
+// beyond measuring them are the few thin ones along the rim.
+TEST_F(Regression, TheArrowsScalePassWorksOnlyForArrows)
+{
+    std::mt19937 random(3);
+    std::vector<std::array<double, 2>> cloud, turned;
+    for (int k = 0; k < 2000; ++k)
+        cloud.push_back({random() / 4294967296.0, random() / 4294967296.0});
+    const double turn = 30 * M_PI / 180;
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 40; ++i) {
+            const double x = i / 39.0, y = j / 39.0;
+            turned.push_back({std::stod(QString::number(x * std::cos(turn) - y * std::sin(turn), 'g', 6).toStdString()),
+                std::stod(QString::number(x * std::sin(turn) + y * std::cos(turn), 'g', 6).toStdString())});
+        }
+    const struct Case {
+        const char* name;
+        const std::vector<std::array<double, 2>>& nodes;
+    } cases[] = {{"a random cloud", cloud}, {"a grid turned and written with 6 digits", turned}};
+    for (const Case& c : cases)
+        for (const bool arrows : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (arrows ? ", arrows" : ", no arrows"));
+            VectorsOverScattered s(c.nodes);
+            s.frame.contour.vector = arrows ? 1 : 0;
+            SContourPageData d;
+            ASSERT_TRUE(GatherContourPage(s.store, s.frame, 0, d));
+            ASSERT_GT(d.cells.size(), c.nodes.size());
+            if (!arrows) {
+                EXPECT_EQ(d.arrowScaleLooks, 0);
+                continue;
+            }
+            const long long cells = static_cast<long long>(d.cells.size());
+            EXPECT_GT(d.arrowScaleLooks, cells);
+            // The rim of either set holds fewer than 200 cells.
+            EXPECT_LE(d.arrowScaleLooks, cells + 200) << cells << " cells";
+        }
+}
+
 // A uniform flow on an 11 x 11 grid at "Ratio" 1 or 0.5: the arrows of the right column reached
 // past the frame and struck through the legend's numbers, those of the top row ran into the
 // title. The arrows stop at the legend bar, at the rulers' lines and at the frame's edges where
-// neither stands; the arrows within keep their length.
+// neither stands; the arrows within keep their length. On a grid wider than the frame, which
+// fills its width and stands in its middle, the top row's arrows stood above the grid's top
+// line and the y ruler's end: they stop there too. A row of nodes has no height to stop at: its
+// arrows upwards are drawn whole.
 TEST_F(Regression, ArrowsStayOffTheLegendAndTheRulers)
 {
-    std::vector<std::array<double, 2>> nodes;
-    for (int j = 0; j <= 10; ++j)
-        for (int i = 0; i <= 10; ++i)
-            nodes.push_back({static_cast<double>(i), static_cast<double>(j)});
+    auto grid = [](int columns, int rows) {
+        std::vector<std::array<double, 2>> nodes;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i)
+                nodes.push_back({static_cast<double>(i), static_cast<double>(j)});
+        return nodes;
+    };
+    const struct Grid {
+        const char* name;
+        std::vector<std::array<double, 2>> nodes;
+        // The nodes' box on the page, and the arrows' length at "Ratio" 1.
+        double left, bottom, right, top, arrow;
+        double side; // the frame side the box fills, which sizes the legend and the rulers
+    } grids[] = {
+        // The square box fills the frame's height, 160: its x runs from 65 to 225. The longest
+        // arrow is a cell's diagonal, 16 mm each way.
+        {"11 x 11", grid(11, 11), 65, 30, 225, 190, std::sqrt(2.0) * 16, 160},
+        // Twice as wide as high, the box fills the frame's width, 210, and is 105 high.
+        {"11 x 6", grid(11, 6), 40, 57.5, 250, 162.5, std::sqrt(2.0) * 21, 210},
+        // No cell: the arrows are as long as the legend bar is wide, 5 % of 210.
+        {"a row of 11", grid(11, 1), 40, 110, 250, 110, 0.05 * 210, 210},
+    };
     const struct Flow {
         const char* name;
         double u, v;
     } flows[] = {{"right", 1, 0}, {"left", -1, 0}, {"down", 0, -1}, {"up", 0, 1}, {"up and right", 1, 1}};
-    for (const int rulers : {0, 1})
-        for (const double ratio : {1.0, 0.5})
-            for (const Flow& flow : flows) {
-                SCOPED_TRACE(std::string(flow.name) + (rulers ? ", rulers" : "") + ", ratio " + std::to_string(ratio));
-                VectorsOverScattered s(nodes);
-                s.store.values[s.frame.contour.vectorHorizontal].assign(nodes.size(), flow.u);
-                s.store.values[s.frame.contour.vectorVertical].assign(nodes.size(), flow.v);
-                s.frame.contour.vectorRatio = ratio;
-                s.frame.contour.xyScale = rulers;
-                ROrvanePage* page = plsizeEx(297, 210, "mm");
-                ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
-                // The square box fills the frame's height, 160: its x runs from 65 to 225. The
-                // legend bar starts 5 % of 160 to its right, the rulers stand 3 % off it.
-                const double left = rulers ? 65 - 0.03 * 160 : 40, right = 225 + 0.05 * 160;
-                const double bottom = rulers ? 30 - 0.03 * 160 : 30, top = 190;
-                const std::vector<std::array<double, 2>> points = ArrowPoints(page);
-                ASSERT_FALSE(points.empty());
-                int outside = 0;
-                for (const auto& p : points)
-                    outside += p[0] < left - 1e-9 || p[0] > right + 1e-9 || p[1] < bottom - 1e-9 || p[1] > top + 1e-9;
-                EXPECT_EQ(outside, 0);
-                // The cells' diagonal, 16 mm each way.
-                EXPECT_NEAR(LongestArrow(page), ratio * std::sqrt(2.0) * 16, 1e-9);
-            }
+    for (const Grid& g : grids)
+        for (const int rulers : {0, 1})
+            for (const double ratio : {1.0, 0.5})
+                for (const Flow& flow : flows) {
+                    // Below a row, the x ruler stands closer than an arrow's length.
+                    if (g.top == g.bottom && flow.v < 0)
+                        continue;
+                    SCOPED_TRACE(std::string(g.name) + ", " + flow.name + (rulers ? ", rulers" : "") + ", ratio "
+                        + std::to_string(ratio));
+                    VectorsOverScattered s(g.nodes);
+                    s.store.values[s.frame.contour.vectorHorizontal].assign(g.nodes.size(), flow.u);
+                    s.store.values[s.frame.contour.vectorVertical].assign(g.nodes.size(), flow.v);
+                    s.frame.contour.vectorRatio = ratio;
+                    s.frame.contour.xyScale = rulers;
+                    ROrvanePage* page = plsizeEx(297, 210, "mm");
+                    ASSERT_EQ(CreateContourVector(s.store, s.frame, 0, page), 0);
+                    // The legend bar starts 5 % of the side right of the box, the rulers stand 3 %
+                    // off it; above, the box's top, or the arrows' reach above a row.
+                    const double left = rulers ? g.left - 0.03 * g.side : 40, right = g.right + 0.05 * g.side;
+                    const double bottom = rulers ? g.bottom - 0.03 * g.side : 30;
+                    const double top = std::max(g.top, g.bottom + ratio * g.arrow);
+                    const std::vector<std::array<double, 2>> points = ArrowPoints(page);
+                    ASSERT_FALSE(points.empty());
+                    int outside = 0;
+                    for (const auto& p : points)
+                        outside
+                            += p[0] < left - 1e-9 || p[0] > right + 1e-9 || p[1] < bottom - 1e-9 || p[1] > top + 1e-9;
+                    EXPECT_EQ(outside, 0);
+                    EXPECT_NEAR(LongestArrow(page), ratio * g.arrow, 1e-9);
+                }
 }
 
 // Cells given by an element table keep the longest edge of them all, the rim's included.
