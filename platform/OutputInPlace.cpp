@@ -58,7 +58,7 @@ int PutAt(int fd, const char* data, size_t size, off_t at)
     return 0;
 }
 
-class TInPlace : public TOutputKind {
+class TInPlace : public TStagedKind {
 public:
     explicit TInPlace(std::unique_ptr<TLocated> place)
         : place_(std::move(place))
@@ -71,23 +71,7 @@ public:
             return Fail(error, StageFailure(error, stageInTemp_));
         return true;
     }
-    bool Seek(qint64 position) override
-    {
-        if (::lseek(stage_.Get(), static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position))
-            return Fail(errno);
-        return true;
-    }
     bool Commit() override;
-    void Cancel() override
-    {
-        stage_.Reset();
-        target_.Reset();
-    }
-    int Descriptor() const override { return stage_.Get(); }
-    QString ReopenName() const override
-    {
-        return ProcFdReachable() && stage_.Valid() ? QStringLiteral("/proc/self/fd/%1").arg(stage_.Get()) : QString();
-    }
     bool InPlace() const override { return true; }
 
 private:
@@ -95,8 +79,6 @@ private:
     bool Restore(int backup, off_t end, const struct stat& old);
 
     std::unique_ptr<TLocated> place_;
-    TDescriptor target_;
-    TDescriptor stage_;
     bool stageInTemp_ = false;
 };
 

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <memory>
 
+#include <unistd.h>
+
 namespace korva {
 
 using Step = TOutputFile::Step;
@@ -53,6 +55,32 @@ protected:
         return false;
     }
     OutputFailure failure_;
+};
+
+// A kind whose content waits in a file on disk (the stage) before it goes to the target at
+// Commit: the stage is what a writer goes back over, and what a name reopens.
+class TStagedKind : public TOutputKind {
+public:
+    bool Seek(qint64 position) override
+    {
+        if (::lseek(stage_.Get(), static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position))
+            return Fail(errno);
+        return true;
+    }
+    void Cancel() override
+    {
+        stage_.Reset();
+        target_.Reset();
+    }
+    int Descriptor() const override { return stage_.Get(); }
+    QString ReopenName() const override
+    {
+        return ProcFdReachable() && stage_.Valid() ? QStringLiteral("/proc/self/fd/%1").arg(stage_.Get()) : QString();
+    }
+
+protected:
+    TDescriptor target_;
+    TDescriptor stage_;
 };
 
 // A nameless file on disk for content that waits for Commit: in the given folder where it takes

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kChunkBytes = size_t(1) << 16;
 
-class TStream : public TOutputKind {
+class TStream : public TStagedKind {
 public:
     TStream(std::unique_ptr<TLocated> place, bool goesBack)
         : place_(std::move(place))
@@ -42,27 +42,13 @@ public:
     {
         if (!goesBack_)
             return Fail(ESPIPE, QStringLiteral("the writer goes back over bytes that have already gone out"));
-        if (::lseek(stage_.Get(), static_cast<off_t>(position), SEEK_SET) != static_cast<off_t>(position))
-            return Fail(errno);
-        return true;
+        return TStagedKind::Seek(position);
     }
     bool Commit() override;
-    void Cancel() override
-    {
-        stage_.Reset();
-        target_.Reset();
-    }
-    int Descriptor() const override { return stage_.Get(); }
-    QString ReopenName() const override
-    {
-        return ProcFdReachable() && stage_.Valid() ? QStringLiteral("/proc/self/fd/%1").arg(stage_.Get()) : QString();
-    }
 
 private:
     std::unique_ptr<TLocated> place_;
     bool goesBack_;
-    TDescriptor target_;
-    TDescriptor stage_;
 };
 
 bool TStream::Open(OutputFailure& failure)
