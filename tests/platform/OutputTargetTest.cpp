@@ -4,6 +4,7 @@
 #include "platform/OutputTarget.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/OutputFileChecks.h"
 #include "support/StickyFolder.h"
 
 #include <QCoreApplication>
@@ -38,50 +39,12 @@
 namespace korva {
 namespace {
 
-QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-struct stat Lstat(const QString& path)
-{
-    struct stat status { };
-    ::lstat(Encoded(path).constData(), &status);
-    return status;
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden, QDir::Name);
-}
-
-// In a child process, where a failed expectation cannot reach the test: says what failed on
-// standard error and gives ok back.
-bool Check(bool ok, const std::string& what)
-{
-    if (!ok)
-        std::fprintf(stderr, "failed: %s\n", what.c_str());
-    return ok;
-}
-
-bool Check(const QByteArray& got, const QByteArray& wanted, const std::string& what)
-{
-    return Check(got == wanted, what + ": \"" + got.toStdString() + "\", wanted \"" + wanted.toStdString() + "\"");
-}
-
-bool Check(const QString& got, const QString& wanted, const std::string& what)
-{
-    return Check(got.toUtf8(), wanted.toUtf8(), what);
-}
+using test::Check;
+using test::Encoded;
+using test::Entries;
+using test::Lstat;
+using test::ReadAll;
+using test::WriteAll;
 
 // Runs fn in a child that has become uid, of group gid and the further groups; true when fn
 // returned true there.

@@ -4,6 +4,7 @@
 #include "platform/OutputTarget.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/OutputFileChecks.h"
 #include "support/StickyFolder.h"
 
 #include <QDir>
@@ -28,33 +29,11 @@
 namespace korva {
 namespace {
 
-QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-struct stat Lstat(const QString& path)
-{
-    struct stat status { };
-    ::lstat(Encoded(path).constData(), &status);
-    return status;
-}
-
-bool Check(bool ok, const std::string& what)
-{
-    if (!ok)
-        std::fprintf(stderr, "failed: %s\n", what.c_str());
-    return ok;
-}
+using test::Check;
+using test::Encoded;
+using test::Lstat;
+using test::ReadAll;
+using test::WriteAll;
 
 // Runs fn in a child that has become uid (of the group of the same number); its pid, or -1.
 pid_t StartAs(uid_t uid, const std::function<bool()>& fn)
