@@ -12,3 +12,13 @@ function(expect_refused name status expected_status errors pattern content kept)
     message(FATAL_ERROR "${name}: the file it must leave alone changed:\n${content}")
   endif()
 endfunction()
+
+# Puts the tools, the document, the drawing and the output folder in place of <RENDER>, <MESH>,
+# <DOC>, <DRAWING> and <OUT> in the command held by the variable named var.
+macro(expand_tool_placeholders var)
+  string(REPLACE "<RENDER>" "${RENDER}" ${var} "${${var}}")
+  string(REPLACE "<MESH>" "${MESH}" ${var} "${${var}}")
+  string(REPLACE "<DOC>" "${DOCUMENT}" ${var} "${${var}}")
+  string(REPLACE "<DRAWING>" "${DRAWING}" ${var} "${${var}}")
+  string(REPLACE "<OUT>" "${OUT}" ${var} "${${var}}")
+endmacro()

@@ -86,11 +86,7 @@ foreach(entry IN LISTS cases)
     message(FATAL_ERROR "${name}: ${kind} ${at} could not be made")
   endif()
   file(GLOB before ${own}/*)
-  string(REPLACE "<RENDER>" "${RENDER}" command "${command}")
-  string(REPLACE "<MESH>" "${MESH}" command "${command}")
-  string(REPLACE "<DOC>" "${DOCUMENT}" command "${command}")
-  string(REPLACE "<DRAWING>" "${DRAWING}" command "${command}")
-  string(REPLACE "<OUT>" "${OUT}" command "${command}")
+  expand_tool_placeholders(command)
   string(REPLACE "," ";" command "${command}")
   # A tool that opens a FIFO waits for a reader for ever: the timeout ends it.
   execute_process(COMMAND ${command} TIMEOUT 60
