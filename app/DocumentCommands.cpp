@@ -43,11 +43,6 @@ TFileDialogOptions DocumentDialogOptions()
 
 void ShowMessage(const QString& text) { UiServices::Instance().ShowMessage(text); }
 
-void ShowLoadFailure(int result)
-{
-    ShowMessage(result == kLoadCannotOpen ? QStringLiteral("already opened") : QStringLiteral("invalid Korva file"));
-}
-
 } // namespace
 
 QString TDocumentCommands::CaptionOf(const QString& path)
@@ -107,7 +102,7 @@ void TDocumentCommands::Open()
     const int result = loadfile(path, read);
     if (result != kLoadOk) {
         host_.DocumentMutex().CancelDocumentCatch(std::move(lock));
-        ShowLoadFailure(result);
+        ShowMessage(LoadFailureMessage(result, path, path));
         return;
     }
     host_.DocumentMutex().ReleaseDocumentFile();
@@ -222,7 +217,7 @@ void TDocumentCommands::OpenCommandLine(const QStringList& arguments)
     const int result = loadfile(path, read);
     if (result != kLoadOk) {
         host_.DocumentMutex().ReleaseDocumentFile();
-        ShowLoadFailure(result);
+        ShowMessage(LoadFailureMessage(result, path, arguments[0]));
         host_.Terminate();
         return;
     }

@@ -10,13 +10,20 @@
 #include "platform/UiServices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace korva {
@@ -580,6 +587,36 @@ int loadfile(const QString& path, KorvaDocument& document)
         return false;
     };
     return DocumentReader(source, info.absoluteFilePath(), document).Read();
+}
+
+QString DocumentOpenReason(const QString& path, const QString& given)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto cannot = [&given](const QString& why) {
+        return QStringLiteral("Cannot open the document \"%1\": %2.").arg(given, why);
+    };
+    struct stat status { };
+    if (::stat(name.constData(), &status) != 0)
+        return cannot(
+            errno == ENOENT ? QStringLiteral("it does not exist") : QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(status.st_mode))
+        return cannot(QStringLiteral("it is a folder"));
+    if (!S_ISREG(status.st_mode))
+        return cannot(QStringLiteral("it is not a file"));
+    // Non-blocking, so that a FIFO swapped in since the stat cannot hold the window.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return cannot(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    return QString();
+}
+
+QString LoadFailureMessage(int result, const QString& path, const QString& given)
+{
+    if (result != kLoadCannotOpen)
+        return QStringLiteral("invalid Korva file");
+    const QString reason = DocumentOpenReason(path, given);
+    return reason.isEmpty() ? QStringLiteral("already opened") : QStringLiteral("already opened\n") + reason;
 }
 
 } // namespace korva

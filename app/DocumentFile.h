@@ -52,4 +52,12 @@ int savefile(const KorvaDocument& document, const QString& path, QString* refusa
 // the current directory.
 int loadfile(const QString& path, KorvaDocument& document);
 
+// Why the document at path (named as given) cannot be opened, with the system's reason
+// ("Cannot open the document "x.Korva": it does not exist."), or empty when it opens now.
+QString DocumentOpenReason(const QString& path, const QString& given);
+
+// The message of a failed loadfile: "already opened" or "invalid Korva file", the first followed
+// on its own line by what is wrong with the file, where that can be told.
+QString LoadFailureMessage(int result, const QString& path, const QString& given);
+
 } // namespace korva

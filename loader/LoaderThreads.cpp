@@ -1,5 +1,6 @@
 #include "loader/LoaderThreads.h"
 
+#include "loader/DataFileMessage.h"
 #include "platform/UiServices.h"
 
 #include <exception>
@@ -63,6 +64,9 @@ void TKVDLThread::RunImport()
             Message = QStringLiteral("No data has been imported.");
         } else if (Result != 0) {
             store_->GetLoaderErrorMsg(Message);
+            // A format error can share the number: only the import opens the file.
+            if (Phase == 1 && Result == kImportOpenFailed)
+                Message = NameUnopenedDataFile(Message, DataFile);
         } else {
             Phase = 2;
         }

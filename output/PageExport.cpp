@@ -14,10 +14,10 @@ using TPageWriter = int (*)(const std::vector<ROrvanePage*>&, const QString&, in
 using TRangeWriter
     = int (*)(const std::vector<ROrvanePage*>&, const QString&, const TPageRange&, const TExportOptions&, TExportUser&);
 
-// One export format: the suffix of numbered files and of the dialog's page text, the suffix of
-// the one file of a page or a range, and its writers. A format with a page writer writes one
-// numbered file per page when the range holds several pages, unless it has a range writer and
-// the animation is chosen; a format with a range writer only writes the range into one file.
+// One export format: the suffix of numbered files, the suffix of the one file of a page or a
+// range, and its writers. A format with a page writer writes one numbered file per page when the
+// range holds several pages, unless it has a range writer and the animation is chosen; a format
+// with a range writer only writes the range into one file.
 struct SExportFormat {
     TExportFormat format;
     const char* suffix;
@@ -42,6 +42,15 @@ const SExportFormat& FormatOf(TExportFormat format)
     return kExportFormats[0];
 }
 
+// What follows the base name in a written file's name; number is the page's number as text, or
+// "#" for the dialog, which shows this same suffix so that it names what is written.
+QString FileSuffix(const SExportFormat& entry, bool numbered, const QString& number)
+{
+    if (numbered && entry.pageWriter != nullptr)
+        return QStringLiteral("_") + number + QLatin1String(entry.suffix);
+    return QLatin1String(entry.singleSuffix);
+}
+
 } // namespace
 
 QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* numbered)
@@ -51,17 +60,12 @@ QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* nu
         = entry.pageWriter != nullptr && mode != TRangeMode::Current && !(entry.rangeWriter != nullptr && animation);
     if (numbered != nullptr)
         *numbered = perPage;
-    const QString suffix = QLatin1String(entry.suffix);
-    return perPage ? QStringLiteral("_#") + suffix : suffix;
+    return FileSuffix(entry, perPage, QStringLiteral("#"));
 }
 
 QString ExportFileName(const QString& folder, const QString& base, TExportFormat format, bool numbered, int pageIndex)
 {
-    const SExportFormat& entry = FormatOf(format);
-    const QString stem = folder + base;
-    if (numbered && entry.pageWriter != nullptr)
-        return stem + QStringLiteral("_%1").arg(pageIndex + 1) + QLatin1String(entry.suffix);
-    return stem + QLatin1String(entry.singleSuffix);
+    return folder + base + FileSuffix(FormatOf(format), numbered, QString::number(pageIndex + 1));
 }
 
 int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user)

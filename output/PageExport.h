@@ -8,8 +8,9 @@ namespace korva {
 // The dialog's range choice.
 enum class TRangeMode { Current, All, From };
 
-// The suffix that follows the base name ("_#.bmp", ".gif", ...), and whether the format and
-// range write one file per page named with the page number (PageText).
+// The suffix that follows the base name in the names written ("_#.bmp", ".GIF", ".PS", ...; #
+// stands for the page number), and whether the format and range write one file per page named
+// with the page number (PageText).
 QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* numbered = nullptr);
 
 // Name of a written file: folder + base + the format's suffix; numbered files carry the page's

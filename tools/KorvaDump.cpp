@@ -23,9 +23,9 @@
 // file system would have less than 1 MB free (the memory, on one that tells no size). Other
 // files that are not regular files (devices, folders) are refused as the window refuses them:
 // the script with "cannot read", the data as a file that cannot be opened.
-#include "ImportMessage.h"
 #include "OutOfMemory.h"
 #include "StandardOutput.h"
+#include "loader/DataFileMessage.h"
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"

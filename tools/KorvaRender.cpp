@@ -33,12 +33,12 @@
 // names them after the document (OUTDIR/NAME_1.bmp, OUTDIR/NAME.GIF, OUTDIR/NAME.PS, ...);
 // existing files are overwritten.
 #include "HeadlessPages.h"
-#include "ImportMessage.h"
 #include "OutOfMemory.h"
 #include "OutputNames.h"
 #include "StandardOutput.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
+#include "loader/DataFileMessage.h"
 #include "loader/RKorvaDataLoader.h"
 #include "output/AviWriter.h"
 #include "output/PageExport.h"
@@ -75,27 +75,12 @@ constexpr int64_t kDefaultCapacity = 10000000;
 
 void Print(FILE* stream, const QString& text) { WriteToolLine(stream, text); }
 
-// Why the document at path (named as given) could not be opened: the system's reason, where
-// there is one.
+// What korva-render says of a document it could not open: the reason alone, where there is one.
 QString DocumentOpenFailure(const QString& path, const QString& given)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const auto cannot = [&given](const QString& why) {
-        return QStringLiteral("Cannot open the document \"%1\": %2.").arg(given, why);
-    };
-    struct stat status { };
-    if (::stat(name.constData(), &status) != 0)
-        return cannot(errno == ENOENT ? QStringLiteral("it does not exist") : QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISDIR(status.st_mode))
-        return cannot(QStringLiteral("it is a folder"));
-    if (!S_ISREG(status.st_mode))
-        return cannot(QStringLiteral("it is not a file"));
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return cannot(QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
+    const QString reason = DocumentOpenReason(path, given);
     // It opens now: the program's own word for a document it could not open.
-    return QStringLiteral("already opened");
+    return reason.isEmpty() ? QStringLiteral("already opened") : reason;
 }
 
 int Usage()

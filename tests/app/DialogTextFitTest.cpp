@@ -19,6 +19,7 @@
 #include "output/ui/TForm22.h"
 #include "output/ui/TForm18.h"
 #include "output/ui/TForm23.h"
+#include "output/ExportTestSupport.h"
 #include "output/WebSite.h"
 #include "platform/Registry.h"
 #include "platform/ui/DialogControls.h"
@@ -37,9 +38,11 @@
 #include <QPrinter>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -130,6 +133,31 @@ TEST_F(DialogTextFit, EveryDialogAndCardShowsItsTextsWhole)
              ShowSelectionEditor(nullptr, normal.store.get(), normal.host.frames, 0, 0, 2);
          })},
         {"Export", modal([&] { ShowExportDialog(nullptr, normal.host); })},
+        // The name shown after "File :" in every format, as written (".AVI", "_#.gif" ...).
+        {"Export, each format over all pages",
+            [&](const std::function<void(QWidget*)>& check) {
+                // Three pages, so that "AVI" and "Animation" are offered.
+                ExportPages three(3);
+                FakeKorvaHost host;
+                host.pages = three.pages();
+                OnModal([&] { ShowExportDialog(nullptr, host); },
+                    [&](QWidget* window) {
+                        auto* form = qobject_cast<TForm17*>(window);
+                        ASSERT_NE(form, nullptr);
+                        const auto click = [](QAbstractButton* button) {
+                            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+                        };
+                        click(form->RadioButton2);
+                        for (QRadioButton* format : form->RadioGroup1Items) {
+                            click(format);
+                            check(window);
+                        }
+                        click(form->RadioGroup1Items[3]);
+                        click(form->CheckBox1);
+                        EXPECT_EQ(form->Label1->text(), ".GIF");
+                        check(window);
+                    });
+            }},
         {"Text export", modal([&] { ShowTextExportDialog(nullptr, normal.host); })},
         {"About", modal([] { ShowAboutBox(nullptr); })},
         {"Print", modal([&] { ShowPrintDialog(nullptr, normal.host, printer); })},

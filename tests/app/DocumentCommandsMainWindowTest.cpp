@@ -258,4 +258,69 @@ TEST_F(DocumentCommandsMainWindowTest, CommandLineDocument)
     }
 }
 
+// The window says what is wrong with a document it cannot open, or with the data file beside
+// it, in the words korva-render uses, after the program's own word for the document.
+TEST_F(DocumentCommandsMainWindowTest, MessagesSayWhatIsWrongWithTheDocumentOrItsDataFile)
+{
+    {
+        SCOPED_TRACE("a document that does not exist, on the command line");
+        QDir::setCurrent(dir.path());
+        TKorvaMain main;
+        main.CommandLine = {QStringLiteral("nosuch.Korva")};
+        main.FormShow(QSize(1920, 1080));
+        ASSERT_EQ(ui.Shown().size(), 1u);
+        EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Message);
+        EXPECT_EQ(ui.Shown()[0].text,
+            QStringLiteral("already opened\nCannot open the document \"nosuch.Korva\": it does not exist."));
+        EXPECT_TRUE(main.Terminated);
+        EXPECT_TRUE(RMutex().Inquire(Path("nosuch.Korva")));
+    }
+    {
+        SCOPED_TRACE("a folder chosen in File > Open");
+        ui.ClearShown();
+        QDir(dir.path()).mkpath(QStringLiteral("folder.Korva"));
+        TKorvaMain main;
+        main.FormShow(QSize(1920, 1080));
+        ui.AnswerFile(Path("folder.Korva"));
+        main.Open1->trigger();
+        EXPECT_EQ(ui.Texts(),
+            QStringList(
+                {"already opened\nCannot open the document \"" + Path("folder.Korva") + "\": it is a folder."}));
+        EXPECT_EQ(main.windowTitle(), QStringLiteral("Untitled"));
+    }
+    const QString empty = WriteData("empty.txt", QByteArray());
+    const QString path = WriteDocument("Empty.Korva", empty);
+    const QString expected = "Error during importing data (CODE:1003);\nThe data file \"" + empty + "\" is empty.";
+    {
+        SCOPED_TRACE("an empty data file, the document on the command line");
+        ui.ClearShown();
+        ui.Answer(TModalResult::OK);
+        TKorvaMain main;
+        main.CommandLine = {path};
+        main.FormShow(QSize(1920, 1080));
+        WaitUntilIdle(main);
+        ASSERT_EQ(ui.Shown().size(), 1u);
+        EXPECT_EQ(ui.Shown()[0].kind, TUiKind::MessageDlg);
+        EXPECT_EQ(ui.Shown()[0].text, expected);
+        EXPECT_EQ(ui.Shown()[0].type, TMsgDlgType::Confirmation);
+        EXPECT_EQ(ui.Shown()[0].buttons, TMsgDlgButtons(TMsgDlgBtn::OK));
+        EXPECT_FALSE(main.DataLoaded);
+        EXPECT_TRUE(main.PageList.empty());
+        // A failed import gives the document's lock up.
+        EXPECT_TRUE(RMutex().Inquire(path));
+    }
+    {
+        SCOPED_TRACE("an empty data file, the document opened from the menu");
+        ui.ClearShown();
+        TKorvaMain main;
+        main.FormShow(QSize(1920, 1080));
+        ui.AnswerFile(path);
+        ui.Answer(TModalResult::OK);
+        main.Open1->trigger();
+        WaitUntilIdle(main);
+        EXPECT_EQ(ui.Texts(), QStringList({expected}));
+        EXPECT_FALSE(main.DataLoaded);
+    }
+}
+
 } // namespace

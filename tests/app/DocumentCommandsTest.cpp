@@ -68,15 +68,16 @@ TEST_F(DocumentCommandsTest, FailedOpenKeepsTheOpenDocumentAndSaveWritesItBack)
 
     struct Case {
         QString file;
-        const char* message;
+        QString message;
     };
     const Case cases[] = {
         {WriteRaw("newer.Korva", "$KORVA,02000000\r\n"), "invalid Korva file"},
         {WriteRaw("junk.Korva", "hello\r\n"), "invalid Korva file"},
-        {Path("absent.Korva"), "already opened"},
+        {Path("absent.Korva"),
+            "already opened\nCannot open the document \"" + Path("absent.Korva") + "\": it does not exist."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message.toStdString());
         ui.ClearShown();
         window.calls.clear();
         ui.Answer(TModalResult::No);
@@ -311,7 +312,8 @@ TEST_F(DocumentCommandsTest, CommandLineRefusalsEndTheProgram)
     const Case cases[] = {
         {Path("notes.txt"), "This is not a Korva document file."},
         {path, "'" + path + "' has been already opened."},
-        {Path("absent.Korva"), "already opened"},
+        {Path("absent.Korva"),
+            "already opened\nCannot open the document \"" + Path("absent.Korva") + "\": it does not exist."},
         {WriteRaw("junk.KORVA", "junk\r\n"), "invalid Korva file"},
     };
     for (const Case& c : cases) {

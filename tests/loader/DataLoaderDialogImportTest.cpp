@@ -1,4 +1,5 @@
-// The data loader dialog with its real loader thread: import, a format error and Cancel.
+// The data loader dialog with its real loader thread: import, a format error, Cancel and a data
+// file that cannot be read.
 #include "tests/loader/DialogImportSupport.h"
 
 #include <QFile>
@@ -58,6 +59,41 @@ TEST_F(DataLoaderDialogImportTest, ImportsThenReportsFormatErrorAndCancel)
     // Nothing loaded now: the dialog closes without a question.
     form->Button2Click();
     EXPECT_FALSE(form->isVisible());
+}
+
+// A data file that holds nothing, or is gone, as the tools name it: the message box says which
+// file and what is wrong with it, not the number alone.
+TEST_F(DataLoaderDialogImportTest, ADataFileThatCannotBeReadIsNamed)
+{
+    const QString data = host.document.DataFile;
+    const struct {
+        const char* name;
+        bool remove;
+        QString reason;
+    } cases[] = {
+        {"empty", false, "The data file \"" + data + "\" is empty."},
+        {"gone", true, "Cannot open the data file \"" + data + "\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(data);
+        if (c.remove)
+            ASSERT_TRUE(file.remove());
+        else
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.close();
+        ui.ClearShown();
+        ui.Answer(TModalResult::OK);
+        Import();
+        EXPECT_EQ(form->StatusText(), "Error during importing data (CODE:1003)");
+        EXPECT_EQ(form->StatusColor, StatusRed);
+        ASSERT_EQ(ui.Shown().size(), 1u);
+        EXPECT_EQ(ui.Shown()[0].text, "Error during importing data (CODE:1003);\n" + c.reason);
+        EXPECT_EQ(ui.Shown()[0].kind, TUiKind::MessageDlg);
+        EXPECT_EQ(ui.Shown()[0].type, TMsgDlgType::Confirmation);
+        EXPECT_EQ(ui.Shown()[0].buttons, TMsgDlgButtons(TMsgDlgBtn::OK));
+        EXPECT_FALSE(host.loaded);
+    }
 }
 
 } // namespace

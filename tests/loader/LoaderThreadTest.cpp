@@ -209,7 +209,9 @@ TEST_F(LoaderThreadTest, DocumentImportFailuresReleaseTheLockWithoutAStore)
     const Case cases[] = {
         {"format error", {"$1D", "x y"}, false, "Error in format (CODE:13);\nx y"},
         {"nothing after the header", {"$1D"}, false, ""},
-        {"data file gone", kScript, true, "Error during importing data (CODE:1003);\n"},
+        {"data file gone", kScript, true, "Error during importing data (CODE:1003);\nCannot open the data file \""},
+        // Format error 3 shares the number of a file that cannot be opened: no file is named.
+        {"format error 3", {"$1D", "repeat(grid(x)){x}:cout(2)"}, true, "Error in format (CODE:3);"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +237,7 @@ TEST_F(LoaderThreadTest, DocumentImportFailuresReleaseTheLockWithoutAStore)
             EXPECT_EQ(ui.Shown()[0].type, TMsgDlgType::Confirmation);
             EXPECT_EQ(ui.Shown()[0].buttons, TMsgDlgButtons(TMsgDlgBtn::OK));
             EXPECT_TRUE(ui.Shown()[0].text.startsWith(c.message)) << ui.Shown()[0].text.toStdString();
+            EXPECT_EQ(ui.Shown()[0].text.contains("data file"), c.missingFile && c.script == kScript);
         }
     }
 }

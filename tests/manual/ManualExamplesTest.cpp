@@ -411,34 +411,56 @@ TEST(Manual, DateAndTimeAdviceGivesTheSeconds)
 
 // The awk script for nodes at the same place lists every node whose x and y equal an earlier
 // node's as numbers, however they are written, with that node's line; nodes that are only close
-// are not listed.
+// are not listed. The comma-separated table, read with the separator the manual gives, lists
+// the same nodes (without it, "0,1,3" read as the number 0 was listed as a repeat of "0,0,1").
 TEST(Manual, RepeatedNodeAdviceListsEveryRepeatedNode)
 {
     QStringList errors;
     const std::vector<ManualCommand> commands = ManualCommands(errors);
-    const ManualCommand* twice = CommandOn(commands, "awk", "nodes-twice.txt");
-    ASSERT_TRUE(twice) << "no awk line for nodes-twice.txt in the manual";
-    const QByteArray nodes = "0 0 1\n"
-                             "1 0 2\n"
-                             "0.5 .5 3\n"
-                             "1.0 0 4\n" // 2
-                             "+0.50 0.5e0 5\n" // 3
-                             "0.50000001 0.5 6\n"
-                             "-0 0.0 7\n" // 1
-                             "1e0 0 8\n" // 2
-                             "0.1 0.3 9\n"
-                             "0.10 0.30 10\n"; // 9
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    std::vector<std::pair<int, int>> listed;
-    static const QRegularExpression line(QStringLiteral("^(\\d+): .*, as line (\\d+)$"));
-    for (const QString& printed :
-        QString::fromUtf8(RunOn(*twice, "nodes-twice.txt", nodes, dir.path())).split(u'\n', Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = line.match(printed);
-        EXPECT_TRUE(m.hasMatch()) << printed.toStdString();
-        listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+    const ManualCommand* blanks = CommandOn(commands, "awk", "nodes-twice.txt");
+    ASSERT_TRUE(blanks) << "no awk line for nodes-twice.txt in the manual";
+    const ManualCommand* commas = CommandOn(commands, "awk", "nodes-twice.csv");
+    ASSERT_TRUE(commas) << "no awk line for nodes-twice.csv in the manual";
+    const QList<QByteArrayList> rows = {
+        {"0", "0", "1"},
+        {"1", "0", "2"},
+        {"0.5", ".5", "3"},
+        {"1.0", "0", "4"}, // 2
+        {"+0.50", "0.5e0", "5"}, // 3
+        {"0.50000001", "0.5", "6"},
+        {"-0", "0.0", "7"}, // 1
+        {"1e0", "0", "8"}, // 2
+        {"0.1", "0.3", "9"},
+        {"0.10", "0.30", "10"}, // 9
+        {"0", "1", "11"},
+    };
+    const struct {
+        const ManualCommand* command;
+        const char* file;
+        QByteArray separator;
+    } cases[] = {
+        {blanks, "nodes-twice.txt", " "},
+        {blanks, "nodes-twice.txt", "\t"},
+        {commas, "nodes-twice.csv", ","},
+        {commas, "nodes-twice.csv", ", "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + std::string(" with \"") + c.separator.toStdString() + "\"");
+        QByteArray nodes;
+        for (const QByteArrayList& row : rows)
+            nodes += row.join(c.separator) + '\n';
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        std::vector<std::pair<int, int>> listed;
+        static const QRegularExpression line(QStringLiteral("^(\\d+): .*, as line (\\d+)$"));
+        for (const QString& printed :
+            QString::fromUtf8(RunOn(*c.command, c.file, nodes, dir.path())).split(u'\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = line.match(printed);
+            EXPECT_TRUE(m.hasMatch()) << printed.toStdString();
+            listed.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        }
+        EXPECT_EQ(listed, (std::vector<std::pair<int, int>> {{4, 2}, {5, 3}, {7, 1}, {8, 2}, {10, 9}}));
     }
-    EXPECT_EQ(listed, (std::vector<std::pair<int, int>> {{4, 2}, {5, 3}, {7, 1}, {8, 2}, {10, 9}}));
 }
 
 // The same advice on a result file of five steps, whose value lines follow the node table with

@@ -111,7 +111,7 @@ TEST_F(ExportDialog, FormatListAndRangeFollowThePageCount)
     EXPECT_TRUE(form->RadioButton2->isChecked());
     EXPECT_TRUE(form->GroupBox4->isVisible());
     EXPECT_FALSE(form->GroupBox3->isVisible());
-    EXPECT_EQ(form->Label1->text(), ".avi");
+    EXPECT_EQ(form->Label1->text(), ".AVI");
     // JPEG starts from quality 70; GIF offers "Animation" for ranges of two pages or more.
     ChooseFormat(1);
     EXPECT_EQ(form->TrackBar1->value(), 70);
@@ -124,14 +124,14 @@ TEST_F(ExportDialog, FormatListAndRangeFollowThePageCount)
     EXPECT_TRUE(form->CheckBox1->isEnabled());
     EXPECT_EQ(form->Label1->text(), "_#.gif");
     Click(form->CheckBox1);
-    EXPECT_EQ(form->Label1->text(), ".gif");
+    EXPECT_EQ(form->Label1->text(), ".GIF");
     EXPECT_FALSE(form->Numbered);
     Click(form->RadioButton1);
     EXPECT_FALSE(form->CheckBox1->isEnabled());
     EXPECT_TRUE(form->CheckBox1->isChecked());
     ChooseFormat(2);
     EXPECT_FALSE(form->GroupBox3->isVisible());
-    EXPECT_EQ(form->Label1->text(), ".ps");
+    EXPECT_EQ(form->Label1->text(), ".PS");
 }
 
 TEST_F(ExportDialog, EntriesDecideWhetherOutputIsEnabled)
@@ -229,9 +229,14 @@ TEST_F(ExportDialog, VideoAndDocumentFormatsUseTheirWriters)
             Click(form->RadioButton2);
             Click(form->CheckBox1);
         }
+        const QString shown = form->Label1->text();
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         EXPECT_EQ(files, c.file ? QStringList {c.file} : QStringList {}) << c.format;
+        // The name the dialog showed is the name written, in its letter case.
+        if (c.file) {
+            EXPECT_EQ("run" + shown, c.file);
+        }
         EXPECT_EQ(ui.Texts(), c.texts);
         EXPECT_EQ(choices, c.format == 4 ? 1 : 0);
         EXPECT_EQ(form->result(), QDialog::Accepted);

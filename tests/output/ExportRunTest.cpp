@@ -51,17 +51,19 @@ TEST(ExportNames, SuffixesAndFileNames)
         {TExportFormat::Bmp, TRangeMode::All, false, "_#.bmp", true, "/d/run_3.bmp"},
         {TExportFormat::Jpeg, TRangeMode::Current, false, ".jpg", false, "/d/run.jpg"},
         {TExportFormat::Jpeg, TRangeMode::From, false, "_#.jpg", true, "/d/run_3.jpg"},
-        {TExportFormat::PostScript, TRangeMode::All, false, ".ps", false, "/d/run.PS"},
-        {TExportFormat::Gif, TRangeMode::Current, false, ".gif", false, "/d/run.GIF"},
-        {TExportFormat::Gif, TRangeMode::All, true, ".gif", false, "/d/run.GIF"},
+        {TExportFormat::PostScript, TRangeMode::All, false, ".PS", false, "/d/run.PS"},
+        {TExportFormat::Gif, TRangeMode::Current, false, ".GIF", false, "/d/run.GIF"},
+        {TExportFormat::Gif, TRangeMode::All, true, ".GIF", false, "/d/run.GIF"},
         {TExportFormat::Gif, TRangeMode::From, false, "_#.gif", true, "/d/run_3.gif"},
-        {TExportFormat::Avi, TRangeMode::All, false, ".avi", false, "/d/run.AVI"},
+        {TExportFormat::Avi, TRangeMode::All, false, ".AVI", false, "/d/run.AVI"},
     };
     for (const Case& c : cases) {
         bool numbered = !c.numbered;
         EXPECT_EQ(PageText(c.format, c.mode, c.animation, &numbered), c.suffix);
         EXPECT_EQ(numbered, c.numbered) << c.suffix;
         EXPECT_EQ(ExportFileName("/d/", "run", c.format, numbered, 2), c.file);
+        // What the dialog shows is the end of the name written, page number for "#".
+        EXPECT_EQ(QString("/d/run") + QString(c.suffix).replace("#", "3"), c.file);
     }
 }
 

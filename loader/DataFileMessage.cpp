@@ -1,0 +1,19 @@
+#include "loader/DataFileMessage.h"
+
+#include "platform/TextFile.h"
+
+#include <QFile>
+
+namespace korva {
+
+QString NameUnopenedDataFile(const QString& message, const QString& dataFile, const QString& readPath)
+{
+    if (message.trimmed().contains(QLatin1Char('\n')))
+        return message.trimmed();
+    QFile file;
+    if (OpenRegularFile(file, readPath.isEmpty() ? dataFile : readPath) && file.size() == 0)
+        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(dataFile);
+    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(dataFile);
+}
+
+} // namespace korva
