@@ -30,6 +30,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sched.h>
 #include <csignal>
@@ -968,6 +969,64 @@ TEST(OutputGroups, WithoutProcAReplacedFileKeepsItsAclOrNarrowsAndNoClassGainsWr
         EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
         EXPECT_EQ(ReadAcl(path), c.aclKept ? acl : QByteArray());
     }
+}
+
+// The room a file written in place takes at Commit covers the whole new content, the old file's
+// holes included: on a small disk holding a sparse old file larger than the new content, only a
+// reserve of all of it meets the full disk before the copy's first byte (one that leaves out
+// the holes, or what the old size already spans, lets the copy start and fail part way).
+TEST(OutputInPlace, TheReserveCoversTheWholeNewContentHolesIncluded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs root";
+    QTemporaryDir dir;
+    const QByteArray disk = Encoded(dir.path());
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", disk.constData(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(2);
+        const QString path = dir.filePath("sparse.TXT");
+        constexpr off_t kOldSize = 8 << 20;
+        const int fd = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ::pwrite(fd, "old head", 8, 0) == 8 && ::ftruncate(fd, kOldSize) == 0;
+        ::close(fd);
+        const struct stat before = Lstat(path);
+        const QByteArray content(3 << 20, 'n');
+        std::vector<TOutputFile::Step> steps;
+        qint64 reserved = -1;
+        const ScopedFault fault([&](TOutputFile::Step at, qint64& size) {
+            steps.push_back(at);
+            if (at == TOutputFile::Step::Reserve)
+                reserved = size;
+            return at == TOutputFile::Step::Create ? EACCES : 0;
+        });
+        {
+            TOutputFile out(path);
+            ok = Check(out.Open() && out.InPlace(), "opened in place: " + out.Failure().toStdString()) && ok;
+            ok = Check(out.Write(content.constData(), content.size()), "written: " + out.Failure().toStdString()) && ok;
+            ok = Check(!out.Commit(), "the reserve met the full disk") && ok;
+            ok = Check(out.Failure(), "the disk is full", "the reason") && ok;
+        }
+        ok = Check(reserved == content.size(), "reserved " + std::to_string(reserved)) && ok;
+        ok = Check(std::find(steps.begin(), steps.end(), TOutputFile::Step::Copy) == steps.end(), "the copy started") && ok;
+        const struct stat after = Lstat(path);
+        ok = Check(after.st_size == kOldSize && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+                && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec,
+                 "the old size and time")
+            && ok;
+        ok = Check(ReadAll(path).left(8), "old head", "the old bytes") && ok;
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace with a small tmpfs can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
