@@ -124,11 +124,11 @@ bool TInPlace::Commit()
     TDescriptor backup;
     if ((::fcntl(target, F_GETFL) & O_ACCMODE) == O_RDWR) {
         // Kept as the waiting content is, beside the file where its folder takes a nameless one.
-        backup = CreateStage(place_->folder.Get(), backupInTemp);
+        OutputFailure failure;
+        backup = CreateStage(place_->folder.Get(), backupInTemp, failure);
         if (!backup.Valid()) {
-            const int error = errno;
             (void)::futimens(target, oldTimes);
-            return Fail(error, StageFailure(error, backupInTemp));
+            return Fail(failure);
         }
     }
     std::vector<char> chunk(kChunkBytes);

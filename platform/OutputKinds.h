@@ -86,12 +86,9 @@ protected:
     // false with the failure recorded.
     bool MakeStage(int folder)
     {
-        stage_ = CreateStage(folder, stageInTemp_);
-        if (!stage_.Valid()) {
-            const int error = errno;
-            return Fail(error, StageFailure(error, stageInTemp_));
-        }
-        return true;
+        OutputFailure failure;
+        stage_ = CreateStage(folder, stageInTemp_, failure);
+        return stage_.Valid() || Fail(failure);
     }
 
     TDescriptor target_;

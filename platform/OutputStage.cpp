@@ -64,7 +64,7 @@ int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::S
     return finish(0);
 }
 
-TDescriptor CreateStage(int folder, bool& inTemp)
+TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure)
 {
     inTemp = false;
     if (NamelessAllowed() && folder >= 0) {
@@ -73,9 +73,16 @@ TDescriptor CreateStage(int folder, bool& inTemp)
             return fd;
     }
     inTemp = true;
+    const auto failed = [&](int error) {
+        // Refused by the folder itself: the call that made the file says so.
+        failure = {error,
+            error == EACCES || error == EPERM ? QStringLiteral("the temporary folder takes no new file")
+                                              : StageFailure(error, true)};
+        return TDescriptor();
+    };
     const TDescriptor temp = TemporaryFolder();
     if (!temp.Valid())
-        return TDescriptor();
+        return failed(errno);
     if (NamelessAllowed()) {
         TDescriptor fd(::openat(temp.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         if (fd.Valid())
@@ -90,9 +97,9 @@ TDescriptor CreateStage(int folder, bool& inTemp)
             return fd;
         }
         if (errno != EEXIST)
-            break;
+            return failed(errno);
     }
-    return TDescriptor();
+    return failed(EEXIST);
 }
 
 QString StageFailure(int error, bool inTemp)
@@ -104,9 +111,6 @@ QString StageFailure(int error, bool inTemp)
         return QStringLiteral("the temporary folder's disk is full");
     case EDQUOT:
         return QStringLiteral("the disk quota of the temporary folder is used up");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("the temporary folder takes no new file");
     default:
         return WriteErrorText(error);
     }

@@ -32,8 +32,8 @@ int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::S
 
 // A file without a name for content that waits (open for reading and writing): in the given
 // folder where it takes one, else in the temporary folder. inTemp tells which; an invalid
-// descriptor with errno set when neither takes one.
-TDescriptor CreateStage(int folder, bool& inTemp);
+// descriptor when neither takes one, failure then holding why, from the call that failed.
+TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure);
 
 // Why a write into the stage failed, naming the temporary folder when the stage is there.
 QString StageFailure(int error, bool inTemp);
