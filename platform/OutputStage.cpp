@@ -46,8 +46,9 @@ int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::S
                 return finish(error);
             length = std::min(length, size - done);
         }
-        const ssize_t put = at >= 0 ? ::pwrite(fd, data + done, static_cast<size_t>(length), at + static_cast<off_t>(done))
-                                    : ::write(fd, data + done, static_cast<size_t>(length));
+        const ssize_t put = at >= 0
+            ? ::pwrite(fd, data + done, static_cast<size_t>(length), at + static_cast<off_t>(done))
+            : ::write(fd, data + done, static_cast<size_t>(length));
         if (put < 0 && errno == EINTR)
             continue;
         // A descriptor handed over as not waiting (a pipe some shells and parents set so) is
@@ -91,7 +92,8 @@ TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure)
     // A name of its own, taken away as soon as the file is open.
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = "korva-waiting." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        TDescriptor fd(::openat(temp.Get(), name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+        TDescriptor fd(
+            ::openat(temp.Get(), name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.Valid()) {
             ::unlinkat(temp.Get(), name.constData(), 0);
             return fd;

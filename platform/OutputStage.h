@@ -27,8 +27,8 @@ bool ProcFdReachable();
 // a pipe nobody reads or of the file size limit come back as errors. With a step, each write is
 // one the tests may make fail (TOutputFile::SetFaultHook). 0, or the error of the write that
 // failed; written, when given, counts the bytes that reached fd.
-int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::Step> step = std::nullopt,
-    off_t at = -1, qint64* written = nullptr);
+int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::Step> step = std::nullopt, off_t at = -1,
+    qint64* written = nullptr);
 
 // A file without a name for content that waits (open for reading and writing): in the given
 // folder where it takes one, else in the temporary folder. inTemp tells which; an invalid

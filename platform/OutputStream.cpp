@@ -35,8 +35,8 @@ bool OpenTarget(const TLocated& place, TDescriptor& target, OutputFailure& failu
         return true;
     }
     // The device named, opened without waiting and checked to be the one examined.
-    target = TDescriptor(
-        ::openat(place.folder.Get(), place.leaf.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    target = TDescriptor(::openat(
+        place.folder.Get(), place.leaf.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!target.Valid()) {
         failure = ReopenFailure(place, errno);
         return false;
