@@ -6,8 +6,6 @@
 // back when the copy fails after all.
 #include "platform/OutputKinds.h"
 
-#include <QRandomGenerator>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -22,18 +20,6 @@ namespace {
 
 constexpr size_t kChunkBytes = size_t(1) << 16;
 
-// The temporary folder: $TMPDIR when it names a folder, else /tmp.
-TDescriptor TempFolder()
-{
-    const QByteArray named = qgetenv("TMPDIR");
-    if (!named.isEmpty()) {
-        TDescriptor folder(::open(named.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (folder.Valid())
-            return folder;
-    }
-    return TDescriptor(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
 int ReadSome(int fd, char* data, size_t size, off_t at)
 {
     for (;;) {
@@ -44,20 +30,6 @@ int ReadSome(int fd, char* data, size_t size, off_t at)
     }
 }
 
-// Writes all of data at the offset; 0 or the error.
-int PutAt(int fd, const char* data, size_t size, off_t at)
-{
-    for (size_t put = 0; put < size;) {
-        const ssize_t written = ::pwrite(fd, data + put, size - put, at + static_cast<off_t>(put));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        put += static_cast<size_t>(written);
-    }
-    return 0;
-}
-
 class TInPlace : public TStagedKind {
 public:
     explicit TInPlace(std::unique_ptr<TLocated> place)
@@ -65,12 +37,6 @@ public:
     {
     }
     bool Open(OutputFailure& failure);
-    bool Write(const char* data, qint64 size) override
-    {
-        if (const int error = WriteAll(stage_.Get(), data, size, Step::Write))
-            return Fail(error, StageFailure(error, stageInTemp_));
-        return true;
-    }
     bool Commit() override;
     bool InPlace() const override { return true; }
 
@@ -79,7 +45,6 @@ private:
     bool Restore(int backup, off_t end, const struct stat& old);
 
     std::unique_ptr<TLocated> place_;
-    bool stageInTemp_ = false;
 };
 
 bool TInPlace::Open(OutputFailure& failure)
@@ -95,8 +60,12 @@ bool TInPlace::Open(OutputFailure& failure)
     target_ = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_RDWR | kFlags));
     if (!target_.Valid() && errno == EACCES)
         target_ = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_WRONLY | kFlags));
-    if (!target_.Valid())
-        return failed(errno);
+    if (!target_.Valid()) {
+        // Decided on what is under the name now: a link put there says the link rule's reason.
+        Fail(ReopenFailure(place, errno));
+        failure = failure_;
+        return false;
+    }
     struct stat status { };
     const int flags = ::fcntl(target_.Get(), F_GETFL);
     if (::fstat(target_.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino != place.status.st_ino
@@ -104,9 +73,10 @@ bool TInPlace::Open(OutputFailure& failure)
         return failed(ESTALE, QStringLiteral("it was replaced while it was being opened"));
     if (::fcntl(target_.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return failed(errno);
-    stage_ = CreateStage(place.folder.Get(), stageInTemp_);
-    if (!stage_.Valid())
-        return failed(errno, StageFailure(errno, stageInTemp_));
+    if (!MakeStage(place.folder.Get())) {
+        failure = failure_;
+        return false;
+    }
     return true;
 }
 
@@ -117,7 +87,7 @@ bool TInPlace::Restore(int backup, off_t end, const struct stat& old)
     std::vector<char> chunk(kChunkBytes);
     for (off_t at = 0; at < end;) {
         const int got = ReadSome(backup, chunk.data(), static_cast<size_t>(std::min<off_t>(end - at, off_t(chunk.size()))), at);
-        if (got <= 0 || PutAt(target_.Get(), chunk.data(), static_cast<size_t>(got), at) != 0)
+        if (got <= 0 || WriteAll(target_.Get(), chunk.data(), got, std::nullopt, at) != 0)
             return false;
         at += got;
     }
@@ -137,7 +107,8 @@ bool TInPlace::Commit()
     const off_t size = content.st_size;
     // Room for the whole new content, the old file's holes included: a full disk is met here,
     // before any byte of the file changes.
-    if (const int error = Fault(Step::Reserve))
+    qint64 reserved = size;
+    if (const int error = Fault(Step::Reserve, reserved))
         return Fail(error);
     // Taking room counts as a change of the file: its time is put back whenever the write fails.
     const timespec oldTimes[2] = {old.st_atim, old.st_mtim};
@@ -152,11 +123,12 @@ bool TInPlace::Commit()
     bool backupInTemp = false;
     TDescriptor backup;
     if ((::fcntl(target, F_GETFL) & O_ACCMODE) == O_RDWR) {
-        backup = CreateStage(place_->folder.Get(), backupInTemp);
+        // Kept as the waiting content is, beside the file where its folder takes a nameless one.
+        OutputFailure failure;
+        backup = CreateStage(place_->folder.Get(), backupInTemp, failure);
         if (!backup.Valid()) {
-            const int error = errno;
             (void)::futimens(target, oldTimes);
-            return Fail(error, StageFailure(error, backupInTemp));
+            return Fail(failure);
         }
     }
     std::vector<char> chunk(kChunkBytes);
@@ -167,7 +139,7 @@ bool TInPlace::Commit()
             const int kept = ReadSome(target, before.data(), static_cast<size_t>(std::min<off_t>(to - at, off_t(before.size()))), at);
             if (kept <= 0)
                 return kept < 0 ? -kept : EIO;
-            if (const int error = PutAt(backup.Get(), before.data(), static_cast<size_t>(kept), at))
+            if (const int error = WriteAll(backup.Get(), before.data(), kept, std::nullopt, at))
                 return error;
             at += kept;
         }
@@ -188,18 +160,11 @@ bool TInPlace::Commit()
             return failed(got < 0 ? -got : EIO);
         if (const int error = keepOld(done, std::min<off_t>(done + got, old.st_size)))
             return failed(error, error == EIO ? QString() : StageFailure(error, backupInTemp));
-        for (int put = 0; put < got;) {
-            qint64 length = got - put;
-            if (const int error = Fault(Step::Copy, length))
-                return failed(error);
-            const ssize_t written = ::pwrite(target, chunk.data() + put, static_cast<size_t>(length), done + put);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return failed(written < 0 ? errno : ENOSPC);
-            put += static_cast<int>(written);
-            touched = std::max<off_t>(touched, done + put);
-        }
+        qint64 put = 0;
+        const int error = WriteAll(target, chunk.data(), got, Step::Copy, done, &put);
+        touched = std::max<off_t>(touched, done + static_cast<off_t>(put));
+        if (error != 0)
+            return failed(error);
         done += got;
     }
     if (const int error = Fault(Step::Sync); error != 0 || ::fsync(target) != 0)
@@ -219,54 +184,6 @@ bool TInPlace::Commit()
 }
 
 } // namespace
-
-TDescriptor CreateStage(int folder, bool& inTemp)
-{
-    inTemp = false;
-    if (NamelessAllowed() && folder >= 0) {
-        TDescriptor fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (fd.Valid())
-            return fd;
-    }
-    inTemp = true;
-    const TDescriptor temp = TempFolder();
-    if (!temp.Valid())
-        return TDescriptor();
-    if (NamelessAllowed()) {
-        TDescriptor fd(::openat(temp.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (fd.Valid())
-            return fd;
-    }
-    // A name of its own, taken away as soon as the file is open.
-    for (int tries = 0; tries < 100; ++tries) {
-        const QByteArray name = "korva-waiting." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        TDescriptor fd(::openat(temp.Get(), name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.Valid()) {
-            ::unlinkat(temp.Get(), name.constData(), 0);
-            return fd;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return TDescriptor();
-}
-
-QString StageFailure(int error, bool inTemp)
-{
-    if (!inTemp)
-        return WriteErrorText(error);
-    switch (error) {
-    case ENOSPC:
-        return QStringLiteral("the temporary folder's disk is full");
-    case EDQUOT:
-        return QStringLiteral("the disk quota of the temporary folder is used up");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("the temporary folder takes no new file");
-    default:
-        return WriteErrorText(error);
-    }
-}
 
 std::unique_ptr<TOutputKind> OpenInPlace(std::unique_ptr<TLocated>& place, OutputFailure& failure)
 {

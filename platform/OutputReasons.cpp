@@ -79,6 +79,8 @@ QString RefusalText(OutputTarget::Reason reason)
         return QStringLiteral("its descriptor is one Korva opened itself, not one it was given");
     case OutputTarget::SharedForeignFile:
         return QStringLiteral("it is another user's file in a shared folder");
+    case OutputTarget::Immutable:
+        return QStringLiteral("it is marked as never to be changed");
     }
     return QString();
 }
@@ -87,6 +89,9 @@ QString RefusalText(const OutputTarget& target)
 {
     if (target.reason == OutputTarget::SystemError)
         return ErrorText(target.error);
+    // A folder that is not there is not one that cannot be entered.
+    if (target.reason == OutputTarget::NoFolder && target.error == ENOENT)
+        return QStringLiteral("its folder does not exist");
     if (target.reason == OutputTarget::NoFolder && target.error == EACCES)
         return RefusalText(target.reason) + QStringLiteral(": ") + ErrorText(target.error);
     return RefusalText(target.reason);

@@ -33,6 +33,7 @@ struct OutputTarget {
         NotGiven, // a descriptor's name, the number now one the program opened itself
         SystemError, // the system's own error (error): a name too long, no descriptor left ...
         SharedForeignFile, // another user's file in a shared sticky folder
+        Immutable, // a file marked as never to be changed
     };
     Kind kind = Refused;
     Reason reason = None;

@@ -5,7 +5,6 @@
 // where not, the group and others keep only the rights both had.
 #include "platform/OutputKinds.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -34,35 +33,43 @@ QByteArray NewTempName(const QByteArray& leaf)
 }
 
 // The folder's own attributes: append-only lets names be added, never taken away or replaced.
-int FolderAttributes(int folder)
+bool FolderAppendOnly(int folder)
 {
     const TDescriptor open(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int attributes = 0;
-    if (!open.Valid() || ::ioctl(open.Get(), FS_IOC_GETFLAGS, &attributes) != 0)
-        return 0;
-    return attributes;
+    return open.Valid() && ::ioctl(open.Get(), FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & FS_APPEND_FL) != 0;
 }
 
-// The access ACL of the file examined, as the system stores it; empty when it has none (or it
-// cannot be read).
-QByteArray ReadAccessAcl(const TLocated& place)
+// The access ACL of the file examined, read on a descriptor of that very file (no name reached
+// through /proc): empty when it has none; false when it cannot be read (the file cannot be
+// opened, or is no longer the one examined), and then nothing is known of its group's rights.
+bool ReadAccessAcl(const TLocated& place, QByteArray& acl)
 {
-    const TDescriptor file(::openat(place.folder.Get(), place.leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    acl.clear();
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    TDescriptor file(::openat(place.folder.Get(), place.leaf.constData(), O_RDONLY | kFlags));
+    if (!file.Valid() && errno == EACCES)
+        file = TDescriptor(::openat(place.folder.Get(), place.leaf.constData(), O_WRONLY | kFlags));
     struct stat status { };
     if (!file.Valid() || ::fstat(file.Get(), &status) != 0 || status.st_ino != place.status.st_ino
         || status.st_dev != place.status.st_dev)
-        return QByteArray();
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.Get());
-    QByteArray acl(1024, Qt::Uninitialized);
-    ssize_t size = ::getxattr(self.constData(), kAccessAcl, acl.data(), static_cast<size_t>(acl.size()));
-    if (size < 0 && errno == ERANGE) {
-        acl.resize(64 * 1024);
-        size = ::getxattr(self.constData(), kAccessAcl, acl.data(), static_cast<size_t>(acl.size()));
+        return false;
+    for (qsizetype room = 1024; room <= 64 * 1024; room *= 8) {
+        acl.resize(room);
+        const ssize_t size = ::fgetxattr(file.Get(), kAccessAcl, acl.data(), static_cast<size_t>(acl.size()));
+        if (size >= 0) {
+            acl.truncate(size);
+            return true;
+        }
+        if (errno == ENODATA || errno == ENOTSUP) {
+            acl.clear();
+            return true;
+        }
+        if (errno != ERANGE)
+            break;
     }
-    if (size <= 0)
-        return QByteArray();
-    acl.truncate(size);
-    return acl;
+    acl.clear();
+    return false;
 }
 
 // The mode of a file whose ACL cannot go with it: its group class is the ACL's group entry, as
@@ -122,14 +129,6 @@ public:
     }
     int Descriptor() const override { return fd_.Get(); }
     std::unique_ptr<TLocated> TakePlace() { return std::move(place_); }
-    QString ReopenName() const override
-    {
-        if (NamelessAllowed() && ProcFdReachable())
-            return QStringLiteral("/proc/self/fd/%1").arg(fd_.Get());
-        if (tempName_.isEmpty())
-            return QString();
-        return QFile::decodeName(place_->folderName + '/' + tempName_);
-    }
 
 private:
     bool LinkIntoFolder();
@@ -143,14 +142,15 @@ private:
     mode_t finalMode_ = 0;
 };
 
-// Gives the file without a name a name in its folder.
+// Gives the file without a name a name in its folder: through the descriptor itself, or where
+// the system lets only /proc do that for this user, through the descriptor's name there.
 bool TReplace::LinkIntoFolder()
 {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.Get());
     for (int tries = 0; tries < 100; ++tries) {
         tempName_ = NewTempName(place_->leaf);
-        if (::linkat(AT_FDCWD, self.constData(), place_->folder.Get(), tempName_.constData(), AT_SYMLINK_FOLLOW) == 0
-            || ::linkat(fd_.Get(), "", place_->folder.Get(), tempName_.constData(), AT_EMPTY_PATH) == 0)
+        if (::linkat(fd_.Get(), "", place_->folder.Get(), tempName_.constData(), AT_EMPTY_PATH) == 0
+            || ::linkat(AT_FDCWD, self.constData(), place_->folder.Get(), tempName_.constData(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         const int error = errno;
         tempName_.clear();
@@ -161,19 +161,15 @@ bool TReplace::LinkIntoFolder()
 }
 
 // Why the rename over the target was not allowed: the folder's sticky bit (only the file's or the
-// folder's owner may replace it), or the file's own attribute; empty when neither says.
+// folder's owner may replace it), or the file's own attribute, asked of the file held since the
+// walk; empty when neither says.
 QString TReplace::RenameBar() const
 {
     if (StickyKeepsFile(place_->folderStatus, place_->status))
         return QStringLiteral("its folder lets only the file's owner replace it");
-    const TDescriptor file(
-        ::openat(place_->folder.Get(), place_->leaf.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    int attributes = 0;
-    if (!file.Valid() || ::ioctl(file.Get(), FS_IOC_GETFLAGS, &attributes) != 0)
-        return QString();
-    if ((attributes & FS_IMMUTABLE_FL) != 0)
-        return QStringLiteral("it is marked as never to be changed");
-    if ((attributes & FS_APPEND_FL) != 0)
+    if (MarkedImmutable(place_->object.Get()))
+        return RefusalText(OutputTarget::Immutable);
+    if (MarkedAppendOnly(place_->object.Get()))
         return QStringLiteral("it is marked as only to be added to");
     return QString();
 }
@@ -189,28 +185,33 @@ bool TReplace::Create(OutputFailure& failure, bool& takesNoNewFile)
     const bool replacing = place.kind == OutputTarget::RegularFile;
     // A folder marked append-only takes a new name but never lets one go: the new file could
     // neither replace the old one nor be taken away again.
-    if ((FolderAttributes(place.folder.Get()) & FS_APPEND_FL) != 0) {
+    if (FolderAppendOnly(place.folder.Get())) {
         takesNoNewFile = replacing;
         return failed(EPERM, QStringLiteral("its folder is marked as only to be added to"));
     }
-    const QByteArray acl = replacing ? ReadAccessAcl(place) : QByteArray();
-    const mode_t oldMode = place.status.st_mode & 0777;
-    const mode_t withoutAcl = acl.isEmpty() ? oldMode : ModeWithoutAcl(oldMode, acl);
     // Where the new file cannot have the old one's group, the group and others keep only the
     // rights both had.
     const auto narrowed = [](mode_t mode) {
         const mode_t both = (mode >> 3) & mode & 07;
         return (mode & 0700) | (both << 3) | both;
     };
+    QByteArray acl;
+    const bool aclKnown = !replacing || ReadAccessAcl(place, acl);
+    const mode_t oldMode = place.status.st_mode & 0777;
+    // An ACL that cannot be read may hide a narrower group entry behind the mode's group bits
+    // (its mask): the file narrows as where its group cannot be kept.
+    const mode_t withoutAcl = !aclKnown ? narrowed(oldMode) : acl.isEmpty() ? oldMode : ModeWithoutAcl(oldMode, acl);
     const gid_t newGroup = (place.folderStatus.st_mode & S_ISGID) != 0 ? place.folderStatus.st_gid : ::getegid();
     // Made with no more rights for its group and others than it will have in place, and writable
-    // by its owner until then (a printer opens it again by name to write it).
+    // by its owner until then.
     const mode_t made = replacing ? (newGroup != place.status.st_gid ? narrowed(withoutAcl) : withoutAcl) | S_IRUSR | S_IWUSR
                                   : 0666;
     if (const int error = Fault(Step::Create)) {
         takesNoNewFile = replacing && (error == EACCES || error == EPERM);
         return failed(error, takesNoNewFile ? QStringLiteral("its folder takes no new file") : QString());
     }
+    // Without a name only where it is sure to be given one at Commit (LinkIntoFolder); elsewhere
+    // under a new name made here, which nothing opens again.
     if (NamelessAllowed() && ProcFdReachable())
         fd_ = TDescriptor(::openat(place.folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, made));
     for (int tries = 0; !fd_.Valid() && tries < 100; ++tries) {

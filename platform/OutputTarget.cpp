@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,37 +61,6 @@ void Created(int fd)
 }
 
 bool NamelessAllowed() { return Nameless(); }
-
-bool ProcFdReachable()
-{
-    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-    return usable;
-}
-
-int WriteAll(int fd, const char* data, qint64 size, Step step)
-{
-    TQuietWrites quiet;
-    while (size > 0) {
-        qint64 length = size;
-        if (const int error = Fault(step, length))
-            return error;
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(std::min(length, size)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        // A descriptor handed over as not waiting (a pipe some shells and parents set so) is
-        // waited for here.
-        if (written < 0 && errno == EAGAIN) {
-            pollfd out {fd, POLLOUT, 0};
-            (void)::poll(&out, 1, -1);
-            continue;
-        }
-        if (written <= 0)
-            return written < 0 ? errno : ENOSPC;
-        data += written;
-        size -= written;
-    }
-    return 0;
-}
 
 OutputTarget ExamineOutputTarget(const QString& path)
 {
@@ -205,7 +172,20 @@ bool TOutputFile::InPlace() const { return open_ && open_->InPlace(); }
 
 int TOutputFile::Descriptor() const { return open_ && !committed_ ? open_->Descriptor() : -1; }
 
-QString TOutputFile::ReopenName() const { return open_ && !committed_ ? open_->ReopenName() : QString(); }
+int TOutputFile::Descriptor()
+{
+    if (!open_ || committed_)
+        return -1;
+    // What Write was given is there before the caller writes on through the descriptor.
+    (void)Flush();
+    return open_->Descriptor();
+}
+
+QString TOutputFile::ReopenName() const
+{
+    const int fd = Descriptor();
+    return fd >= 0 && ProcFdReachable() ? QStringLiteral("/proc/self/fd/%1").arg(fd) : QString();
+}
 
 bool TOutputFile::Open()
 {
@@ -224,7 +204,7 @@ bool TOutputFile::Open()
     if (ExaminedHook())
         ExaminedHook()();
     if (kind_ == OutputTarget::CharDevice || kind_ == OutputTarget::Descriptor) {
-        open_ = OpenStream(place, order_ == Order::GoesBack, failure_);
+        open_ = order_ == Order::GoesBack ? OpenStagedStream(place, failure_) : OpenStream(place, failure_);
     } else if (kind_ == OutputTarget::RegularFile && StickyKeepsFile(place->folderStatus, place->status)) {
         // The sticky bit would refuse the rename at the end: the file is written in place.
         open_ = OpenInPlace(place, failure_);

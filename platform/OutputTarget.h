@@ -70,8 +70,8 @@ class TOutputKind;
 class TOutputFile {
 public:
     enum class Devices { WriteInPlace, Refuse };
-    // Whether the writer goes back over what it wrote (Seek, or a printer that opens the file
-    // again by name): on a stream its content is then kept on disk until Commit.
+    // Whether the writer goes back over what it wrote (Seek, or a printer that writes through
+    // Descriptor()): on a stream its content is then kept on disk until Commit.
     enum class Order { Forward, GoesBack };
     // The steps of a write, for tests that make one fail.
     enum class Step {
@@ -101,11 +101,17 @@ public:
     // Whether the file is written in place: its folder takes no new file, or lets only the
     // file's owner replace it.
     bool InPlace() const;
-    // The open descriptor of the new content, -1 before Open and for bytes that go out as they
-    // come.
+    // The open descriptor of the new content, -1 before Open, after Commit and for bytes that go
+    // out as they come. For every kind that keeps its content until Commit (the new file beside
+    // the target, the waiting file of a file written in place or of a stream that goes back) it is
+    // open for reading and writing and stands where the next byte goes, after everything given
+    // to Write: a writer may write on through it (a printer), and Commit puts in place whatever
+    // it holds then. The object keeps it; the caller never closes it.
+    int Descriptor();
+    // The same without handing on what Write holds back: bytes given to Write may not be there.
     int Descriptor() const;
-    // A name under which a writer that only takes names opens the very file being written
-    // again (written without this object's buffer); empty when there is none.
+    // Obsolete: a /proc name of Descriptor(), empty where /proc is not mounted. Writers take the
+    // descriptor instead; nothing here relies on it.
     QString ReopenName() const;
     // Puts the new content in place; false when anything failed (the old file then stays, or
     // has its old content back; Failure says when it could not be put back).
@@ -122,7 +128,8 @@ public:
     static void SetNamelessFiles(bool allowed);
     // For tests: asked before each step; an error number other than 0 makes the step fail with
     // it. For Write and Copy, size holds the bytes about to be written and may be lowered, to
-    // write only part of them (as a disk filling up does). An empty function removes it.
+    // write only part of them (as a disk filling up does); for Reserve it holds the length of
+    // the room about to be taken, from the file's start. An empty function removes it.
     static void SetFaultHook(std::function<int(Step step, qint64& size)> hook);
 
 private:

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <deque>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace korva {
@@ -64,12 +65,13 @@ bool MayWrite(int folder, const QByteArray& leaf, const struct stat& status)
     return ::faccessat(folder, leaf.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Another user's file in a shared folder: the folder's owner and the file's own may write it;
-// anyone else's output there would reach a file its owner reads.
+// Another user's file in a shared folder: only a file of the user's own or of the folder's owner
+// may be written there, whoever writes (the folder's owner and root too, the case the system's
+// own rule for such folders exists for); anything else there would reach a file another user
+// reads and changes.
 bool ForeignInSharedFolder(const struct stat& folder, const struct stat& file)
 {
-    const uid_t user = ::geteuid();
-    return SharedFolder(folder) && file.st_uid != user && file.st_uid != folder.st_uid && folder.st_uid != user;
+    return SharedFolder(folder) && file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
 }
 
 OutputTarget::Reason NotAFile(mode_t mode)
@@ -210,6 +212,36 @@ void TDescriptor::Reset()
     fd_ = -1;
 }
 
+namespace {
+
+// The attributes statx reports of the file held open, as far as the file system tells them.
+quint64 Attributes(int fd)
+{
+    struct statx status { };
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, 0, &status) != 0)
+        return 0;
+    return status.stx_attributes & status.stx_attributes_mask;
+}
+
+} // namespace
+
+bool MarkedImmutable(int fd) { return (Attributes(fd) & STATX_ATTR_IMMUTABLE) != 0; }
+
+bool MarkedAppendOnly(int fd) { return (Attributes(fd) & STATX_ATTR_APPEND) != 0; }
+
+OutputFailure ReopenFailure(const TLocated& place, int error)
+{
+    const TDescriptor now(::openat(place.folder.Get(), place.leaf.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status { };
+    if (!now.Valid() || ::fstat(now.Get(), &status) != 0)
+        return {error, QString()};
+    if (status.st_dev == place.status.st_dev && status.st_ino == place.status.st_ino)
+        return {error, QString()};
+    if (S_ISLNK(status.st_mode) && !MayFollow(place.folderStatus, status, place.belowShared))
+        return {EPERM, RefusalText(OutputTarget::PlantedLink)};
+    return {ESTALE, QStringLiteral("it was replaced while it was being opened")};
+}
+
 QString TLocated::Where() const { return QFile::decodeName(folderName == "/" ? "/" + leaf : folderName + '/' + leaf); }
 
 bool SharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
@@ -283,6 +315,7 @@ std::unique_ptr<TLocated> Locate(const QString& path)
                 return Refuse(std::move(place), OutputTarget::NoFolder, error);
             if (lastThroughLink)
                 return Refuse(std::move(place), OutputTarget::DanglingLink);
+            object.Reset();
             place->kind = OutputTarget::NewFile;
         } else if (S_ISLNK(status.st_mode)) {
             if (++links > kMaxLinks)
@@ -317,7 +350,7 @@ std::unique_ptr<TLocated> Locate(const QString& path)
             if (ForeignInSharedFolder(folderStatus, status))
                 return Refuse(std::move(place), OutputTarget::SharedForeignFile);
             if (!MayWrite(folder.Get(), part, status))
-                return Refuse(std::move(place), OutputTarget::ReadOnly);
+                return Refuse(std::move(place), MarkedImmutable(object.Get()) ? OutputTarget::Immutable : OutputTarget::ReadOnly);
             place->kind = OutputTarget::RegularFile;
         } else if (S_ISCHR(status.st_mode) && !lastThroughLink) {
             place->kind = OutputTarget::CharDevice;
@@ -325,6 +358,8 @@ std::unique_ptr<TLocated> Locate(const QString& path)
             return Refuse(std::move(place), NotAFile(status.st_mode));
         }
         place->throughLink = lastThroughLink;
+        place->belowShared = walked.BelowShared();
+        place->object = std::move(object);
         place->folder = std::move(folder);
         place->folderStatus = folderStatus;
         place->folderName = walked.Text();

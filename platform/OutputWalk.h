@@ -61,10 +61,26 @@ struct TLocated {
     QByteArray folderName; // for messages and for writers that open by name
     QByteArray leaf;
     struct stat status { };
+    // What was found under leaf, held open as it was examined (not followed, for no reading or
+    // writing): what is asked of it later is asked of this descriptor, never of the name again.
+    TDescriptor object;
+    // Whether a shared folder lies above the folder (for the link rule).
+    bool belowShared = false;
     int descriptor = -1; // the descriptor a name stands for
 
     QString Where() const;
 };
+
+// Why opening the file under the place's name failed with error, decided on what is under the
+// name now: a link put there is refused by the link rule (or as a file replaced while it was
+// being opened where the rule would follow it), another file as replaced; the error itself when
+// the file walked is still there.
+OutputFailure ReopenFailure(const TLocated& place, int error);
+
+// Whether the file held open (an O_PATH descriptor will do) is marked as never to be changed,
+// or as only to be added to.
+bool MarkedImmutable(int fd);
+bool MarkedAppendOnly(int fd);
 
 // Walks the name as given.
 std::unique_ptr<TLocated> Locate(const QString& path);

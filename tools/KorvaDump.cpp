@@ -16,19 +16,24 @@
 // script over 1 MB or a data pipe that cannot be read or kept.
 //
 // SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
-// after a |); they are read to their end. The data of a pipe is copied into a file without a
-// name in the temporary folder (TMPDIR, else /tmp, also when TMPDIR names no folder), which the
-// import reads through /proc/self/fd: however the tool ends, nothing is left behind. Without
-// /proc the copy keeps a name while the tool runs. The copy stops before the temporary folder's
-// file system would have less than 1 MB free (the memory, on one that tells no size). Other
-// files that are not regular files (devices, folders) are refused as the window refuses them:
-// the script with "cannot read", the data as a file that cannot be opened.
+// after a |); they are read to their end. A name that stands for a descriptor the tool was
+// given (/dev/stdin, /dev/fd/N, /proc/self/fd/N) is read through that descriptor, never opened
+// again, so it needs no /proc and no right to open what it is. The data of a pipe is copied into
+// a file without a name in the temporary folder (TMPDIR when it names a folder, else /tmp),
+// which the import reads through /proc/self/fd: however the tool ends, nothing is left behind.
+// Without /proc the copy keeps a name while the tool runs (a file the shell opened and named by
+// its descriptor is copied so too). The copy stops before the temporary folder's file system
+// would have less than 1 MB free (the memory, on one that tells no size). Other files that are
+// not regular files (devices, folders) are refused as the window refuses them: the script with
+// "cannot read", the data as a file that cannot be opened. A name that cannot be read says why.
 #include "OutOfMemory.h"
 #include "StandardOutput.h"
 #include "loader/DataFileMessage.h"
 #include "loader/FormatBlocks.h"
 #include "loader/RKorvaDataLoader.h"
 #include "platform/NumberText.h"
+#include "platform/OutputStage.h"
+#include "platform/OutputWalk.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -218,31 +223,113 @@ bool IsPipe(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
 }
 
-// Opens path for reading: a pipe as it is, anything else only when it is a regular file.
-bool OpenInput(QFile& file, const QString& path)
+// The descriptor a name stands for, -1 for any other name.
+int NamedInput(const QString& path) { return NamedDescriptor(QFile::encodeName(path)); }
+
+// An input read through a descriptor of its own: a pipe as it comes, a file the shell opened
+// from its start (as opening its name again would read it).
+class TInput {
+public:
+    // Opens the input path names: the descriptor it stands for, or the pipe of that name. False
+    // with why (empty for an input that is no pipe nor file: a device, a folder).
+    bool Open(const QString& path, QString& why)
+    {
+        const int given = NamedInput(path);
+        if (given >= 0) {
+            const int flags = ::fcntl(given, F_GETFL);
+            if (flags < 0) {
+                why = QStringLiteral("its descriptor is not open");
+                return false;
+            }
+            if ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_WRONLY) {
+                why = QStringLiteral("its descriptor is not open for reading");
+                return false;
+            }
+            fd_ = TDescriptor(::fcntl(given, F_DUPFD_CLOEXEC, 3));
+        } else {
+            fd_ = TDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        }
+        struct stat status { };
+        if (!fd_.Valid() || ::fstat(fd_.Get(), &status) != 0) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (!S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode) && !S_ISREG(status.st_mode)) {
+            why.clear();
+            return false;
+        }
+        fromStart_ = S_ISREG(status.st_mode);
+        return true;
+    }
+    // Up to size bytes; 0 at the end, -1 with errno set when the read failed.
+    qint64 Read(char* data, qint64 size)
+    {
+        for (;;) {
+            const ssize_t got = fromStart_ ? ::pread(fd_.Get(), data, static_cast<size_t>(size), at_)
+                                           : ::read(fd_.Get(), data, static_cast<size_t>(size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got > 0)
+                at_ += got;
+            return got;
+        }
+    }
+
+private:
+    TDescriptor fd_;
+    bool fromStart_ = false;
+    off_t at_ = 0;
+};
+
+// Whether the name opens for reading (a descriptor's name goes through /proc).
+bool OpensByName(const QString& path)
 {
-    if (!IsPipe(path))
-        return OpenRegularFile(file, path);
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+    return TDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)).Valid();
+}
+
+// "korva-dump: cannot read PATH", with why when it is known.
+void CannotRead(const QString& path, const QString& why)
+{
+    if (why.isEmpty())
+        std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "korva-dump: cannot read %s: %s\n", qPrintable(path), qPrintable(why));
 }
 
 // The script in the file or pipe at path; false with a message on stderr when it cannot be
 // read or is larger than a script can be.
 bool ReadScript(const QString& path, QByteArray& bytes)
 {
-    QFile file;
-    bool ok = OpenInput(file, path);
-    while (ok && bytes.size() <= kMaxScriptBytes) {
-        const QByteArray block = file.read(kMaxScriptBytes + 1 - bytes.size());
-        if (block.isEmpty()) {
-            ok = file.error() == QFileDevice::NoError;
-            break;
+    QString why;
+    bool ok = true;
+    if (NamedInput(path) >= 0 || IsPipe(path)) {
+        TInput input;
+        ok = input.Open(path, why);
+        while (ok && bytes.size() <= kMaxScriptBytes) {
+            QByteArray block(kMaxScriptBytes + 1 - bytes.size(), Qt::Uninitialized);
+            const qint64 got = input.Read(block.data(), block.size());
+            if (got <= 0) {
+                ok = got == 0;
+                if (!ok)
+                    why = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            bytes += block.left(got);
         }
-        bytes += block;
+    } else {
+        QFile file;
+        ok = OpenRegularFile(file, path);
+        while (ok && bytes.size() <= kMaxScriptBytes) {
+            const QByteArray block = file.read(kMaxScriptBytes + 1 - bytes.size());
+            if (block.isEmpty()) {
+                ok = file.error() == QFileDevice::NoError;
+                break;
+            }
+            bytes += block;
+        }
     }
     if (!ok) {
-        std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(path));
+        CannotRead(path, why);
         return false;
     }
     if (bytes.size() > kMaxScriptBytes) {
@@ -254,16 +341,6 @@ bool ReadScript(const QString& path, QByteArray& bytes)
 }
 
 long long Megabytes(int64_t bytes) { return static_cast<long long>(bytes >> 20); }
-
-// The temporary folder: the one TMPDIR names, else /tmp, also when TMPDIR names no folder.
-QString TemporaryFolder()
-{
-    const QString named = qEnvironmentVariable("TMPDIR");
-    struct stat status { };
-    if (!named.isEmpty() && ::stat(QFile::encodeName(named).constData(), &status) == 0 && S_ISDIR(status.st_mode))
-        return named;
-    return QStringLiteral("/tmp");
-}
 
 // The name of the copy while it has one, removed by the handler of a signal that ends the tool.
 char g_copyName[4096];
@@ -296,39 +373,43 @@ public:
     // Copies the pipe at path; false with a message on stderr when it could not be read or kept.
     bool Copy(const QString& path)
     {
-        const QString folder = TemporaryFolder();
-        if (!Create(QFile::encodeName(folder))) {
+        QByteArray folderName;
+        const TDescriptor folderHeld = TemporaryFolder(&folderName);
+        const QString folder = QFile::decodeName(folderName);
+        if (!folderHeld.Valid() || !Create(folderHeld.Get(), folderName)) {
             std::fprintf(stderr, "korva-dump: cannot create a temporary file in %s: %s\n", qPrintable(folder),
                 std::strerror(errno));
             return false;
         }
-        QFile pipe;
-        if (!OpenInput(pipe, path)) {
-            std::fprintf(stderr, "korva-dump: cannot read %s\n", qPrintable(path));
+        TInput pipe;
+        QString why;
+        if (!pipe.Open(path, why)) {
+            CannotRead(path, why);
             return false;
         }
         int64_t copied = 0;
+        QByteArray block(1 << 20, Qt::Uninitialized);
         while (true) {
-            const QByteArray block = pipe.read(1 << 20);
-            if (block.isEmpty()) {
-                if (pipe.error() == QFileDevice::NoError)
+            const qint64 got = pipe.Read(block.data(), block.size());
+            if (got <= 0) {
+                if (got == 0)
                     return true;
-                std::fprintf(stderr, "korva-dump: cannot read %s: %s\n", qPrintable(path), qPrintable(pipe.errorString()));
+                CannotRead(path, QString::fromLocal8Bit(std::strerror(errno)));
                 return false;
             }
-            if (!HasRoomFor(block.size())) {
+            if (!HasRoomFor(got)) {
                 std::fprintf(stderr,
                     "korva-dump: cannot copy %s: the disk of the temporary folder %s is full (a copy keeps %lld MB "
                     "of it free; %lld MB copied)\n",
                     qPrintable(path), qPrintable(folder), Megabytes(kKeepFree), Megabytes(copied));
                 return false;
             }
-            if (!WriteAll(block)) {
+            if (const int error = WriteAll(fd_, block.constData(), got)) {
                 std::fprintf(stderr, "korva-dump: cannot copy %s into the temporary folder %s: %s (%lld MB copied)\n",
-                    qPrintable(path), qPrintable(folder), std::strerror(errno), Megabytes(copied));
+                    qPrintable(path), qPrintable(folder), std::strerror(error), Megabytes(copied));
                 return false;
             }
-            copied += block.size();
+            copied += got;
         }
     }
 
@@ -339,11 +420,12 @@ public:
     }
 
 private:
-    bool Create(const QByteArray& folder)
+    bool Create(int folderHeld, const QByteArray& folder)
     {
         // Without /proc, no name reaches a file that has none.
-        if (::access("/proc/self/fd", X_OK) == 0) {
-            fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        const bool procReachable = ProcFdReachable();
+        if (procReachable) {
+            fd_ = ::openat(folderHeld, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
                 return fd_ >= 0;
         }
@@ -361,7 +443,7 @@ private:
             return false;
         std::memcpy(g_copyName, name.constData(), static_cast<size_t>(name.size()) + 1);
         g_copyNamed = 1;
-        if (::access("/proc/self/fd", X_OK) != 0) {
+        if (!procReachable) {
             named_ = name; // kept for the import
             return true;
         }
@@ -403,22 +485,6 @@ private:
             free = static_cast<int64_t>(memory.freeram) * static_cast<int64_t>(memory.mem_unit);
         }
         return free - bytes >= kKeepFree;
-    }
-
-    bool WriteAll(const QByteArray& block) const
-    {
-        const char* data = block.constData();
-        size_t left = static_cast<size_t>(block.size());
-        while (left > 0) {
-            const ssize_t written = ::write(fd_, data, left);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            data += written;
-            left -= static_cast<size_t>(written);
-        }
-        return true;
     }
 
     int fd_ = -1;
@@ -466,7 +532,15 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
     QString message;
     if (import) {
         phase.Enter("import the data");
-        const bool piped = IsPipe(files[1]);
+        // A pipe, or a descriptor the tool was given whose name does not open it again (no /proc,
+        // or a file the user may not open), is copied through the descriptor; a device or a
+        // folder, or a number not open, goes to the import by name and is refused there.
+        const int given = NamedInput(files[1]);
+        struct stat givenStatus { };
+        const bool givenOpen = given >= 0 && ::fstat(given, &givenStatus) == 0;
+        const bool givenStream = givenOpen && (S_ISFIFO(givenStatus.st_mode) || S_ISSOCK(givenStatus.st_mode));
+        const bool givenFile = givenOpen && S_ISREG(givenStatus.st_mode);
+        const bool piped = given < 0 ? IsPipe(files[1]) : givenStream || (givenFile && !OpensByName(files[1]));
         TPipeCopy copy;
         if (piped && !copy.Copy(files[1]))
             return 2;

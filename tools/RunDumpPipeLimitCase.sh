@@ -6,7 +6,8 @@
 # endless: an endless pipe is copied into a temporary folder on a 64 MB tmpfs of a mount namespace
 # of its own, and stops while 1 MB of it is free; a short pipe on a 100 MB tmpfs with 3 MB
 # left, on a ramfs (which tells no size), and without /proc is copied and imported all the same,
-# leaving nothing behind (skipped where no namespace can be made).
+# leaving nothing behind, as are the names /dev/fd/N of a pipe and of a script the shell opened,
+# read through their descriptors (skipped where no namespace can be made).
 set -u
 tool=$1 script=$2 work=$3 mode=$4
 tmp=$work/tmp
@@ -69,6 +70,7 @@ out=$($namespace sh -c '
   umount "$1"
   mount -t tmpfs -o size=4m tmpfs "$1"
   mkfifo "$4/fifo"
+  printf "1 2 3\n4 5 6\n" >"$4/fifo-data"
   mount -t tmpfs -o size=4k tmpfs /proc
   printf "1 2 3\n4 5 6\n" >"$4/fifo" &
   TMPDIR=$1 "$2" --summary "$3" "$4/fifo" >"$4/noproc" 2>&1
@@ -77,6 +79,13 @@ out=$($namespace sh -c '
   # own failure at the end is no failure of the tool.
   if [ $status = 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$4/noproc"; then status=0; fi
   echo "noproc $status"
+  # Names of descriptors the tool was given are read through them: /dev/fd needs /proc.
+  printf "1 2 3\n4 5 6\n" | TMPDIR=$1 "$2" --summary "$3" /dev/fd/5 5<&0 >"$4/noproc-fd" 2>&1
+  echo "noproc-fd $?"
+  TMPDIR=$1 "$2" --summary /dev/fd/6 "$4/fifo-data" 6<"$3" >"$4/noproc-script" 2>&1
+  echo "noproc-script $?"
+  "$2" /dev/fd/7 "$3" >/dev/null 2>"$4/noproc-closed"
+  echo "noproc-closed $?"
   echo "left without proc $(ls -A "$1")"' sh "$tmp" "$tool" "$script" "$work" 2>&1)
 case $out in
   *"status "*) ;;
@@ -103,4 +112,18 @@ for case in ramfs noproc; do
   esac
 done
 printf '%s\n' "$out" | grep -qx "left without proc " || fail "the copy was left behind without /proc: $out"
+# The leak checker's own failure without /proc aside (see above), each ran as with /proc.
+for case in noproc-fd noproc-script; do
+  grep -qx "result 0" "$work/$case" || fail "$case: not imported without /proc: $out $(cat "$work/$case")"
+done
+grep -q "^korva-dump: cannot read /dev/fd/7: its descriptor is not open$" "$work/noproc-closed" \
+  || fail "a descriptor not open, without /proc: $(cat "$work/noproc-closed")"
+# A data file the shell opened that the user may not open by name is read through the descriptor.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null 2>&1; then
+  printf "1 2 3\n4 5 6\n" >"$work/private-data"
+  chmod 600 "$work/private-data"
+  chmod 755 "$work"
+  private=$(setpriv --reuid 65534 --regid 65534 --clear-groups "$tool" --summary "$script" /dev/stdin <"$work/private-data" 2>&1)
+  printf '%s\n' "$private" | grep -qx "result 0" || fail "a file the user may not open, as /dev/stdin: $private"
+fi
 echo "$errors"

@@ -201,7 +201,7 @@ TEST_F(DocumentCommandsTest, SaveAsTakesTheNewLockAndRefusesTheOpenDocument)
     const QString bad = Path("no/such/folder/x.Korva");
     ui.AnswerFile(bad);
     commands.SaveAs();
-    EXPECT_EQ(ui.Texts(), QStringList({CannotWriteFileMessage(bad, RefusalText(OutputTarget::NoFolder))}));
+    EXPECT_EQ(ui.Texts(), QStringList({CannotWriteFileMessage(bad, QStringLiteral("its folder does not exist"))}));
     EXPECT_FALSE(window.saveSucceeded);
     EXPECT_EQ(window.documentFile, first);
     EXPECT_TRUE(RMutex().Inquire(bad));
@@ -221,7 +221,7 @@ TEST_F(DocumentCommandsTest, SaveFailureKeepsTheDocumentModified)
     window.modified = true;
     commands.Save();
     EXPECT_EQ(
-        ui.Texts(), QStringList({CannotWriteFileMessage(window.documentFile, RefusalText(OutputTarget::NoFolder))}));
+        ui.Texts(), QStringList({CannotWriteFileMessage(window.documentFile, QStringLiteral("its folder does not exist"))}));
     EXPECT_TRUE(window.modified);
     EXPECT_FALSE(window.saveSucceeded);
     ui.ClearShown();
@@ -248,7 +248,7 @@ TEST_F(DocumentCommandsTest, SaveAndSaveAsSayWhyTheFileCannotBeWritten)
     } cases[] = {
         {"Save As onto a read-only file", true, readOnly, RefusalText(OutputTarget::ReadOnly), false},
         {"Save As onto a folder", true, Path("folder.Korva"), RefusalText(OutputTarget::Folder), false},
-        {"Save As where no folder is", true, Path("none/x.Korva"), RefusalText(OutputTarget::NoFolder), false},
+        {"Save As where no folder is", true, Path("none/x.Korva"), QStringLiteral("its folder does not exist"), false},
         {"Save onto a read-only file", false, readOnly, RefusalText(OutputTarget::ReadOnly), false},
         {"Save with writes that fail", false, big, QStringLiteral("the file grows too large"), true},
     };

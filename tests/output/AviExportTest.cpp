@@ -246,7 +246,7 @@ TEST(AviExport, RefusalsWriteNothing)
         {old, {0, 2, 1}, Video(16000, 10000, 30), TAviCompressor {}, {TModalResult::OK}, 3,
             "The video would be larger than the 1 GB an AVI file can hold"},
         {dir.filePath("no/such.AVI"), {0, 2, 1}, Video(64, 48, 30), TAviCompressor {}, {}, 3,
-            "Unable to open " + dir.filePath("no/such.AVI") + ": its folder cannot be reached."},
+            "Unable to open " + dir.filePath("no/such.AVI") + ": its folder does not exist."},
         {"/dev/full", {0, 2, 1}, Video(64, 48, 30), TAviCompressor {}, {TModalResult::OK}, 3,
             "Unable to write /dev/full: the disk is full."},
     };

@@ -161,7 +161,7 @@ TEST(ImageExport, WriterFailuresGiveTheirMessage)
         {dir.filePath("x.bmp"), 0, "Invalid resolution"},
         {dir.filePath("x.bmp"), 20000, "lack of memory"},
         {dir.filePath("missing/x.bmp"), 96,
-            "Unable to write " + dir.filePath("missing/x.bmp") + ": its folder cannot be reached."},
+            "Unable to write " + dir.filePath("missing/x.bmp") + ": its folder does not exist."},
         {"/dev/full", 10, "Unable to write /dev/full: the disk is full."},
     };
     for (const Case& c : cases) {

@@ -291,6 +291,36 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
     TOutputFile::SetNamelessFiles(true);
 }
 
+// The folder's owner (root, as the tests run) writing over another user's file in a shared
+// sticky folder: every writer wrote it, and the planter's file became root's, mode 0666, holding
+// root's output. Each refuses it now with the reason other users get, the file left as it was.
+TEST_F(OutputFailureTable, EveryWriterAsTheFoldersOwnerRefusesAnotherUsersFileThere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root";
+    constexpr uid_t kPlanter = 4321;
+    for (const Writer& writer : Writers()) {
+        SCOPED_TRACE(writer.what);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+        const QString path = dir.filePath(writer.name);
+        ASSERT_TRUE(WriteAll(path, "theirs\n"));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kPlanter, kPlanter), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        const struct stat old = Stat(path);
+        const QString shown = writer.write(path);
+        EXPECT_EQ(shown.toStdString(),
+            writer.message(path, true, RefusalText(OutputTarget::SharedForeignFile)).toStdString());
+        const struct stat after = Stat(path);
+        EXPECT_EQ(ReadAll(path), "theirs\n");
+        EXPECT_EQ(after.st_ino, old.st_ino);
+        EXPECT_EQ(after.st_uid, kPlanter);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList {writer.name});
+    }
+}
+
 // A stream (a pipe the program was given) whose reader has gone: the writers that write as the
 // bytes come fail at their write, those that go back over their content (the video, the printer)
 // at the copy out; each says why, and the program goes on.

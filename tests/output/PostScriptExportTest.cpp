@@ -99,7 +99,7 @@ TEST(PostScriptExport, FailuresReturnTheirCodeAndKeepTheOldFile)
         {dir.filePath("empty.PS"), {1, 1, 1}, 1, {}},
         {dir.filePath("no/such/folder.PS"), {0, 2, 1}, 2,
             "PostScript file open error! Cannot write the file \"" + dir.filePath("no/such/folder.PS")
-                + "\": its folder cannot be reached."},
+                + "\": its folder does not exist."},
         {"/dev/full", {0, 2, 1}, 3,
             "PostScript file write error! Cannot write the file \"/dev/full\": the disk is full."},
     };

@@ -311,7 +311,7 @@ TEST(Regression, PrintWithoutAPrinterOrToAFileThatCannotBeWritten)
             "Print error: no printer is chosen. Choose a printer, or a file to print to, in File > Page Setup ..."},
         {"file in a folder that does not exist", rig.dir.filePath("none/job.pdf"),
             "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.filePath("none/job.pdf"))
-                + "\": its folder cannot be reached."},
+                + "\": its folder does not exist."},
         {"file that is a folder", rig.dir.path(),
             "Print error: cannot write the file \"" + QDir::toNativeSeparators(rig.dir.path()) + "\": it is a folder."},
     };

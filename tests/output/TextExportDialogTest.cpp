@@ -126,7 +126,7 @@ TEST_F(TextExportDialog, AFileThatCannotBeCreatedEndsTheExport)
     Export({0, 2});
     EXPECT_EQ(
         ui.Texts(), QStringList {"Cannot create file \"" + dir_.filePath("no-such-folder/run_Frame-1.TXT")
-                        + "\": its folder cannot be reached."});
+                        + "\": its folder does not exist."});
     EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Exception);
     EXPECT_EQ(ui.HourglassDepth(), 0);
 }

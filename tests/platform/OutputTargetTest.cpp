@@ -23,13 +23,16 @@
 #include <linux/fs.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -624,7 +627,7 @@ TEST(OutputInPlace, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
 }
 
 // A name too long, a process out of descriptors and a folder closed to the user all said "its
-// folder cannot be reached".
+// folder cannot be reached", and so did a folder that does not exist.
 TEST(OutputReasons, EachRefusalSaysItsOwnReason)
 {
     OpenFolder folder;
@@ -640,7 +643,7 @@ TEST(OutputReasons, EachRefusalSaysItsOwnReason)
     } cases[] = {
         {"a name of 256 bytes", folder.Path(longName), "file name too long"},
         {"a folder of 256 bytes on the way", folder.Path(longName + "/x.TXT"), "file name too long"},
-        {"a folder missing", folder.Path("missing/x.TXT"), "its folder cannot be reached"},
+        {"a folder missing", folder.Path("missing/x.TXT"), "its folder does not exist"},
         {"a file as a folder", folder.Path("file/x.TXT"), "its folder cannot be reached"},
         {"a folder closed to the user", closed + "/x.TXT", "its folder cannot be reached: permission denied"},
     };
@@ -724,6 +727,306 @@ TEST(OutputReasons, AFolderMarkedAppendOnlyKeepsNoNewFileAndSaysSo)
     ::close(folder);
     EXPECT_EQ(entries, QStringList {"run.Korva"});
     EXPECT_EQ(ReadAll(existing), "new");
+}
+
+// Marks the file with the attribute (FS_IMMUTABLE_FL, FS_APPEND_FL) or takes it away; false
+// where the file system or the user cannot.
+bool MarkFile(const QString& path, int attribute, bool on)
+{
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    int attributes = 0;
+    const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0
+        && (attributes = on ? attributes | attribute : attributes & ~attribute, ::ioctl(fd, FS_IOC_SETFLAGS, &attributes) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+// The user's own file marked as never to be changed (chattr +i) was "read-only", which its
+// permissions do not say; the append-only case names its attribute.
+TEST(OutputReasons, AFileMarkedImmutableSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("run.Korva");
+    ASSERT_TRUE(WriteAll(path, "old"));
+    if (!MarkFile(path, FS_IMMUTABLE_FL, true))
+        GTEST_SKIP() << "the file system or the user cannot mark a file immutable here (chattr +i)";
+    struct statx status { };
+    const bool told = ::statx(AT_FDCWD, Encoded(path).constData(), 0, 0, &status) == 0
+        && (status.stx_attributes_mask & STATX_ATTR_IMMUTABLE) != 0;
+    const OutputTarget examined = ExamineOutputTarget(path);
+    QString why;
+    {
+        TOutputFile file(path);
+        EXPECT_FALSE(file.Open());
+        why = file.Failure();
+    }
+    const struct stat after = Lstat(path);
+    MarkFile(path, FS_IMMUTABLE_FL, false);
+    if (!told)
+        GTEST_SKIP() << "the file system does not tell the attribute (statx)";
+    EXPECT_EQ(examined.reason, OutputTarget::Immutable);
+    EXPECT_EQ(why, "it is marked as never to be changed");
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(after.st_size, 3);
+    EXPECT_EQ(Entries(dir.path()), QStringList {"run.Korva"});
+}
+
+// A file written in place, swapped for another file between the walk and the open: the open
+// compares what it opened with what was walked, refuses it and leaves the file put there as it
+// was.
+TEST(OutputInPlace, AFileSwappedInAfterTheWalkIsRefusedAndLeftAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.TXT");
+    const QString other = dir.filePath("other");
+    ASSERT_TRUE(WriteAll(path, "walked"));
+    ASSERT_TRUE(WriteAll(other, "swapped in"));
+    struct stat swapped { };
+    TOutputFile::SetExaminedHook([&] {
+        swapped = Lstat(other);
+        ::rename(Encoded(other).constData(), Encoded(path).constData());
+    });
+    const ScopedFault fault([](TOutputFile::Step at, qint64&) { return at == TOutputFile::Step::Create ? EACCES : 0; });
+    TOutputFile file(path);
+    const bool opened = file.Open();
+    TOutputFile::SetExaminedHook({});
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(file.Failure(), "it was replaced while it was being opened");
+    const struct stat after = Lstat(path);
+    EXPECT_EQ(ReadAll(path), "swapped in");
+    EXPECT_EQ(after.st_ino, swapped.st_ino);
+    EXPECT_TRUE(after.st_mtim.tv_sec == swapped.st_mtim.tv_sec && after.st_mtim.tv_nsec == swapped.st_mtim.tv_nsec);
+    EXPECT_EQ(Entries(dir.path()), QStringList {"kept.TXT"});
+}
+
+// Another user's link put in a shared sticky folder in place of the file between the walk and the
+// open: the open's O_NOFOLLOW error said "too many levels of symbolic links"; the reason is
+// decided on what is there, by the link rule.
+TEST(OutputLinks, ALinkSwappedInAfterTheWalkGivesTheLinkRulesReason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root";
+    constexpr uid_t kPlanter = 4321;
+    test::StickyFolder sticky;
+    const QString path = sticky.Shared("shared-log.TXT");
+    ASSERT_TRUE(WriteAll(path, "root's old content"));
+    ASSERT_EQ(::chmod(Encoded(path).constData(), 0666), 0);
+    const QByteArray target = Encoded(path);
+    const QByteArray secret = Encoded(sticky.PrivateFile());
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only the effective user is the writer's, so that the hook may plant the link as another.
+        const gid_t group = kUnprivilegedId;
+        bool ok = ::setgroups(1, &group) == 0 && ::setegid(kUnprivilegedId) == 0 && ::seteuid(kUnprivilegedId) == 0;
+        TOutputFile::SetExaminedHook([&] {
+            ok = ::seteuid(0) == 0 && ::unlink(target.constData()) == 0 && ::symlink(secret.constData(), target.constData()) == 0
+                && ::lchown(target.constData(), kPlanter, kPlanter) == 0 && ::seteuid(kUnprivilegedId) == 0 && ok;
+        });
+        TOutputFile file(path);
+        ok = Check(!file.Open(), "refused") && ok;
+        ok = Check(file.Failure(), RefusalText(OutputTarget::PlantedLink), "the reason") && ok;
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(sticky.PrivateUnchanged());
+}
+
+// Runs fn in a child whose /proc is an empty file system of its own, as in a chroot or a
+// container without /proc: 1 when fn returned true, 0 when false, -1 when no such child can be
+// made here.
+int RunWithoutProc(const std::function<bool()>& fn)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", "/proc", "tmpfs", 0, "size=4k") != 0 || ::access("/proc/self/fd", F_OK) == 0)
+            ::_exit(2);
+        const bool ok = fn();
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 0;
+    return WEXITSTATUS(status) == 2 ? -1 : WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+// Every kind that keeps its content until Commit hands out a descriptor open for reading and
+// writing, standing after what was written, that a writer (a printer) writes on through; with
+// /proc and without it.
+TEST(OutputDescriptors, EveryKindThatKeepsItsContentHandsOutItsDescriptorToWriteOn)
+{
+    const auto check = [] {
+        QTemporaryDir dir;
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return Check(false, "a pipe");
+        const QString inPlace = dir.filePath("in-place.pdf");
+        if (!WriteAll(inPlace, "old") || !WriteAll(dir.filePath("replaced.pdf"), "old"))
+            return Check(false, "the old files");
+        const struct {
+            const char* what;
+            QString path;
+            bool noNewFile;
+        } cases[] = {
+            {"a new file", dir.filePath("new.pdf"), false},
+            {"a replaced file", dir.filePath("replaced.pdf"), false},
+            {"in place", inPlace, true},
+            {"a stream that goes back", QStringLiteral("/dev/fd/%1").arg(pipe[1]), false},
+        };
+        bool ok = true;
+        for (const auto& c : cases) {
+            const ScopedFault fault(
+                [&](TOutputFile::Step at, qint64&) { return c.noNewFile && at == TOutputFile::Step::Create ? EACCES : 0; });
+            TOutputFile file(c.path, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
+            ok = Check(file.Open() && file.Write("abc", 3), std::string(c.what) + ": opened") && ok;
+            const int fd = file.Descriptor();
+            ok = Check(fd >= 0 && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR, std::string(c.what) + ": read and write")
+                && ok;
+            ok = Check(::lseek(fd, 0, SEEK_CUR) == 3, std::string(c.what) + ": stands after the content") && ok;
+            char back[3] = {};
+            ok = Check(::pread(fd, back, 3, 0) == 3 && std::memcmp(back, "abc", 3) == 0, std::string(c.what) + ": read back")
+                && ok;
+            ok = Check(::write(fd, "def", 3) == 3 && file.Commit(), std::string(c.what) + ": " + file.Failure().toStdString())
+                && ok;
+        }
+        char got[16] = {};
+        ::close(pipe[1]);
+        ok = Check(::read(pipe[0], got, sizeof got) == 6 && QByteArray(got) == "abcdef", "the stream") && ok;
+        ::close(pipe[0]);
+        for (const char* name : {"new.pdf", "replaced.pdf", "in-place.pdf"})
+            ok = Check(ReadAll(dir.filePath(name)), "abcdef", name) && ok;
+        return Check(Entries(dir.path()) == QStringList {"in-place.pdf", "new.pdf", "replaced.pdf"}, "nothing beside") && ok;
+    };
+    EXPECT_TRUE(check());
+    if (::geteuid() != 0)
+        return;
+    const int withoutProc = RunWithoutProc(check);
+    if (withoutProc < 0)
+        GTEST_SKIP() << "no mount namespace with an empty /proc can be made here";
+    EXPECT_EQ(withoutProc, 1);
+}
+
+// Without /proc the ACL of a replaced file was read through /proc/self/fd/N, which failed as
+// "no ACL": a 0640 document whose ACL gives a named user write (mask rw, so its mode reads 0660)
+// was written as 0660 without the ACL, its group gaining write. It is read on a descriptor now.
+TEST(OutputGroups, WithoutProcAReplacedFileKeepsItsAclOrNarrowsAndNoClassGainsWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other groups and an empty /proc need root";
+    constexpr gid_t kMember = 4242;
+    constexpr gid_t kStranger = 4343;
+    constexpr uid_t kNamed = 4444;
+    OpenFolder folder;
+    GiveToTheWriter(folder.Path());
+    const QByteArray acl = AccessAcl(kNamed, 4, 0);
+    const struct Case {
+        const char* name;
+        gid_t group;
+        bool aclKept;
+        gid_t groupAfter;
+        mode_t modeAfter;
+    } cases[] = {
+        {"member.Korva", kMember, true, kMember, 0660},
+        {"stranger.Korva", kStranger, false, kUnprivilegedId, 0600},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.Path(c.name);
+        ASSERT_TRUE(WriteAll(path, "old"));
+        ASSERT_EQ(::chown(Encoded(path).constData(), kUnprivilegedId, c.group), 0);
+        if (::setxattr(Encoded(path).constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "the file system takes no ACL here";
+    }
+    const int run = RunWithoutProc([&] {
+        bool ok = true;
+        for (const Case& c : cases) {
+            ok = RunAs(kUnprivilegedId, kUnprivilegedId, {kMember}, [&] {
+                TOutputFile file(folder.Path(c.name));
+                return Check(file.Open() && file.Write("new", 3) && file.Commit(), "written: " + file.Failure().toStdString());
+            }) && ok;
+        }
+        return ok;
+    });
+    if (run < 0)
+        GTEST_SKIP() << "no mount namespace with an empty /proc can be made here";
+    EXPECT_EQ(run, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.Path(c.name);
+        const struct stat after = Lstat(path);
+        EXPECT_EQ(ReadAll(path), "new");
+        EXPECT_EQ(after.st_gid, c.groupAfter);
+        EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
+        EXPECT_EQ(ReadAcl(path), c.aclKept ? acl : QByteArray());
+    }
+}
+
+// The room a file written in place takes at Commit covers the whole new content, the old file's
+// holes included: on a small disk holding a sparse old file larger than the new content, only a
+// reserve of all of it meets the full disk before the copy's first byte (one that leaves out
+// the holes, or what the old size already spans, lets the copy start and fail part way).
+TEST(OutputInPlace, TheReserveCoversTheWholeNewContentHolesIncluded)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs root";
+    QTemporaryDir dir;
+    const QByteArray disk = Encoded(dir.path());
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("none", disk.constData(), "tmpfs", 0, "size=4m") != 0)
+            ::_exit(2);
+        const QString path = dir.filePath("sparse.TXT");
+        constexpr off_t kOldSize = 8 << 20;
+        const int fd = ::open(Encoded(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ::pwrite(fd, "old head", 8, 0) == 8 && ::ftruncate(fd, kOldSize) == 0;
+        ::close(fd);
+        const struct stat before = Lstat(path);
+        const QByteArray content(3 << 20, 'n');
+        std::vector<TOutputFile::Step> steps;
+        qint64 reserved = -1;
+        const ScopedFault fault([&](TOutputFile::Step at, qint64& size) {
+            steps.push_back(at);
+            if (at == TOutputFile::Step::Reserve)
+                reserved = size;
+            return at == TOutputFile::Step::Create ? EACCES : 0;
+        });
+        {
+            TOutputFile out(path);
+            ok = Check(out.Open() && out.InPlace(), "opened in place: " + out.Failure().toStdString()) && ok;
+            ok = Check(out.Write(content.constData(), content.size()), "written: " + out.Failure().toStdString()) && ok;
+            ok = Check(!out.Commit(), "the reserve met the full disk") && ok;
+            ok = Check(out.Failure(), "the disk is full", "the reason") && ok;
+        }
+        ok = Check(reserved == content.size(), "reserved " + std::to_string(reserved)) && ok;
+        ok = Check(std::find(steps.begin(), steps.end(), TOutputFile::Step::Copy) == steps.end(), "the copy started") && ok;
+        const struct stat after = Lstat(path);
+        ok = Check(after.st_size == kOldSize && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+                && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec,
+                 "the old size and time")
+            && ok;
+        ok = Check(ReadAll(path).left(8), "old head", "the old bytes") && ok;
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace with a small tmpfs can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -161,6 +161,37 @@ TEST(OutputWalkOwners, AnotherUsersFileInASharedFolderIsRefused)
     EXPECT_EQ(ReadAll(own), "new");
 }
 
+// The folder's owner (root, who owns the system's temporary folder) writing over another user's
+// planted file there: the writer was exempt, so the file became root's, mode 0666, holding
+// root's output for its planter to read and change. Both kinds of target are refused alike.
+TEST(OutputWalkOwners, TheFoldersOwnerIsRefusedAnotherUsersFileToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "files of other users need root";
+    test::StickyFolder sticky;
+    ASSERT_EQ(Lstat(sticky.SharedPath()).st_uid, 0u);
+    const QString foreign = sticky.Shared("print.pdf");
+    const QString own = sticky.Shared("root.pdf");
+    for (const QString& path : {foreign, own}) {
+        ASSERT_TRUE(WriteAll(path, "old"));
+        ASSERT_EQ(::chmod(Encoded(path).constData(), 0666), 0);
+    }
+    ASSERT_EQ(::chown(Encoded(foreign).constData(), kSwapper, kSwapper), 0);
+    for (const auto order : {TOutputFile::Order::Forward, TOutputFile::Order::GoesBack}) {
+        TOutputFile file(foreign, TOutputFile::Devices::WriteInPlace, order);
+        EXPECT_FALSE(file.Open());
+        EXPECT_EQ(file.Failure(), "it is another user's file in a shared folder");
+    }
+    EXPECT_EQ(ExamineOutputTarget(foreign).reason, OutputTarget::SharedForeignFile);
+    TOutputFile file(own);
+    EXPECT_TRUE(file.Open() && file.Write("new", 3) && file.Commit()) << file.Failure().toStdString();
+    const struct stat after = Lstat(foreign);
+    EXPECT_EQ(ReadAll(foreign), "old");
+    EXPECT_EQ(after.st_uid, kSwapper);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadAll(own), "new");
+}
+
 // ".." after a link is a step from where the link led, as the system takes it: the name cleaned
 // as text went to the link's own folder.
 TEST(OutputWalkNames, DotDotAfterALinkStepsUpFromWhereTheLinkLed)
