@@ -69,7 +69,9 @@ inline std::optional<QByteArray> RestOfName(const QList<QByteArray>& parts, qsiz
 
 // Nothing where the walk does not lead anywhere a file could be written (the write then fails
 // with its own reason), and for /dev/null named as such, which keeps nothing and loses nothing.
-inline std::optional<TPlace> PlaceOf(const QString& path)
+// again: whether a name whose ".." steps were taken off past a missing folder is walked again,
+// since it may lead back into folders and files that exist.
+inline std::optional<TPlace> PlaceOf(const QString& path, bool again = true)
 {
     const std::unique_ptr<TLocated> place = Locate(path);
     switch (place->kind) {
@@ -109,6 +111,8 @@ inline std::optional<TPlace> PlaceOf(const QString& path)
             const std::optional<QByteArray> rest = RestOfName(parts, k - 1);
             if (!rest)
                 return std::nullopt;
+            if (again && parts.mid(k).contains(".."))
+                return PlaceOf(QFile::decodeName(missing->folderName + '/' + *rest), false);
             return TPlace {0, missing->folderStatus.st_dev, missing->folderStatus.st_ino, *rest};
         }
         if (missing->kind != OutputTarget::Refused || missing->reason != OutputTarget::NoFolder
