@@ -4,6 +4,7 @@
 #include "platform/OutputWalk.h"
 
 #include <QFile>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -67,11 +68,49 @@ inline std::optional<QByteArray> RestOfName(const QList<QByteArray>& parts, qsiz
     return kept.join('/');
 }
 
+// Where a folder still to be made leads (a tool's OUTDIR, with the folders above it that are
+// missing): the deepest folder the walk reaches and the rest of the name from the first part
+// missing there; or, where ".." steps were taken off that rest, the name to walk again from the
+// folder reached, since it may lead back into folders and files that exist.
+struct TMissingFolder {
+    std::optional<TPlace> place;
+    QByteArray walkAgain;
+};
+
+inline TMissingFolder MissingFolder(const QByteArray& folder)
+{
+    // The folder itself, then each shorter name in turn, up to a slash, until one leads to a
+    // folder and a part missing there.
+    for (qsizetype end = folder.size(); end > 0; end = folder.lastIndexOf('/', end - 1)) {
+        const qsizetype before = folder.lastIndexOf('/', end - 1);
+        const QByteArrayView last = QByteArrayView(folder).sliced(before + 1, end - before - 1);
+        if (last.isEmpty() || last == "." || last == "..")
+            continue;
+        const std::unique_ptr<TLocated> missing = Locate(QFile::decodeName(folder.left(end)));
+        if (missing->kind == OutputTarget::NewFile) {
+            const QList<QByteArray> parts = folder.split('/');
+            const qsizetype first = folder.left(end).count('/');
+            const std::optional<QByteArray> rest = RestOfName(parts, first);
+            if (!rest)
+                return {};
+            if (parts.mid(first + 1).contains(".."))
+                return {std::nullopt, missing->folderName + '/' + *rest};
+            return {TPlace {0, missing->folderStatus.st_dev, missing->folderStatus.st_ino, *rest}, {}};
+        }
+        if (missing->kind != OutputTarget::Refused || missing->reason != OutputTarget::NoFolder
+            || missing->error != ENOENT)
+            return {};
+    }
+    return {};
+}
+
+// The folders still to be made met so far, by their names.
+using TMissingFolders = std::map<QByteArray, TMissingFolder>;
+
 // Nothing where the walk does not lead anywhere a file could be written (the write then fails
 // with its own reason), and for /dev/null named as such, which keeps nothing and loses nothing.
-// again: whether a name whose ".." steps were taken off past a missing folder is walked again,
-// since it may lead back into folders and files that exist.
-inline std::optional<TPlace> PlaceOf(const QString& path, bool again = true)
+// again: whether a folder still to be made may be walked again (see TMissingFolder).
+inline std::optional<TPlace> PlaceOf(const QString& path, TMissingFolders& missing, bool again = true)
 {
     const std::unique_ptr<TLocated> place = Locate(path);
     switch (place->kind) {
@@ -96,30 +135,25 @@ inline std::optional<TPlace> PlaceOf(const QString& path, bool again = true)
     case OutputTarget::Refused:
         break;
     }
+    // A folder on the way is missing: the file goes one part further than where its folder leads.
     if (place->reason != OutputTarget::NoFolder || place->error != ENOENT)
         return std::nullopt;
-    // Folders still to be made (a tool's OUTDIR): the deepest folder the walk reaches, and the
-    // name from the first part missing there.
-    const QList<QByteArray> parts = QFile::encodeName(path).split('/');
-    for (qsizetype k = parts.size() - 1; k >= 1; --k) {
-        const QByteArray& last = parts[k - 1];
-        if (last.isEmpty() || last == "." || last == "..")
-            continue;
-        const QList<QByteArray> prefix = parts.mid(0, k);
-        const std::unique_ptr<TLocated> missing = Locate(QFile::decodeName(prefix.join('/')));
-        if (missing->kind == OutputTarget::NewFile) {
-            const std::optional<QByteArray> rest = RestOfName(parts, k - 1);
-            if (!rest)
-                return std::nullopt;
-            if (again && parts.mid(k).contains(".."))
-                return PlaceOf(QFile::decodeName(missing->folderName + '/' + *rest), false);
-            return TPlace {0, missing->folderStatus.st_dev, missing->folderStatus.st_ino, *rest};
-        }
-        if (missing->kind != OutputTarget::Refused || missing->reason != OutputTarget::NoFolder
-            || missing->error != ENOENT)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    const QByteArray name = QFile::encodeName(path);
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash <= 0)
+        return std::nullopt;
+    const QByteArray folder = name.left(slash);
+    auto at = missing.find(folder);
+    if (at == missing.end())
+        at = missing.emplace(folder, MissingFolder(folder)).first;
+    const QByteArray leaf = name.mid(slash + 1);
+    if (!at->second.walkAgain.isEmpty())
+        return again ? PlaceOf(QFile::decodeName(at->second.walkAgain + '/' + leaf), missing, false) : std::nullopt;
+    if (!at->second.place)
+        return std::nullopt;
+    TPlace file = *at->second.place;
+    file.rest += '/' + leaf;
+    return file;
 }
 
 } // namespace output_names_detail
@@ -132,10 +166,11 @@ inline QString OutputsOnOneFile(const std::vector<TRunOutput>& outputs)
 {
     using namespace output_names_detail;
     std::map<TPlace, size_t> seen;
+    TMissingFolders missing;
     for (size_t i = 0; i < outputs.size(); ++i) {
         if (outputs[i].path.isEmpty())
             continue;
-        const std::optional<TPlace> place = PlaceOf(outputs[i].path);
+        const std::optional<TPlace> place = PlaceOf(outputs[i].path, missing);
         if (!place)
             continue;
         const auto [at, added] = seen.emplace(*place, i);
