@@ -14,8 +14,9 @@
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
-// status 1. --save and --print naming one file is a usage error. While either is standard output
-// (under any name), the tool's own lines go to stderr.
+// status 1. Two outputs of the run on one file (--save, --print and the files it writes in OUTDIR,
+// under any of their names) are a usage error, found before anything is written. While --save or
+// --print is standard output (under any name), the tool's own lines go to stderr.
 //
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
@@ -272,8 +273,8 @@ TExportRun ExportRun(const TRenderExport& e, int count, const QString& base, con
     return run;
 }
 
-// The files the export run writes: one per page of its range where they are numbered, else the
-// one file every page goes to.
+// The files the export run writes, as RunExport names them: one per page of its range where
+// they are numbered, else the one file every page goes to.
 QStringList ExportRunFiles(const TExportRun& run)
 {
     if (!run.numbered)

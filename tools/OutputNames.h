@@ -3,8 +3,8 @@
 // outputs on one file would leave only the one written last.
 #include "platform/OutputWalk.h"
 
-#include <QFile>
 #include <QByteArrayView>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -32,7 +32,7 @@ namespace output_names_detail {
 // descriptor) by device and inode, with rest empty; a file not made yet by the folder the walk
 // reached and the rest of the name from there (the folders still to be made, and the file).
 struct TPlace {
-    int kind = 0; // 0: a file or a folder by device and inode, 1: /dev/null behind a descriptor
+    int kind = 0; // 0: by device and inode; 1: /dev/null behind a descriptor, by its number
     dev_t device = 0;
     ino_t inode = 0;
     QByteArray rest;
