@@ -135,34 +135,42 @@ struct TOutput {
 };
 
 // Writes the files through the same target rules as every output of the program (a FIFO, device
-// or folder is refused without waiting). Every file is opened and written before any is put in
-// place, so that a refused name or a full disk leaves none of them; only putting them in place,
-// one after the other, can fail between two. The message of the first failure, with a word on
-// any file already in place; empty when all were written.
+// or folder is refused without waiting). Every file is opened before any is written, and the
+// files that wait on disk are written before the bytes that go out as they come (standard
+// output), so that a refused name or a full disk leaves none of them and sends nothing on; only
+// putting them in place, one after the other, can fail between two. The message of the first
+// failure, with a word on any file already in place; empty when all were written. Files not
+// put in place are dropped as they go out of scope.
 QString WriteOutputs(const std::vector<TOutput>& outputs)
 {
-    std::vector<std::unique_ptr<TOutputFile>> files;
+    struct TOpened {
+        const TOutput* output;
+        std::unique_ptr<TOutputFile> file;
+    };
+    std::vector<TOpened> opened;
     for (const TOutput& output : outputs) {
         if (output.path.isEmpty())
             continue;
-        files.push_back(std::make_unique<TOutputFile>(output.path, TOutputFile::Devices::Refuse));
-        TOutputFile& file = *files.back();
-        if (!file.Open() || !file.Write(output.bytes.constData(), output.bytes.size()))
-            return CannotWriteFileMessage(output.path, file.Failure());
+        opened.push_back({&output, std::make_unique<TOutputFile>(output.path, TOutputFile::Devices::Refuse)});
+        if (!opened.back().file->Open())
+            return CannotWriteFileMessage(output.path, opened.back().file->Failure());
     }
+    // A descriptor of its own: the content waits on disk until Commit.
+    std::stable_partition(opened.begin(), opened.end(), [](const TOpened& o) { return o.file->Descriptor() >= 0; });
+    for (TOpened& o : opened)
+        if (!o.file->Write(o.output->bytes.constData(), o.output->bytes.size()))
+            return CannotWriteFileMessage(o.output->path, o.file->Failure());
+    // What already went out is put in place first: its last bytes are the ones that can still fail.
+    std::stable_partition(opened.begin(), opened.end(), [](const TOpened& o) { return o.file->Descriptor() < 0; });
     QStringList written;
-    size_t k = 0;
-    for (const TOutput& output : outputs) {
-        if (output.path.isEmpty())
-            continue;
-        TOutputFile& file = *files[k++];
-        if (!file.Commit()) {
-            QString message = CannotWriteFileMessage(output.path, file.Failure());
+    for (TOpened& o : opened) {
+        if (!o.file->Commit()) {
+            QString message = CannotWriteFileMessage(o.output->path, o.file->Failure());
             for (const QString& path : written)
                 message += QStringLiteral(" \"%1\" is written.").arg(path);
             return message;
         }
-        written.append(output.path);
+        written.append(o.output->path);
     }
     return {};
 }
@@ -230,6 +238,9 @@ QString ReadDrawing(const QString& path, QByteArray& bytes)
     return TooLarge(name);
 }
 
+// "-" is standard output for the files written, as it is standard input for FILE.
+QString OutputPath(const QString& name) { return name == QLatin1String("-") ? QStringLiteral("/dev/stdout") : name; }
+
 // Why the outputs asked for make a wrong command line: an empty name, or both on one file;
 // empty when they do not.
 QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool pngGiven)
@@ -238,9 +249,8 @@ QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool
         return QStringLiteral("--out does not take an empty name");
     if (pngGiven && png.isEmpty())
         return QStringLiteral("--png does not take an empty name");
-    if (outGiven && pngGiven && SameOutputFile(out, png, true))
-        return QStringLiteral("--out \"%1\" and --png \"%2\" name one file").arg(out, png);
-    return {};
+    return OutputsOnOneFile({{OutputPath(out), QStringLiteral("--out \"%1\"").arg(out)},
+        {OutputPath(png), QStringLiteral("--png \"%1\"").arg(png)}});
 }
 
 int Usage()
@@ -320,11 +330,8 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         Print(stderr, QStringLiteral("korva-mesh: ") + wrong);
         return Usage();
     }
-    // "-" is standard output for the files written, as it is standard input for FILE.
-    if (out == QLatin1String("-"))
-        out = QStringLiteral("/dev/stdout");
-    if (png == QLatin1String("-"))
-        png = QStringLiteral("/dev/stdout");
+    out = OutputPath(out);
+    png = OutputPath(png);
     // A file written onto standard output holds that file alone.
     if (!RouteToolLines("korva-mesh", {out, png}, false))
         return 2;

@@ -14,8 +14,9 @@
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
-// status 1. --save and --print naming one file is a usage error. While either is standard output
-// (under any name), the tool's own lines go to stderr.
+// status 1. Two outputs of the run on one file (--save, --print and the files it writes in OUTDIR,
+// under any of their names) are a usage error, found before anything is written. While --save or
+// --print is standard output (under any name), the tool's own lines go to stderr.
 //
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
@@ -95,6 +96,12 @@ int Usage()
 // --- tagged text export ---
 bool IsTextExport(const QString& option, const QString& value) { return option == "--export" && value == "text"; }
 
+// The text file of frame i (from 0) in outDir.
+QString TextExportPath(const QString& documentPath, const QString& outDir, int i)
+{
+    return TextExportFileName(outDir + u'/' + QFileInfo(documentPath).completeBaseName(), i);
+}
+
 // Writes the text file of every plotted frame into outDir; false when any frame failed.
 bool WriteTextExports(const QString& documentPath, const TPageBuildContext& context, const TPageStore& graphStore,
     const TContourStore& contourStore, const QString& outDir)
@@ -103,12 +110,11 @@ bool WriteTextExports(const QString& documentPath, const TPageBuildContext& cont
     source.graphStore = &graphStore;
     source.contourStore = &contourStore;
     source.scalarName = [&context](int variable) { return GetScalarName(context, variable); };
-    const QString base = outDir + u'/' + QFileInfo(documentPath).completeBaseName();
     bool ok = true;
     for (int i = 0; i < context.FrameSetting.Length(); ++i) {
         if (!context.FrameSetting[i].plot)
             continue;
-        const QString path = TextExportFileName(base, i);
+        const QString path = TextExportPath(documentPath, outDir, i);
         QString why;
         const int result = TextExportFrame(path, context.FrameSetting[i], source, &why);
         if (result == kTextCannotWrite) {
@@ -197,14 +203,17 @@ QString VideoRefusal(const TRenderExport& e)
     return refusal;
 }
 
-// Messages to stderr; every overwrite question answered yes.
+// Every overwrite question answered yes. The writers tell a window's user of failures and of a
+// finished video alike: the tool keeps what it is told and prints it when the export failed,
+// where it holds the reasons; a success says nothing of the writers' own.
 class TRenderExportUser : public TExportUser {
 public:
     explicit TRenderExportUser(TAviCompressor compressor)
         : compressor_(compressor)
     {
     }
-    void Tell(const QString& message) override { Print(stderr, message); }
+    const QStringList& Told() const { return told_; }
+    void Tell(const QString& message) override { told_.append(message); }
     TModalResult Ask(const QString&, TMsgDlgButtons buttons) override
     {
         return buttons.Contains(TMsgDlgBtn::OK) ? TModalResult::OK : TModalResult::Yes;
@@ -214,17 +223,15 @@ public:
 
 private:
     TAviCompressor compressor_;
+    QStringList told_;
 };
 
-// Writes the export into outDir; 0 when every file was written.
-int WriteExport(
-    TRenderExport e, const std::vector<ROrvanePage*>& pages, const QString& base, const QString& outDir, double dpi)
+// Whether the range asked for lies within the document's count pages.
+bool ExportRangeFits(const TRenderExport& e, int count) { return !e.rangeGiven || e.to <= count; }
+
+// The export of count pages into outDir, as the dialog would run it.
+TExportRun ExportRun(const TRenderExport& e, int count, const QString& base, const QString& outDir, double dpi)
 {
-    const int count = static_cast<int>(pages.size());
-    if (e.rangeGiven && e.to > count) {
-        Print(stderr, QStringLiteral("Invalid page number"));
-        return 1;
-    }
     TExportRun run;
     run.folder = outDir + QLatin1Char('/');
     run.base = base;
@@ -248,8 +255,37 @@ int WriteExport(
     else
         run.format = TExportFormat::Gif;
     PageText(run.format, mode, e.format == "gif-animation", &run.numbered);
+    return run;
+}
+
+// The files the export run writes, as RunExport names them: one per page of its range where
+// they are numbered, else the one file every page goes to.
+QStringList ExportRunFiles(const TExportRun& run)
+{
+    if (!run.numbered)
+        return {ExportFileName(run.folder, run.base, run.format, false)};
+    QStringList files;
+    for (int n = 0; n < run.range.Count(); ++n)
+        files.append(ExportFileName(run.folder, run.base, run.format, true, run.range.At(n)));
+    return files;
+}
+
+// Writes the export into outDir; 0 when every file was written.
+int WriteExport(
+    TRenderExport e, const std::vector<ROrvanePage*>& pages, const QString& base, const QString& outDir, double dpi)
+{
+    const int count = static_cast<int>(pages.size());
+    if (!ExportRangeFits(e, count)) {
+        Print(stderr, QStringLiteral("Invalid page number"));
+        return 1;
+    }
+    const TExportRun run = ExportRun(e, count, base, outDir, dpi);
     TRenderExportUser user(TAviCompressor {e.compressor, e.qualityGiven ? e.options.quality : 75});
-    return RunExport(pages, run, user) == 0 ? 0 : 1;
+    if (RunExport(pages, run, user) == 0)
+        return 0;
+    for (const QString& message : user.Told())
+        Print(stderr, message);
+    return 1;
 }
 
 // --- end of export options ---
@@ -319,15 +355,71 @@ bool WritePng(const QImage& image, const QString& path, QString& why)
     return false;
 }
 
+// The tool's own files in outDir.
+QString PagesPostScriptPath(const QString& outDir) { return outDir + QStringLiteral("/pages.ps"); }
+QString PageImagePath(const QString& outDir, int number) { return outDir + QStringLiteral("/page-%1.png").arg(number); }
+
 // --- end of the tool's own files ---
+
+// What the run asks for, and what it will write.
+struct TRenderRun {
+    QString savePath; // as given, then absolute
+    QString printPath;
+    QString saveGiven;
+    QString printGiven;
+    QString outDir; // absolute
+    QString outDirGiven;
+};
+
+// The files named on the command line.
+std::vector<TRunOutput> NamedOutputs(const TRenderRun& r)
+{
+    return {{r.savePath, QStringLiteral("--save \"%1\"").arg(r.saveGiven)},
+        {r.printPath, QStringLiteral("--print \"%1\"").arg(r.printGiven)}};
+}
+
+// Every file the run writes: those named on the command line, the pages' files or the export's,
+// and the text files.
+std::vector<TRunOutput> RunOutputs(const TRenderRun& r, const TRenderExport& e, int images, int pageCount,
+    bool exportText, const QString& documentPath, const DynamicArray<RFrameSetting>& frames, double dpi)
+{
+    // A file in OUTDIR, named in messages under OUTDIR as given.
+    const auto inOutDir = [&r](const QString& kind, const QString& path) {
+        const QString folder = r.outDirGiven.endsWith(u'/') ? r.outDirGiven : r.outDirGiven + u'/';
+        return TRunOutput {path, QStringLiteral("the %1 \"%2%3\"").arg(kind, folder, QFileInfo(path).fileName())};
+    };
+    std::vector<TRunOutput> outputs = NamedOutputs(r);
+    if (e.format.isEmpty()) {
+        outputs.push_back(inOutDir(QStringLiteral("page file"), PagesPostScriptPath(r.outDir)));
+        for (int number = 1; number <= images; ++number)
+            outputs.push_back(inOutDir(QStringLiteral("page file"), PageImagePath(r.outDir, number)));
+    } else if (ExportRangeFits(e, pageCount)) {
+        const QString base = QFileInfo(documentPath).completeBaseName();
+        for (const QString& path : ExportRunFiles(ExportRun(e, pageCount, base, r.outDir, dpi)))
+            outputs.push_back(inOutDir(QStringLiteral("export file"), path));
+    }
+    if (exportText)
+        for (int i = 0; i < frames.Length(); ++i)
+            if (frames[i].plot)
+                outputs.push_back(inOutDir(QStringLiteral("text file"), TextExportPath(documentPath, r.outDir, i)));
+    return outputs;
+}
+
+// A wrong command line: two of the outputs on one file.
+int OutputsRefused(const QString& why)
+{
+    Print(stderr, QStringLiteral("korva-render: ") + why);
+    return Usage();
+}
 
 int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
     HeadlessApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     double dpi = 96;
-    QString savePath;
-    QString printPath;
+    TRenderRun run;
+    QString& savePath = run.savePath;
+    QString& printPath = run.printPath;
     bool exportText = false;
     TRenderExport exportRequest;
     while (!args.isEmpty() && args.first().startsWith("--")) {
@@ -361,11 +453,13 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     }
     if (args.size() != 2)
         return Usage();
-    // The second file written would take the first one's place.
-    if (!savePath.isEmpty() && !printPath.isEmpty() && SameOutputFile(savePath, printPath, false)) {
-        Print(stderr, QStringLiteral("korva-render: --save \"%1\" and --print \"%2\" name one file").arg(savePath, printPath));
-        return Usage();
-    }
+    run.saveGiven = savePath;
+    run.printGiven = printPath;
+    run.outDirGiven = args[1];
+    // The second file written would take the first one's place. The names given are compared
+    // here, before any work; the files the document makes, once it is read.
+    if (const QString why = OutputsOnOneFile(NamedOutputs(run)); !why.isEmpty())
+        return OutputsRefused(why);
     if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty()) {
         Print(stderr, refusal);
         return 1;
@@ -376,7 +470,8 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     // The document reader changes the current folder: every path is made absolute first.
     const QString documentPath = QFileInfo(args[0]).absoluteFilePath();
     // Output names are not cleaned as text: ".." after a link is a step of the walk.
-    const QString outDir = AbsoluteOutputName(args[1]);
+    run.outDir = AbsoluteOutputName(args[1]);
+    const QString& outDir = run.outDir;
     if (!savePath.isEmpty())
         savePath = AbsoluteOutputName(savePath);
     if (!printPath.isEmpty())
@@ -427,6 +522,11 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
         document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
+    // Every file of the run is known now, before the first is written.
+    if (const QString why = OutputsOnOneFile(RunOutputs(run, exportRequest, jobs.Length(),
+            static_cast<int>(host.pages.size()), exportText, documentPath, document.FrameSetting, dpi));
+        !why.isEmpty())
+        return OutputsRefused(why);
     // Pages whose builder found their data unusable and drew its message instead: the files are
     // still written, but the result is not sound.
     bool unsoundPages = false;
@@ -477,7 +577,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             return exported;
     } else {
         // The tool's own files go through the same target rules as every export.
-        const QString psPath = outDir + QStringLiteral("/pages.ps");
+        const QString psPath = PagesPostScriptPath(outDir);
         TOutputFile psFile(psPath, TOutputFile::Devices::Refuse);
         std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
         if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
@@ -490,7 +590,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             const int number = i + 1;
             phase.Enter("write page", number);
             const QImage image = RenderPage(job.page, dpi);
-            const QString png = outDir + QStringLiteral("/page-%1.png").arg(number);
+            const QString png = PageImagePath(outDir, number);
             QString why;
             if (image.isNull()) {
                 // A size beyond an image's limits is said as such; else the memory ran out.

@@ -27,6 +27,12 @@ foreach(format bmp jpeg gif gif-animation ps avi)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${format}: exit status ${status}\n${errors}")
   endif()
+  # The tool prints its own lines only: what the writers tell a window's user on success (the
+  # video's "AVI File Completed") is not one of them.
+  string(REGEX REPLACE "QStandardPaths: [^\n]*\n" "" told "${errors}")
+  if(NOT told STREQUAL "")
+    message(FATAL_ERROR "${format}: written, and standard error holds:\n${errors}")
+  endif()
   file(GLOB written RELATIVE ${out} ${out}/*)
   list(SORT written)
   set(expected "")
@@ -77,3 +83,26 @@ foreach(format bmp jpeg gif gif-animation ps avi)
     endif()
   endif()
 endforeach()
+
+# A writer that fails still says so, with the reason: the file it would write is a folder.
+# format | the file's name | the message, as a regular expression
+if(SINGLE)
+  foreach(entry
+      "bmp|${NAME}.bmp|Unable to write [^\n]*/${NAME}\\.bmp: it is a folder\\."
+      "gif-animation|${NAME}.GIF|Unable to write [^\n]*/${NAME}\\.GIF: it is a folder\\."
+      "ps|${NAME}.PS|PostScript file open error! Cannot write the file \"[^\n]*/${NAME}\\.PS\": it is a folder\\."
+      "avi|${NAME}.AVI|Unable to open [^\n]*/${NAME}\\.AVI: it is a folder\\.")
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 format)
+    list(GET fields 1 file)
+    list(GET fields 2 expected)
+    set(out ${OUT}/failing-${format})
+    file(REMOVE_RECURSE ${out})
+    file(MAKE_DIRECTORY ${out}/${file})
+    execute_process(COMMAND ${TOOL} --export ${format} --dpi 30 --width 32 --height 24 ${DOCUMENT} ${out}
+      RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+    if(NOT status EQUAL 1 OR NOT errors MATCHES "${expected}\n")
+      message(FATAL_ERROR "${format} onto a folder: exit status ${status}, expected 1 and \"${expected}\":\n${errors}")
+    endif()
+  endforeach()
+endif()

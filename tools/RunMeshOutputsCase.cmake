@@ -52,6 +52,34 @@ foreach(entry IN LISTS cases)
   endif()
 endforeach()
 
+# One output on standard output and the other refused, in either order: both are opened before
+# either is written, so nothing goes out and no file is left. The mesh file of square-100 (844 kB
+# refined) is more than the writer holds back before it sends bytes on.
+# name | --out | --png, under OUT | the end of standard error
+set(streamed
+  "stream_then_refused|-|NOSUCH/x.png|Cannot write the file \"[^\n]*NOSUCH/x\\.png\": its folder [^\n]*\n"
+  "refused_then_stream|folder|-|Cannot write the file \"[^\n]*/folder\": it is a folder\\.\n")
+foreach(entry IN LISTS streamed)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 out)
+  list(GET fields 2 png)
+  list(GET fields 3 expected)
+  foreach(var out png)
+    if(NOT ${var} STREQUAL "-")
+      set(${var} ${OUT}/${${var}})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${TOOL} --variant 1 --out ${out} --png ${png} ${SHAPES}/square-100.mesh
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  file(GLOB left RELATIVE ${OUT} ${OUT}/*)
+  string(LENGTH "${output}" sent)
+  if(NOT status STREQUAL "2" OR NOT errors MATCHES "${expected}$" OR NOT sent EQUAL 0 OR NOT left STREQUAL "folder")
+    message(FATAL_ERROR "${name}: exit status ${status}, expected 2, nothing on standard output and no file left "
+      "(${left}); standard output holds ${sent} bytes\n${errors}")
+  endif()
+endforeach()
+
 # Outputs the command line cannot mean: an empty name, or --out and --png on one file under any
 # of its names (the second would take the first one's place). A wrong command line: status 2,
 # the reason and the usage, and neither file written.
