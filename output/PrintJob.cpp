@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QIODevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -140,13 +141,25 @@ public:
         QIODevice::open(QIODevice::WriteOnly);
     }
     bool isSequential() const override { return true; }
+    bool Failed() const { return !file_.Ok(); }
+    // The job is being ended: the first write of its end runs the tests' page hook.
+    void Ending() { ending_ = true; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override { return file_.Write(data, size) ? size : -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (ending_) {
+            ending_ = false;
+            if (PageHook())
+                PageHook()(-1);
+        }
+        return file_.Write(data, size) ? size : -1;
+    }
 
 private:
     TOutputFile& file_;
+    bool ending_ = false;
 };
 
 // How a job ended.
@@ -157,14 +170,28 @@ struct TJobEnd {
     int outOfMemory = 0;
 };
 
-// Replays the pages on the device (the printer, or the PDF writer of a file) as one job. A page
-// that cannot be replayed is reported on its own and the job goes on; a file that failed stops
-// it, as the rest would be refused. Memory that runs out ends the job where it stands.
-TJobEnd RunPrintJob(QPagedPaintDevice& device, const std::vector<TSheet>& sheets, bool grey, const TOutputFile* file)
+// Ends a painter whose engine cannot end its job for want of memory (its end would do the work
+// that ran out of memory again): the engine is taken out of work, and the painter ends without
+// it. Should even that run out, the painter is left as it stands, since destroying it would end
+// it again and throw out of its destructor, ending the program.
+void GiveUp(std::unique_ptr<QPainter>& painter)
+{
+    try {
+        if (QPaintEngine* engine = painter->paintEngine())
+            engine->setActive(false);
+        painter->end();
+    } catch (const std::bad_alloc&) {
+        (void)painter.release();
+    }
+}
+
+// Replays the pages on the device (the printer, or the PDF writer of a file through output) as
+// one job. A page that cannot be replayed is reported on its own and the job goes on; a file
+// that failed stops it, as the rest would be refused. Memory that runs out ends the job where it
+// stands.
+TJobEnd RunPrintJob(QPagedPaintDevice& device, const std::vector<TSheet>& sheets, bool grey, TOutputDevice* output)
 {
     TJobEnd end;
-    // On the heap: a painter whose ending runs out of memory too is left as it stands, since
-    // destroying it would end it again and throw out of its destructor, ending the program.
     auto painter = std::make_unique<QPainter>();
     int at = sheets.front().index;
     bool ok = true;
@@ -187,7 +214,7 @@ TJobEnd RunPrintJob(QPagedPaintDevice& device, const std::vector<TSheet>& sheets
             TCanvas& drawn = grey ? static_cast<TCanvas&>(greyCanvas) : canvas;
             if (ReplayPage(*sheet.page, drawn, TPageTarget(d, device.height())) != 0)
                 UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
-            if (file != nullptr && !file->Ok()) {
+            if (output != nullptr && output->Failed()) {
                 ok = false;
                 break;
             }
@@ -196,17 +223,35 @@ TJobEnd RunPrintJob(QPagedPaintDevice& device, const std::vector<TSheet>& sheets
         end.outOfMemory = at + 1;
         ok = false;
     }
+    if (!painter->isActive())
+        return end;
+    // A file's job is dropped: ending it would only do again the work that ran out of memory.
+    // A printer's is ended, so that the printer is free for the next job.
+    if (end.outOfMemory > 0 && output != nullptr) {
+        GiveUp(painter);
+        return end;
+    }
     try {
-        if (painter->isActive())
-            ok = painter->end() && ok;
+        if (output != nullptr)
+            output->Ending();
+        ok = painter->end() && ok;
     } catch (const std::bad_alloc&) {
-        end.outOfMemory = at + 1;
-        (void)painter.release();
+        if (end.outOfMemory == 0)
+            end.outOfMemory = at + 1;
+        GiveUp(painter);
         return end;
     }
     end.ended = ok;
     return end;
 }
+
+// The PDF writer of a job that may be given up (GiveUp): its painter then ended without its
+// engine, and no painter is left that would end the job.
+class TPdfWriter final : public QPdfWriter {
+public:
+    using QPdfWriter::QPdfWriter;
+    void GivenUp() { painters = 0; }
+};
 
 // The PDF writer set up as the user set up the printer: the sheet and its margins (the whole
 // sheet, see UseWholeSheet), the resolution, the PDF version, the title and the creator. The
@@ -236,9 +281,11 @@ bool PrintToFile(QPrinter& printer, const std::vector<TSheet>& sheets, const QSt
     TJobEnd end;
     {
         TOutputDevice device(target);
-        QPdfWriter writer(&device);
+        TPdfWriter writer(&device);
         SetUpLikePrinter(writer, printer);
-        end = RunPrintJob(writer, sheets, printer.colorMode() == QPrinter::GrayScale, &target);
+        end = RunPrintJob(writer, sheets, printer.colorMode() == QPrinter::GrayScale, &device);
+        if (end.outOfMemory > 0)
+            writer.GivenUp();
     }
     if (end.outOfMemory > 0)
         why = NotEnoughMemory(end.outOfMemory);

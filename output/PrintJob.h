@@ -28,8 +28,8 @@ void UseWholeSheet(QPrinter& printer);
 int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
 
 // For tests: runs as the job begins each page, with the page's index, before the sheet is
-// started; a std::bad_alloc thrown there stands for memory running out in the printer. An empty
-// function removes it.
+// started, and with -1 in the first write of a file's job as it is ended; a std::bad_alloc
+// thrown there stands for memory running out in the printer. An empty function removes it.
 void SetPrintPageHook(std::function<void(int index)> hook);
 
 } // namespace korva

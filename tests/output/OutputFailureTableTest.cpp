@@ -88,6 +88,8 @@ private:
     bool set_ = false;
 };
 
+constexpr int kEnough = -2;
+
 struct Failure {
     const char* what;
     std::function<Hook()> hook;
@@ -96,9 +98,9 @@ struct Failure {
     QString why;
     // The reason where files cannot be made without a name, when it differs.
     QString whyNamed = QString();
-    // Memory runs out as the print job begins the page of this index (-1: it does not); only
-    // the print job has a way in for it.
-    int memoryAtPage = -1;
+    // Memory runs out as the print job begins the page of this index (-1: as it ends the job;
+    // kEnough: it does not); only the print job has a way in for it.
+    int memoryAtPage = kEnough;
 };
 
 struct Writer {
@@ -233,6 +235,8 @@ protected:
                 "not enough memory to print page 2", QString(), 1},
             {"in place, memory runs out at the first page", [] { return InPlace(Hook()); }, 0, false,
                 "not enough memory to print page 1", QString(), 0},
+            {"memory runs out as the job ends", [] { return Hook(); }, 0, false, "not enough memory to print page 2",
+                QString(), -1},
             // The content waits on disk: beside the file without a name, else in the temporary folder.
             {"in place, the disk full while the content waits", [] { return InPlace(FailAt(Step::Write, ENOSPC, true)); },
                 0, false, "the disk is full", "the temporary folder's disk is full"},
@@ -263,7 +267,7 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
         for (const Writer& writer : Writers()) {
             for (const Failure& failure : Failures()) {
                 SCOPED_TRACE(std::string(writer.what) + ", " + failure.what + (nameless ? "" : ", a named new file"));
-                if (failure.memoryAtPage >= 0 && !writer.printJob)
+                if (failure.memoryAtPage != kEnough && !writer.printJob)
                     continue;
                 QTemporaryDir dir;
                 const QString path = dir.filePath(writer.name);
@@ -273,7 +277,7 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
                 QString shown;
                 {
                     TOutputFile::SetFaultHook(failure.hook());
-                    if (failure.memoryAtPage >= 0)
+                    if (failure.memoryAtPage != kEnough)
                         SetPrintPageHook([&failure](int index) {
                             if (index == failure.memoryAtPage)
                                 throw std::bad_alloc();

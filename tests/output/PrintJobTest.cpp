@@ -320,15 +320,16 @@ TEST(PrintJob, JobToAStreamThatFailsSaysWhyAndSendsNothing)
     const struct {
         const char* what;
         std::function<int(Step, qint64&)> fault;
-        int memoryAtPage; // -1: memory does not run out
+        int memoryAtPage; // -1: as the job ends; -2: memory does not run out
         QString why;
     } cases[] = {
-        {"the temporary folder's disk full", [](Step step, qint64&) { return step == Step::Write ? ENOSPC : 0; }, -1,
+        {"the temporary folder's disk full", [](Step step, qint64&) { return step == Step::Write ? ENOSPC : 0; }, -2,
             "the temporary folder's disk is full"},
-        {"a write error in the temporary folder", [](Step step, qint64&) { return step == Step::Write ? EIO : 0; }, -1,
+        {"a write error in the temporary folder", [](Step step, qint64&) { return step == Step::Write ? EIO : 0; }, -2,
             "input/output error"},
         {"memory runs out at the third page", {}, 2, "not enough memory to print page 3"},
         {"memory runs out at the first page", {}, 0, "not enough memory to print page 1"},
+        {"memory runs out as the job ends", {}, -1, "not enough memory to print page 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
