@@ -69,10 +69,24 @@ QString PageImageRefusal(const ROrvanePage& page, double dpi)
     return text;
 }
 
+namespace {
+
+qint64& ImageMemoryLimit()
+{
+    static qint64 bytes = 0;
+    return bytes;
+}
+
+} // namespace
+
+void SetImageMemoryLimit(qint64 bytes) { ImageMemoryLimit() = bytes; }
+
 QImage NewWhiteImage(int width, int height)
 {
     if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide
         || qint64(width) * height * 4 > kMaxImageBytes)
+        return QImage();
+    if (ImageMemoryLimit() > 0 && qint64(width) * height * 4 > ImageMemoryLimit())
         return QImage();
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())

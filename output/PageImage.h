@@ -32,6 +32,10 @@ QString PageImageRefusal(const ROrvanePage& page, double dpi);
 // A white RGB image of the size; a null image when it is beyond the limits or cannot be had.
 QImage NewWhiteImage(int width, int height);
 
+// For tests: NewWhiteImage gets no image of more pixel memory than bytes, as if memory had run
+// out; 0 takes the limit away.
+void SetImageMemoryLimit(qint64 bytes);
+
 // The page replayed at dpi into a new white image of its size (CreateBitmap): 0 done,
 // 1 "lack of memory" (the image cannot be made), 3 "Error occurred (Drawing)" (the page is
 // missing, not complete or its replay failed); the message goes to the user.

@@ -6,16 +6,25 @@
 #include "platform/PainterCanvas.h"
 #include "platform/UiServices.h"
 
+#include <QColor>
+#include <QIODevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
+#include <new>
 
 namespace korva {
 
 namespace {
+
+std::function<void(int)>& PageHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
 
 // Why a job on printer cannot start, or empty when it may.
 QString NoDestination(const QPrinter& printer)
@@ -30,106 +39,262 @@ QString PrintFailure(const QPrinter& printer, const QString& why)
 {
     if (!printer.outputFileName().isEmpty())
         return CannotPrintToFileMessage(printer.outputFileName(), why);
-    return QStringLiteral("Print error: cannot print on \"%1\".").arg(printer.printerName());
+    return WithReason(QStringLiteral("Print error: cannot print on \"%1\".").arg(printer.printerName()), why);
 }
 
-// Replays the pages on the printer as one job; false when the job did not start or did not end
-// well. A page that cannot be replayed is reported on its own and the job goes on.
-bool RunPrintJob(QPrinter& printer, const std::vector<ROrvanePage*>& pages)
+// As the tools say it: page numbers from 1, 0 for memory that ran out around the job.
+QString NotEnoughMemory(int pageNumber)
 {
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    const double d = printer.logicalDpiX();
-    bool ok = true;
-    bool first = true;
-    for (ROrvanePage* page : pages) {
-        if (!first && !printer.newPage()) {
-            ok = false;
-            break;
-        }
-        first = false;
-        PainterCanvas canvas(&painter);
-        if (ReplayPage(*page, canvas, TPageTarget(d, printer.height())) != 0)
-            UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
-    }
-    ok = painter.end() && ok;
-    return ok && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+    return pageNumber > 0 ? QStringLiteral("not enough memory to print page %1").arg(pageNumber)
+                          : QStringLiteral("not enough memory to print");
 }
 
-// Points the printer at another file for one job and gives it its own file name back on every
-// way out, so that the printer keeps the user's choice whatever became of the job.
-class TPrintElsewhere {
-public:
-    TPrintElsewhere(QPrinter& printer, const QString& elsewhere)
-        : printer_(printer)
-        , own_(printer.outputFileName())
-    {
-        printer_.setOutputFileName(elsewhere);
-    }
-    ~TPrintElsewhere() { printer_.setOutputFileName(own_); }
-    TPrintElsewhere(const TPrintElsewhere&) = delete;
-    TPrintElsewhere& operator=(const TPrintElsewhere&) = delete;
-
-private:
-    QPrinter& printer_;
-    QString own_;
+// A page of the job: its index among the document's pages, and the page.
+struct TSheet {
+    int index;
+    ROrvanePage* page;
 };
 
-bool ReadAt(int fd, char* data, size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, data, size, at);
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<size_t>(got);
-        at += got;
+// The canvas of a grey-scale print into a file: each colour becomes the grey the printer makes
+// of it, so that the PDF is the printer's own grey. The canvas' first colours, black and white,
+// are greys already.
+class TGreyCanvas final : public TCanvas {
+public:
+    explicit TGreyCanvas(TCanvas& inner)
+        : inner_(inner)
+        , pen_(inner.PenColor())
+        , brush_(inner.BrushColor())
+        , font_(inner.FontColor())
+    {
     }
-    return true;
+
+    void SetPenColor(TColor color) override
+    {
+        pen_ = color;
+        inner_.SetPenColor(Grey(color));
+    }
+    TColor PenColor() const override { return pen_; }
+    void SetPenWidth(int width) override { inner_.SetPenWidth(width); }
+    int PenWidth() const override { return inner_.PenWidth(); }
+    void SetPenMode(TPenMode mode) override { inner_.SetPenMode(mode); }
+    TPenMode PenMode() const override { return inner_.PenMode(); }
+    void SetPenStyle(TPenStyle style) override { inner_.SetPenStyle(style); }
+    TPenStyle PenStyle() const override { return inner_.PenStyle(); }
+
+    void SetBrushColor(TColor color) override
+    {
+        brush_ = color;
+        inner_.SetBrushColor(Grey(color));
+    }
+    TColor BrushColor() const override { return brush_; }
+    void SetBrushStyle(TBrushStyle style) override { inner_.SetBrushStyle(style); }
+    TBrushStyle BrushStyle() const override { return inner_.BrushStyle(); }
+
+    void SetFont(const TLogFont& font) override { inner_.SetFont(font); }
+    void SetFontColor(TColor color) override
+    {
+        font_ = color;
+        inner_.SetFontColor(Grey(color));
+    }
+    TColor FontColor() const override { return font_; }
+
+    void MoveTo(int x, int y) override { inner_.MoveTo(x, y); }
+    void LineTo(int x, int y) override { inner_.LineTo(x, y); }
+    TPoint PenPos() const override { return inner_.PenPos(); }
+    void Polyline(const std::vector<TPoint>& points) override { inner_.Polyline(points); }
+    void PolyBezier(const TPoint points[4]) override { inner_.PolyBezier(points); }
+    void TextOut(int x, int y, const QString& text) override { inner_.TextOut(x, y, text); }
+    int TextWidth(const QString& text) override { return inner_.TextWidth(text); }
+    int TextHeight(const QString& text) override { return inner_.TextHeight(text); }
+    void FillRect(const QRect& rect) override { inner_.FillRect(rect); }
+    void Rectangle(const QRect& rect) override { inner_.Rectangle(rect); }
+
+    QRect ClipRect() const override { return inner_.ClipRect(); }
+    void SetClipPolygons(const std::vector<std::vector<TPoint>>& polygons) override
+    {
+        inner_.SetClipPolygons(polygons);
+    }
+    void SetClipRect(const QRect& rect) override { inner_.SetClipRect(rect); }
+    void ResetClip() override { inner_.ResetClip(); }
+
+private:
+    // The printer's grey: qGray of the colour, the same on red, green and blue.
+    static TColor Grey(TColor color)
+    {
+        const int grey = qGray(ColorRed(color), ColorGreen(color), ColorBlue(color));
+        return RGBColor(grey, grey, grey);
+    }
+
+    TCanvas& inner_;
+    TColor pen_;
+    TColor brush_;
+    TColor font_;
+};
+
+// The PDF writer's way into the file opened for the job. The writer writes forward only; what
+// the file refuses (a full disk, a pipe nobody reads) stays with the file, with its reason.
+class TOutputDevice final : public QIODevice {
+public:
+    explicit TOutputDevice(TOutputFile& file)
+        : file_(file)
+    {
+        QIODevice::open(QIODevice::WriteOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool Failed() const { return !file_.Ok(); }
+    // The job is being ended: the first write of its end runs the tests' page hook.
+    void Ending() { ending_ = true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (ending_) {
+            ending_ = false;
+            if (PageHook())
+                PageHook()(-1);
+        }
+        return file_.Write(data, size) ? size : -1;
+    }
+
+private:
+    TOutputFile& file_;
+    bool ending_ = false;
+};
+
+// How a job ended.
+struct TJobEnd {
+    // It started and ended well.
+    bool ended = false;
+    // The page (its number from 1) at which memory ran out; 0 when it did not.
+    int outOfMemory = 0;
+};
+
+// Ends a painter whose engine cannot end its job for want of memory (its end would do the work
+// that ran out of memory again): the engine is taken out of work, and the painter ends without
+// it. Should even that run out, the painter is left as it stands, since destroying it would end
+// it again and throw out of its destructor, ending the program.
+void GiveUp(std::unique_ptr<QPainter>& painter)
+{
+    try {
+        if (QPaintEngine* engine = painter->paintEngine())
+            engine->setActive(false);
+        painter->end();
+    } catch (const std::bad_alloc&) {
+        (void)painter.release();
+    }
 }
 
-// Whether the file holds a whole PDF: the PDF writer does not report a failed write, and a full
-// disk leaves the file without its end mark.
-bool WholePdf(int fd)
+// Replays the pages on the device (the printer, or the PDF writer of a file through output) as
+// one job. A page that cannot be replayed is reported on its own and the job goes on; a file
+// that failed stops it, as the rest would be refused. Memory that runs out ends the job where it
+// stands.
+TJobEnd RunPrintJob(QPagedPaintDevice& device, const std::vector<TSheet>& sheets, bool grey, TOutputDevice* output)
 {
-    struct stat status { };
-    if (::fstat(fd, &status) != 0 || status.st_size < 16)
-        return false;
-    char head[5];
-    const off_t tailSize = std::min<off_t>(status.st_size, 64);
-    QByteArray tail(static_cast<qsizetype>(tailSize), Qt::Uninitialized);
-    return ReadAt(fd, head, sizeof head, 0) && std::memcmp(head, "%PDF-", sizeof head) == 0
-        && ReadAt(fd, tail.data(), static_cast<size_t>(tailSize), status.st_size - tailSize)
-        && tail.trimmed().endsWith("%%EOF");
+    TJobEnd end;
+    auto painter = std::make_unique<QPainter>();
+    int at = sheets.front().index;
+    bool ok = true;
+    try {
+        if (!painter->begin(&device))
+            return end;
+        const double d = device.logicalDpiX();
+        bool first = true;
+        for (const TSheet& sheet : sheets) {
+            at = sheet.index;
+            if (PageHook())
+                PageHook()(sheet.index);
+            if (!first && !device.newPage()) {
+                ok = false;
+                break;
+            }
+            first = false;
+            PainterCanvas canvas(painter.get());
+            TGreyCanvas greyCanvas(canvas);
+            TCanvas& drawn = grey ? static_cast<TCanvas&>(greyCanvas) : canvas;
+            if (ReplayPage(*sheet.page, drawn, TPageTarget(d, device.height())) != 0)
+                UiServices::Instance().ShowMessage(QStringLiteral("Print error"));
+            if (output != nullptr && output->Failed()) {
+                ok = false;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        end.outOfMemory = at + 1;
+        ok = false;
+    }
+    if (!painter->isActive())
+        return end;
+    // A file's job is dropped: ending it would only do again the work that ran out of memory.
+    // A printer's is ended, so that the printer is free for the next job.
+    if (end.outOfMemory > 0 && output != nullptr) {
+        GiveUp(painter);
+        return end;
+    }
+    try {
+        if (output != nullptr)
+            output->Ending();
+        ok = painter->end() && ok;
+    } catch (const std::bad_alloc&) {
+        if (end.outOfMemory == 0)
+            end.outOfMemory = at + 1;
+        GiveUp(painter);
+        return end;
+    }
+    end.ended = ok;
+    return end;
 }
 
-// Printing to a file: the job is printed straight into the new content that TOutputFile keeps
-// for the target (a new file beside it, or a file on disk for a stream or a file written in
-// place), and only a whole PDF takes the target's place. False, with why when it is known, when
-// it did not.
-bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const QString& file, QString& why)
+// The PDF writer of a job that may be given up (GiveUp): its painter then ended without its
+// engine, and no painter is left that would end the job.
+class TPdfWriter final : public QPdfWriter {
+public:
+    using QPdfWriter::QPdfWriter;
+    void GivenUp() { painters = 0; }
+};
+
+// The PDF writer set up as the user set up the printer: the sheet and its margins (the whole
+// sheet, see UseWholeSheet), the resolution, the PDF version, the title and the creator. The
+// grey scale is the canvas' (TGreyCanvas).
+void SetUpLikePrinter(QPdfWriter& writer, const QPrinter& printer)
 {
-    // The printer opens the file again by name and it is read back before Commit.
+    writer.setPdfVersion(printer.pdfVersion());
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    writer.setTitle(printer.docName());
+    writer.setCreator(printer.creator());
+}
+
+// Printing to a file: the PDF writer writes the job straight into the new content that
+// TOutputFile keeps for the target (a new file beside it, or the waiting content of a file
+// written in place or of a stream), and only the whole job takes the target's place. False,
+// with why, when it did not.
+bool PrintToFile(QPrinter& printer, const std::vector<TSheet>& sheets, const QString& file, QString& why)
+{
+    // The PDF writer does not go back over what it wrote; on a stream the job waits on disk all
+    // the same, so that a job that fails part way sends nothing.
     TOutputFile target(file, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     if (!target.Open()) {
         why = target.Failure();
         return false;
     }
-    // Not ending in ".pdf": such a name would switch a printer's output to PDF.
-    const QString sheetsName = target.ReopenName();
-    if (sheetsName.isEmpty())
-        return false;
-    bool printed = false;
+    TJobEnd end;
     {
-        // The printer writes the file itself: past the file size limit it gets an error too.
-        TQuietWrites quiet;
-        TPrintElsewhere elsewhere(printer, sheetsName);
-        printed = RunPrintJob(printer, pages);
+        TOutputDevice device(target);
+        TPdfWriter writer(&device);
+        SetUpLikePrinter(writer, printer);
+        end = RunPrintJob(writer, sheets, printer.colorMode() == QPrinter::GrayScale, &device);
+        if (end.outOfMemory > 0)
+            writer.GivenUp();
     }
-    if (!printed || !WholePdf(target.Descriptor())) {
-        target.Cancel();
+    if (end.outOfMemory > 0)
+        why = NotEnoughMemory(end.outOfMemory);
+    else if (!target.Ok())
+        why = target.Failure();
+    else if (!end.ended)
         why = QStringLiteral("the printer did not write the whole job");
+    if (!why.isEmpty()) {
+        target.Cancel();
         return false;
     }
     if (!target.Commit()) {
@@ -139,16 +304,31 @@ bool PrintToFile(QPrinter& printer, const std::vector<ROrvanePage*>& pages, cons
     return true;
 }
 
+// Prints the sheets on the printer or into its file; false, with why when it is known, when
+// the job did not end well.
+bool PrintSheets(QPrinter& printer, const std::vector<TSheet>& sheets, QString& why)
+{
+    const QString file = printer.outputFileName();
+    if (!file.isEmpty())
+        return PrintToFile(printer, sheets, file, why);
+    const TJobEnd end = RunPrintJob(printer, sheets, false, nullptr);
+    if (end.outOfMemory > 0)
+        why = NotEnoughMemory(end.outOfMemory);
+    return end.ended && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
 } // namespace
 
 void UseWholeSheet(QPrinter& printer) { printer.setFullPage(true); }
 
+void SetPrintPageHook(std::function<void(int)> hook) { PageHook() = std::move(hook); }
+
 int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes)
 {
-    std::vector<ROrvanePage*> ready;
+    std::vector<TSheet> ready;
     for (int i : indexes)
         if (ROrvanePage* page = CompletePage(pages, i))
-            ready.push_back(page);
+            ready.push_back({i, page});
     // Nothing to print sends no job at all.
     if (ready.empty())
         return 0;
@@ -160,9 +340,14 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
     }
     printer.setDocName(QStringLiteral("Orvane"));
     UseWholeSheet(printer);
-    const QString file = printer.outputFileName();
     QString why;
-    const bool printed = file.isEmpty() ? RunPrintJob(printer, ready) : PrintToFile(printer, ready, file, why);
+    bool printed = false;
+    try {
+        printed = PrintSheets(printer, ready, why);
+    } catch (const std::bad_alloc&) {
+        // Around the pages: opening or putting the file in place.
+        why = NotEnoughMemory(0);
+    }
     if (!printed) {
         UiServices::Instance().ShowMessage(PrintFailure(printer, why));
         return 0;

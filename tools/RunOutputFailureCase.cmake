@@ -202,7 +202,7 @@ if(uid STREQUAL "0")
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   file(READ ${dir}/job.pdf now)
   expect_refused("print in place" "${status}" 1 "${errors}"
-    "Print error: cannot write the file \"[^\"\n]*/job\\.pdf\": the printer did not write the whole job\\." "${now}" "${old}")
+    "Print error: cannot write the file \"[^\"\n]*/job\\.pdf\": the file grows too large\\." "${now}" "${old}")
 else()
   list(APPEND skipped "print in place (root)")
 endif()

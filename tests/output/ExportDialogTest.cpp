@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 #include "output/ui/CompressorDialog.h"
+#include "output/PageImage.h"
 #include "output/ui/TForm17.h"
 #include "support/FakeKorvaHost.h"
 
@@ -280,6 +281,43 @@ TEST_F(ExportDialog, VideoSizesNoFileCanHoldAreRefusedWithTheReason)
         QTest::mouseClick(form->Button1, Qt::LeftButton);
         EXPECT_EQ(ui.Texts(), QStringList {c.message});
         EXPECT_EQ(choices, 0);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// Full frames whose video cannot fit in an AVI file are refused with that reason before a frame
+// is made: with memory too short for such a frame, the user heard "lack of memory" instead and
+// never learnt that no memory would do. Motion JPEG frames have no size before they are drawn:
+// they meet the short memory, which shows that the frame was asked for there.
+TEST_F(ExportDialog, VideoTooLargeForTheFileIsRefusedBeforeAFrameIsMade)
+{
+    QTemporaryDir dir;
+    const struct {
+        TAviCompressor compressor;
+        QString message;
+    } cases[] = {
+        {TAviCompressor {}, "The video would be larger than the 1 GB an AVI file can hold"},
+        {TAviCompressor {TAviCompressor::MotionJpeg, 75}, "lack of memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        ui.ClearShown();
+        Open(2);
+        form->OutputFolder = dir.path() + "/";
+        form->Edit1->setText("run");
+        ChooseFormat(4);
+        // Two frames of 16000 x 10000, 640 MB each.
+        for (auto [edit, text] :
+            {std::pair {form->LabeledEdit2, "16000"}, {form->LabeledEdit3, "10000"}, {form->LabeledEdit4, "30"}}) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        form->ChooseCompressor = [&c] { return std::optional<TAviCompressor> {c.compressor}; };
+        ASSERT_TRUE(form->Button1->isEnabled());
+        SetImageMemoryLimit(qint64(64) << 20);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        SetImageMemoryLimit(0);
+        EXPECT_EQ(ui.Texts().join(u'\n').toStdString(), c.message.toStdString());
         EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 }

@@ -1,6 +1,6 @@
 // Every writer of the program (save, each export format, the text export and printing), made to
-// fail at each step of its write: the earlier file stays byte for byte, nothing is left beside
-// it, and the message gives the true reason.
+// fail at each step of its write (and the print job running out of memory): the earlier file
+// stays byte for byte, nothing is left beside it, and the message gives the true reason.
 #include "ExportTestSupport.h"
 #include "TextExportRig.h"
 #include "app/DocumentFile.h"
@@ -20,6 +20,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -87,16 +88,19 @@ private:
     bool set_ = false;
 };
 
+constexpr int kEnough = -2;
+
 struct Failure {
     const char* what;
     std::function<Hook()> hook;
     rlim_t sizeLimit; // 0: none
     bool opening; // the file cannot even be made
     QString why;
-    // The hook fails the writer's own writes, which the printer's never meet.
-    bool atWrites = false;
     // The reason where files cannot be made without a name, when it differs.
     QString whyNamed = QString();
+    // Memory runs out as the print job begins the page of this index (-1: as it ends the job;
+    // kEnough: it does not); only the print job has a way in for it.
+    int memoryAtPage = kEnough;
 };
 
 struct Writer {
@@ -106,8 +110,7 @@ struct Writer {
     std::function<QString(const QString& path)> write;
     // The message for a file that cannot be made or written, with why.
     std::function<QString(const QString& path, bool opening, const QString& why)> message;
-    // The printer writes the file itself: only what happens around its writes can fail here.
-    bool printerWrites = false;
+    bool printJob = false;
 };
 
 // What the export showed, the overwrite question aside.
@@ -223,15 +226,20 @@ protected:
             {"the new file cannot be made, the disk full", [] { return FailAt(Step::Create, ENOSPC); }, 0, true,
                 "the disk is full"},
             {"before the first byte, the disk full", [] { return FailAt(Step::Write, ENOSPC); }, 0, false,
-                "the disk is full", true},
-            {"mid-way, a write error", [] { return FailAt(Step::Write, EIO, true); }, 0, false, "input/output error",
-                true},
+                "the disk is full"},
+            {"mid-way, a write error", [] { return FailAt(Step::Write, EIO, true); }, 0, false, "input/output error"},
             {"mid-way, past the file size limit", [] { return Hook(); }, 16, false, "the file grows too large"},
             {"bringing it to the disk", [] { return FailAt(Step::Sync, EIO); }, 0, false, "input/output error"},
             {"at the rename", [] { return FailAt(Step::Rename, EIO); }, 0, false, "input/output error"},
+            {"memory runs out at the second page", [] { return Hook(); }, 0, false,
+                "not enough memory to print page 2", QString(), 1},
+            {"in place, memory runs out at the first page", [] { return InPlace(Hook()); }, 0, false,
+                "not enough memory to print page 1", QString(), 0},
+            {"memory runs out as the job ends", [] { return Hook(); }, 0, false, "not enough memory to print page 2",
+                QString(), -1},
             // The content waits on disk: beside the file without a name, else in the temporary folder.
             {"in place, the disk full while the content waits", [] { return InPlace(FailAt(Step::Write, ENOSPC, true)); },
-                0, false, "the disk is full", true, "the temporary folder's disk is full"},
+                0, false, "the disk is full", "the temporary folder's disk is full"},
             {"in place, no room to reserve", [] { return InPlace(FailAt(Step::Reserve, ENOSPC)); }, 0, false,
                 "the disk is full"},
             {"in place, past the file size limit", [] { return InPlace(Hook()); }, 16, false,
@@ -259,7 +267,7 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
         for (const Writer& writer : Writers()) {
             for (const Failure& failure : Failures()) {
                 SCOPED_TRACE(std::string(writer.what) + ", " + failure.what + (nameless ? "" : ", a named new file"));
-                if (writer.printerWrites && failure.atWrites)
+                if (failure.memoryAtPage != kEnough && !writer.printJob)
                     continue;
                 QTemporaryDir dir;
                 const QString path = dir.filePath(writer.name);
@@ -269,14 +277,17 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
                 QString shown;
                 {
                     TOutputFile::SetFaultHook(failure.hook());
+                    if (failure.memoryAtPage != kEnough)
+                        SetPrintPageHook([&failure](int index) {
+                            if (index == failure.memoryAtPage)
+                                throw std::bad_alloc();
+                        });
                     const SizeLimit limit(failure.sizeLimit);
                     shown = writer.write(path);
                     TOutputFile::SetFaultHook({});
+                    SetPrintPageHook({});
                 }
-                const QString why = writer.printerWrites && failure.sizeLimit != 0
-                    ? QStringLiteral("the printer did not write the whole job")
-                    : !nameless && !failure.whyNamed.isEmpty() ? failure.whyNamed
-                                                               : failure.why;
+                const QString why = !nameless && !failure.whyNamed.isEmpty() ? failure.whyNamed : failure.why;
                 EXPECT_EQ(shown.toStdString(), writer.message(path, failure.opening, why).toStdString());
                 EXPECT_EQ(ReadAll(path), oldBytes) << "the earlier file changed";
                 const struct stat after = Stat(path);
@@ -322,8 +333,8 @@ TEST_F(OutputFailureTable, EveryWriterAsTheFoldersOwnerRefusesAnotherUsersFileTh
 }
 
 // A stream (a pipe the program was given) whose reader has gone: the writers that write as the
-// bytes come fail at their write, those that go back over their content (the video, the printer)
-// at the copy out; each says why, and the program goes on.
+// bytes come fail at their write, those whose content waits on disk until it is whole (the
+// video, the print job) at the copy out; each says why, and the program goes on.
 TEST_F(OutputFailureTable, EveryWriterIntoAPipeNobodyReadsSaysWhy)
 {
     for (const Writer& writer : Writers()) {

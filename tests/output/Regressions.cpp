@@ -787,7 +787,7 @@ TEST(Regression, PrintOverAnEarlierPdfOntoAFullDisk)
         printed = PrintPages(rig.printer, rig.host.pages, {0, 1, 2});
     }
     EXPECT_EQ(printed, 0);
-    EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path, "the printer did not write the whole job"));
+    EXPECT_EQ(rig.ui.Texts().join(u'\n').toStdString(), CannotWrite(path, "the file grows too large"));
     EXPECT_TRUE(ReadAll(path) == earlier) << "the earlier PDF was replaced";
     EXPECT_EQ(FolderEntries(rig.dir.path()), "job.pdf");
     EXPECT_EQ(rig.printer.outputFileName(), path);
