@@ -14,9 +14,9 @@
 //                                   path pieces that telling inside from outside looked at;
 //                                   default 10000 20000 40000 100000)
 //   mesh_bench --refine [N ...]    (a circle of N points joined by N lines, as a user types it,
-//                                   coarse-meshed and refined by edge splits and by boundary
-//                                   cells, with the outline pieces that finding each new node's
-//                                   outline looked at; default 1000 4000 10000)
+//                                   coarse-meshed and refined by edge splits, and up to 4000
+//                                   points by the lattice, with the outline pieces that finding
+//                                   each new node's outline looked at; default 1000 4000 10000)
 //   mesh_bench --sides [S ...]     (a regular polygon of S sides of 1000 divisions each, built and
 //                                   coarse-meshed the same way, with the node-piece pairs that
 //                                   the check for nodes near a piece tested; default 16 64 128)
@@ -26,6 +26,7 @@
 //
 // --lifted lets the edge splits run until no cell wants one (the bound on attempts lifted), on
 // the squares only, to show how the splitting itself grows with the size.
+#include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/ROutlineMesher.h"
 
@@ -208,17 +209,23 @@ void RunDrawing(const QString& name, const QString& script)
     std::fflush(stdout);
 }
 
-// Refines the circle of n points by edge splits and by boundary cells, with the time of each
-// step and the outline pieces looked at to find the outline of each new node.
+// Refines the circle of n points by edge splits and by the lattice, with the time of each step
+// and the outline pieces looked at to find the outline of each new node. The lattice is as fine
+// as the circle's pieces: beyond 4000 points it holds millions of nodes, and is left out.
 void RunRefinedCircle(int n)
 {
     const QString script = Circle(n);
-    for (const int variant : {3, 2}) {
+    for (const int variant : {3, 1}) {
+        if (variant == 1 && n > 4000)
+            continue;
         RTriangleMesh mesh;
         RMeshEditor editor(mesh, 100);
         TMeshScriptLimits limits;
         limits.keepUndo = false;
         RunMeshScript(editor, script, limits);
+        // As korva-mesh does: the refinement's point-on-segment tests look segments up in a grid.
+        RMeshGrid grid(editor);
+        editor.grid = &grid;
         RDelaunay triangulation(&mesh);
         ROutlineMesher delaunay(editor, triangulation);
         QElapsedTimer timer;
@@ -228,8 +235,8 @@ void RunRefinedCircle(int n)
         const double rough = timer.nsecsElapsed() / 1e9;
         const size_t coarse = mesh.gridPoint.size();
         timer.restart();
-        if (variant == 2)
-            delaunay.smallMesh_type2();
+        if (variant == 1)
+            delaunay.smallMesh_type1();
         else
             delaunay.smallMesh_type3();
         const double refine = timer.nsecsElapsed() / 1e9;

@@ -23,8 +23,8 @@ for n in "${sizes[@]}"; do ((n >= 200)) && lifted+=("$n"); done
 # A circle of 10,000 to 100,000 points and lines: the path check and the coarse mesh, which
 # should grow with the points.
 "$build/bench/mesh_bench" --circle 10000 20000 40000 100000
-# The same circle of 1,000 to 10,000 points refined by edge splits and boundary cells: finding
-# the outline of each new node should cost a few pieces, not the whole circle.
+# The same circle of 1,000 to 10,000 points refined by edge splits (and the lattice up to 4,000):
+# finding the outline of each new node should cost a few pieces, not the whole circle.
 "$build/bench/mesh_bench" --refine 1000 4000 10000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
