@@ -13,6 +13,10 @@
 //                                   built, path-checked and coarse-meshed the same way, with the
 //                                   path pieces that telling inside from outside looked at;
 //                                   default 10000 20000 40000 100000)
+//   mesh_bench --refine [N ...]    (a circle of N points joined by N lines, as a user types it,
+//                                   coarse-meshed and refined by edge splits, and up to 4000
+//                                   points by the lattice, with the outline pieces that finding
+//                                   each new node's outline looked at; default 1000 4000 10000)
 //   mesh_bench --sides [S ...]     (a regular polygon of S sides of 1000 divisions each, built and
 //                                   coarse-meshed the same way, with the node-piece pairs that
 //                                   the check for nodes near a piece tested; default 16 64 128)
@@ -22,6 +26,7 @@
 //
 // --lifted lets the edge splits run until no cell wants one (the bound on attempts lifted), on
 // the squares only, to show how the splitting itself grows with the size.
+#include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/ROutlineMesher.h"
 
@@ -204,6 +209,47 @@ void RunDrawing(const QString& name, const QString& script)
     std::fflush(stdout);
 }
 
+// Refines the circle of n points by edge splits and by the lattice, with the time of each step
+// and the outline pieces looked at to find the outline of each new node. The lattice is as fine
+// as the circle's pieces: beyond 4000 points it holds millions of nodes, and is left out.
+void RunRefinedCircle(int n)
+{
+    const QString script = Circle(n);
+    for (const int variant : {3, 1}) {
+        if (variant == 1 && n > 4000)
+            continue;
+        RTriangleMesh mesh;
+        RMeshEditor editor(mesh, 100);
+        TMeshScriptLimits limits;
+        limits.keepUndo = false;
+        RunMeshScript(editor, script, limits);
+        // As korva-mesh does: the refinement's point-on-segment tests look segments up in a grid.
+        RMeshGrid grid(editor);
+        editor.grid = &grid;
+        RDelaunay triangulation(&mesh);
+        ROutlineMesher delaunay(editor, triangulation);
+        QElapsedTimer timer;
+        timer.start();
+        const int problems = delaunay.CheckPath();
+        delaunay.roughMesh();
+        const double rough = timer.nsecsElapsed() / 1e9;
+        const size_t coarse = mesh.gridPoint.size();
+        timer.restart();
+        if (variant == 1)
+            delaunay.smallMesh_type1();
+        else
+            delaunay.smallMesh_type3();
+        const double refine = timer.nsecsElapsed() / 1e9;
+        std::printf("circle %6d points  variant %d  check+coarse %.3f s  refine %.3f s  (problems %d/%d, nodes %zu "
+                    "(%zu refined), cells %zu, outline pieces %lld, %.1f a refined node, hash %016llx)\n",
+            n, variant, rough, refine, problems, delaunay.meshProblems, mesh.gridPoint.size(),
+            mesh.gridPoint.size() - coarse, mesh.cell.size(), delaunay.regionPieceTests,
+            static_cast<double>(delaunay.regionPieceTests) / std::max<size_t>(1, mesh.gridPoint.size() - coarse),
+            static_cast<unsigned long long>(Hash(mesh)));
+        std::fflush(stdout);
+    }
+}
+
 // A regular polygon of the given sides, each cut into 1000 divisions, as a script.
 QString DividedPolygon(int sides)
 {
@@ -284,6 +330,11 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--circle") == 0) {
         for (const int n : Counts(argc, argv, {10000, 20000, 40000, 100000}))
             RunDrawing(QStringLiteral("circle %1 points").arg(n, 6), Circle(n));
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--refine") == 0) {
+        for (const int n : Counts(argc, argv, {1000, 4000, 10000}))
+            RunRefinedCircle(n);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--apart") == 0) {

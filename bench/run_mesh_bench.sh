@@ -2,7 +2,8 @@
 # The outline mesher beside Triangle (triangle -q30, Debian package triangle-bin) and Gmsh's 2D
 # Delaunay mesher (Debian package gmsh) on the same outlines: Korva's mesh_bench figures (squares,
 # the circle with a hole, the 1000:1 strip, then the squares with the bound on edge splits
-# lifted, then the circle of 10,000 to 100,000 points and lines), then each reference mesher's
+# lifted, then the circle of 10,000 to 100,000 points and lines, then that circle of 1,000 to
+# 10,000 points refined), then each reference mesher's
 # time, cells, cell rate and angles. A reference that is
 # not installed is skipped with a message.
 #   bash bench/run_mesh_bench.sh [BUILD_DIR] [N ...]     (default build/release-bench, 50 100 200 400 1000)
@@ -22,6 +23,9 @@ for n in "${sizes[@]}"; do ((n >= 200)) && lifted+=("$n"); done
 # A circle of 10,000 to 100,000 points and lines: the path check and the coarse mesh, which
 # should grow with the points.
 "$build/bench/mesh_bench" --circle 10000 20000 40000 100000
+# The same circle of 1,000 to 10,000 points refined by edge splits (and the lattice up to 4,000):
+# finding the outline of each new node should cost a few pieces, not the whole circle.
+"$build/bench/mesh_bench" --refine 1000 4000 10000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

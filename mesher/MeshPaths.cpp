@@ -1,5 +1,6 @@
 // The closed boundary paths of a drawing: checking and chaining them, and telling inside from
 // outside by how many of them wind around a point.
+#include "mesher/OutlineWalk.h"
 #include "mesher/ROutlineMesher.h"
 #include "plots/ExactPredicates.h"
 
@@ -118,10 +119,12 @@ int ROutlineMesher::enclosePath(double x, double y) const
     return count;
 }
 
-RPathIndex::RPathIndex(const RMeshEditor& editor)
+RPathIndex::RPathIndex(const RMeshEditor& editor, Loops loops)
     : editor_(editor)
+    , loops_(loops)
 {
-    const size_t paths = editor.paths.size();
+    const bool outlines = loops == Loops::Outlines;
+    const size_t paths = outlines ? editor.outlines.size() : editor.paths.size();
     winding_.assign(paths, 0);
     close_.assign(paths, 0);
     seen_.assign(paths, 0);
@@ -129,20 +132,31 @@ RPathIndex::RPathIndex(const RMeshEditor& editor)
     gap_.assign(paths, Piece {});
     double scale = 0.0;
     for (size_t i = 0; i < paths; ++i) {
-        const std::vector<int>& list = editor.paths[i].segments;
-        if (list.empty())
+        const std::vector<int>& list = outlines ? editor.outlines[i].segments : editor.paths[i].segments;
+        // The outline test answers no for a list of fewer than two segments.
+        if (list.empty() || (outlines && list.size() < 2))
             continue;
         const size_t first = pieces_.size();
-        const RPoint& p0 = editor.points[static_cast<size_t>(editor.segments[static_cast<size_t>(list[0])].start)];
+        const int start = outlines ? editor.outlineStart(list) : editor.segments[static_cast<size_t>(list[0])].start;
+        const RPoint& p0 = editor.points[static_cast<size_t>(start)];
         double qx = p0.x, qy = p0.y;
-        const bool closed = WalkPath(editor, list, [&](double nx, double ny) {
+        auto step = [&](double nx, double ny) {
             pieces_.push_back(Piece {qx, qy, nx, ny, static_cast<int>(i)});
             qx = nx;
             qy = ny;
-        });
-        // An open path winds around nothing.
-        if (!closed)
+        };
+        // The outline test does not ask its walk to end where it began: its gap is closed as a
+        // path's is.
+        const bool closed = outlines ? outline_walk::Walk(editor, list, start, step) : WalkPath(editor, list, step);
+        // An open path winds around nothing; an outline that does not chain is left to its test.
+        if (!closed) {
             pieces_.resize(first);
+            if (outlines) {
+                unwalked_.push_back(static_cast<int>(i));
+                pathPieces_[i] = list.size();
+                continue;
+            }
+        }
         pathPieces_[i] = pieces_.size() - first;
         gap_[i] = Piece {qx, qy, p0.x, p0.y, static_cast<int>(i)};
         // The crossings must count the gap too, or a point level with it (between the heights
@@ -209,21 +223,29 @@ int RPathIndex::RowOf(double y) const
     return r >= last ? last : static_cast<int>(r);
 }
 
-int RPathIndex::enclosePath(double x, double y) const
+bool RPathIndex::FullTest(size_t loop, double x, double y) const
+{
+    ++fullTests_;
+    work_ += static_cast<long long>(pathPieces_[loop]);
+    return loops_ == Loops::Outlines ? editor_.isInbound(x, y, static_cast<int>(loop))
+                                     : PathWinds(editor_, editor_.paths[loop].segments, x, y);
+}
+
+template <typename Visit> void RPathIndex::Around(double x, double y, Visit visit) const
 {
     if (plain_) {
-        int count = 0;
-        for (size_t i = 0; i < editor_.paths.size(); ++i) {
-            work_ += static_cast<long long>(pathPieces_[i]);
-            if (PathWinds(editor_, editor_.paths[i].segments, x, y))
-                ++count;
-        }
-        return count;
+        for (size_t i = 0; i < pathPieces_.size(); ++i)
+            if (FullTest(i, x, y))
+                visit(static_cast<int>(i));
+        return;
     }
+    for (const int loop : unwalked_)
+        if (FullTest(static_cast<size_t>(loop), x, y))
+            visit(loop);
     // No piece reaches a point beyond the rows (or one that is not a number: the full test's
     // sum is not a number either), so no path winds around it.
     if (pieces_.empty() || !(y >= yLow_ - near_ && y <= yHigh_ + near_) || !std::isfinite(x))
-        return 0;
+        return;
     const int row = RowOf(y);
     const double near2 = near_ * near_;
     touched_.clear();
@@ -251,27 +273,40 @@ int RPathIndex::enclosePath(double x, double y) const
             touch(path);
         }
     }
-    int count = 0;
     for (const int path : touched_) {
         const size_t i = static_cast<size_t>(path);
         bool winds = winding_[i] != 0;
         if (close_[i]) {
             const int answer = CloseWinds(i, row, x, y);
-            if (answer < 0) {
-                ++fullTests_;
-                work_ += static_cast<long long>(pathPieces_[i]);
-                winds = PathWinds(editor_, editor_.paths[i].segments, x, y);
-            } else {
-                winds = answer == 1;
-            }
+            winds = answer < 0 ? FullTest(i, x, y) : answer == 1;
         }
-        if (winds)
-            ++count;
         close_[i] = 0;
         seen_[i] = 0;
         winding_[i] = 0;
+        if (winds)
+            visit(path);
     }
+}
+
+int RPathIndex::enclosePath(double x, double y) const
+{
+    int count = 0;
+    Around(x, y, [&](int) { ++count; });
     return count;
+}
+
+int RPathIndex::innermostOutline(double x, double y) const
+{
+    int chosen = -1;
+    double best = 1e30;
+    Around(x, y, [&](int o) {
+        const double size = std::fabs(editor_.outlines[static_cast<size_t>(o)].area);
+        if (size < best || (size == best && o < chosen)) {
+            best = size;
+            chosen = o;
+        }
+    });
+    return chosen;
 }
 
 // The full test adds up, in doubles, the angles the pieces are seen under, and answers whether

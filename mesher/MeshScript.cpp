@@ -103,12 +103,62 @@ public:
             Error(QStringLiteral("unknown command \"%1\"").arg(words.join(' ')));
     }
 
+    // Puts the counts of the lines refused past a cap into the one message that says so.
+    void Finish()
+    {
+        auto say = [&](const Cap& cap, const char* items, const QString& also) {
+            if (cap.entry < 0)
+                return;
+            QString text = QStringLiteral("line %1: too many %2: a drawing holds at most %3 %2; ")
+                               .arg(result_.logLines[static_cast<size_t>(cap.entry)])
+                               .arg(QLatin1String(items))
+                               .arg(limits_.maxItems);
+            text += cap.refused == 1 ? QStringLiteral("this line was refused")
+                                     : QStringLiteral("%1 %2 lines were refused from this one on")
+                                           .arg(cap.refused)
+                                           .arg(QLatin1String(items).chopped(1));
+            result_.log[cap.entry] = text + also;
+        };
+        QString naming;
+        if (namingRefused_ == 1)
+            naming = QStringLiteral(", and 1 segment line that names a point refused");
+        else if (namingRefused_ > 1)
+            naming = QStringLiteral(", and %1 segment lines that name points refused").arg(namingRefused_);
+        say(points_, "points", naming);
+        say(segments_, "segments", QString());
+    }
+
 private:
+    // Lines refused by one of the caps: said once, at the first (Finish gives the count).
+    struct Cap {
+        qsizetype entry = -1; // of the log
+        int refused = 0;
+    };
+
     void Error(const QString& what)
     {
         result_.log.append(QStringLiteral("line %1: %2").arg(line_).arg(what));
         result_.logLines.push_back(line_);
         ++result_.errors;
+    }
+
+    void Refuse(Cap& cap, const char* what)
+    {
+        if (cap.entry < 0) {
+            cap.entry = result_.log.size();
+            Error(QLatin1String(what));
+        } else {
+            ++result_.errors;
+        }
+        ++cap.refused;
+    }
+
+    // Whether the text names a point number that the point cap keeps from ever existing, once
+    // it has refused a point: such a line is refused with the points, not said on its own.
+    bool NamesCappedPoint(const QString& text) const
+    {
+        int n = 0;
+        return points_.entry >= 0 && ToInt(text, n) && n >= limits_.maxItems;
     }
 
     bool Index(const QString& text, int count, const char* what, int& out)
@@ -165,7 +215,7 @@ private:
         if (!Options(words, 3, o, false))
             return;
         if (static_cast<int>(mesh_.points.size()) >= limits_.maxItems) {
-            Error(QStringLiteral("too many points"));
+            Refuse(points_, "too many points");
             return;
         }
         if (mesh_.existingPt(x, y, -1)) {
@@ -198,6 +248,11 @@ private:
                       : QStringLiteral("usage: line P1 P2 [options]"));
             return;
         }
+        if (NamesCappedPoint(words[1]) || NamesCappedPoint(words[2])) {
+            ++namingRefused_;
+            ++result_.errors;
+            return;
+        }
         const int count = static_cast<int>(mesh_.points.size());
         if (!Index(words[1], count, "point", p1) || !Index(words[2], count, "point", p2))
             return;
@@ -212,7 +267,7 @@ private:
             return;
         }
         if (static_cast<int>(mesh_.segments.size()) >= limits_.maxItems) {
-            Error(QStringLiteral("too many segments"));
+            Refuse(segments_, "too many segments");
             return;
         }
         {
@@ -306,6 +361,9 @@ private:
     RMeshGrid grid_;
     RMeshGrid* previousGrid_;
     int line_ = 0;
+    Cap points_;
+    Cap segments_;
+    int namingRefused_ = 0; // segment lines naming a point number at or past the point cap
 };
 
 QString List(const std::vector<int>& v)
@@ -376,6 +434,7 @@ TMeshScriptResult RunMeshScript(RMeshEditor& mesh, const QString& script, const 
         runner.undoFollows = i < lastUndo;
         runner.Line(static_cast<int>(i) + 1, lines[i]);
     }
+    runner.Finish();
     return result;
 }
 

@@ -33,12 +33,18 @@ struct RIntegral {
 // path for each: the path pieces are filed in rows by height, and a point is placed by the
 // crossings of the pieces its row holds, with the angles of those close to it (see CloseWinds).
 // Only a point the crossings cannot place (on two pieces of a path, or a sum of angles within its
-// rounding of a half turn) gets a path's full angle sum. The editor's paths must not change while
-// it is in use.
+// rounding of a half turn) gets a path's full angle sum. Made over the outlines instead, it
+// answers RMeshEditor::isInbound for each outline the same way. The editor's paths (or outlines)
+// must not change while it is in use.
 class RPathIndex {
 public:
-    explicit RPathIndex(const RMeshEditor& editor);
+    enum class Loops { Paths, Outlines };
+    explicit RPathIndex(const RMeshEditor& editor, Loops loops = Loops::Paths);
+    // Over the paths: how many wind around (x, y).
     int enclosePath(double x, double y) const;
+    // Over the outlines: of those around (x, y), the one of least size (below 1e30), the first of
+    // equal ones; -1 when none is.
+    int innermostOutline(double x, double y) const;
     // The work done so far: pieces looked at, and of them those of the full angle sums; and how
     // many full angle sums were taken.
     long long work() const { return work_; }
@@ -50,6 +56,10 @@ private:
         int path;
         bool closing = false; // the gap from where the walk ended back to where it began
     };
+    // Calls visit(loop) for each loop around (x, y), in no particular order.
+    template <typename Visit> void Around(double x, double y, Visit visit) const;
+    // The full angle sum of one loop: the path check's, or the outline test's.
+    bool FullTest(size_t loop, double x, double y) const;
     int RowOf(double y) const;
     // What the full test answers for a path that comes near the point, found from the row's
     // pieces: 1 winds, 0 does not, -1 only the full test can tell.
@@ -69,6 +79,9 @@ private:
     double rowHeight_ = 1.0;
     double near_ = 0.0;
     bool plain_ = false; // every point gets the full test
+    Loops loops_ = Loops::Paths;
+    // Outlines whose list does not chain, so that only the full test can tell.
+    std::vector<int> unwalked_;
     mutable std::vector<int> winding_;
     mutable std::vector<char> close_;
     mutable std::vector<char> seen_;
@@ -167,6 +180,9 @@ public:
     // Path pieces looked at to tell inside from outside by the path check and the removal of
     // cells outside the paths.
     long long pathPieceTests = 0;
+    // Outline pieces looked at to find the outline each refinement node lies in (its attribute),
+    // over all refinements run.
+    long long regionPieceTests = 0;
     // Lets the edge splits run until no cell wants one; for tests and benchmarks of the
     // splitting itself, never for a user's mesh.
     bool unboundedSplits = false;

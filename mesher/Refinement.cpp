@@ -341,42 +341,43 @@ void ROutlineMesher::removeThreeCellNodes()
 
 namespace {
 
-// The attribute of a refinement node: that of the outline of smallest size around it.
-void SetRegionAttribute(const RMeshEditor& editor, int node)
-{
-    RGridPoint& g = editor.mesh.gridPoint[static_cast<size_t>(node)];
-    double best = 1e30;
-    for (size_t o = 0; o < editor.outlines.size(); ++o)
-        if (std::fabs(editor.outlines[o].area) < best && editor.isInbound(g.x, g.y, static_cast<int>(o))) {
-            best = std::fabs(editor.outlines[o].area);
-            g.outline = editor.outlines[o].attribute;
-        }
-}
-
-} // namespace
-
-namespace {
-
-// Keeps the node index on while a refinement inserts nodes.
+// Keeps the node index on while a refinement inserts nodes, with the outlines filed for telling
+// which one each new node lies in.
 class NodeIndexScope {
 public:
     explicit NodeIndexScope(ROutlineMesher& d)
-        : d_(d)
+        : regions(d.editor, RPathIndex::Loops::Outlines)
+        , d_(d)
     {
         d_.IndexNodes(true);
     }
-    ~NodeIndexScope() { d_.IndexNodes(false); }
+    ~NodeIndexScope()
+    {
+        d_.IndexNodes(false);
+        d_.regionPieceTests += regions.work();
+    }
     NodeIndexScope(const NodeIndexScope&) = delete;
     NodeIndexScope& operator=(const NodeIndexScope&) = delete;
+
+    const RPathIndex regions;
 
 private:
     ROutlineMesher& d_;
 };
 
+// The attribute of a refinement node: that of the outline of smallest size around it.
+void SetRegionAttribute(const RMeshEditor& editor, const RPathIndex& regions, int node)
+{
+    RGridPoint& g = editor.mesh.gridPoint[static_cast<size_t>(node)];
+    const int o = regions.innermostOutline(g.x, g.y);
+    if (o >= 0)
+        g.outline = editor.outlines[static_cast<size_t>(o)].attribute;
+}
+
 } // namespace
 
 // Offers a refinement or fixed interior node; true when it was inserted (as the last node).
-static bool Offer(ROutlineMesher& d, double x, double y, int kind, double size)
+static bool Offer(ROutlineMesher& d, const NodeIndexScope& index, double x, double y, int kind, double size)
 {
     // A point on a segment, or next to it or to a node by a millionth of the spacing, would
     // only make cells so flat that rounding can turn them over.
@@ -386,7 +387,7 @@ static bool Offer(ROutlineMesher& d, double x, double y, int kind, double size)
         return false;
     if (d.delaunay.MeshInsertPoint(x, y, -1, kind, 0, size) != 0)
         return false;
-    SetRegionAttribute(d.editor, static_cast<int>(d.mesh.gridPoint.size()) - 1);
+    SetRegionAttribute(d.editor, index.regions, static_cast<int>(d.mesh.gridPoint.size()) - 1);
     return true;
 }
 
@@ -423,7 +424,7 @@ void ROutlineMesher::smallMesh_type1()
                 shownRow = y;
                 progressSink(static_cast<int>((y - delaunay.yMin) * 90 / (delaunay.yMax - delaunay.yMin) + 4));
             }
-            Offer(*this, x, y, 1, h);
+            Offer(*this, index, x, y, 1, h);
             if (stopRequest)
                 return;
         }
@@ -495,10 +496,10 @@ void ROutlineMesher::smallMesh_type2()
                 if (!(l > 0.0))
                     continue;
                 const double ux = (x1 - x0) / l, uy = (y1 - y0) / l;
-                Offer(
-                    *this, x0 + l * (0.5 * ux + 0.866025403784 * uy), y0 + l * (0.5 * uy - 0.866025403784 * ux), 3, l);
-                Offer(
-                    *this, x0 + l * (0.5 * ux - 0.866025403784 * uy), y0 + l * (0.5 * uy + 0.866025403784 * ux), 3, l);
+                Offer(*this, *index, x0 + l * (0.5 * ux + 0.866025403784 * uy),
+                    y0 + l * (0.5 * uy - 0.866025403784 * ux), 3, l);
+                Offer(*this, *index, x0 + l * (0.5 * ux - 0.866025403784 * uy),
+                    y0 + l * (0.5 * uy + 0.866025403784 * ux), 3, l);
                 if (stopRequest)
                     return;
             }
@@ -536,7 +537,7 @@ void ROutlineMesher::smallMesh_type2()
             if (far >= 0 && dmax > 2 * dmin && 0.5 * dmax > delaunay.minEdgeLength) {
                 const RGridPoint &a = m.gridPoint[i], &b = m.gridPoint[static_cast<size_t>(far)];
                 delaunay.StartSearchAt(cells.front());
-                if (Offer(*this, 0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 1, dmax)) {
+                if (Offer(*this, *index, 0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 1, dmax)) {
                     correctInnerPoint(static_cast<int>(m.gridPoint.size()) - 1);
                     progress(i);
                     if (stopRequest)
@@ -653,7 +654,7 @@ void ROutlineMesher::smallMesh_type3()
             const double y = fromA ? a.y + f * (b.y - a.y) : b.y + f * (a.y - b.y);
             if (!TurnCrowdedEdge(*this, c, e, x, y, s)) {
                 delaunay.StartSearchAt(c);
-                if (!Offer(*this, x, y, 1, s)) {
+                if (!Offer(*this, index, x, y, 1, s)) {
                     // The same point would be offered again and again: this cell is done.
                     delaunay.delTriangleSeq(c);
                     m.cell[static_cast<size_t>(c)].refineEdge = -1;

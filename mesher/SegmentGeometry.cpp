@@ -1,4 +1,5 @@
 // Segment shapes, graded division points and the point-in-outline test of the mesh editor.
+#include "mesher/OutlineWalk.h"
 #include "mesher/RMeshEditor.h"
 
 #include <cmath>
@@ -10,26 +11,8 @@ namespace {
 // The half turn a clamped arc cosine answers; 15 digits, as stored results expect.
 constexpr double kHalfTurn = 3.14159265358979;
 
-// v turned by phi: clockwise for a positive radius, counter-clockwise otherwise.
-void Rotate(double vx, double vy, double phi, bool clockwise, double& rx, double& ry)
-{
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    if (clockwise) {
-        rx = vx * c + vy * s;
-        ry = vy * c - vx * s;
-    } else {
-        rx = vx * c - vy * s;
-        ry = vy * c + vx * s;
-    }
-}
-
-// Centre and sweep of an arc from (x1, y1) to (x2, y2).
-void ArcSweep(double x1, double y1, double x2, double y2, double radius, double& cx, double& cy, double& theta)
-{
-    RMeshEditor::segmentCenter(x1, y1, x2, y2, radius, cx, cy);
-    theta = RMeshEditor::arccos(((x1 - cx) * (x2 - cx) + (y1 - cy) * (y2 - cy)) / (radius * radius));
-}
+using outline_walk::ArcSweep;
+using outline_walk::Rotate;
 
 } // namespace
 
@@ -161,43 +144,16 @@ bool RMeshEditor::isInbound(double x, double y, int outline) const
         return false;
     const int first = outlineStart(list);
 
-    int v = first;
     double qx = points[static_cast<size_t>(first)].x;
     double qy = points[static_cast<size_t>(first)].y;
     double sum = 0.0;
-    auto step = [&](double nx, double ny) {
+    outline_walk::Walk(*this, list, first, [&](double nx, double ny) {
         const double ax = qx - x, ay = qy - y, bx = nx - x, by = ny - y;
         const double a = arccos((ax * bx + ay * by) / (std::sqrt(ax * ax + ay * ay) * std::sqrt(bx * bx + by * by)));
         sum += ax * by - ay * bx < 0.0 ? -a : a;
         qx = nx;
         qy = ny;
-    };
-    for (const int number : list) {
-        const RSegment& s = segments[static_cast<size_t>(number)];
-        const int far = s.start + s.end - v;
-        const RPoint& pf = points[static_cast<size_t>(far)];
-        if (s.radius == 0.0) {
-            step(pf.x, pf.y);
-        } else {
-            const RPoint& p1 = points[static_cast<size_t>(s.start)];
-            const RPoint& p2 = points[static_cast<size_t>(s.end)];
-            double cx, cy, theta;
-            ArcSweep(p1.x, p1.y, p2.x, p2.y, s.radius, cx, cy, theta);
-            const bool forward = v == s.start;
-            const double th = forward ? theta : -theta;
-            const double g = forward ? s.ratio : -s.ratio;
-            const RPoint& pv = points[static_cast<size_t>(v)];
-            for (int j = 1; j <= s.divisions; ++j) {
-                double rx, ry;
-                Rotate(pv.x - cx, pv.y - cy, calcGridPoint(static_cast<double>(j) / s.divisions, g) * th,
-                    s.radius > 0.0, rx, ry);
-                step(cx + rx, cy + ry);
-            }
-        }
-        // The whole list is walked: it can pass its first point more than once (a loop
-        // hanging there).
-        v = far;
-    }
+    });
     return std::fabs(sum) > kHalfTurn;
 }
 

@@ -142,6 +142,45 @@ TEST(MeshCost, PlacingCellsBesideALongPathLooksAtAFewPiecesACell)
     EXPECT_LE(mesher.pathPieceTests, 20LL * kPoints) << "path pieces looked at";
 }
 
+// A circle of points joined by as many lines, refined by edge splits and by a lattice: each new
+// node's outline used to be found by an angle sum over every piece of the outline (as many as the
+// points, for each node). The outline filed in rows places a node by the few pieces of its row.
+TEST(MeshCost, RefinementPlacesEachNodeByAFewOutlinePieces)
+{
+    struct Case {
+        int variant, points;
+    };
+    for (const Case c : {Case {3, 200}, Case {1, 150}}) {
+        SCOPED_TRACE(c.variant);
+        QString script;
+        for (int i = 0; i < c.points; ++i) {
+            const double a = 6.283185307179586 * i / c.points;
+            script += QStringLiteral("point %1 %2\n").arg(std::cos(a), 0, 'g', 17).arg(std::sin(a), 0, 'g', 17);
+        }
+        for (int i = 0; i < c.points; ++i)
+            script += QStringLiteral("line %1 %2 region=3\n").arg(i).arg((i + 1) % c.points);
+        TestEditor m(0);
+        TMeshScriptLimits limits;
+        limits.keepUndo = false;
+        ASSERT_EQ(RunMeshScript(m, script, limits).errors, 0);
+        TestMesher mesher(m);
+        // The edge splits stop at their bound on so fine a circle, and say so: not looked at here.
+        mesher.messageSink = nullptr;
+        ASSERT_EQ(mesher.CheckPath(), 0);
+        mesher.roughMesh();
+        const size_t coarse = m.mesh.gridPoint.size();
+        korva::testing::Refine(mesher, c.variant);
+        ASSERT_EQ(mesher.meshProblems, 0);
+        const long long added = static_cast<long long>(m.mesh.gridPoint.size() - coarse);
+        ASSERT_GT(added, 2 * c.points);
+        // Every node the refinement kept lies in the circle's one outline.
+        for (size_t n = coarse; n < m.mesh.gridPoint.size(); ++n)
+            ASSERT_EQ(m.mesh.gridPoint[n].outline, 3) << n;
+        EXPECT_GT(mesher.regionPieceTests, 0);
+        EXPECT_LE(mesher.regionPieceTests, 10 * added) << "outline pieces looked at";
+    }
+}
+
 // The plain loop that AddUntil stands for.
 long long PlainAddUntil(double& s, double d, double target)
 {

@@ -1,4 +1,5 @@
 #include "MeshTestSupport.h"
+#include "mesher/OutlineWalk.h"
 
 #include <cmath>
 #include <random>
@@ -252,6 +253,145 @@ TEST(MeshPaths, IndexAnswersAsTheAngleSumBesideLongPaths)
         EXPECT_EQ(index.fullTests(), 0) << head;
     }
     EXPECT_GT(probes, 10000);
+}
+
+// The outline a refinement node lies in, as the refinements found it before the index: the
+// smallest by size of those whose angle sum says they wind around the point, the first of equal
+// ones.
+int InnermostByAngleSums(const RMeshEditor& m, double x, double y)
+{
+    int chosen = -1;
+    double best = 1e30;
+    for (size_t o = 0; o < m.outlines.size(); ++o)
+        if (std::fabs(m.outlines[o].area) < best && m.isInbound(x, y, static_cast<int>(o))) {
+            best = std::fabs(m.outlines[o].area);
+            chosen = static_cast<int>(o);
+        }
+    return chosen;
+}
+
+// A circle of n points and as many lines about (cx, cy), cut into four outlines by inner lines
+// from its first point to the points at each quarter, as a script whose points are numbered from
+// first. The inner lines, divided about as finely as the circle, come first, so that each quarter
+// is closed by a line of its own: the outline of quarter q has the attribute 10 + q.
+QString CutCircle(int n, int first, double cx, double cy, double r)
+{
+    QString script;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        script += QStringLiteral("point %1 %2\n").arg(cx + r * std::cos(a), 0, 'g', 17).arg(cy + r * std::sin(a), 0, 'g', 17);
+    }
+    for (const int k : {n / 4, n / 2, 3 * n / 4})
+        script += QStringLiteral("line %1 %2 kind=0 div=%3\n").arg(first).arg(first + k).arg(n / 4);
+    for (int i = 0; i < n; ++i)
+        script += QStringLiteral("line %1 %2 region=%3\n").arg(first + i).arg(first + (i + 1) % n).arg(10 + 4 * i / n);
+    return script;
+}
+
+// The refinements tell which outline a new node lies in from the outlines filed in rows: the same
+// outline as the angle sums over every outline, on circles cut by inner lines, stars with holes
+// and circles of arcs, at every scale; at the centroids of three successive points of an outline's
+// walk, on its pieces and an ulp beside them, a hair off them, and at the segments' division
+// points, which an arc's walk can miss by a rounding.
+TEST(MeshPaths, OutlineIndexAnswersAsTheAngleSums)
+{
+    std::mt19937 random(61);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Drawing {
+        QString script;
+        double scale;
+    };
+    std::vector<Drawing> drawings;
+    drawings.push_back({CutCircle(3000, 0, 0.0, 0.0, 1.0), 1.0});
+    drawings.push_back({CutCircle(800, 0, 3e5, -7e5, 1e3) + StarPolygon(random, 300, 800, 3e5 + 400, -7e5 + 100, 100, 150), 1e3});
+    for (int k = 0; k < 3; ++k) {
+        const double scale = std::pow(10.0, -3.0 + 3.0 * k), cx = (k % 2) * 1e3 * scale, cy = -0.5 * scale;
+        QString script = StarPolygon(random, 500 + 300 * k, 0, cx, cy, 0.999 * scale, scale);
+        script += StarPolygon(random, 200, 500 + 300 * k, cx, cy, 0.3 * scale, 0.3001 * scale);
+        script += StarPolygon(random, 50, 700 + 300 * k, cx, cy, 0.1 * scale, 0.12 * scale);
+        drawings.push_back({script, scale});
+    }
+    drawings.push_back({QStringLiteral("point -1 0\npoint 1 0\narc 0 1 1 div=1000 ratio=0.3 region=4\n"
+                                       "arc 0 1 -1 div=700 region=5\nline 0 1 kind=0 region=6\n"),
+        1.0});
+    drawings.push_back({QString::fromLatin1(korva::testing::kCircleWithHole).replace("div=40", "div=900"), 3.0});
+    long long probes = 0, fullTests = 0;
+    for (const Drawing& drawing : drawings) {
+        const std::string head = drawing.script.left(120).toStdString();
+        TestEditor m(0);
+        TMeshScriptLimits limits;
+        limits.keepUndo = false;
+        ASSERT_EQ(RunMeshScript(m, drawing.script, limits).errors, 0) << head;
+        ASSERT_GE(m.outlines.size(), 2u) << head;
+        const RPathIndex index(m, RPathIndex::Loops::Outlines);
+        std::vector<std::pair<double, double>> points;
+        for (const ROutline& o : m.outlines) {
+            const int first = m.outlineStart(o.segments);
+            points.emplace_back(m.points[static_cast<size_t>(first)].x, m.points[static_cast<size_t>(first)].y);
+            outline_walk::Walk(m, o.segments, first, [&](double x, double y) { points.emplace_back(x, y); });
+        }
+        for (const RSegment& s : m.segments)
+            for (int k = 0; k <= s.divisions; ++k) {
+                double x, y;
+                ROutlineMesher::DivisionPoint(m, s, k, x, y);
+                points.emplace_back(x, y);
+            }
+        // The reference walks every outline for each point: a sample of the pieces.
+        const size_t stride = std::max<size_t>(1, points.size() / 200);
+        for (size_t i = 0; i + 2 < points.size(); i += stride) {
+            const auto [ax, ay] = points[i];
+            const auto [bx, by] = points[i + 1];
+            const auto [qx, qy] = points[i + 2];
+            const double length = std::hypot(bx - ax, by - ay);
+            if (!(length > 0.0))
+                continue;
+            const double nx = (ay - by) / length, ny = (bx - ax) / length;
+            const double t = unit(random), mx = 0.5 * (ax + bx), my = 0.5 * (ay + by);
+            std::vector<std::pair<double, double>> at = {{(ax + bx + qx) / 3.0, (ay + by + qy) / 3.0}, {ax, ay},
+                {std::nextafter(ax, 1e300), ay}, {ax, std::nextafter(ay, -1e300)}, {ax + t * (bx - ax), ay + t * (by - ay)},
+                {mx, my}, {std::nextafter(mx, 1e300), my}, {mx, std::nextafter(my, -1e300)}};
+            for (const double h : {1e-16, -1e-15, 1e-13, -1e-11, 1e-9, -1e-6, 1e-2})
+                at.emplace_back(mx + h * drawing.scale * nx, my + h * drawing.scale * ny);
+            for (const auto& [x, y] : at) {
+                ++probes;
+                ASSERT_EQ(index.innermostOutline(x, y), InnermostByAngleSums(m, x, y)) << head << "\n" << x << ", " << y;
+            }
+        }
+        fullTests += index.fullTests();
+    }
+    EXPECT_GT(probes, 10000);
+    // Points on two pieces of an outline (at a corner, or on an inner line that its walk passes
+    // both ways) are left to the angle sum; few are.
+    EXPECT_LT(fullTests, probes / 10);
+}
+
+// Each refinement gives a node it adds the attribute of the outline it lies in: on a circle cut
+// into four quarters with attributes of their own, every node a refinement added (where smoothing
+// left it, within its quarter) carries the attribute the angle sums find there.
+TEST(MeshPaths, RefinedNodesTakeTheAttributeOfTheirOutline)
+{
+    for (const int variant : {1, 2, 3}) {
+        SCOPED_TRACE(variant);
+        TestEditor m(0);
+        Build(m, CutCircle(120, 0, 0.0, 0.0, 1.0));
+        ASSERT_EQ(m.outlines.size(), 4u);
+        TestMesher d(m);
+        ASSERT_EQ(d.CheckPath(), 0);
+        d.roughMesh();
+        const size_t coarse = m.mesh.gridPoint.size();
+        korva::testing::Refine(d, variant);
+        ASSERT_EQ(d.meshProblems, 0);
+        ASSERT_GT(m.mesh.gridPoint.size(), coarse + 100);
+        std::set<int> seen;
+        for (size_t n = coarse; n < m.mesh.gridPoint.size(); ++n) {
+            const RGridPoint& g = m.mesh.gridPoint[n];
+            const int o = InnermostByAngleSums(m, g.x, g.y);
+            ASSERT_GE(o, 0) << n;
+            ASSERT_EQ(g.outline, m.outlines[static_cast<size_t>(o)].attribute) << n;
+            seen.insert(g.outline);
+        }
+        EXPECT_EQ(seen, (std::set<int> {10, 11, 12, 13}));
+    }
 }
 
 TEST(MeshPaths, Problems)

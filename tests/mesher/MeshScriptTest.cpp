@@ -48,6 +48,47 @@ TEST(MeshScript, BadLinesAreErrorsAndChangeNothing)
     }
 }
 
+// A drawing past the caps on points and segments: each cap is said once, at the first line past
+// it, with how many lines it refused (a segment naming a point number the cap keeps out among
+// them); every other error is still said on its own line, and every refused line counts.
+TEST(MeshScript, CapsAreSaidOnceWithTheLinesTheyRefused)
+{
+    const QString square = "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\n";
+    struct Case {
+        const char* what;
+        QString script;
+        QStringList log;
+        int errors;
+    };
+    const Case cases[] = {
+        {"one point past", square + "point 5 5\nline 0 1\n",
+            {"line 5: too many points: a drawing holds at most 4 points; this line was refused"}, 1},
+        {"points past, and segments naming them",
+            square + "point 5 5\npoint 6 6\nline 0 1\nline 3 4\nline 0 x\npoint 7 7\nline 5 6\nline 0 1\n",
+            {"line 5: too many points: a drawing holds at most 4 points; 3 point lines were refused from this one on, "
+             "and 2 segment lines that name points refused",
+                "line 9: no point \"x\"", "line 12: the points are already joined along that line"},
+            7},
+        {"segments past",
+            square + "line 0 1\nline 1 2\nline 2 3\nline 3 0\nline 0 2 kind=0\nline 9 2\nline 1 3 kind=0\n",
+            {"line 9: too many segments: a drawing holds at most 4 segments; 2 segment lines were refused from this "
+             "one on",
+                "line 10: no point \"9\""},
+            3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEditor m(4);
+        TMeshScriptLimits limits;
+        limits.maxItems = 4;
+        const TMeshScriptResult r = RunMeshScript(m, c.script, limits);
+        EXPECT_EQ(r.log, c.log);
+        EXPECT_EQ(r.errors, c.errors);
+        EXPECT_EQ(m.points.size(), 4u);
+        EXPECT_LE(m.segments.size(), 4u);
+    }
+}
+
 TEST(MeshScript, RefusalsAreReportedAndSkipped)
 {
     TestEditor m(4);
