@@ -181,12 +181,6 @@ int TOutputFile::Descriptor()
     return open_->Descriptor();
 }
 
-QString TOutputFile::ReopenName() const
-{
-    const int fd = Descriptor();
-    return fd >= 0 && ProcFdReachable() ? QStringLiteral("/proc/self/fd/%1").arg(fd) : QString();
-}
-
 bool TOutputFile::Open()
 {
     if (open_)

@@ -70,8 +70,9 @@ class TOutputKind;
 class TOutputFile {
 public:
     enum class Devices { WriteInPlace, Refuse };
-    // Whether the writer goes back over what it wrote (Seek, or a printer that writes through
-    // Descriptor()): on a stream its content is then kept on disk until Commit.
+    // Whether the writer goes back over what it wrote (Seek), or its content must reach a stream
+    // whole or not at all (a print job): on a stream its content is then kept on disk until
+    // Commit.
     enum class Order { Forward, GoesBack };
     // The steps of a write, for tests that make one fail.
     enum class Step {
@@ -110,9 +111,6 @@ public:
     int Descriptor();
     // The same without handing on what Write holds back: bytes given to Write may not be there.
     int Descriptor() const;
-    // Obsolete: a /proc name of Descriptor(), empty where /proc is not mounted. Writers take the
-    // descriptor instead; nothing here relies on it.
-    QString ReopenName() const;
     // Puts the new content in place; false when anything failed (the old file then stays, or
     // has its old content back; Failure says when it could not be put back).
     bool Commit();
