@@ -7,7 +7,10 @@ bash scripts/deps.sh
 jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# GCC 12's LeakSanitizer mistakes a thread-local block that glibc 2.36 puts at a page's 16th
+# byte (libjpeg's, loaded with Qt's JPEG plugin) for its own header and crashes; here it does not
+# follow __tls_get_addr, so it no longer reads those blocks.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
