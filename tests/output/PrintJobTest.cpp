@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -191,7 +192,7 @@ public:
         : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (fd_ >= 0)
-            watch_ = ::inotify_add_watch(fd_, Encoded(folder).constData(), IN_OPEN | IN_CREATE);
+            watch_ = ::inotify_add_watch(fd_, Encoded(folder).constData(), IN_OPEN | IN_CREATE | IN_CLOSE_NOWRITE);
     }
     ~FolderWatch()
     {
@@ -215,16 +216,23 @@ public:
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 const std::string name = event->len > 0 ? std::string(event->name) : std::string(".");
                 if (event->mask & IN_OPEN)
-                    ++seen_[name].first;
+                    ++seen_[name].opened;
                 if (event->mask & IN_CREATE)
-                    ++seen_[name].second;
+                    ++seen_[name].made;
+                if (event->mask & IN_CLOSE_NOWRITE)
+                    ++seen_[name].readOnly;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
     }
-    // How often each name in the folder was opened and made ("." for the folder itself, "#N"
-    // for a file without a name).
-    std::map<std::string, std::pair<int, int>> OpenedAndMade()
+    struct Seen {
+        int opened = 0;
+        int made = 0;
+        int readOnly = 0; // closed without having been open for writing
+    };
+    // How often each name in the folder was opened, made and closed after reading alone ("." for
+    // the folder itself, "#N" for a file without a name).
+    std::map<std::string, Seen> OpenedAndMade()
     {
         Read();
         return seen_;
@@ -233,12 +241,13 @@ public:
 private:
     int fd_ = -1;
     int watch_ = -1;
-    std::map<std::string, std::pair<int, int>> seen_;
+    std::map<std::string, Seen> seen_;
 };
 
 // Without /proc the printer was handed the new file's name in the target's folder, which it
 // opened again, following whatever link another user had put there meanwhile. The job opens no
-// name there but the one the new file is made under, and that once.
+// name there but the one the new file is made under, and that once; the file it replaces may be
+// opened once more, to read alone (its ACL, on a descriptor checked to be the file walked to).
 TEST(PrintJob, OpensNoNameInTheTargetsFolderAgain)
 {
     PrintPagesFixture fixture;
@@ -261,14 +270,14 @@ TEST(PrintJob, OpensNoNameInTheTargetsFolderAgain)
             EXPECT_EQ(PrintPages(printer, fixture.all(), {0, 1}), 2);
             TOutputFile::SetCreatedHook({});
             // Opened once: when it was made (a file without a name is "#N", made by that open).
-            for (const auto& [name, count] : watch.OpenedAndMade()) {
+            for (const auto& [name, seen] : watch.OpenedAndMade()) {
                 SCOPED_TRACE(name);
-                const auto [opened, made] = count;
                 if (name == ".")
                     continue; // the walk holds the folder
-                EXPECT_LE(opened, 1) << "a name in the folder was opened again";
+                const int read = existing && name == "job.pdf" ? std::min(seen.readOnly, 1) : 0;
+                EXPECT_LE(seen.opened, 1 + read) << "a name in the folder was opened again";
                 if (name[0] != '#') {
-                    EXPECT_LE(opened, made) << "a name in the folder was opened again";
+                    EXPECT_LE(seen.opened, seen.made + read) << "a name in the folder was opened again";
                 }
             }
             EXPECT_TRUE(ui.Texts().isEmpty());
