@@ -274,12 +274,7 @@ QStringList ExportRunFiles(const TExportRun& run)
 int WriteExport(
     TRenderExport e, const std::vector<ROrvanePage*>& pages, const QString& base, const QString& outDir, double dpi)
 {
-    const int count = static_cast<int>(pages.size());
-    if (!ExportRangeFits(e, count)) {
-        Print(stderr, QStringLiteral("Invalid page number"));
-        return 1;
-    }
-    const TExportRun run = ExportRun(e, count, base, outDir, dpi);
+    const TExportRun run = ExportRun(e, static_cast<int>(pages.size()), base, outDir, dpi);
     TRenderExportUser user(TAviCompressor {e.compressor, e.qualityGiven ? e.options.quality : 75});
     if (RunExport(pages, run, user) == 0)
         return 0;
@@ -527,6 +522,11 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             static_cast<int>(host.pages.size()), exportText, documentPath, document.FrameSetting, dpi));
         !why.isEmpty())
         return OutputsRefused(why);
+    // A range past the last page is refused before the print job writes anything.
+    if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size()))) {
+        Print(stderr, QStringLiteral("Invalid page number"));
+        return 1;
+    }
     // Pages whose builder found their data unusable and drew its message instead: the files are
     // still written, but the result is not sound.
     bool unsoundPages = false;

@@ -1,9 +1,13 @@
 # Runs korva-render on one document and checks its exit status, its page lines, the page images
 # and, when Ghostscript is there, that Ghostscript reads the PostScript without error. Status 1
 # or 2 writes nothing to check; status 3 writes the pages and says on stderr which are unsound.
-file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${TOOL} ${DOCUMENT} ${OUT}
+# ARGS: options put before the document; ABSENT: a file the run must not have written.
+file(REMOVE_RECURSE ${OUT} ${ABSENT})
+execute_process(COMMAND ${TOOL} ${ARGS} ${DOCUMENT} ${OUT}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(DEFINED ABSENT AND EXISTS ${ABSENT})
+  message(FATAL_ERROR "${ABSENT} was written")
+endif()
 if(NOT status STREQUAL EXPECTED_STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}\n${errors}")
 endif()
