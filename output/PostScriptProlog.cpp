@@ -50,7 +50,9 @@ std::string FontStandIns()
         text += " [";
         for (QString family : PreferredSubstitutes(QString::fromUtf16(standIn.face))) {
             family.remove(QLatin1Char(' '));
-            text += "/" + family.toStdString() + " ";
+            text += "/";
+            text += family.toStdString();
+            text += " ";
         }
         text += "/";
         text += standIn.standard;
