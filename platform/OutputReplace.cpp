@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/xattr.h>
 
 #include <vector>
@@ -30,14 +28,6 @@ QByteArray NewTempName(const QByteArray& leaf)
     for (int i = 0; i < 6; ++i)
         name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
     return name;
-}
-
-// The folder's own attributes: append-only lets names be added, never taken away or replaced.
-bool FolderAppendOnly(int folder)
-{
-    const TDescriptor open(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int attributes = 0;
-    return open.Valid() && ::ioctl(open.Get(), FS_IOC_GETFLAGS, &attributes) == 0 && (attributes & FS_APPEND_FL) != 0;
 }
 
 // The access ACL of the file examined, read on a descriptor of that very file (no name reached
@@ -185,7 +175,7 @@ bool TReplace::Create(OutputFailure& failure, bool& takesNoNewFile)
     const bool replacing = place.kind == OutputTarget::RegularFile;
     // A folder marked append-only takes a new name but never lets one go: the new file could
     // neither replace the old one nor be taken away again.
-    if (FolderAppendOnly(place.folder.Get())) {
+    if (MarkedAppendOnly(place.folder.Get())) {
         takesNoNewFile = replacing;
         return failed(EPERM, QStringLiteral("its folder is marked as only to be added to"));
     }

@@ -37,6 +37,7 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 
 #include <fcntl.h>
@@ -342,14 +343,16 @@ bool ReadScript(const QString& path, QByteArray& bytes)
 
 long long Megabytes(int64_t bytes) { return static_cast<long long>(bytes >> 20); }
 
-// The name of the copy while it has one, removed by the handler of a signal that ends the tool.
-char g_copyName[4096];
+// The name of the copy in the temporary folder held open while it has one, removed by the
+// handler of a signal that ends the tool.
+int g_copyFolder = -1;
+char g_copyLeaf[64];
 volatile sig_atomic_t g_copyNamed = 0;
 
 extern "C" void RemoveCopyAndEnd(int signal)
 {
     if (g_copyNamed != 0)
-        ::unlink(g_copyName);
+        ::unlinkat(g_copyFolder, g_copyLeaf, 0);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -363,8 +366,7 @@ public:
     TPipeCopy() = default;
     ~TPipeCopy()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        fd_.Reset();
         Unname();
     }
     TPipeCopy(const TPipeCopy&) = delete;
@@ -374,11 +376,11 @@ public:
     bool Copy(const QString& path)
     {
         QByteArray folderName;
-        const TDescriptor folderHeld = TemporaryFolder(&folderName);
+        folder_ = TemporaryFolder(&folderName);
         const QString folder = QFile::decodeName(folderName);
-        if (!folderHeld.Valid() || !Create(folderHeld.Get(), folderName)) {
+        if (const int error = folder_.Valid() ? Create(folderName) : errno) {
             std::fprintf(stderr, "korva-dump: cannot create a temporary file in %s: %s\n", qPrintable(folder),
-                std::strerror(errno));
+                std::strerror(error));
             return false;
         }
         TInput pipe;
@@ -404,7 +406,7 @@ public:
                     qPrintable(path), qPrintable(folder), Megabytes(kKeepFree), Megabytes(copied));
                 return false;
             }
-            if (const int error = WriteAll(fd_, block.constData(), got)) {
+            if (const int error = WriteAll(fd_.Get(), block.constData(), got)) {
                 std::fprintf(stderr, "korva-dump: cannot copy %s into the temporary folder %s: %s (%lld MB copied)\n",
                     qPrintable(path), qPrintable(folder), std::strerror(error), Megabytes(copied));
                 return false;
@@ -416,55 +418,47 @@ public:
     // The copy as a path the import can open.
     QString Path() const
     {
-        return named_.isEmpty() ? QStringLiteral("/proc/self/fd/%1").arg(fd_) : QFile::decodeName(named_);
+        return named_.isEmpty() ? QStringLiteral("/proc/self/fd/%1").arg(fd_.Get()) : QFile::decodeName(named_);
     }
 
 private:
-    bool Create(int folderHeld, const QByteArray& folder)
+    // Makes the copy in the temporary folder held in folder_, named folderName there; 0 or the
+    // error of the call that failed. It waits as all content that must wait does, without a
+    // name; only without /proc, where no name reaches a file that has none, does it keep one.
+    int Create(const QByteArray& folderName)
     {
-        // Without /proc, no name reaches a file that has none.
-        const bool procReachable = ProcFdReachable();
-        if (procReachable) {
-            fd_ = ::openat(folderHeld, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-            if (fd_ >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-                return fd_ >= 0;
-        }
-        QByteArray name = folder + "/korva-dump-XXXXXX";
-        if (name.size() >= static_cast<qsizetype>(sizeof g_copyName)) {
-            errno = ENAMETOOLONG;
-            return false;
+        if (ProcFdReachable()) {
+            bool inTemp = true;
+            OutputFailure failure;
+            fd_ = CreateStage(-1, inTemp, failure);
+            return fd_.Valid() ? 0 : failure.error;
         }
         // The handlers first: the name is never there without them.
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
             if (::signal(signal, SIG_IGN) != SIG_IGN)
                 ::signal(signal, RemoveCopyAndEnd);
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0)
-            return false;
-        std::memcpy(g_copyName, name.constData(), static_cast<size_t>(name.size()) + 1);
-        g_copyNamed = 1;
-        if (!procReachable) {
-            named_ = name; // kept for the import
-            return true;
+        g_copyFolder = folder_.Get();
+        for (int tries = 0; tries < 100; ++tries) {
+            const QByteArray leaf = "korva-dump-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            std::memcpy(g_copyLeaf, leaf.constData(), static_cast<size_t>(leaf.size()) + 1);
+            fd_ = TDescriptor(
+                ::openat(folder_.Get(), leaf.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd_.Valid()) {
+                g_copyNamed = 1;
+                named_ = folderName + '/' + leaf; // kept for the import
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
         }
-        // A file system without nameless files: the name goes at once, before any data.
-        if (::unlink(name.constData()) == 0) {
-            g_copyNamed = 0;
-            return true;
-        }
-        const int error = errno;
-        g_copyNamed = 0;
-        ::close(fd_);
-        fd_ = -1;
-        errno = error;
-        return false;
+        return EEXIST;
     }
 
     void Unname()
     {
         if (named_.isEmpty())
             return;
-        ::unlink(named_.constData());
+        ::unlinkat(folder_.Get(), g_copyLeaf, 0);
         g_copyNamed = 0;
         named_.clear();
     }
@@ -475,7 +469,7 @@ private:
     bool HasRoomFor(int64_t bytes) const
     {
         struct statvfs space { };
-        if (::fstatvfs(fd_, &space) != 0)
+        if (::fstatvfs(fd_.Get(), &space) != 0)
             return true; // the write itself will tell
         int64_t free = static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize);
         if (space.f_blocks == 0) {
@@ -487,7 +481,8 @@ private:
         return free - bytes >= kKeepFree;
     }
 
-    int fd_ = -1;
+    TDescriptor fd_;
+    TDescriptor folder_; // the temporary folder
     QByteArray named_;
 };
 
