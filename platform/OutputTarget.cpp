@@ -170,8 +170,6 @@ QString TOutputFile::Failure() const
 
 bool TOutputFile::InPlace() const { return open_ && open_->InPlace(); }
 
-int TOutputFile::Descriptor() const { return open_ && !committed_ ? open_->Descriptor() : -1; }
-
 int TOutputFile::Descriptor()
 {
     if (!open_ || committed_)

@@ -106,11 +106,9 @@ public:
     // out as they come. For every kind that keeps its content until Commit (the new file beside
     // the target, the waiting file of a file written in place or of a stream that goes back) it is
     // open for reading and writing and stands where the next byte goes, after everything given
-    // to Write: a writer may write on through it (a printer), and Commit puts in place whatever
+    // to Write: a writer may write on through it, and Commit puts in place whatever
     // it holds then. The object keeps it; the caller never closes it.
     int Descriptor();
-    // The same without handing on what Write holds back: bytes given to Write may not be there.
-    int Descriptor() const;
     // Puts the new content in place; false when anything failed (the old file then stays, or
     // has its old content back; Failure says when it could not be put back).
     bool Commit();

@@ -17,15 +17,16 @@
 //
 // SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
 // after a |); they are read to their end. A name that stands for a descriptor the tool was
-// given (/dev/stdin, /dev/fd/N, /proc/self/fd/N) is read through that descriptor, never opened
-// again, so it needs no /proc and no right to open what it is. The data of a pipe is copied into
-// a file without a name in the temporary folder (TMPDIR when it names a folder, else /tmp),
-// which the import reads through /proc/self/fd: however the tool ends, nothing is left behind.
-// Without /proc the copy keeps a name while the tool runs (a file the shell opened and named by
-// its descriptor is copied so too). The copy stops before the temporary folder's file system
-// would have less than 1 MB free (the memory, on one that tells no size). Other files that are
-// not regular files (devices, folders) are refused as the window refuses them: the script with
-// "cannot read", the data as a file that cannot be opened. A name that cannot be read says why.
+// given (/dev/stdin, /dev/fd/N, /proc/self/fd/N) is read through that descriptor, so it needs no
+// /proc and no right to open what it is; only data that is a regular file, which the loader
+// reads by name, is read under that name where it opens, and copied where it does not. The data
+// of a pipe is copied into a file without a name in the temporary folder (TMPDIR when it names a
+// folder, else /tmp), which the import reads through /proc/self/fd: however the tool ends,
+// nothing is left behind. Without /proc the copy keeps a name while the tool runs. The copy
+// stops before the temporary folder's file system would have less than 1 MB free (the memory,
+// on one that tells no size). Other files that are not regular files (devices, folders) are
+// refused as the window refuses them: the script with "cannot read", the data as a file that
+// cannot be opened. A name that cannot be read says why.
 #include "OutOfMemory.h"
 #include "StandardOutput.h"
 #include "loader/DataFileMessage.h"
