@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace korva {
@@ -88,6 +89,12 @@ std::unique_ptr<TLocated> Locate(const QString& path);
 // The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N, /proc/thread-self/fd/N and /proc/<this process>/fd/N; -1 for any other name.
 int NamedDescriptor(const QByteArray& name);
+
+// /dev/null, under any name: it keeps nothing, so two outputs there lose nothing.
+inline bool NullDevice(const struct stat& status)
+{
+    return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
+}
 
 // A sticky folder everyone may write to.
 bool SharedFolder(const struct stat& folder);

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <map>
@@ -42,11 +41,6 @@ struct TPlace {
         return std::tie(kind, device, inode, rest) < std::tie(other.kind, other.device, other.inode, other.rest);
     }
 };
-
-inline bool IsNullDevice(const struct stat& status)
-{
-    return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
-}
 
 // parts from first on, without "." and empty parts, each ".." taking off the part before it;
 // nothing when one would go above first.
@@ -120,12 +114,12 @@ inline std::optional<TPlace> PlaceOf(const QString& path, TMissingFolders& missi
             return std::nullopt;
         // Lines thrown away through two descriptors mix nothing; through one, both names are
         // one output all the same.
-        if (IsNullDevice(status))
+        if (NullDevice(status))
             return TPlace {1, 0, static_cast<ino_t>(place->descriptor), {}};
         return TPlace {0, status.st_dev, status.st_ino, {}};
     }
     case OutputTarget::CharDevice:
-        if (IsNullDevice(place->status))
+        if (NullDevice(place->status))
             return std::nullopt;
         return TPlace {0, place->status.st_dev, place->status.st_ino, {}};
     case OutputTarget::RegularFile:

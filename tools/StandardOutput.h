@@ -2,12 +2,13 @@
 // What a tool prints on standard output is part of its result: a status of 0 promises that all
 // of it arrived. A file the tool writes onto standard output holds that file alone: the tool's
 // own lines then go to standard error.
+#include "platform/OutputWalk.h"
+
 #include <QFile>
 #include <QString>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,17 +92,14 @@ inline bool NamesStandardOutput(const QString& name, bool dash)
 {
     if (dash && name == QLatin1String("-"))
         return true;
-    const QString own = QStringLiteral("/proc/%1/fd/1").arg(::getpid());
-    for (const QString& alias : {QStringLiteral("/dev/stdout"), QStringLiteral("/dev/fd/1"),
-             QStringLiteral("/proc/self/fd/1"), QStringLiteral("/proc/thread-self/fd/1"), own})
-        if (name == alias)
-            return true;
+    if (NamedDescriptor(QFile::encodeName(name)) == STDOUT_FILENO)
+        return true;
     struct stat out { };
     struct stat named { };
     if (StandardOutputClosed() || ::fstat(STDOUT_FILENO, &out) != 0
         || ::stat(QFile::encodeName(name).constData(), &named) != 0)
         return false;
-    if (S_ISCHR(out.st_mode) && out.st_rdev == makedev(1, 3))
+    if (NullDevice(out))
         return false;
     return named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
