@@ -603,6 +603,97 @@ TEST(OutputGroups, AReplacedFileKeepsItsAclOrNarrowsToItsGroupEntry)
     }
 }
 
+// A write lease on a file, held by a child process for the guard's lifetime: every open of the
+// file by another process is turned away (O_NONBLOCK) or waits until the lease is given up.
+class WriteLease {
+public:
+    explicit WriteLease(const QString& path)
+    {
+        const QByteArray name = Encoded(path);
+        int ready[2] = {-1, -1};
+        int done[2] = {-1, -1};
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0)
+            return;
+        std::fflush(nullptr);
+        holder_ = ::fork();
+        if (holder_ == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            // The kernel tells the holder that an open wants the file: not a reason to end.
+            ::signal(SIGIO, SIG_IGN);
+            const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 1 : 0;
+            (void)::write(ready[1], &held, 1);
+            char end = 0;
+            (void)::read(done[0], &end, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        char held = 0;
+        held_ = holder_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
+        ::close(ready[0]);
+        release_ = done[1];
+    }
+    ~WriteLease() { Release(); }
+    WriteLease(const WriteLease&) = delete;
+    WriteLease& operator=(const WriteLease&) = delete;
+    bool Held() const { return held_; }
+    void Release()
+    {
+        if (release_ >= 0)
+            ::close(release_);
+        release_ = -1;
+        if (holder_ > 0)
+            ::waitpid(holder_, nullptr, 0);
+        holder_ = -1;
+    }
+
+private:
+    pid_t holder_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// A document whose ACL cannot be read: another program's write lease on it turns away the open
+// the ACL is read through. Its ACL gives a named user write and its group only read (mask rw,
+// so its mode reads 0660); taken as a file without an ACL, it was replaced as 0660, its group
+// gaining write. Nothing being known of the group's entry, the group keeps no right the
+// others lack.
+TEST(OutputGroups, AnAclThatCannotBeReadNarrowsTheMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("leased.Korva");
+    ASSERT_TRUE(WriteAll(path, "old"));
+    const QByteArray acl = AccessAcl(kUnprivilegedId, 4, 0);
+    if (::setxattr(Encoded(path).constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no ACL here";
+    const struct stat before = Lstat(path);
+    ASSERT_EQ(before.st_mode & 07777, 0660u);
+    WriteLease lease(path);
+    if (!lease.Held())
+        GTEST_SKIP() << "no write lease can be taken on the file here";
+    const int open = ::open(Encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    if (open >= 0) {
+        ::close(open);
+        GTEST_SKIP() << "the lease does not turn opens away here";
+    }
+    ASSERT_EQ(error, EWOULDBLOCK);
+    TOutputFile file(path);
+    const bool done = file.Open() && file.Write("new", 3) && file.Commit();
+    lease.Release();
+    EXPECT_TRUE(done) << file.Failure().toStdString();
+    const struct stat after = Lstat(path);
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0600u) << "mode " << std::oct << (after.st_mode & 07777);
+    EXPECT_EQ(ReadAcl(path), QByteArray());
+    EXPECT_EQ(Entries(dir.path()), QStringList {"leased.Korva"});
+}
+
 // Another user's file that the user may write, in a sticky folder open to all: the rename at the
 // end failed (only the file's or the folder's owner may replace it there) and the message said
 // the folder took no new file, though it does.
