@@ -864,6 +864,43 @@ TEST(OutputReasons, AFileMarkedImmutableSaysSo)
     EXPECT_EQ(Entries(dir.path()), QStringList {"run.Korva"});
 }
 
+// The user's own file that only its owner may write (0200), marked append-only: its attribute
+// was asked of a descriptor opened for reading by name, which the owner may not open, so the
+// rename's error went out bare as "operation not permitted". It is asked of the file held since
+// the walk.
+TEST(OutputReasons, AWriteOnlyFileMarkedAppendOnlySaysSoToItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marking a file append-only and writing it as its owner need root";
+    OpenFolder folder;
+    GiveToTheWriter(folder.Path());
+    const QString path = folder.Path("log.TXT");
+    ASSERT_TRUE(WriteAll(path, "old"));
+    GiveToTheWriter(path);
+    ASSERT_EQ(::chmod(Encoded(path).constData(), 0200), 0);
+    if (!MarkFile(path, FS_APPEND_FL, true))
+        GTEST_SKIP() << "the file system cannot mark a file append-only here (chattr +a)";
+    struct statx status { };
+    const bool told = ::statx(AT_FDCWD, Encoded(path).constData(), 0, 0, &status) == 0
+        && (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
+    if (!told) {
+        MarkFile(path, FS_APPEND_FL, false);
+        GTEST_SKIP() << "the file system does not tell the attribute (statx)";
+    }
+    const bool saidSo = RunAsAUser([&] {
+        if (::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC) >= 0)
+            return Check(false, "the owner may not read the file");
+        TOutputFile file(path);
+        return Check(file.Open() && file.Write("new", 3), "opened: " + file.Failure().toStdString())
+            && Check(!file.Commit(), "the rename refused")
+            && Check(file.Failure(), "it is marked as only to be added to", "the reason");
+    });
+    MarkFile(path, FS_APPEND_FL, false);
+    EXPECT_TRUE(saidSo);
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(Entries(folder.Path()), QStringList {"log.TXT"});
+}
+
 // A file written in place, swapped for another file between the walk and the open: the open
 // compares what it opened with what was walked, refuses it and leaves the file put there as it
 // was.
