@@ -365,6 +365,104 @@ TEST(MeshPaths, OutlineIndexAnswersAsTheAngleSums)
     EXPECT_LT(fullTests, probes / 10);
 }
 
+// A grid of n by n unit squares drawn line by line, each square an outline of its own, all of
+// one size.
+QString SquareGrid(int n)
+{
+    QString script;
+    const auto at = [n](int i, int j) { return j * (n + 1) + i; };
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            script += QStringLiteral("point %1 %2\n").arg(i).arg(j);
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i < n; ++i)
+            script
+                += QStringLiteral("line %1 %2 kind=%3\n").arg(at(i, j)).arg(at(i + 1, j)).arg(j == 0 || j == n ? 1 : 0);
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j < n; ++j)
+            script
+                += QStringLiteral("line %1 %2 kind=%3\n").arg(at(i, j)).arg(at(i, j + 1)).arg(i == 0 || i == n ? 1 : 0);
+    return script;
+}
+
+// Where the outline index and the angle sums come nearest to parting: outlines of one size side
+// by side, where a point on a side two of them share lies in both and the first of them is the
+// answer (the index visits them in an order of its own), and points level with a corner of a
+// walk, a few ulps to either side, where only the exact side of the pieces meeting there places
+// the point (from a rounded cross product the index put (1.6e-15, -1), level with the lowest
+// corner of the inner circle of the circle with a hole, inside that circle). Every corner of each
+// walk is probed so.
+TEST(MeshPaths, OutlineIndexAnswersAsTheAngleSumsOnSharedSidesAndBesideCorners)
+{
+    const struct {
+        const char* what;
+        QString script;
+        double step; // of a lattice of probes over the drawing, 0 for none
+    } drawings[] = {
+        {"a grid of 6 by 6 squares", SquareGrid(6), 1.0 / 8},
+        {"a circle cut into quarters", CutCircle(120, 0, 0.0, 0.0, 1.0), 0.0},
+        {"a circle of two arcs and a line across",
+            QStringLiteral("point -1 0\npoint 1 0\narc 0 1 1 div=8 region=4\n"
+                           "arc 0 1 -1 div=8 region=5\nline 0 1 kind=0 region=6\n"),
+            0.0},
+        {"the circle with a hole", QString::fromLatin1(korva::testing::kCircleWithHole), 0.0},
+    };
+    for (const auto& drawing : drawings) {
+        SCOPED_TRACE(drawing.what);
+        TestEditor m(0);
+        TMeshScriptLimits limits;
+        limits.keepUndo = false;
+        ASSERT_EQ(RunMeshScript(m, drawing.script, limits).errors, 0);
+        ASSERT_GE(m.outlines.size(), 2u);
+        const RPathIndex index(m, RPathIndex::Loops::Outlines);
+        std::vector<std::pair<double, double>> probes;
+        const auto ulps = [](double v, int k) {
+            for (int i = 0; i < std::abs(k); ++i)
+                v = std::nextafter(v, k > 0 ? 1e300 : -1e300);
+            return v;
+        };
+        for (const ROutline& o : m.outlines) {
+            const int first = m.outlineStart(o.segments);
+            std::vector<std::pair<double, double>> corners {
+                {m.points[static_cast<size_t>(first)].x, m.points[static_cast<size_t>(first)].y}};
+            outline_walk::Walk(m, o.segments, first, [&](double x, double y) { corners.emplace_back(x, y); });
+            for (const auto& [x, y] : corners) {
+                for (const int k : {0, -1, 1, -3, 3, -16, 16})
+                    probes.emplace_back(ulps(x, k), y);
+                for (const int k : {-1, 1})
+                    probes.emplace_back(x, ulps(y, k));
+            }
+        }
+        if (drawing.step > 0.0) {
+            double xLow = 1e300, xHigh = -1e300, yLow = 1e300, yHigh = -1e300;
+            for (const RPoint& p : m.points) {
+                xLow = std::min(xLow, p.x);
+                xHigh = std::max(xHigh, p.x);
+                yLow = std::min(yLow, p.y);
+                yHigh = std::max(yHigh, p.y);
+            }
+            for (double x = xLow; x <= xHigh; x += drawing.step)
+                for (double y = yLow; y <= yHigh; y += drawing.step)
+                    probes.emplace_back(x, y);
+        }
+        int shared = 0;
+        for (const auto& [x, y] : probes) {
+            const int wanted = InnermostByAngleSums(m, x, y);
+            ASSERT_EQ(index.innermostOutline(x, y), wanted) << x << ", " << y;
+            // Another outline of the same size around the point, after the one chosen.
+            for (size_t o = static_cast<size_t>(wanted) + 1; wanted >= 0 && o < m.outlines.size(); ++o)
+                if (std::fabs(m.outlines[o].area) == std::fabs(m.outlines[static_cast<size_t>(wanted)].area)
+                    && m.isInbound(x, y, static_cast<int>(o))) {
+                    ++shared;
+                    break;
+                }
+        }
+        if (drawing.step > 0.0) {
+            EXPECT_GT(shared, 100) << "points in two squares";
+        }
+    }
+}
+
 // Each refinement gives a node it adds the attribute of the outline it lies in: on a circle cut
 // into four quarters with attributes of their own, every node a refinement added (where smoothing
 // left it, within its quarter) carries the attribute the angle sums find there.

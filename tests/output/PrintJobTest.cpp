@@ -7,6 +7,7 @@
 #include "platform/OutputTarget.h"
 #include "platform/PainterCanvas.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@
 #include <map>
 #include <new>
 #include <poll.h>
+#include <random>
 #include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -363,6 +365,71 @@ TEST(PrintJob, JobToAStreamThatFailsSaysWhyAndSendsNothing)
         EXPECT_TRUE(ui.Texts().isEmpty());
         const QByteArray sent = pipe.Read();
         EXPECT_TRUE(sent.startsWith("%PDF-") && sent.trimmed().endsWith("%%EOF"));
+    }
+}
+
+// Memory that ran out part way through a file's job: the job was ended all the same, and ending it
+// did again the work that had run out of memory (the PDF writer writes out the page it holds,
+// then the file's end), which under a real limit ran out once more, and some such prints ended
+// in a crash. The job is given up where memory ran out: no page is begun, no byte written and
+// nothing ended after that. The first page is large enough (lines at random places) that
+// writing it out reaches the file at once.
+TEST(PrintJob, AJobThatRanOutOfMemoryIsGivenUpWithoutMoreWork)
+{
+    ExportPages pages(0);
+    ROrvanePage* large = plsizeEx(297, 210, QStringLiteral("mm"));
+    std::mt19937 random(64);
+    std::uniform_real_distribution<double> across(0.0, 297.0), down(0.0, 210.0);
+    plotEx(large, 10, 10, 3);
+    for (int i = 0; i < 12000; ++i)
+        plotEx(large, across(random), down(random), 2);
+    plexitEx(large);
+    DrawnPage(2);
+    DrawnPage(3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("job.pdf");
+    ASSERT_TRUE(WriteAll(path, "earlier"));
+    // Memory runs out as the job begins the page of that index.
+    for (const int at : {1, 2, 0}) {
+        SCOPED_TRACE(at);
+        ScriptedUiServices ui;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        bool ranOut = false;
+        qint64 writtenSince = 0;
+        std::vector<int> pageWorkSince; // the pages begun since, -1 for the job's end
+        TOutputFile::SetFaultHook([&](Step step, qint64& size) {
+            if (ranOut && step == Step::Write)
+                writtenSince += size;
+            return 0;
+        });
+        SetPrintPageHook([&](int index) {
+            if (ranOut) {
+                pageWorkSince.push_back(index);
+            } else if (index == at) {
+                ranOut = true;
+                throw std::bad_alloc();
+            }
+        });
+        EXPECT_EQ(PrintPages(printer, pages.pages(), {0, 1, 2}), 0);
+        TOutputFile::SetFaultHook({});
+        SetPrintPageHook({});
+        EXPECT_TRUE(ranOut);
+        EXPECT_EQ(ui.Texts().join(u'\n').toStdString(),
+            CannotPrintToFileMessage(path, QStringLiteral("not enough memory to print page %1").arg(at + 1))
+                .toStdString());
+        EXPECT_EQ(writtenSince, 0) << "bytes written after memory ran out";
+        EXPECT_EQ(pageWorkSince, std::vector<int> {}) << "work done after memory ran out";
+        EXPECT_EQ(ReadAll(path), "earlier");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            QStringList {"job.pdf"});
+        // The printer is free for the next job, which goes out whole.
+        ui.ClearShown();
+        EXPECT_EQ(PrintPages(printer, pages.pages(), {0, 1, 2}), 3);
+        EXPECT_TRUE(ui.Texts().isEmpty());
+        EXPECT_EQ(Sheets(ReadAll(path)).size(), 3u);
+        ASSERT_TRUE(WriteAll(path, "earlier"));
     }
 }
 

@@ -603,6 +603,97 @@ TEST(OutputGroups, AReplacedFileKeepsItsAclOrNarrowsToItsGroupEntry)
     }
 }
 
+// A write lease on a file, held by a child process for the guard's lifetime: every open of the
+// file by another process is turned away (O_NONBLOCK) or waits until the lease is given up.
+class WriteLease {
+public:
+    explicit WriteLease(const QString& path)
+    {
+        const QByteArray name = Encoded(path);
+        int ready[2] = {-1, -1};
+        int done[2] = {-1, -1};
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0)
+            return;
+        std::fflush(nullptr);
+        holder_ = ::fork();
+        if (holder_ == 0) {
+            ::close(ready[0]);
+            ::close(done[1]);
+            // The kernel tells the holder that an open wants the file: not a reason to end.
+            ::signal(SIGIO, SIG_IGN);
+            const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+            const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 1 : 0;
+            (void)::write(ready[1], &held, 1);
+            char end = 0;
+            (void)::read(done[0], &end, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(done[0]);
+        char held = 0;
+        held_ = holder_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
+        ::close(ready[0]);
+        release_ = done[1];
+    }
+    ~WriteLease() { Release(); }
+    WriteLease(const WriteLease&) = delete;
+    WriteLease& operator=(const WriteLease&) = delete;
+    bool Held() const { return held_; }
+    void Release()
+    {
+        if (release_ >= 0)
+            ::close(release_);
+        release_ = -1;
+        if (holder_ > 0)
+            ::waitpid(holder_, nullptr, 0);
+        holder_ = -1;
+    }
+
+private:
+    pid_t holder_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// A document whose ACL cannot be read: another program's write lease on it turns away the open
+// the ACL is read through. Its ACL gives a named user write and its group only read (mask rw,
+// so its mode reads 0660); taken as a file without an ACL, it was replaced as 0660, its group
+// gaining write. Nothing being known of the group's entry, the group keeps no right the
+// others lack.
+TEST(OutputGroups, AnAclThatCannotBeReadNarrowsTheMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("leased.Korva");
+    ASSERT_TRUE(WriteAll(path, "old"));
+    const QByteArray acl = AccessAcl(kUnprivilegedId, 4, 0);
+    if (::setxattr(Encoded(path).constData(), "system.posix_acl_access", acl.constData(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no ACL here";
+    const struct stat before = Lstat(path);
+    ASSERT_EQ(before.st_mode & 07777, 0660u);
+    WriteLease lease(path);
+    if (!lease.Held())
+        GTEST_SKIP() << "no write lease can be taken on the file here";
+    const int open = ::open(Encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    if (open >= 0) {
+        ::close(open);
+        GTEST_SKIP() << "the lease does not turn opens away here";
+    }
+    ASSERT_EQ(error, EWOULDBLOCK);
+    TOutputFile file(path);
+    const bool done = file.Open() && file.Write("new", 3) && file.Commit();
+    lease.Release();
+    EXPECT_TRUE(done) << file.Failure().toStdString();
+    const struct stat after = Lstat(path);
+    EXPECT_EQ(ReadAll(path), "new");
+    EXPECT_NE(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0600u) << "mode " << std::oct << (after.st_mode & 07777);
+    EXPECT_EQ(ReadAcl(path), QByteArray());
+    EXPECT_EQ(Entries(dir.path()), QStringList {"leased.Korva"});
+}
+
 // Another user's file that the user may write, in a sticky folder open to all: the rename at the
 // end failed (only the file's or the folder's owner may replace it there) and the message said
 // the folder took no new file, though it does.
@@ -771,6 +862,43 @@ TEST(OutputReasons, AFileMarkedImmutableSaysSo)
     EXPECT_EQ(ReadAll(path), "old");
     EXPECT_EQ(after.st_size, 3);
     EXPECT_EQ(Entries(dir.path()), QStringList {"run.Korva"});
+}
+
+// The user's own file that only its owner may write (0200), marked append-only: its attribute
+// was asked of a descriptor opened for reading by name, which the owner may not open, so the
+// rename's error went out bare as "operation not permitted". It is asked of the file held since
+// the walk.
+TEST(OutputReasons, AWriteOnlyFileMarkedAppendOnlySaysSoToItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "marking a file append-only and writing it as its owner need root";
+    OpenFolder folder;
+    GiveToTheWriter(folder.Path());
+    const QString path = folder.Path("log.TXT");
+    ASSERT_TRUE(WriteAll(path, "old"));
+    GiveToTheWriter(path);
+    ASSERT_EQ(::chmod(Encoded(path).constData(), 0200), 0);
+    if (!MarkFile(path, FS_APPEND_FL, true))
+        GTEST_SKIP() << "the file system cannot mark a file append-only here (chattr +a)";
+    struct statx status { };
+    const bool told = ::statx(AT_FDCWD, Encoded(path).constData(), 0, 0, &status) == 0
+        && (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
+    if (!told) {
+        MarkFile(path, FS_APPEND_FL, false);
+        GTEST_SKIP() << "the file system does not tell the attribute (statx)";
+    }
+    const bool saidSo = RunAsAUser([&] {
+        if (::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC) >= 0)
+            return Check(false, "the owner may not read the file");
+        TOutputFile file(path);
+        return Check(file.Open() && file.Write("new", 3), "opened: " + file.Failure().toStdString())
+            && Check(!file.Commit(), "the rename refused")
+            && Check(file.Failure(), "it is marked as only to be added to", "the reason");
+    });
+    MarkFile(path, FS_APPEND_FL, false);
+    EXPECT_TRUE(saidSo);
+    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(Entries(folder.Path()), QStringList {"log.TXT"});
 }
 
 // A file written in place, swapped for another file between the walk and the open: the open
