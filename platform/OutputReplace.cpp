@@ -1,9 +1,10 @@
 // A new file beside the target, renamed over it when complete: the normal kind. The new file is
 // made in the target's folder, without a name where the system makes one there that it can name
 // at Commit (a killed program leaves nothing behind), else under a new name no link can stand in
-// for (CreateNewFile). A replaced file keeps its permissions, its access ACL and its group where
-// the user may give the new file that group; where not, the group and others keep only the
-// rights both had.
+// for (CreateNewFile). The rename counts only when the target's name then holds the file
+// written. A replaced file keeps its permissions, its access ACL and its group where the user
+// may give the new file that group; where not, the group and others keep only the rights both
+// had.
 #include "platform/OutputKinds.h"
 
 #include <cerrno>
@@ -231,7 +232,17 @@ bool TReplace::Commit()
         return Fail(why, bar);
     }
     tempName_.clear();
+    // Where others may make and rename files in the folder, theirs may have stood under the new
+    // file's name at the rename: the target's name holds what the rename moved, which is left to
+    // its owner.
+    struct stat written { };
+    struct stat there { };
+    const bool held = ::fstat(fd_.Get(), &written) == 0
+        && ::fstatat(place.folder.Get(), place.leaf.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && written.st_ino == there.st_ino && written.st_dev == there.st_dev;
     fd_.Reset();
+    if (!held)
+        return Fail(ESTALE, QStringLiteral("it was replaced while it was being written"));
     // The rename itself reaches the disk with the folder.
     const TDescriptor folder(::openat(place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid())
