@@ -427,7 +427,7 @@ public:
 private:
     // Makes the copy in the temporary folder held in folder_, named folderName there; 0 or the
     // error of the call that failed. It waits as all content that must wait does, without a
-    // name; only where /proc does not reach it there, as without /proc, does it keep one.
+    // name; only where /proc/self/fd does not reach it (no /proc) does it keep one.
     int Create(const QByteArray& folderName)
     {
         fd_ = CreateNewFile(folder_.Get(), NewFileName::Hidden, kCopyStem, 0600);
