@@ -24,7 +24,8 @@ void UseWholeSheet(QPrinter& printer);
 // that are not to be followed) and replaces the file only with the whole job: the PDF is
 // written into the file that was opened for it (a new file beside the old one, the waiting
 // content of a file written in place or of a stream), never into a file opened again by name.
-// A failed or killed job leaves the old file as it was and nothing else.
+// A failed job leaves the old file as it was and nothing else; so does a killed one wherever the
+// system makes the new file without a name.
 int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
 
 // For tests: runs as the job begins each page, with the page's index, before the sheet is

@@ -1,5 +1,7 @@
 #include "platform/NamedMutex.h"
 
+#include "platform/OutputStage.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -72,7 +74,9 @@ QString TNamedMutex::LockFolder()
     if (UsesRuntimeFolder())
         return QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     // The temporary folder is shared; the user's own folder in it is not.
-    return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/korva-%1").arg(::geteuid());
+    QByteArray temp;
+    (void)TemporaryFolder(&temp);
+    return QDir::cleanPath(QDir(QFile::decodeName(temp)).absolutePath()) + QStringLiteral("/korva-%1").arg(::geteuid());
 }
 
 QString TNamedMutex::LockFilePath(const QString& name)

@@ -4,9 +4,9 @@
 // in this one, is refused while it is held.
 //
 // Each name has a lock file (named by the SHA-256 of the name) in a folder only the user can
-// write to: $XDG_RUNTIME_DIR, else the user's own folder korva-<uid> (mode 0700) under the
-// temporary folder. It is locked with flock; the kernel drops the lock when the process ends,
-// however it ends.
+// write to: $XDG_RUNTIME_DIR, else the user's own folder korva-<uid> (mode 0700) in the
+// temporary folder (TemporaryFolder: TMPDIR when it names a folder, else /tmp). It is locked
+// with flock; the kernel drops the lock when the process ends, however it ends.
 #include <QByteArray>
 #include <QString>
 

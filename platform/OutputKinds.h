@@ -5,8 +5,8 @@
 //   stage until Commit (OutputInPlace.cpp);
 // - a stream: a device or a descriptor the program was given, written as the bytes come; or,
 //   for a writer that goes back over what it wrote, from a stage at Commit (OutputStream.cpp).
-// Each records its failure where the failing call is. The stage, the write loop and the
-// temporary folder are OutputStage.h's.
+// Each records its failure where the failing call is. The stage, the making of new files, the
+// write loop and the temporary folder are OutputStage.h's.
 #include "platform/OutputStage.h"
 #include "platform/OutputTarget.h"
 #include "platform/OutputWalk.h"

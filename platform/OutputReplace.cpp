@@ -1,11 +1,11 @@
 // A new file beside the target, renamed over it when complete: the normal kind. The new file is
-// made in the target's folder, without a name where the system allows it (a killed program
-// leaves nothing behind), else under a new name no link can stand in for. A replaced file keeps
-// its permissions, its access ACL and its group where the user may give the new file that group;
-// where not, the group and others keep only the rights both had.
+// made in the target's folder, without a name where the system makes one there that it can name
+// at Commit (a killed program leaves nothing behind), else under a new name no link can stand in
+// for (CreateNewFile). The rename counts only when the target's name then holds the file
+// written. A replaced file keeps its permissions, its access ACL and its group where the user
+// may give the new file that group; where not, the group and others keep only the rights both
+// had.
 #include "platform/OutputKinds.h"
-
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -20,15 +20,8 @@ namespace {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-QByteArray NewTempName(const QByteArray& leaf)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    // Room for the suffix within the longest name a folder takes.
-    QByteArray name = leaf.left(200) + '.';
-    for (int i = 0; i < 6; ++i)
-        name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
-    return name;
-}
+// The new file's name: the target's and six letters, within the longest name a folder takes.
+QByteArray NewFileStem(const QByteArray& leaf) { return leaf.left(200) + '.'; }
 
 // The access ACL of the file examined, read on a descriptor of that very file (no name reached
 // through /proc): empty when it has none; false when it cannot be read (the file cannot be
@@ -132,22 +125,12 @@ private:
     mode_t finalMode_ = 0;
 };
 
-// Gives the file without a name a name in its folder: through the descriptor itself, or where
-// the system lets only /proc do that for this user, through the descriptor's name there.
+// Gives the file without a name a name in its folder, beside the target.
 bool TReplace::LinkIntoFolder()
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.Get());
-    for (int tries = 0; tries < 100; ++tries) {
-        tempName_ = NewTempName(place_->leaf);
-        if (::linkat(fd_.Get(), "", place_->folder.Get(), tempName_.constData(), AT_EMPTY_PATH) == 0
-            || ::linkat(AT_FDCWD, self.constData(), place_->folder.Get(), tempName_.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        const int error = errno;
-        tempName_.clear();
-        if (error != EEXIST)
-            return Fail(error);
-    }
-    return Fail(EEXIST);
+    if (const int error = NameNewFile(fd_.Get(), place_->folder.Get(), NewFileStem(place_->leaf), tempName_))
+        return Fail(error);
+    return true;
 }
 
 // Why the rename over the target was not allowed: the folder's sticky bit (only the file's or the
@@ -200,27 +183,17 @@ bool TReplace::Create(OutputFailure& failure, bool& takesNoNewFile)
         takesNoNewFile = replacing && (error == EACCES || error == EPERM);
         return failed(error, takesNoNewFile ? QStringLiteral("its folder takes no new file") : QString());
     }
-    // Without a name only where it is sure to be given one at Commit (LinkIntoFolder); elsewhere
-    // under a new name made here, which nothing opens again.
-    if (NamelessAllowed() && ProcFdReachable())
-        fd_ = TDescriptor(::openat(place.folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, made));
-    for (int tries = 0; !fd_.Valid() && tries < 100; ++tries) {
-        tempName_ = NewTempName(place.leaf);
-        fd_ = TDescriptor(
-            ::openat(place.folder.Get(), tempName_.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, made));
-        if (!fd_.Valid()) {
-            const int error = errno;
-            tempName_.clear();
-            if (error == EACCES || error == EPERM) {
-                takesNoNewFile = replacing;
-                return failed(error, QStringLiteral("its folder takes no new file"));
-            }
-            if (error != EEXIST)
-                return failed(error);
+    // Without a name only where it can be given one at Commit (LinkIntoFolder); elsewhere under a
+    // new name made here, which nothing opens again.
+    fd_ = CreateNewFile(place.folder.Get(), NewFileName::Later, NewFileStem(place.leaf), made, &tempName_);
+    if (!fd_.Valid()) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) {
+            takesNoNewFile = replacing;
+            return failed(error, QStringLiteral("its folder takes no new file"));
         }
+        return failed(error);
     }
-    if (!fd_.Valid())
-        return failed(EEXIST);
     if (replacing) {
         struct stat now { };
         bool groupKept = ::fstat(fd_.Get(), &now) == 0
@@ -259,7 +232,17 @@ bool TReplace::Commit()
         return Fail(why, bar);
     }
     tempName_.clear();
+    // Where others may make and rename files in the folder, theirs may have stood under the new
+    // file's name at the rename: the target's name holds what the rename moved, which is left to
+    // its owner.
+    struct stat written { };
+    struct stat there { };
+    const bool held = ::fstat(fd_.Get(), &written) == 0
+        && ::fstatat(place.folder.Get(), place.leaf.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+        && written.st_ino == there.st_ino && written.st_dev == there.st_dev;
     fd_.Reset();
+    if (!held)
+        return Fail(ESTALE, QStringLiteral("it was replaced while it was being written"));
     // The rename itself reaches the disk with the folder.
     const TDescriptor folder(::openat(place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid())

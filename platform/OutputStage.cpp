@@ -28,7 +28,82 @@ TDescriptor TemporaryFolder(QByteArray* name)
     return TDescriptor(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool ProcFdReachable() { return ::access("/proc/self/fd", X_OK) == 0; }
+namespace {
+
+// A new name: stem and six letters.
+QByteArray NewName(const QByteArray& stem)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = stem;
+    for (int i = 0; i < 6; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof kLetters - 1))];
+    return name;
+}
+
+// Links the file without a name into folder as name: through the descriptor itself or, where
+// the system lets only /proc do that for this user, through the descriptor's name there. 0, or
+// the error of the way that went furthest.
+int LinkAs(int fd, int folder, const char* name)
+{
+    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return EEXIST;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), folder, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+TDescriptor CreateNewFile(int folder, NewFileName naming, const QByteArray& stem, mode_t mode, QByteArray* name)
+{
+    if (name)
+        name->clear();
+    if (naming != NewFileName::Kept && NamelessAllowed()) {
+        TDescriptor fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        const int error = errno;
+        // The kernel finds the descriptor, and checks the right to link it, before it finds "."
+        // taken: EEXIST, and nothing made, exactly where a name can be given later.
+        if (fd.Valid() && (naming != NewFileName::Later || LinkAs(fd.Get(), folder, ".") == EEXIST))
+            return fd;
+        if (naming == NewFileName::None) {
+            errno = fd.Valid() ? EOPNOTSUPP : error;
+            return TDescriptor();
+        }
+    } else if (naming == NewFileName::None) {
+        errno = EOPNOTSUPP;
+        return TDescriptor();
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray made = NewName(stem);
+        TDescriptor fd(::openat(folder, made.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode));
+        if (fd.Valid()) {
+            if (naming == NewFileName::Hidden)
+                ::unlinkat(folder, made.constData(), 0);
+            else if (name)
+                *name = made;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return TDescriptor();
+    }
+    errno = EEXIST;
+    return TDescriptor();
+}
+
+int NameNewFile(int fd, int folder, const QByteArray& stem, QByteArray& name)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        name = NewName(stem);
+        const int error = LinkAs(fd, folder, name.constData());
+        if (error == 0)
+            return 0;
+        name.clear();
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
 
 int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::Step> step, off_t at, qint64* written)
 {
@@ -68,8 +143,8 @@ int WriteAll(int fd, const char* data, qint64 size, std::optional<TOutputFile::S
 TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure)
 {
     inTemp = false;
-    if (NamelessAllowed() && folder >= 0) {
-        TDescriptor fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (folder >= 0) {
+        TDescriptor fd = CreateNewFile(folder, NewFileName::None, {}, 0600);
         if (fd.Valid())
             return fd;
     }
@@ -84,24 +159,10 @@ TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure)
     const TDescriptor temp = TemporaryFolder();
     if (!temp.Valid())
         return failed(errno);
-    if (NamelessAllowed()) {
-        TDescriptor fd(::openat(temp.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (fd.Valid())
-            return fd;
-    }
-    // A name of its own, taken away as soon as the file is open.
-    for (int tries = 0; tries < 100; ++tries) {
-        const QByteArray name = "korva-waiting." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        TDescriptor fd(
-            ::openat(temp.Get(), name.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.Valid()) {
-            ::unlinkat(temp.Get(), name.constData(), 0);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return failed(errno);
-    }
-    return failed(EEXIST);
+    TDescriptor fd = CreateNewFile(temp.Get(), NewFileName::Hidden, "korva-waiting.", 0600);
+    if (fd.Valid())
+        return fd;
+    return failed(errno);
 }
 
 QString StageFailure(int error, bool inTemp)

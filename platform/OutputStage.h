@@ -1,7 +1,7 @@
 #pragma once
-// What the writers share, each rule in one place: the temporary folder, whether /proc reaches
-// the process's own descriptors, the one loop that writes bytes whole, and the stage: a file on
-// disk without a name where content waits until it goes to its target.
+// What the writers share, each rule in one place: the temporary folder, the one way a new file
+// is made in a folder, the one loop that writes bytes whole, and the stage: a file on disk
+// without a name where content waits until it goes to its target.
 #include "platform/OutputTarget.h"
 #include "platform/OutputWalk.h"
 
@@ -19,9 +19,28 @@ namespace korva {
 // opened by.
 TDescriptor TemporaryFolder(QByteArray* name = nullptr);
 
-// Whether the process's descriptors can be reached by name under /proc now (a chroot or a
-// container may have no /proc). Nothing that keeps a rule may depend on it.
-bool ProcFdReachable();
+// How a new file made by CreateNewFile is named.
+enum class NewFileName {
+    None, // never: made without a name, or not at all
+    Hidden, // never needed: without a name where the folder makes such files, else under a new
+            // name taken away as soon as the file is open
+    Later, // given one later (NameNewFile): without a name only where it can then be given one,
+           // else under a new name it keeps
+    Kept, // under a new name it keeps while it is used
+};
+
+// Makes a new file in folder, open for reading and writing, with mode (less the umask): every
+// file the writers and tools make beside a target or in the temporary folder is made here.
+// Whether the system makes a file without a name there, and can give it one later, is found by
+// trying, never guessed. A new name is stem and six letters, made so that no link or file
+// already there can stand in for it; name, when given, receives it (empty for a file without
+// one). An invalid descriptor, errno set by the call that failed, when no file can be made.
+TDescriptor CreateNewFile(
+    int folder, NewFileName naming, const QByteArray& stem, mode_t mode, QByteArray* name = nullptr);
+
+// Gives a file CreateNewFile made without a name (NewFileName::Later) a new name in folder, made
+// as it makes one, into name: 0 or the error.
+int NameNewFile(int fd, int folder, const QByteArray& stem, QByteArray& name);
 
 // Writes all of data to fd, at its position or, when at is 0 or more, at that offset; signals of
 // a pipe nobody reads or of the file size limit come back as errors. With a step, each write is

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/OutputTarget.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -144,6 +145,9 @@ struct TextFileReader::Impl {
     enum class Kind { Qt, Ascii, Iconv };
 
     QFile file;
+    QBuffer buffer;
+    // What is read: the file, or the bytes in buffer.
+    QIODevice* device = &file;
     int codePage = 0;
     int64_t size = 0;
     int64_t position = 0;
@@ -254,8 +258,8 @@ struct TextFileReader::Impl {
         const QByteArray bom = ByteOrderMark();
         if (bom.isEmpty())
             return;
-        const QByteArray head = file.peek(bom.size());
-        if (head == bom && file.skip(bom.size()) == bom.size())
+        const QByteArray head = device->peek(bom.size());
+        if (head == bom && device->skip(bom.size()) == bom.size())
             position = bom.size();
     }
 
@@ -338,7 +342,7 @@ struct TextFileReader::Impl {
         const std::size_t needed = text.size() + static_cast<std::size_t>(block);
         if (text.capacity() < needed)
             text.reserve(std::max(needed + static_cast<std::size_t>(block) / 4, 2 * text.capacity()));
-        const qint64 got = file.read(raw.data() + carry, block);
+        const qint64 got = device->read(raw.data() + carry, block);
         const bool final = got <= 0;
         const std::size_t length = carry + static_cast<std::size_t>(got > 0 ? got : 0);
         if (got > 0)
@@ -386,6 +390,23 @@ bool TextFileReader::Open(const QString& path, int codePage)
     if (!OpenRegularFile(impl->file, path))
         return false;
     impl->size = impl->file.size();
+    impl->SkipByteOrderMark();
+    d = std::move(impl);
+    return true;
+}
+
+bool TextFileReader::OpenBytes(const QByteArray& bytes, int codePage)
+{
+    Close();
+    auto impl = std::make_unique<Impl>();
+    impl->codePage = codePage;
+    if (!impl->MakeDecoder())
+        return false;
+    impl->buffer.setData(bytes);
+    if (!impl->buffer.open(QIODevice::ReadOnly))
+        return false;
+    impl->device = &impl->buffer;
+    impl->size = impl->buffer.size();
     impl->SkipByteOrderMark();
     d = std::move(impl);
     return true;

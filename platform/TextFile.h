@@ -56,6 +56,8 @@ public:
     // file's first bytes, the ANSI code page when there is no guess. False for a number
     // outside 0 to 6, as for Open.
     bool OpenEncoding(const QString& path, int encoding);
+    // Opens bytes held in memory in a code page, read as Open reads a file holding them.
+    bool OpenBytes(const QByteArray& bytes, int codePage);
     void Close();
     bool IsOpen() const;
 

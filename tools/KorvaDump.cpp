@@ -38,10 +38,10 @@
 #include "platform/TextFile.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QFile>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -348,6 +348,8 @@ long long Megabytes(int64_t bytes) { return static_cast<long long>(bytes >> 20);
 // handler of a signal that ends the tool.
 int g_copyFolder = -1;
 char g_copyLeaf[64];
+constexpr char kCopyStem[] = "korva-dump-";
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 volatile sig_atomic_t g_copyNamed = 0;
 
 extern "C" void RemoveCopyAndEnd(int signal)
@@ -425,34 +427,37 @@ public:
 private:
     // Makes the copy in the temporary folder held in folder_, named folderName there; 0 or the
     // error of the call that failed. It waits as all content that must wait does, without a
-    // name; only without /proc, where no name reaches a file that has none, does it keep one.
+    // name; only where /proc/self/fd does not reach it (no /proc) does it keep one.
     int Create(const QByteArray& folderName)
     {
-        if (ProcFdReachable()) {
-            bool inTemp = true;
-            OutputFailure failure;
-            fd_ = CreateStage(-1, inTemp, failure);
-            return fd_.Valid() ? 0 : failure.error;
-        }
-        // The handlers first: the name is never there without them.
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        fd_ = CreateNewFile(folder_.Get(), NewFileName::Hidden, kCopyStem, 0600);
+        if (!fd_.Valid())
+            return errno;
+        if (TDescriptor(::open(QFile::encodeName(Path()).constData(), O_RDONLY | O_CLOEXEC)).Valid())
+            return 0;
+        fd_.Reset();
+        // The handlers first, and the signals held until the name is known to them: the name is
+        // never there without them.
+        sigset_t ending;
+        sigset_t saved;
+        sigemptyset(&ending);
+        for (const int signal : kEndingSignals)
+            sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &saved);
+        for (const int signal : kEndingSignals)
             if (::signal(signal, SIG_IGN) != SIG_IGN)
                 ::signal(signal, RemoveCopyAndEnd);
-        g_copyFolder = folder_.Get();
-        for (int tries = 0; tries < 100; ++tries) {
-            const QByteArray leaf = "korva-dump-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        QByteArray leaf;
+        fd_ = CreateNewFile(folder_.Get(), NewFileName::Kept, kCopyStem, 0600, &leaf);
+        const int error = fd_.Valid() ? 0 : errno;
+        if (fd_.Valid()) {
             std::memcpy(g_copyLeaf, leaf.constData(), static_cast<size_t>(leaf.size()) + 1);
-            fd_ = TDescriptor(
-                ::openat(folder_.Get(), leaf.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (fd_.Valid()) {
-                g_copyNamed = 1;
-                named_ = folderName + '/' + leaf; // kept for the import
-                return 0;
-            }
-            if (errno != EEXIST)
-                return errno;
+            g_copyFolder = folder_.Get();
+            g_copyNamed = 1;
+            named_ = folderName + '/' + leaf; // kept for the import
         }
-        return EEXIST;
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+        return error;
     }
 
     void Unname()

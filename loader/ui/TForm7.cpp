@@ -25,7 +25,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -284,25 +283,21 @@ void TForm7::ReadDataFile()
 {
     if (DataFileName.trimmed().isEmpty())
         return;
-    // The preview reads a copy of the file's head, so that neither many lines nor one huge
+    // The preview reads the file's head, held in memory, so that neither many lines nor one huge
     // line can hold the dialog up.
     QFile source;
-    QTemporaryFile head;
     TextFileReader reader;
-    bool opened = OpenRegularFile(source, DataFileName) && head.open();
+    bool opened = OpenRegularFile(source, DataFileName);
     if (opened) {
-        const QByteArray bytes = source.read(PreviewByteLimit);
-        opened = head.write(bytes) == bytes.size() && head.flush();
-    }
-    if (opened) {
+        const QByteArray head = source.read(PreviewByteLimit);
         if (Encoding == EncodingAuto) {
             // The guess is made on the file itself, as the import makes it; an empty file has
             // nothing to guess from and previews as nothing in the ANSI code page.
             CDetectCodepage detector;
             const int codePage = detector.DetectEncoding(DataFileName);
-            opened = reader.Open(head.fileName(), codePage != 0 ? codePage : AnsiCodePage());
+            opened = reader.OpenBytes(head, codePage != 0 ? codePage : AnsiCodePage());
         } else {
-            opened = reader.OpenEncoding(head.fileName(), Encoding);
+            opened = reader.OpenBytes(head, CodePageOfEncoding(Encoding));
         }
     }
     if (!opened) {

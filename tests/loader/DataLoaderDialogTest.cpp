@@ -8,6 +8,7 @@
 #include "support/ScriptedUiServices.h"
 #include "support/ModalDialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace korva {
 namespace {
@@ -237,6 +239,49 @@ TEST_F(DataLoaderDialogTest, PreviewIsCappedInLinesAndBytes)
         EXPECT_EQ(form->DataFileState, 1);
         EXPECT_TRUE(form->Button1->isEnabled());
     }
+}
+
+// The preview read a copy of the file's head made where Qt puts temporary files: with TMPDIR
+// naming a file the file there was "Data file does not exist" (without the right to write at the
+// root of the file system, so too with TMPDIR naming nothing). It reads the head in memory now,
+// and shows the file whatever TMPDIR names, making no file anywhere.
+TEST_F(DataLoaderDialogTest, PreviewShowsTheFileWhateverTheTemporaryFolder)
+{
+    const QString data = WriteData(QStringLiteral("preview.txt"), Lines(3));
+    const QString notAFolder = WriteData(QStringLiteral("not-a-folder"), "a file");
+    QTemporaryDir temp;
+    const struct {
+        const char* what;
+        std::optional<QByteArray> tmpdir; // nothing: unset
+    } cases[] = {
+        {"unset", std::nullopt},
+        {"a folder", QFile::encodeName(temp.path())},
+        {"a folder that does not exist", QFile::encodeName(dir.path() + QStringLiteral("/nonexistent"))},
+        {"a file", QFile::encodeName(notAFolder)},
+    };
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tmpdir)
+            qputenv("TMPDIR", *c.tmpdir);
+        else
+            qunsetenv("TMPDIR");
+        form->Memo1->clear();
+        ui.AnswerFile(data, 5);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(form->Memo1->toPlainText(), "0 1.5\n1 1.5\n2 1.5");
+        EXPECT_NE(form->StatusText().toStdString(), "Data file does not exist");
+        EXPECT_TRUE(form->Button1->isEnabled());
+    }
+    if (hadTmp)
+        qputenv("TMPDIR", savedTmp);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        (QStringList {"not-a-folder", "preview.txt"}));
 }
 
 TEST_F(DataLoaderDialogTest, ChoosingAnotherFileShowsTheNotLoadedMark)

@@ -11,6 +11,7 @@
 #include "platform/OutputTarget.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@
 #include <new>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korva {
 namespace {
@@ -330,6 +332,58 @@ TEST_F(OutputFailureTable, EveryWriterAsTheFoldersOwnerRefusesAnotherUsersFileTh
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList {writer.name});
     }
+}
+
+// In a folder every user may write (0777, not sticky), another user renamed a link of theirs
+// over the new file's name just before the writer's rename: the rename put the link in the
+// target's place and the writer said it had written the file. Each writer says now that the file
+// was replaced, with a file made without a name and with a named one, and leaves the link where
+// its owner put it.
+TEST_F(OutputFailureTable, EveryWriterWhoseNewFileIsSwappedForALinkBeforeTheRenameSaysSo)
+{
+    constexpr uid_t kPlanter = 65534;
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    ASSERT_TRUE(WriteAll(victim, "the victim's bytes\n"));
+    for (const bool nameless : {true, false}) {
+        TOutputFile::SetNamelessFiles(nameless);
+        for (const Writer& writer : Writers()) {
+            SCOPED_TRACE(std::string(writer.what) + (nameless ? "" : ", a named new file"));
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+            const QString path = dir.filePath(writer.name);
+            ASSERT_TRUE(WriteAll(path, "the earlier file's bytes\n"));
+            bool planted = false;
+            TOutputFile::SetFaultHook([&](Step at, qint64&) {
+                if (at != Step::Rename)
+                    return 0;
+                QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+                names.removeAll(writer.name);
+                if (names.size() != 1)
+                    return 0;
+                const QByteArray link = QFile::encodeName(dir.filePath("planted"));
+                planted = ::symlink(QFile::encodeName(victim).constData(), link.constData()) == 0
+                    && (::geteuid() != 0 || ::lchown(link.constData(), kPlanter, kPlanter) == 0)
+                    && ::rename(link.constData(), QFile::encodeName(dir.filePath(names[0])).constData()) == 0;
+                return 0;
+            });
+            const QString shown = writer.write(path);
+            TOutputFile::SetFaultHook({});
+            ASSERT_TRUE(planted) << "no new file under a name of its own at the rename";
+            EXPECT_EQ(shown.toStdString(),
+                writer.message(path, false, "it was replaced while it was being written").toStdString());
+            EXPECT_EQ(QFileInfo(path).symLinkTarget(), victim) << "the planted link was not left as it was";
+            if (::geteuid() == 0) {
+                struct stat link { };
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &link), 0);
+                EXPECT_EQ(link.st_uid, kPlanter);
+            }
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList {writer.name});
+            EXPECT_EQ(ReadAll(victim), "the victim's bytes\n");
+        }
+    }
+    TOutputFile::SetNamelessFiles(true);
 }
 
 // A stream (a pipe the program was given) whose reader has gone: the writers that write as the

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,4 +259,45 @@ TEST(NamedMutex, RemovedLockFilesStillExcludeRacingTakers)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     EXPECT_FALSE(QFileInfo::exists(TNamedMutex::LockFilePath(name)));
+}
+
+// The lock folder followed Qt's rule for temporary files, not the one of every other temporary
+// place: TMPDIR naming nothing put it at the root of the file system (/korva-0), naming a file
+// put it under that file. It is in the temporary folder of every temporary place now: the folder
+// TMPDIR names when it names one, else /tmp.
+TEST(NamedMutex, TheLockFolderIsInTheOneTemporaryFolder)
+{
+    SharedTempFolder keep; // puts TMPDIR and the runtime folder back; no runtime folder here
+    QTemporaryDir folder;
+    const QString file = folder.filePath("a-file");
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QString own = QStringLiteral("/korva-%1").arg(::geteuid());
+    const struct {
+        const char* what;
+        std::optional<QByteArray> tmpdir; // nothing: unset
+        QString folder;
+    } cases[] = {
+        {"unset", std::nullopt, "/tmp" + own},
+        {"a folder", QFile::encodeName(folder.path()), folder.path() + own},
+        {"a folder that does not exist", QByteArray("/nonexistent"), "/tmp" + own},
+        {"a file", QFile::encodeName(file), "/tmp" + own},
+    };
+    const QString name = UniqueName("one rule");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tmpdir)
+            qputenv("TMPDIR", *c.tmpdir);
+        else
+            qunsetenv("TMPDIR");
+        EXPECT_EQ(TNamedMutex::LockFolder(), c.folder);
+        EXPECT_EQ(QFileInfo(TNamedMutex::LockFilePath(name)).absolutePath(), c.folder);
+    }
+    // Taken there, in the user's own folder.
+    qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    const auto held = TNamedMutex::Acquire(name);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(QFileInfo::exists(TNamedMutex::LockFilePath(name)));
+    EXPECT_EQ(QFileInfo(TNamedMutex::LockFilePath(name)).absolutePath(), folder.path() + own);
 }

@@ -1157,5 +1157,43 @@ TEST(OutputInPlace, TheReserveCoversTheWholeNewContentHolesIncluded)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Without /proc a new file beside its target was made under a name of its own (new.pdf.Ab3xYz),
+// which a program killed while it wrote left behind, though the system gives a file made without
+// a name its name through the descriptor alone. Until Commit nothing stands beside the target
+// now, for a new file and a replaced one, with /proc and without it.
+TEST(OutputReplace, TheNewFileHasNoNameUntilCommitWithOrWithoutProc)
+{
+    QTemporaryDir dir;
+    const int probe = ::open(Encoded(dir.path()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system makes no file without a name here";
+    ::close(probe);
+    ASSERT_TRUE(WriteAll(dir.filePath("replaced.pdf"), "old"));
+    const auto check = [&] {
+        bool ok = true;
+        for (const std::string name : {"new.pdf", "replaced.pdf"}) {
+            const QString path = dir.filePath(QString::fromStdString(name));
+            const QStringList before = Entries(dir.path());
+            TOutputFile file(path);
+            ok = Check(file.Open() && file.Write("new", 3) && file.Descriptor() >= 0, name + ": opened") && ok;
+            ok = Check(Entries(dir.path()) == before,
+                     name + ": a name beside the target: " + Entries(dir.path()).join(u' ').toStdString())
+                && ok;
+            ok = Check(file.Commit(), name + ": " + file.Failure().toStdString()) && ok;
+            ok = Check(ReadAll(path), "new", name) && ok;
+        }
+        return Check(Entries(dir.path()) == QStringList {"new.pdf", "replaced.pdf"}, "nothing left") && ok;
+    };
+    EXPECT_TRUE(check());
+    if (::geteuid() != 0)
+        return;
+    ASSERT_TRUE(WriteAll(dir.filePath("replaced.pdf"), "old"));
+    ASSERT_TRUE(QFile::remove(dir.filePath("new.pdf")));
+    const int withoutProc = RunWithoutProc(check);
+    if (withoutProc < 0)
+        GTEST_SKIP() << "no mount namespace with an empty /proc can be made here";
+    EXPECT_EQ(withoutProc, 1);
+}
+
 } // namespace
 } // namespace korva
