@@ -28,6 +28,7 @@
 // for was made sound, 1 when a line could not be run or memory ran out, 2 for a usage error, an unreadable file or a
 // file that cannot be written, 3 when the mesh asked for was not made, is unfinished or is not sound. When memory runs
 // out, "not enough memory to " and what it was doing ("mesh the drawing", "draw the mesh") go to stderr.
+#include "CommandLine.h"
 #include "OutOfMemory.h"
 #include "OutputNames.h"
 #include "StandardOutput.h"
@@ -286,6 +287,7 @@ int Usage()
 
 static int MeshMain(TToolPhase& phase, int argc, char** argv)
 {
+    DropQtRuntimeFolderWords();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

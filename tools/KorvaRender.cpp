@@ -33,6 +33,7 @@
 // --dpi is the images' resolution, in whole dots per inch. The files are named as the dialog
 // names them after the document (OUTDIR/NAME_1.bmp, OUTDIR/NAME.GIF, OUTDIR/NAME.PS, ...);
 // existing files are overwritten.
+#include "CommandLine.h"
 #include "HeadlessPages.h"
 #include "OutOfMemory.h"
 #include "OutputNames.h"
@@ -409,6 +410,7 @@ int OutputsRefused(const QString& why)
 
 int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
+    DropQtRuntimeFolderWords();
     HeadlessApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     double dpi = 96;

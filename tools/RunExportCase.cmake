@@ -29,8 +29,7 @@ foreach(format bmp jpeg gif gif-animation ps avi)
   endif()
   # The tool prints its own lines only: what the writers tell a window's user on success (the
   # video's "AVI File Completed") is not one of them.
-  string(REGEX REPLACE "QStandardPaths: [^\n]*\n" "" told "${errors}")
-  if(NOT told STREQUAL "")
+  if(NOT errors STREQUAL "")
     message(FATAL_ERROR "${format}: written, and standard error holds:\n${errors}")
   endif()
   file(GLOB written RELATIVE ${out} ${out}/*)
