@@ -13,7 +13,9 @@
 // --summary prints instead "grids N", "variables N", "values N" and "valuesum S" (the sum of
 // all stored values). Exit status 0 when it ran, 1 when memory ran out (with "not enough memory
 // to ..." and what it was doing on stderr), 2 for a usage error, an unreadable script, a
-// script over 1 MB or a data pipe that cannot be read or kept.
+// script over 1 MB or a data pipe that cannot be read or kept. --help (or -h) prints the usage on
+// stdout with status 0; a wrong command line is named on stderr before the usage; --encoding and
+// --summary without DATA are said to have no effect.
 //
 // SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
 // after a |); they are read to their end. A name that stands for a descriptor the tool was
@@ -27,6 +29,7 @@
 // on one that tells no size). Other files that are not regular files (devices, folders) are
 // refused as the window refuses them: the script with "cannot read", the data as a file that
 // cannot be opened. A name that cannot be read says why.
+#include "CommandLine.h"
 #include "OutOfMemory.h"
 #include "StandardOutput.h"
 #include "loader/DataFileMessage.h"
@@ -213,10 +216,25 @@ void PrintSummary(const RKorvaDataLoader& loader)
     NoteToolLinesWritten(stdout);
 }
 
-int Usage()
+const TToolLine& DumpLine()
 {
-    std::fputs("usage: korva-dump [--encoding N] [--summary] SCRIPT [DATA]\n", stderr);
-    return 2;
+    static const TToolLine line {"korva-dump",
+        {{QStringLiteral("--encoding"), QStringLiteral("0 to %1").arg(EncodingCount - 1)},
+            {QStringLiteral("--summary"), QString()}},
+        {QStringLiteral("SCRIPT"), QStringLiteral("DATA")}, 1, true,
+        QStringLiteral("usage: korva-dump [--encoding N] [--summary] SCRIPT [DATA]\n"
+                       "\n"
+                       "Compiles the format script SCRIPT and, with DATA, imports the data file DATA; prints the\n"
+                       "outcome (\"result R\" and the message), then the compiled program, or with DATA the store.\n"
+                       "  --encoding N   read DATA in encoding N: 0 Auto (the default), 1 ANSI, 2 ASCII, 3 Unicode,\n"
+                       "                 4 Big Endian Unicode, 5 UTF-8 or 6 UTF-7\n"
+                       "  --summary      print the store's counts and the sum of its values instead of the store\n"
+                       "  --help, -h     print this usage and do nothing else\n"
+                       "\n"
+                       "Exit status 0: it ran (also when the script or the data had an error); 1: memory ran out;\n"
+                       "2: a wrong command line, a script that cannot be read or is larger than 1 MB, a data pipe\n"
+                       "that cannot be read or copied, or a standard output that cannot be written.")};
+    return line;
 }
 
 bool IsPipe(const QString& path)
@@ -494,29 +512,25 @@ private:
 
 int DumpMain(TToolPhase& phase, int argc, char** argv)
 {
+    TToolArguments given;
+    if (const std::optional<int> status = ReadToolLine(DumpLine(), argc, argv, given))
+        return *status;
     int encoding = 0;
     bool summary = false;
-    QStringList files;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--encoding") == 0) {
-            if (i + 1 >= argc || !TryStrToInt(std::string_view(argv[i + 1]), encoding))
-                return Usage();
-            if (encoding < EncodingAuto || encoding >= EncodingCount) {
-                std::fprintf(stderr, "korva-dump: no encoding %d: the encodings are 0 to %d\n", encoding,
-                    EncodingCount - 1);
-                return Usage();
-            }
-            ++i;
-        } else if (std::strcmp(argv[i], "--summary") == 0) {
-            summary = true;
-        } else if (std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') {
-            return Usage();
+    for (const auto& [option, value] : given.options) {
+        if (option == "--encoding") {
+            if (!TryStrToInt(value, encoding) || encoding < EncodingAuto || encoding >= EncodingCount)
+                return RefusedValue(DumpLine(), option, value);
         } else {
-            files.append(QString::fromLocal8Bit(argv[i]));
+            summary = true;
         }
     }
-    if (files.isEmpty() || files.size() > 2)
-        return Usage();
+    const QStringList& files = given.names;
+    // Both shape what is read from DATA.
+    if (files.size() < 2)
+        for (const char* option : {"--encoding", "--summary"})
+            if (given.Given(QLatin1String(option)))
+                NoEffect(DumpLine(), QStringLiteral("%1 has no effect without DATA").arg(QLatin1String(option)));
 
     phase.Enter("read the format script");
     QByteArray script;

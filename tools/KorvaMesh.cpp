@@ -28,6 +28,11 @@
 // for was made sound, 1 when a line could not be run or memory ran out, 2 for a usage error, an unreadable file or a
 // file that cannot be written, 3 when the mesh asked for was not made, is unfinished or is not sound. When memory runs
 // out, "not enough memory to " and what it was doing ("mesh the drawing", "draw the mesh") go to stderr.
+// --help (or -h) prints the usage on stdout and ends with status 0, doing nothing else; a wrong command
+// line is named on stderr before the usage. Options that change nothing in the run (--stop-after without a
+// mesh asked for, or rough without --variant; --variant with --stop-after rough; what asks for a mesh with
+// --stop-after check) are said on stderr.
+#include "CommandLine.h"
 #include "OutOfMemory.h"
 #include "OutputNames.h"
 #include "StandardOutput.h"
@@ -253,9 +258,15 @@ QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool
         {OutputPath(png), QStringLiteral("--png \"%1\"").arg(png)}});
 }
 
-int Usage()
+const TToolLine& MeshLine()
 {
-    Print(stderr,
+    static const TToolLine line {"korva-mesh",
+        {{QStringLiteral("--check"), QString()}, {QStringLiteral("--mesh"), QString()},
+            {QStringLiteral("--variant"), QStringLiteral("1, 2 or 3")},
+            {QStringLiteral("--stop-after"), QStringLiteral("check or rough")},
+            {QStringLiteral("--png"), QStringLiteral("a file name, or - for standard output")},
+            {QStringLiteral("--out"), QStringLiteral("a file name, or - for standard output")}},
+        {QStringLiteral("FILE")}, 1, false,
         QStringLiteral("usage: korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]\n"
                        "                  [--out MESHFILE] FILE   (FILE - reads standard input)\n\n"
                        "IMAGE or MESHFILE -: written to standard output, and the tool's own lines to standard error.\n"
@@ -267,7 +278,8 @@ int Usage()
                        "--png IMAGE: draw the mesh into IMAGE (implies --mesh).\n"
                        "--out MESHFILE: write the mesh as text (implies --mesh): \"nodes N\", then \"x y type\" per\n"
                        "  node (type 1 made by the refinement, 2 on a segment, 3 fixed inside), \"cells M\", then\n"
-                       "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n\n"
+                       "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n"
+                       "--help, -h: print this usage and do nothing else.\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
                        "be run, or memory ran out; 2: a usage error, an unreadable file or a file that cannot be\n"
                        "written (a refused name writes neither --out nor --png); 3: the mesh asked for was not\n"
@@ -278,58 +290,78 @@ int Usage()
                        "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
                        "in a hole, a cell edge crosses a segment, or the cells do not cover the outlines less\n"
                        "their holes.\n\n")
-            + MeshScriptFormat());
-    return 2;
+            + MeshScriptFormat()};
+    return line;
+}
+
+// Options that change nothing in this run: said before it starts, which goes on.
+void NoteIdleOptions(const TToolArguments& given, bool meshing, const QString& stopAfter)
+{
+    const auto note = [&given](const char* option, const QString& when) {
+        if (given.Given(QLatin1String(option)))
+            NoEffect(MeshLine(), QStringLiteral("%1 has no effect %2").arg(QLatin1String(option), when));
+    };
+    if (!meshing) {
+        note("--stop-after", QStringLiteral("without --mesh, --variant, --png or --out"));
+    } else if (stopAfter == QLatin1String("check")) {
+        // No mesh is made: nothing to refine, draw or write.
+        for (const char* option : {"--mesh", "--variant", "--png", "--out"})
+            note(option, QStringLiteral("with --stop-after check"));
+    } else if (stopAfter == QLatin1String("rough")) {
+        note("--variant", QStringLiteral("with --stop-after rough"));
+        if (!given.Given(QStringLiteral("--variant")))
+            NoEffect(MeshLine(), QStringLiteral("--stop-after rough has no effect without --variant"));
+    }
 }
 
 } // namespace
 
 static int MeshMain(TToolPhase& phase, int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QStringList args = QCoreApplication::arguments().mid(1);
+    TToolArguments given;
+    if (const std::optional<int> status = ReadToolLine(MeshLine(), argc, argv, given))
+        return *status;
     bool check = false, meshing = false;
     int variant = 0;
     QString stopAfter, out;
     QString png;
     bool outGiven = false, pngGiven = false;
-    while (!args.isEmpty() && args[0].startsWith("--")) {
-        const QString option = args.takeFirst();
+    for (const auto& [option, value] : given.options) {
         if (option == "--check") {
             check = true;
         } else if (option == "--mesh") {
             check = meshing = true;
-        } else if (option == "--variant" && !args.isEmpty()) {
+        } else if (option == "--variant") {
             check = meshing = true;
-            const QString value = args.takeFirst();
             if (value != "1" && value != "2" && value != "3")
-                return Usage();
+                return RefusedValue(MeshLine(), option, value);
             variant = value.toInt();
-        } else if (option == "--stop-after" && !args.isEmpty()) {
-            stopAfter = args.takeFirst();
+        } else if (option == "--stop-after") {
+            stopAfter = value;
             if (stopAfter != "check" && stopAfter != "rough")
-                return Usage();
-        } else if (option == "--out" && !args.isEmpty()) {
-            check = meshing = true;
-            out = args.takeFirst();
-            outGiven = true;
-        } else if (option == "--png" && !args.isEmpty()) {
-            check = meshing = true;
-            png = args.takeFirst();
-            pngGiven = true;
+                return RefusedValue(MeshLine(), option, value);
         } else {
-            return Usage();
+            // --out or --png. An empty name would write nothing.
+            if (value.isEmpty())
+                return WrongCommandLine(MeshLine(),
+                    QStringLiteral("%1 does not take an empty name: it takes a file name, or - for standard output")
+                        .arg(option));
+            check = meshing = true;
+            (option == "--out" ? out : png) = value;
+            (option == "--out" ? outGiven : pngGiven) = true;
         }
     }
-    if (args.size() != 1 || args[0] == "--help" || args[0] == "-h")
-        return Usage();
+    const QStringList& args = given.names;
+    NoteIdleOptions(given, meshing, stopAfter);
+    DropQtRuntimeFolderWords();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt takes none of the tool's arguments.
+    int qtArgc = 1;
+    QGuiApplication application(qtArgc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     // Two outputs on one file would leave only the second; an empty name would write nothing.
-    if (const QString wrong = WrongOutputs(out, outGiven, png, pngGiven); !wrong.isEmpty()) {
-        Print(stderr, QStringLiteral("korva-mesh: ") + wrong);
-        return Usage();
-    }
+    if (const QString wrong = WrongOutputs(out, outGiven, png, pngGiven); !wrong.isEmpty())
+        return WrongCommandLine(MeshLine(), wrong);
     out = OutputPath(out);
     png = OutputPath(png);
     // A file written onto standard output holds that file alone.

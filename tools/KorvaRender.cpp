@@ -33,6 +33,13 @@
 // --dpi is the images' resolution, in whole dots per inch. The files are named as the dialog
 // names them after the document (OUTDIR/NAME_1.bmp, OUTDIR/NAME.GIF, OUTDIR/NAME.PS, ...);
 // existing files are overwritten.
+//
+// --help (or -h) prints the usage on stdout and ends with status 0, doing nothing else. A wrong
+// command line is named on stderr before the usage: an unknown option, an option without its
+// value, a value it does not take with what it takes, a name missing or one too many. Options
+// that change nothing in the run (--range without an export format, --quality where nothing is
+// JPEG, the video options without --export avi, --dpi with --export ps or avi) are said on stderr.
+#include "CommandLine.h"
 #include "HeadlessPages.h"
 #include "OutOfMemory.h"
 #include "OutputNames.h"
@@ -76,21 +83,58 @@ constexpr int64_t kDefaultCapacity = 10000000;
 
 void Print(FILE* stream, const QString& text) { WriteToolLine(stream, text); }
 
+// The highest resolution taken.
+constexpr int kMaxDpi = 2400;
+
+const TToolLine& RenderLine()
+{
+    static const TToolLine line {"korva-render",
+        {{QStringLiteral("--dpi"), QStringLiteral("1 to %1").arg(kMaxDpi)},
+            {QStringLiteral("--save"), QStringLiteral("a file name")},
+            {QStringLiteral("--print"), QStringLiteral("a file name")},
+            {QStringLiteral("--export"), QStringLiteral("bmp, jpeg, gif, gif-animation, ps, avi or text")},
+            {QStringLiteral("--range"),
+                QStringLiteral("FROM-TO or FROM-TO/STEP, whole numbers: FROM and STEP from 1, TO not below FROM")},
+            {QStringLiteral("--quality"), QStringLiteral("0 to 100")},
+            {QStringLiteral("--width"), QStringLiteral("1 to %1").arg(kMaxImageSide)},
+            {QStringLiteral("--height"), QStringLiteral("1 to %1").arg(kMaxImageSide)},
+            {QStringLiteral("--fps"), QStringLiteral("1 to %1").arg(kAviMaxFps)},
+            {QStringLiteral("--compressor"), QStringLiteral("dib or mjpg")}},
+        {QStringLiteral("DOCUMENT"), QStringLiteral("OUTDIR")}, 2, false,
+        QStringLiteral(
+            "usage: korva-render [--dpi N] [--save FILE] [--export text] [--print FILE]\n"
+            "                    [--export FORMAT [--range FROM-TO[/STEP]] [--quality N]\n"
+            "                     [--width N] [--height N] [--fps N] [--compressor dib|mjpg]] DOCUMENT OUTDIR\n"
+            "\n"
+            "Builds every page of the document DOCUMENT and writes them into the folder OUTDIR: each as\n"
+            "page-N.png and all of them as pages.ps, or, with --export FORMAT, as the export names them.\n"
+            "  --dpi N                 dots per inch of the images, 1 to %1 (default 96)\n"
+            "  --save FILE             also write the document to FILE\n"
+            "  --print FILE            also print every page into the PDF file FILE\n"
+            "  --export text           also write the tagged text file of every frame marked for plotting\n"
+            "  --export FORMAT         write the pages as bmp, jpeg, gif, gif-animation, ps or avi instead\n"
+            "  --range FROM-TO[/STEP]  export pages FROM to TO (from 1), every STEP-th (default all)\n"
+            "  --quality N             JPEG quality, 0 to 100 (default 70; Motion JPEG 75)\n"
+            "  --width N, --height N   video frame size, 1 to %2 pixels (default 640 x 480)\n"
+            "  --fps N                 video frame rate, 1 to %3 (default 30)\n"
+            "  --compressor dib|mjpg   video frames: full frames (default) or Motion JPEG\n"
+            "  --help, -h              print this usage and do nothing else\n"
+            "\n"
+            "Exit status 0: everything was written; 1: the document, its import or an output failed, or\n"
+            "memory ran out; 2: a wrong command line; 3: everything was written, but a page shows the\n"
+            "message of data it could not use instead of its plot.")
+            .arg(kMaxDpi)
+            .arg(kMaxImageSide)
+            .arg(kAviMaxFps)};
+    return line;
+}
+
 // What korva-render says of a document it could not open: the reason alone, where there is one.
 QString DocumentOpenFailure(const QString& path, const QString& given)
 {
     const QString reason = DocumentOpenReason(path, given);
     // It opens now: the program's own word for a document it could not open.
     return reason.isEmpty() ? QStringLiteral("already opened") : reason;
-}
-
-int Usage()
-{
-    Print(stderr,
-        "usage: korva-render [--dpi N] [--save FILE] [--export text] [--print FILE] "
-        "[--export FORMAT [--range FROM-TO[/STEP]] [--quality N]"
-        " [--width N] [--height N] [--fps N] [--compressor dib|mjpg]] DOCUMENT OUTDIR");
-    return 2;
 }
 
 // --- tagged text export ---
@@ -401,53 +445,63 @@ std::vector<TRunOutput> RunOutputs(const TRenderRun& r, const TRenderExport& e, 
 }
 
 // A wrong command line: two of the outputs on one file.
-int OutputsRefused(const QString& why)
+int OutputsRefused(const QString& why) { return WrongCommandLine(RenderLine(), why); }
+
+// Options that change nothing in this run: said before it starts, which goes on.
+void NoteIdleOptions(const TToolArguments& given, const TRenderExport& e)
 {
-    Print(stderr, QStringLiteral("korva-render: ") + why);
-    return Usage();
+    const auto note = [&given](const char* option, const QString& when) {
+        if (given.Given(QLatin1String(option)))
+            NoEffect(RenderLine(), QStringLiteral("%1 has no effect %2").arg(QLatin1String(option), when));
+    };
+    const bool video = e.format == QLatin1String("avi");
+    if (e.format.isEmpty())
+        note("--range", QStringLiteral("without --export bmp, jpeg, gif, gif-animation, ps or avi"));
+    if (e.format != QLatin1String("jpeg") && !(video && e.compressor == TAviCompressor::MotionJpeg))
+        note("--quality", QStringLiteral("without --export jpeg, or --export avi with --compressor mjpg"));
+    if (!video)
+        for (const char* option : {"--width", "--height", "--fps", "--compressor"})
+            note(option, QStringLiteral("without --export avi"));
+    // PostScript keeps the pages' drawing as it is, and a video's frames take their size from
+    // --width and --height.
+    if (video || e.format == QLatin1String("ps"))
+        note("--dpi", QStringLiteral("with --export ") + e.format);
 }
 
 int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
-    HeadlessApplication application(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
+    TToolArguments given;
+    if (const std::optional<int> status = ReadToolLine(RenderLine(), argc, argv, given))
+        return *status;
     double dpi = 96;
     TRenderRun run;
     QString& savePath = run.savePath;
     QString& printPath = run.printPath;
     bool exportText = false;
     TRenderExport exportRequest;
-    while (!args.isEmpty() && args.first().startsWith("--")) {
-        const QString option = args.takeFirst();
-        if (args.isEmpty())
-            return Usage();
-        const QString value = args.takeFirst();
-        // A value the option does not take is named before the usage.
-        const auto refused = [&] {
-            Print(stderr, QStringLiteral("korva-render: %1 does not take \"%2\"").arg(option, value));
-            return Usage();
-        };
+    for (const auto& [option, value] : given.options) {
         if (option == "--dpi") {
             bool ok = false;
             dpi = value.toDouble(&ok);
-            if (!ok || !(dpi >= 1 && dpi <= 2400))
-                return refused();
+            if (!ok || !(dpi >= 1 && dpi <= kMaxDpi))
+                return RefusedValue(RenderLine(), option, value);
         } else if (option == "--save" || option == "--print") {
             // An empty name would otherwise read as the option not given.
             if (value.isEmpty())
-                return refused();
+                return RefusedValue(RenderLine(), option, value);
             (option == "--save" ? savePath : printPath) = value;
         } else if (IsTextExport(option, value)) {
             exportText = true;
-        } else if (const int taken = TakeExportOption(option, value, exportRequest); taken != 0) {
-            if (taken < 0)
-                return refused();
-        } else {
-            return Usage();
+        } else if (TakeExportOption(option, value, exportRequest) < 0) {
+            return RefusedValue(RenderLine(), option, value);
         }
     }
-    if (args.size() != 2)
-        return Usage();
+    const QStringList& args = given.names;
+    NoteIdleOptions(given, exportRequest);
+    DropQtRuntimeFolderWords();
+    // Qt takes none of the tool's arguments.
+    int qtArgc = 1;
+    HeadlessApplication application(qtArgc, argv);
     run.saveGiven = savePath;
     run.printGiven = printPath;
     run.outDirGiven = args[1];

@@ -18,19 +18,21 @@ endif()
 foreach(format bmp jpeg gif gif-animation ps avi)
   set(out ${OUT}/${format})
   file(REMOVE_RECURSE ${out})
-  set(extra "")
+  # Each format with the options it takes: PostScript and video are drawn at no --dpi.
+  set(extra --dpi 30)
   if(format STREQUAL "avi")
     set(extra --width 320 --height 240 --fps 10 --compressor mjpg)
+  elseif(format STREQUAL "ps")
+    set(extra "")
   endif()
-  execute_process(COMMAND ${TOOL} --export ${format} --dpi 30 ${range_args} ${extra} ${DOCUMENT} ${out}
+  execute_process(COMMAND ${TOOL} --export ${format} ${range_args} ${extra} ${DOCUMENT} ${out}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${format}: exit status ${status}\n${errors}")
   endif()
   # The tool prints its own lines only: what the writers tell a window's user on success (the
-  # video's "AVI File Completed") is not one of them.
-  string(REGEX REPLACE "QStandardPaths: [^\n]*\n" "" told "${errors}")
-  if(NOT told STREQUAL "")
+  # video's "AVI File Completed") is not one of them, nor a note on an option.
+  if(NOT errors STREQUAL "")
     message(FATAL_ERROR "${format}: written, and standard error holds:\n${errors}")
   endif()
   file(GLOB written RELATIVE ${out} ${out}/*)

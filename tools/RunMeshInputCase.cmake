@@ -16,8 +16,8 @@ set(cases
   "missing|argument|<OUT>/nosuch.mesh|2|korva-mesh: cannot read [^\n]*/nosuch\\.mesh: No such file or directory\n$"
   "device_on_standard_input|stdin|/dev/zero|2|korva-mesh: standard input is no drawing: it is ${bound}\n$"
   "endless_pipe|pipe|yes '# a comment'|2|korva-mesh: /dev/stdin is no drawing: it is ${bound}\n$"
-  "drawing_on_standard_input|stdin|${DRAWING}|0|^(QStandardPaths[^\n]*\n)?$"
-  "drawing_through_a_pipe|pipe|cat '${DRAWING}'|0|^(QStandardPaths[^\n]*\n)?$")
+  "drawing_on_standard_input|stdin|${DRAWING}|0|^$"
+  "drawing_through_a_pipe|pipe|cat '${DRAWING}'|0|^$")
 foreach(entry IN LISTS cases)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)

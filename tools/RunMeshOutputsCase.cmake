@@ -88,8 +88,8 @@ file(CREATE_LINK ${OUT}/existing ${OUT}/hard)
 file(CREATE_LINK ${OUT}/existing ${OUT}/soft SYMBOLIC)
 # name | --out | --png | the reason on standard error
 set(refused
-  "empty_out||m.png|--out does not take an empty name"
-  "empty_png|m.out||--png does not take an empty name"
+  "empty_out||m.png|--out does not take an empty name: it takes a file name, or - for standard output"
+  "empty_png|m.out||--png does not take an empty name: it takes a file name, or - for standard output"
   "same_name|<OUT>/same|<OUT>/same|name one file"
   "same_name_spelled_apart|<OUT>/same|<OUT>/folder/../same|name one file"
   "hard_link|<OUT>/existing|<OUT>/hard|name one file"

@@ -4,8 +4,6 @@
 function(refused name expected)
   execute_process(COMMAND ${TOOL} ${ARGN} ${OUT} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors
     TIMEOUT 120)
-  # Qt's word on a missing runtime folder is not the tool's.
-  string(REGEX REPLACE "QStandardPaths[^\n]*\n" "" errors "${errors}")
   if(NOT status STREQUAL "1" OR NOT errors MATCHES "${expected}")
     message(FATAL_ERROR "${name}: status ${status}, expected 1 and \"${expected}\" on stderr:\n${errors}")
   endif()

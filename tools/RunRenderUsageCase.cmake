@@ -1,12 +1,13 @@
 # korva-render refuses option values outside what the options take as a wrong command line:
-# status 2, the option and the value refused and the usage on stderr, and no page written. The edges of the ranges are taken.
+# status 2, the option and the value refused with what it takes and the usage on stderr, and no
+# page written. The edges of the ranges are taken.
 function(check name expected_status status errors)
   if(NOT status STREQUAL expected_status)
     message(FATAL_ERROR "${name}: exit status ${status}, expected ${expected_status}\n${errors}")
   endif()
   if(expected_status STREQUAL "2")
     if(NOT errors MATCHES "usage: korva-render"
-       OR NOT errors MATCHES "korva-render: --[a-z]+ (does not take \"|\"[^\n]*\" and --print \"[^\n]*\" name one file)")
+       OR NOT errors MATCHES "korva-render: --[a-z]+ (does not take \"[^\n]*\": it takes [^\n]+|\"[^\n]*\" and --print \"[^\n]*\" name one file)\nusage: korva-render")
       message(FATAL_ERROR "${name}: no usage or no word on the value on stderr:\n${errors}")
     endif()
     file(GLOB written ${OUT}/*)
