@@ -17,5 +17,7 @@ QString UsersManualPath();
 // starts, or when the launcher later reports that it failed.
 void OpenUsersManual();
 void VisitWebsite();
+// What OpenUsersManual does, with the manual at path.
+void OpenManualFile(const QString& path);
 
 } // namespace korva

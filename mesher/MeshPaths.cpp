@@ -407,6 +407,10 @@ int RPathIndex::CloseWinds(size_t path, int row, double x, double y) const
 int ROutlineMesher::CheckPath()
 {
     editor.deselect(7);
+    using Kind = PathProblem::Kind;
+    pathProblems.clear();
+    if (editor.segments.empty())
+        pathProblems.push_back({Kind::NoSegment, {}, {}});
     int problems = editor.segments.empty() ? 1 : 0;
     editor.paths.clear();
     for (RSegment& s : editor.segments)
@@ -424,6 +428,7 @@ int ROutlineMesher::CheckPath()
         int end = editor.segments[i].end;
         int current = static_cast<int>(i);
         bool keep = true;
+        PathProblem problem {};
         for (;;) {
             editor.paths.back().segments.push_back(current);
             editor.segments[static_cast<size_t>(current)].visited = 1;
@@ -439,11 +444,13 @@ int ROutlineMesher::CheckPath()
             if (next < 0) {
                 editor.points[static_cast<size_t>(end)].selected = true;
                 editor.points[static_cast<size_t>(first)].selected = true;
+                problem = {Kind::OpenChain, {end, first}, {}};
                 keep = false;
                 break;
             }
             if (inPath[static_cast<size_t>(next)] == pathNumber) {
                 editor.segments[static_cast<size_t>(next)].selected = true;
+                problem = {Kind::ChainMeetsItself, {first}, {next}};
                 keep = false;
                 break;
             }
@@ -455,10 +462,12 @@ int ROutlineMesher::CheckPath()
         if (keep && EnclosesNothing(editor, editor.paths.back().segments)) {
             for (const int s : editor.paths.back().segments)
                 editor.segments[static_cast<size_t>(s)].selected = true;
+            problem = {Kind::EnclosesNothing, {first}, editor.paths.back().segments};
             keep = false;
         }
         if (!keep) {
             ++problems;
+            pathProblems.push_back(std::move(problem));
             for (const int s : editor.paths.back().segments)
                 inPath[static_cast<size_t>(s)] = -2;
             editor.paths.pop_back();
@@ -466,11 +475,14 @@ int ROutlineMesher::CheckPath()
     }
 
     const RPathIndex index(editor);
-    for (RSegment& s : editor.segments)
+    for (size_t i = 0; i < editor.segments.size(); ++i) {
+        RSegment& s = editor.segments[i];
         if (s.kind == 0 && index.enclosePath(s.handleX, s.handleY) % 2 == 0) {
             ++problems;
             s.selected = true;
+            pathProblems.push_back({Kind::InnerLineOutside, {}, {static_cast<int>(i)}});
         }
+    }
 
     freePoints.clear();
     outsidePoints.clear();
@@ -484,6 +496,7 @@ int ROutlineMesher::CheckPath()
             ++problems;
             point.selected = true;
             outsidePoints.push_back(static_cast<int>(p));
+            pathProblems.push_back({Kind::PointOutside, {static_cast<int>(p)}, {}});
         }
     }
     pathPieceTests += index.work();

@@ -287,6 +287,7 @@ private:
         s.divisions = o.divisions;
         s.ratio = o.ratio;
         s.attribute = o.attribute;
+        s.sourceLine = line_;
         const RPoint& a = mesh_.points[static_cast<size_t>(p1)];
         const RPoint& b = mesh_.points[static_cast<size_t>(p2)];
         RMeshEditor::segmentHandle(a.x, a.y, b.x, b.y, radius, s.handleX, s.handleY);

@@ -40,6 +40,7 @@ struct RSegment {
     double ratio = 0.0;
     bool selected = false;
     QString name;
+    int sourceLine = 0; // the line of a drawing's text that made it, from 1; 0 when none
 };
 
 struct ROutline {

@@ -196,6 +196,21 @@ public:
     // Geometry points on no segment that lie outside it, in point order: problems of the path
     // check.
     std::vector<int> outsidePoints;
+    // Each problem the path check counted, in its order, with the items it found at fault.
+    struct PathProblem {
+        enum class Kind {
+            NoSegment, // the drawing has none
+            OpenChain, // points: where the chain stopped, then its first point
+            ChainMeetsItself, // points: its first point; segments: the one it came back to
+            EnclosesNothing, // points: its first point; segments: the chain
+            InnerLineOutside, // segments: the line
+            PointOutside, // points: the point
+        };
+        Kind kind;
+        std::vector<int> points;
+        std::vector<int> segments;
+    };
+    std::vector<PathProblem> pathProblems;
     // Set by another thread to ask a running mesher to stop at its next check.
     std::atomic<int> stopRequest {0};
 

@@ -238,11 +238,14 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     // The resolution follows from the first page that will be drawn; none means no frame.
     int frames = 0;
     const ROrvanePage* firstPage = nullptr;
+    int firstIndex = -1;
     for (int n = 0; n < count; ++n)
         if (const ROrvanePage* page = CompletePage(pages, range.At(n))) {
             ++frames;
-            if (firstPage == nullptr)
+            if (firstPage == nullptr) {
                 firstPage = page;
+                firstIndex = range.At(n);
+            }
         }
     if (firstPage == nullptr)
         return 1;
@@ -255,7 +258,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     }
     QImage frame = NewWhiteImage(W, H);
     if (frame.isNull()) {
-        user.Tell(LackOfMemoryMessage());
+        user.TellNoImage(path, firstIndex, QString());
         return 3;
     }
     // The headers are written last: on a pipe the video waits on disk until it is complete.
@@ -289,7 +292,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
                 : BottomUpRows(frame);
             if (data.isEmpty()) {
                 file.Cancel();
-                user.Tell(LackOfMemoryMessage());
+                user.TellNoImage(path, i, QString());
                 return 3;
             }
             if (!avi.FrameFits(data.size())) {

@@ -22,6 +22,8 @@ int TPageRange::Percent(int i) const
     return static_cast<int>((qint64(i) - first + 1) * 100 / span);
 }
 
+void TExportUser::TellNoImage(const QString&, int, const QString&) { Tell(LackOfMemoryMessage()); }
+
 void TUiExportUser::Tell(const QString& message) { UiServices::Instance().ShowMessage(message); }
 
 TModalResult TUiExportUser::Ask(const QString& question, TMsgDlgButtons buttons)

@@ -63,6 +63,10 @@ public:
     virtual void Progress(int percent) = 0;
     // The compressor of a video; nothing when the user cancelled.
     virtual std::optional<TAviCompressor> ChooseCompressor() = 0;
+    // The image of page pageIndex (from 0) for the file path could not be made: refusal says why
+    // where its size is beyond an image's limits, and is empty where memory ran out. A window's
+    // user is told "lack of memory" for both.
+    virtual void TellNoImage(const QString& path, int pageIndex, const QString& refusal);
 };
 
 // The user through the UI services; progress and the compressor choice come from whoever

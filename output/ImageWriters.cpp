@@ -14,7 +14,6 @@ namespace korva {
 namespace {
 
 const QString kInvalidResolution = QStringLiteral("Invalid resolution");
-const QString kLackOfMemory = LackOfMemoryMessage();
 
 // "Unable to write PATH", and why when the file says.
 QString UnableToWrite(const QString& path, const TOutputFile& file)
@@ -22,21 +21,25 @@ QString UnableToWrite(const QString& path, const TOutputFile& file)
     return WithReason(QStringLiteral("Unable to write ") + path, file.Failure());
 }
 
-// A GIF that could not be made: the file's failure, or else the encoder's (out of memory).
-QString GifFailure(const QString& path, const TOutputFile& file)
+// A GIF that could not be made while page pageIndex went in: the file's failure, or else the
+// encoder's (out of memory).
+void TellGifFailure(const QString& path, int pageIndex, const TOutputFile& file, TExportUser& user)
 {
-    return file.Failure().isEmpty() ? kLackOfMemory : UnableToWrite(path, file);
+    if (file.Failure().isEmpty())
+        user.TellNoImage(path, pageIndex, QString());
+    else
+        user.Tell(UnableToWrite(path, file));
 }
 
-// The page's bitmap at the options' resolution; 0 or 1 with the message shown.
-int PageBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, const TExportOptions& options, TExportUser& user,
-    QImage& image)
+// The page's bitmap at the options' resolution, for the file path; 0 or 1 with the message shown.
+int PageBitmap(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+    const TExportOptions& options, TExportUser& user, QImage& image)
 {
     if (options.resolution < 1) {
         user.Tell(kInvalidResolution);
         return 1;
     }
-    return CreateBitmap(pages, pageIndex, options.resolution, image, user) == 0 ? 0 : 1;
+    return CreateBitmap(pages, pageIndex, options.resolution, image, user, path) == 0 ? 0 : 1;
 }
 
 // Writes encoded bytes to the file; 0, or 1 with "Unable to write".
@@ -135,12 +138,12 @@ int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const QString& path,
     const TExportOptions& options, TExportUser& user, const char* format, int quality)
 {
     QImage image;
-    if (PageBitmap(pages, pageIndex, options, user, image) != 0)
+    if (PageBitmap(pages, path, pageIndex, options, user, image) != 0)
         return 1;
     const QByteArray bytes = EncodeImage(image, format, quality);
     image = QImage(); // only the encoded bytes stay alive while they are written
     if (bytes.isEmpty()) {
-        user.Tell(kLackOfMemory);
+        user.TellNoImage(path, pageIndex, QString());
         return 1;
     }
     return WriteWhole(path, bytes, user);
@@ -164,7 +167,7 @@ int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int
     const TExportOptions& options, TExportUser& user)
 {
     QImage image;
-    if (PageBitmap(pages, pageIndex, options, user, image) != 0)
+    if (PageBitmap(pages, path, pageIndex, options, user, image) != 0)
         return 1;
     TOutputFile file(path);
     if (!file.Open()) {
@@ -174,7 +177,7 @@ int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int
     TGifStream gif(file);
     if (!gif.Begin(image.width(), image.height()) || !gif.Frame(image) || !gif.End() || !file.Commit()) {
         file.Cancel();
-        user.Tell(GifFailure(path, file));
+        TellGifFailure(path, pageIndex, file, user);
         return 1;
     }
     return 0;
@@ -188,7 +191,7 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
     // The screen holds the largest frame; a range without a complete page has no frame.
     int screenWidth = 0;
     int screenHeight = 0;
-    bool anyPage = false;
+    int firstPage = -1;
     const int count = range.Count();
     for (int n = 0; n < count; ++n) {
         const ROrvanePage* page = CompletePage(pages, range.At(n));
@@ -196,13 +199,14 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
         int height = 0;
         if (page == nullptr)
             continue;
-        anyPage = true;
+        if (firstPage < 0)
+            firstPage = range.At(n);
         if (options.resolution >= 1 && PageImageSize(*page, options.resolution, width, height)) {
             screenWidth = std::max(screenWidth, width);
             screenHeight = std::max(screenHeight, height);
         }
     }
-    if (!anyPage)
+    if (firstPage < 0)
         return 1;
     if (!MayWriteSingleFile(path, user))
         return 4;
@@ -210,8 +214,9 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
         user.Tell(kInvalidResolution);
         return 1;
     }
+    // No page fits an image: the first says why.
     if (screenWidth < 1) {
-        user.Tell(kLackOfMemory);
+        user.TellNoImage(path, firstPage, PageImageRefusal(*CompletePage(pages, firstPage), options.resolution));
         return 1;
     }
     TOutputFile file(path);
@@ -222,20 +227,20 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
     TGifStream gif(file);
     if (!gif.Begin(screenWidth, screenHeight)) {
         file.Cancel();
-        user.Tell(GifFailure(path, file));
+        TellGifFailure(path, firstPage, file, user);
         return 1;
     }
     for (int n = 0; n < count; ++n) {
         const int i = range.At(n);
         if (CompletePage(pages, i) != nullptr) {
             QImage image;
-            if (PageBitmap(pages, i, options, user, image) != 0) {
+            if (PageBitmap(pages, path, i, options, user, image) != 0) {
                 file.Cancel();
                 return 1;
             }
             if (!gif.Frame(image)) {
                 file.Cancel();
-                user.Tell(GifFailure(path, file));
+                TellGifFailure(path, i, file, user);
                 return 1;
             }
         }

@@ -7,9 +7,9 @@
 
 namespace korva {
 
-// One page (SaveBMP, SaveJPG, SaveGIF): 0 written; 1 "Invalid resolution", "lack of memory",
-// "Error occurred (Drawing)" or the file could not be written ("Unable to write " + path, then
-// ": " and why, as the output file tells it).
+// One page (SaveBMP, SaveJPG, SaveGIF): 0 written; 1 "Invalid resolution", "lack of memory"
+// (through TExportUser::TellNoImage), "Error occurred (Drawing)" or the file could not be written
+// ("Unable to write " + path, then ": " and why, as the output file tells it).
 // The caller has asked the overwrite question.
 int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
     const TExportOptions& options, TExportUser& user);

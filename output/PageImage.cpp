@@ -95,7 +95,8 @@ QImage NewWhiteImage(int width, int height)
     return image;
 }
 
-int CreateBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi, QImage& image, TExportUser& user)
+int CreateBitmap(
+    const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi, QImage& image, TExportUser& user, const QString& path)
 {
     ROrvanePage* page = CompletePage(pages, pageIndex);
     if (page == nullptr) {
@@ -104,12 +105,14 @@ int CreateBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi,
     }
     int width = 0;
     int height = 0;
-    if (PageImageSize(*page, dpi, width, height))
-        image = NewWhiteImage(width, height);
-    else
+    if (!PageImageSize(*page, dpi, width, height)) {
         image = QImage();
+        user.TellNoImage(path, pageIndex, PageImageRefusal(*page, dpi));
+        return 1;
+    }
+    image = NewWhiteImage(width, height);
     if (image.isNull()) {
-        user.Tell(LackOfMemoryMessage());
+        user.TellNoImage(path, pageIndex, QString());
         return 1;
     }
     int result = 0;

@@ -37,9 +37,11 @@ QImage NewWhiteImage(int width, int height);
 void SetImageMemoryLimit(qint64 bytes);
 
 // The page replayed at dpi into a new white image of its size (CreateBitmap): 0 done,
-// 1 "lack of memory" (the image cannot be made), 3 "Error occurred (Drawing)" (the page is
-// missing, not complete or its replay failed); the message goes to the user.
-int CreateBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi, QImage& image, TExportUser& user);
+// 1 "lack of memory" (the image cannot be made: TExportUser::TellNoImage, for the file path),
+// 3 "Error occurred (Drawing)" (the page is missing, not complete or its replay failed); the
+// message goes to the user.
+int CreateBitmap(const std::vector<ROrvanePage*>& pages, int pageIndex, int dpi, QImage& image, TExportUser& user,
+    const QString& path = QString());
 
 // The image in a file format of Qt's image writers ("bmp", "jpeg"), quality -1 for the
 // format's default; empty when encoding failed.

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
+
 namespace korva {
 
 namespace {
@@ -123,31 +125,62 @@ QString ProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; 
 
 namespace {
 
+// The handler Qt's messages went to before a quiet call, and whether this thread is in one.
+std::atomic<QtMessageHandler> outerMessageHandler {nullptr};
+thread_local bool quietCall = false;
+
+void QuietMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (quietCall)
+        return;
+    if (const QtMessageHandler outer = outerMessageHandler.load())
+        outer(type, context, text);
+}
+
+// Qt's own desktop services, where there is no launcher of their own: where they find none either,
+// Qt's word on it would go to standard error, and the caller tells the user instead.
+bool OpenWithDesktopServices(const QUrl& target)
+{
+    quietCall = true;
+    outerMessageHandler = qInstallMessageHandler(QuietMessageHandler);
+    const bool opened = QDesktopServices::openUrl(target);
+    qInstallMessageHandler(outerMessageHandler.load());
+    quietCall = false;
+    return opened;
+}
+
+// xdg-open's exit status when no program is set up to open the target ("a required tool could
+// not be found").
+constexpr int kXdgOpenNoTool = 3;
+
 // Starting the desktop's launcher proves nothing: it tells whether anything opened only by its
 // exit status, which can come long after (a browser it starts may keep it running), so the
 // answer is waited for in the event loop. A launcher still running when Korva ends is left
-// running: ending it could take the user's browser with it.
-bool OpenWithXdgOpen(const QUrl& target, std::function<void()> onFailure)
+// running: ending it could take the user's browser with it. Its output and that of what it
+// starts are not the program's: the user hears of a failure from the caller.
+bool OpenWithXdgOpen(const QUrl& target, std::function<void(ShellOpenFailure)> onFailure)
 {
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (launcher.isEmpty())
-        return QDesktopServices::openUrl(target);
+        return OpenWithDesktopServices(target);
     auto* process = new QProcess;
     process->setProgram(launcher);
     process->setArguments({target.isLocalFile() ? target.toLocalFile() : target.toString(QUrl::FullyEncoded)});
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::errorOccurred, process, [process, onFailure](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // a crash also ends in finished()
         if (onFailure)
-            onFailure();
+            onFailure(ShellOpenFailure::Failed);
         process->deleteLater();
     });
     QObject::connect(
         process, &QProcess::finished, process, [process, onFailure](int exitCode, QProcess::ExitStatus status) {
-            if ((status != QProcess::NormalExit || exitCode != 0) && onFailure)
-                onFailure();
+            const bool normal = status == QProcess::NormalExit;
+            if ((!normal || exitCode != 0) && onFailure)
+                onFailure(normal && exitCode == kXdgOpenNoTool ? ShellOpenFailure::NoProgram : ShellOpenFailure::Failed);
             process->deleteLater();
         });
     process->start();
@@ -169,7 +202,19 @@ ShellLauncher ReplaceShellLauncher(ShellLauncher launcher)
     return previous;
 }
 
-bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure)
+namespace {
+
+// A handler that does not ask why.
+std::function<void(ShellOpenFailure)> AnyFailure(std::function<void()> onFailure)
+{
+    if (!onFailure)
+        return {};
+    return [onFailure = std::move(onFailure)](ShellOpenFailure) { onFailure(); };
+}
+
+} // namespace
+
+bool ShellOpenFile(const QString& path, std::function<void(ShellOpenFailure)> onLauncherFailure)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
@@ -177,13 +222,23 @@ bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure)
     return CurrentLauncher()(QUrl::fromLocalFile(info.absoluteFilePath()), std::move(onLauncherFailure));
 }
 
-bool ShellOpenUrl(const QString& address, std::function<void()> onLauncherFailure)
+bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure)
+{
+    return ShellOpenFile(path, AnyFailure(std::move(onLauncherFailure)));
+}
+
+bool ShellOpenUrl(const QString& address, std::function<void(ShellOpenFailure)> onLauncherFailure)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         return false;
     return CurrentLauncher()(url, std::move(onLauncherFailure));
+}
+
+bool ShellOpenUrl(const QString& address, std::function<void()> onLauncherFailure)
+{
+    return ShellOpenUrl(address, AnyFailure(std::move(onLauncherFailure)));
 }
 
 } // namespace korva

@@ -29,10 +29,14 @@ QString UserFolder();
 // The folder of the program's executable, with a trailing '/'.
 QString ProgramFolder();
 
+// Why the desktop did not open a target: no program is set up for its kind, or the launcher or
+// the program failed.
+enum class ShellOpenFailure { NoProgram, Failed };
+
 // Hands a file (as a file: URL) or a web address to the desktop; true when it was handed over.
 // onFailure runs later, on the calling thread's event loop, when the desktop reports that it could
-// not open it.
-using ShellLauncher = std::function<bool(const QUrl& target, std::function<void()> onFailure)>;
+// not open it. Neither the launcher nor what it starts writes to the program's own output.
+using ShellLauncher = std::function<bool(const QUrl& target, std::function<void(ShellOpenFailure)> onFailure)>;
 // Replaces what ShellOpenFile and ShellOpenUrl hand their targets to (tests record them instead
 // of opening); an empty launcher restores the desktop's. Returns the launcher it replaces.
 ShellLauncher ReplaceShellLauncher(ShellLauncher launcher);
@@ -40,9 +44,11 @@ ShellLauncher ReplaceShellLauncher(ShellLauncher launcher);
 // Opens an existing file with the desktop's default application; false when the file does
 // not exist or no launcher could be started. When the launcher starts but later reports that it
 // could not open the file, onLauncherFailure runs on the calling thread's event loop.
+bool ShellOpenFile(const QString& path, std::function<void(ShellOpenFailure)> onLauncherFailure);
 bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure = {});
 // Opens an http or https address in the web browser; false for any other address or when no
 // launcher could be started; onLauncherFailure as above.
+bool ShellOpenUrl(const QString& address, std::function<void(ShellOpenFailure)> onLauncherFailure);
 bool ShellOpenUrl(const QString& address, std::function<void()> onLauncherFailure = {});
 
 } // namespace korva

@@ -438,12 +438,44 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         for (const int p : delaunay.freePoints)
             free.append(QString::number(p));
         Print(ToolLines(), QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
-        // A free point outside every outline is a problem of the check: say which, and where.
-        for (const int p : delaunay.outsidePoints)
-            Print(ToolLines(),
-                QStringLiteral("free point %1 (line %2) lies outside the outlines")
-                    .arg(p)
-                    .arg(editor.points[static_cast<size_t>(p)].sourceLine));
+        // Each problem of the check, in its order: the items at fault, with the lines that made them.
+        const auto point = [&](int p) {
+            return QStringLiteral("point %1 (line %2)").arg(p).arg(editor.points[static_cast<size_t>(p)].sourceLine);
+        };
+        const auto segment = [&](int s) {
+            return QStringLiteral("segment %1 (line %2)")
+                .arg(s)
+                .arg(editor.segments[static_cast<size_t>(s)].sourceLine);
+        };
+        using Kind = ROutlineMesher::PathProblem::Kind;
+        for (const ROutlineMesher::PathProblem& problem : delaunay.pathProblems) {
+            QString line;
+            switch (problem.kind) {
+            case Kind::NoSegment:
+                line = QStringLiteral("the drawing has no segment");
+                break;
+            case Kind::OpenChain:
+                line = QStringLiteral("path from %1 ends at %2 without closing")
+                           .arg(point(problem.points[1]), point(problem.points[0]));
+                break;
+            case Kind::ChainMeetsItself:
+                line = QStringLiteral("path from %1 runs into itself at %2 without closing")
+                           .arg(point(problem.points[0]), segment(problem.segments[0]));
+                break;
+            case Kind::EnclosesNothing:
+                line = QStringLiteral("closed path from %1 through %2 segments encloses no area")
+                           .arg(point(problem.points[0]))
+                           .arg(problem.segments.size());
+                break;
+            case Kind::InnerLineOutside:
+                line = QStringLiteral("inner line %1 lies outside the outlines").arg(segment(problem.segments[0]));
+                break;
+            case Kind::PointOutside:
+                line = QStringLiteral("free %1 lies outside the outlines").arg(point(problem.points[0]));
+                break;
+            }
+            Print(ToolLines(), line);
+        }
     }
     if (!refusal.isEmpty()) {
         // No mesh was made: no figures of it, no mesh file, no picture.

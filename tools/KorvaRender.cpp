@@ -264,6 +264,14 @@ public:
     }
     void Progress(int) override { }
     std::optional<TAviCompressor> ChooseCompressor() override { return compressor_; }
+    // A window says "lack of memory" alone; the tool names the page and the file, and a size no
+    // memory would hold as the page images name it.
+    void TellNoImage(const QString& path, int pageIndex, const QString& refusal) override
+    {
+        told_.append(refusal.isEmpty()
+                ? QStringLiteral("not enough memory to export page %1 into \"%2\"").arg(pageIndex + 1).arg(path)
+                : QStringLiteral("Cannot make the image of page %1: %2").arg(pageIndex + 1).arg(refusal));
+    }
 
 private:
     TAviCompressor compressor_;

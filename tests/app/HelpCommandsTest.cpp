@@ -11,6 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
 using namespace korva;
 
 namespace {
@@ -79,6 +85,83 @@ TEST(HelpCommands, VisitWebsiteShowsItsMessageWhenTheLauncherReportsFailure)
             QTest::qWait(300);
             EXPECT_TRUE(ui.Texts().isEmpty());
         }
+    }
+}
+
+// Standard error, as far as this process and its children write to it, held in a file for the
+// object's lifetime.
+class CapturedStandardError {
+public:
+    CapturedStandardError()
+        : saved_(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        const int file = ::open(dir_.filePath("stderr").toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~CapturedStandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QByteArray Text() const
+    {
+        std::fflush(stderr);
+        QFile file(dir_.filePath("stderr"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir dir_;
+    int saved_;
+};
+
+// Where nothing on the desktop opens PDF files, the box says so and where the manual is; what the
+// launcher or Qt say of it stays off standard error. Other failures keep the box's plain words.
+TEST(HelpCommands, ManualWithoutAProgramToOpenItSaysSoAndWhereItIs)
+{
+    QTemporaryDir dir;
+    const QString manual = dir.filePath("Korva_Manual.PDF");
+    ASSERT_TRUE(QFile(manual).open(QIODevice::WriteOnly));
+    const QString noProgram
+        = "Manual.PDF open error: no program to open PDF files was found. The manual is \"" + manual + "\".";
+    const QString failed = "Manual.PDF open error: \"" + manual + "\"";
+    const struct {
+        const char* launcher; // null: none on PATH
+        QString message; // empty: none
+    } cases[] = {
+        {nullptr, noProgram},
+        {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", noProgram},
+        {"echo 'the viewer failed' >&2; exit 4", failed},
+        {"kill -9 $$", failed},
+        {"echo 'opened' >&2; exit 0", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.launcher != nullptr ? c.launcher : "no launcher");
+        QTemporaryDir empty;
+        std::optional<ScopedEnvironmentVariable> noLauncher;
+        std::optional<StandInLauncher> launcher;
+        if (c.launcher == nullptr)
+            noLauncher.emplace("PATH", empty.path().toLocal8Bit());
+        else
+            launcher.emplace(c.launcher);
+        ScriptedUiServices ui;
+        QByteArray said;
+        {
+            CapturedStandardError errors;
+            OpenManualFile(manual);
+            if (launcher)
+                QTRY_VERIFY_WITH_TIMEOUT(!launcher->Arguments().isEmpty(), 10000);
+            if (c.message.isEmpty())
+                QTest::qWait(300);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!ui.Texts().isEmpty(), 10000);
+            said = errors.Text();
+        }
+        EXPECT_EQ(ui.Texts(), c.message.isEmpty() ? QStringList() : QStringList {c.message});
+        EXPECT_EQ(said.toStdString(), "");
     }
 }
 

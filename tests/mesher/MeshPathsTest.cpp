@@ -492,6 +492,28 @@ TEST(MeshPaths, RefinedNodesTakeTheAttributeOfTheirOutline)
     }
 }
 
+// Each problem the path check counted, as "kind: points / segments".
+QStringList ProblemsFound(const ROutlineMesher& d)
+{
+    using Kind = ROutlineMesher::PathProblem::Kind;
+    QStringList found;
+    for (const ROutlineMesher::PathProblem& p : d.pathProblems) {
+        const char* kind = p.kind == Kind::NoSegment ? "no segment"
+            : p.kind == Kind::OpenChain              ? "open"
+            : p.kind == Kind::ChainMeetsItself       ? "meets itself"
+            : p.kind == Kind::EnclosesNothing        ? "encloses nothing"
+            : p.kind == Kind::InnerLineOutside       ? "inner line outside"
+                                                     : "point outside";
+        QStringList points, segments;
+        for (const int i : p.points)
+            points.append(QString::number(i));
+        for (const int i : p.segments)
+            segments.append(QString::number(i));
+        found.append(QStringLiteral("%1: %2 / %3").arg(kind, points.join(' '), segments.join(' ')));
+    }
+    return found;
+}
+
 TEST(MeshPaths, Problems)
 {
     struct Case {
@@ -500,21 +522,27 @@ TEST(MeshPaths, Problems)
         int problems;
         List selectedPoints, selectedSegments;
         size_t paths;
+        QStringList found; // each problem with its items, in the check's order
     };
     const Case cases[] = {
-        {"nothing drawn", "", 1, {}, {}, 0},
-        {"points only", "point 0 0\n", 2, {0}, {}, 0},
-        {"an open chain", "point 0 0\npoint 1 0\npoint 1 1\nline 0 1\nline 1 2\n", 1, {0, 2}, {}, 0},
+        {"nothing drawn", "", 1, {}, {}, 0, {"no segment:  / "}},
+        {"points only", "point 0 0\n", 2, {0}, {}, 0, {"no segment:  / ", "point outside: 0 / "}},
+        // Where the chain stopped, then its first point.
+        {"an open chain", "point 0 0\npoint 1 0\npoint 1 1\nline 0 1\nline 1 2\n", 1, {0, 2}, {}, 0,
+            {"open: 2 0 / "}},
+        {"two open chains",
+            "point 0 0\npoint 1 0\npoint 1 1\nline 0 1\nline 1 2\npoint 5 0\npoint 6 0\nline 3 4\n", 2, {0, 2, 3, 4},
+            {}, 0, {"open: 2 0 / ", "open: 4 3 / "}},
         // Two squares sharing a side: the chain runs round one and back into itself.
         {"a shared side",
             "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\npoint 2 0\npoint 2 1\n"
             "line 1 2\nline 2 5\nline 5 4\nline 4 1\nline 0 1\nline 2 3\nline 3 0\n",
-            1, {}, {0}, 2},
+            1, {}, {0}, 2, {"meets itself: 0 / 0"}},
         {"an inner line in a hole",
             QString(kNested).replace("line 11 8\n", "line 11 8\npoint 1.2 1.2\npoint 1.3 1.2\nline 12 13 kind=0\n"), 1,
-            {}, {12}, 3},
+            {}, {12}, 3, {"inner line outside:  / 12"}},
         {"a point outside, a point inside", QString(korva::testing::kUnitSquare) + "point 2 2\npoint 0.5 0.5\n", 1, {4},
-            {}, 1},
+            {}, 1, {"point outside: 4 / "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -534,6 +562,7 @@ TEST(MeshPaths, Problems)
         EXPECT_EQ(points, c.selectedPoints);
         EXPECT_EQ(segments, c.selectedSegments);
         EXPECT_EQ(m.paths.size(), c.paths);
+        EXPECT_EQ(ProblemsFound(d), c.found);
     }
     {
         // A line and an arc of one division along it: closed, but enclosing nothing.
@@ -550,6 +579,7 @@ TEST(MeshPaths, Problems)
         EXPECT_EQ(d.CheckPath(), 1);
         EXPECT_TRUE(m.paths.empty());
         EXPECT_TRUE(m.segments[0].selected && m.segments[1].selected);
+        EXPECT_EQ(ProblemsFound(d), QStringList {"encloses nothing: 0 / 0 1"});
     }
     {
         // A free point outside the outline is a problem the check names, with the line that made it.

@@ -1,5 +1,6 @@
 #include "ExportTestSupport.h"
 #include "output/PageExport.h"
+#include "output/PageImage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -196,6 +197,71 @@ TEST_F(NumberedExport, EveryFormatOfTheRunReachesItsWriter)
             EXPECT_GT(QFileInfo(dir.filePath(file)).size(), 0) << file.toStdString();
     }
     QDir::setCurrent(previous);
+}
+
+// An image that cannot be made is told to the user with its page and its file: the window still
+// says "lack of memory" alone, while the command-line tool names both. Page 2 is four times the
+// others, and the image memory holds only the small ones.
+TEST(ExportRun, AnImageNotMadeIsToldWithItsPageAndFile)
+{
+    HeadlessHost host;
+    DrawnPage(1);
+    DrawnPage(2, 594, 420);
+    DrawnPage(3);
+    QTemporaryDir dir;
+    struct NoImageUser : ScriptedExportUser {
+        void TellNoImage(const QString& path, int pageIndex, const QString& refusal) override
+        {
+            told.append(QStringLiteral("%1 page %2").arg(QFileInfo(path).fileName()).arg(pageIndex + 1)
+                + (refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal));
+            ScriptedExportUser::TellNoImage(path, pageIndex, refusal);
+        }
+        QStringList told;
+    };
+    const QString beyond = QStringLiteral(
+        ": 23385 x 16535 pixels at 2000 dpi, but an image can hold at most 268435456 pixels (1 GB); this page fits at "
+        "up to 1666 dpi");
+    const struct {
+        const char* what;
+        TExportFormat format;
+        bool numbered;
+        TPageRange range;
+        int dpi;
+        QString told;
+        QStringList written;
+    } cases[] = {
+        {"bmp", TExportFormat::Bmp, true, {0, 3, 1}, 96, "run_2.bmp page 2", {"run_1.bmp"}},
+        {"one bmp", TExportFormat::Bmp, false, {1, 2, 1}, 96, "run.bmp page 2", {}},
+        {"jpeg", TExportFormat::Jpeg, true, {1, 3, 1}, 96, "run_2.jpg page 2", {}},
+        {"gif", TExportFormat::Gif, true, {0, 3, 1}, 96, "run_2.gif page 2", {"run_1.gif"}},
+        {"gif animation", TExportFormat::Gif, false, {0, 3, 1}, 96, "run.GIF page 2", {}},
+        {"video", TExportFormat::Avi, false, {1, 3, 1}, 96, "run.AVI page 2", {}},
+        // A size beyond an image's limits is no matter of memory: the limit is said.
+        {"bmp beyond the limits", TExportFormat::Bmp, true, {2, 3, 1}, 2000, "run_3.bmp page 3" + beyond, {}},
+        {"gif animation beyond the limits", TExportFormat::Gif, false, {2, 3, 1}, 2000, "run.GIF page 3" + beyond, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        TExportRun run;
+        run.format = c.format;
+        run.numbered = c.numbered;
+        run.folder = dir.path() + "/";
+        run.base = "run";
+        run.range = c.range;
+        run.options.resolution = c.dpi;
+        // Video frames of 16 MB, as large as the large page's image.
+        run.options.width = 2245;
+        run.options.height = 1587;
+        NoImageUser user;
+        SetImageMemoryLimit(qint64(8) << 20);
+        EXPECT_NE(RunExport(host.pages, run, user), 0);
+        SetImageMemoryLimit(0);
+        EXPECT_EQ(user.told.join(u'|').toStdString(), c.told.toStdString());
+        EXPECT_EQ(user.ui.Texts(), QStringList {"lack of memory"});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), c.written);
+    }
 }
 
 } // namespace

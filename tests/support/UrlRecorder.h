@@ -14,7 +14,7 @@ public:
     explicit UrlRecorder(QStringList schemes = {QStringLiteral("http"), QStringLiteral("https")})
         : schemes_(std::move(schemes))
     {
-        previous_ = ReplaceShellLauncher([this](const QUrl& target, std::function<void()> onFailure) {
+        previous_ = ReplaceShellLauncher([this](const QUrl& target, std::function<void(ShellOpenFailure)> onFailure) {
             if (!schemes_.contains(target.scheme().toLower()))
                 return previous_(target, std::move(onFailure));
             urls.append(target);
