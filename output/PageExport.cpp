@@ -68,24 +68,50 @@ QString ExportFileName(const QString& folder, const QString& base, TExportFormat
     return folder + base + FileSuffix(FormatOf(format), numbered, QString::number(pageIndex + 1));
 }
 
-int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user)
+namespace {
+
+// Whether the run hands the whole range to the format's range writer.
+bool WholeRange(const SExportFormat& entry, const TExportRun& run)
 {
-    const SExportFormat& entry = FormatOf(run.format);
-    if (entry.rangeWriter != nullptr && (entry.pageWriter == nullptr || !run.numbered))
-        return entry.rangeWriter(
-            pages, ExportFileName(run.folder, run.base, run.format, false), run.range, run.options, user);
-    const TPageWriter writer = entry.pageWriter;
-    bool answerForAll = false;
-    TModalResult remembered = TModalResult::None;
+    return entry.rangeWriter != nullptr && (entry.pageWriter == nullptr || !run.numbered);
+}
+
+} // namespace
+
+std::vector<TExportFile> ExportFiles(const TExportRun& run)
+{
+    if (WholeRange(FormatOf(run.format), run))
+        return {{-1, ExportFileName(run.folder, run.base, run.format, false)}};
+    std::vector<TExportFile> files;
     const int count = run.range.Count();
     for (int n = 0; n < count; ++n) {
         const int i = run.range.At(n);
+        files.push_back({i, ExportFileName(run.folder, run.base, run.format, run.numbered, i)});
+    }
+    return files;
+}
+
+int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user, QStringList* written)
+{
+    const SExportFormat& entry = FormatOf(run.format);
+    const std::vector<TExportFile> files = ExportFiles(run);
+    if (WholeRange(entry, run)) {
+        const int result = entry.rangeWriter(pages, files.front().path, run.range, run.options, user);
+        if (result == 0 && written != nullptr)
+            written->append(files.front().path);
+        return result;
+    }
+    const TPageWriter writer = entry.pageWriter;
+    bool answerForAll = false;
+    TModalResult remembered = TModalResult::None;
+    for (const TExportFile& file : files) {
+        const int i = file.page;
         // A page a worker is still drawing is left out.
         if (CompletePage(pages, i) == nullptr) {
             user.Progress(run.range.Percent(i));
             continue;
         }
-        const QString path = ExportFileName(run.folder, run.base, run.format, run.numbered, i);
+        const QString& path = file.path;
         if (!run.numbered) {
             if (!MayWriteSingleFile(path, user))
                 continue;
@@ -111,6 +137,8 @@ int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TEx
         const int result = writer(pages, path, i, run.options, user);
         if (result != 0)
             return result;
+        if (written != nullptr)
+            written->append(path);
         user.Progress(run.range.Percent(i));
     }
     return 0;

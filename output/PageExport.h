@@ -3,6 +3,10 @@
 // questions of numbered files, and the writer of each format.
 #include "output/ExportTypes.h"
 
+#include <QStringList>
+
+#include <vector>
+
 namespace korva {
 
 // The dialog's range choice.
@@ -27,11 +31,23 @@ struct TExportRun {
     TExportOptions options;
 };
 
-// Writes the files of the run. BMP, JPEG and numbered GIF go page by page, asking before each
+// One file the run writes: the page it holds (an index), or -1 for the file the whole range goes to.
+struct TExportFile {
+    int page = -1;
+    QString path;
+};
+
+// The files the run writes, in the order written, as RunExport names them: one per page of the
+// range for a format written page by page, else the one file the range goes to.
+std::vector<TExportFile> ExportFiles(const TExportRun& run);
+
+// Writes the files of the run, those of ExportFiles. BMP, JPEG and numbered GIF go page by page, asking before each
 // existing file (OK and Cancel for one file; Yes, No, Cancel, No to All and Yes to All for
 // numbered ones) and skipping pages that are not complete; a failing page ends the run. The
 // other formats hand the whole range to their writer. The result is the last writer's result
 // (0 when nothing failed; a declined or cancelled question is not a failure here).
-int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user);
+// written, when given, gets the name of each file written whole.
+int RunExport(
+    const std::vector<ROrvanePage*>& pages, const TExportRun& run, TExportUser& user, QStringList* written = nullptr);
 
 } // namespace korva

@@ -109,6 +109,15 @@ public:
         , shared_(std::move(shared))
     {
     }
+    // Going on from a folder the walk reached before, under the name it had then.
+    TWalkedName(const QByteArray& text, std::vector<bool> shared)
+        : fromRoot_(text.startsWith('/'))
+        , shared_(std::move(shared))
+    {
+        for (const QByteArray& part : text.split('/'))
+            if (!part.isEmpty() && part != ".")
+                parts_.push_back(part);
+    }
     void Root(const struct stat& root)
     {
         fromRoot_ = true;
@@ -274,22 +283,12 @@ int NamedDescriptor(const QByteArray& name)
     return -1;
 }
 
-std::unique_ptr<TLocated> Locate(const QString& path)
+namespace {
+
+// Walks parts from the folder held, as Locate describes.
+std::unique_ptr<TLocated> Walk(std::unique_ptr<TLocated> place, TDescriptor folder, struct stat folderStatus,
+    TWalkedName walked, std::deque<QByteArray> parts)
 {
-    auto place = std::make_unique<TLocated>();
-    const QByteArray given = QFile::encodeName(path);
-    std::deque<QByteArray> parts;
-    if (given.isEmpty() || given.contains('\0') || !Parts(given, parts))
-        return Refuse(std::move(place), OutputTarget::BadName);
-    if (const int fd = NamedDescriptor(given); fd >= 0)
-        return LocateDescriptor(std::move(place), fd);
-    const bool fromRoot = given.startsWith('/');
-    TDescriptor folder(::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat folderStatus { };
-    if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
-        return Refuse(std::move(place), OutputTarget::NoFolder, errno);
-    TWalkedName walked(fromRoot,
-        fromRoot ? std::vector<bool> {SharedFolder(folderStatus)} : SharedFoldersAbove(folder.Get(), folderStatus));
     int links = 0;
     bool lastThroughLink = false;
     while (!parts.empty()) {
@@ -310,11 +309,22 @@ std::unique_ptr<TLocated> Locate(const QString& path)
         struct stat status { };
         if (!object.Valid() || ::fstat(object.Get(), &status) != 0) {
             const int error = errno;
-            // A link to nothing would make a file wherever it points.
+            if (error == ENOENT && (!last || lastThroughLink)) {
+                // What is missing would be made where the walk stands, should anything make it:
+                // the folder reached and the parts from the missing one on are kept for that.
+                place->missing = part;
+                for (const QByteArray& rest : parts)
+                    place->missing += '/' + rest;
+                place->belowShared = walked.BelowShared();
+                place->folder = std::move(folder);
+                place->folderStatus = folderStatus;
+                place->folderName = walked.Text();
+                // A link to nothing would make a file wherever it points.
+                return last ? Refuse(std::move(place), OutputTarget::DanglingLink)
+                            : Refuse(std::move(place), OutputTarget::NoFolder, error);
+            }
             if (!last || error != ENOENT)
                 return Refuse(std::move(place), OutputTarget::NoFolder, error);
-            if (lastThroughLink)
-                return Refuse(std::move(place), OutputTarget::DanglingLink);
             object.Reset();
             place->kind = OutputTarget::NewFile;
         } else if (S_ISLNK(status.st_mode)) {
@@ -368,6 +378,41 @@ std::unique_ptr<TLocated> Locate(const QString& path)
         return place;
     }
     return Refuse(std::move(place), OutputTarget::BadName);
+}
+
+} // namespace
+
+std::unique_ptr<TLocated> Locate(const QString& path)
+{
+    auto place = std::make_unique<TLocated>();
+    const QByteArray given = QFile::encodeName(path);
+    std::deque<QByteArray> parts;
+    if (given.isEmpty() || given.contains('\0') || !Parts(given, parts))
+        return Refuse(std::move(place), OutputTarget::BadName);
+    if (const int fd = NamedDescriptor(given); fd >= 0)
+        return LocateDescriptor(std::move(place), fd);
+    const bool fromRoot = given.startsWith('/');
+    TDescriptor folder(::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat folderStatus { };
+    if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
+        return Refuse(std::move(place), OutputTarget::NoFolder, errno);
+    TWalkedName walked(fromRoot,
+        fromRoot ? std::vector<bool> {SharedFolder(folderStatus)} : SharedFoldersAbove(folder.Get(), folderStatus));
+    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts));
+}
+
+std::unique_ptr<TLocated> LocateFrom(const TLocated& from, const QByteArray& name)
+{
+    auto place = std::make_unique<TLocated>();
+    std::deque<QByteArray> parts;
+    if (!from.folder.Valid() || name.isEmpty() || name.startsWith('/') || name.contains('\0') || !Parts(name, parts))
+        return Refuse(std::move(place), OutputTarget::BadName);
+    TDescriptor folder(::fcntl(from.folder.Get(), F_DUPFD_CLOEXEC, 0));
+    struct stat folderStatus { };
+    if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
+        return Refuse(std::move(place), OutputTarget::NoFolder, errno);
+    TWalkedName walked(from.folderName, SharedFoldersAbove(folder.Get(), folderStatus));
+    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts));
 }
 
 } // namespace korva

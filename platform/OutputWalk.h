@@ -68,6 +68,10 @@ struct TLocated {
     // Whether a shared folder lies above the folder (for the link rule).
     bool belowShared = false;
     int descriptor = -1; // the descriptor a name stands for
+    // Where the walk stopped at a part that is not there (a folder on the way, or what a link at
+    // the end points to): folder, folderStatus and folderName hold the folder reached, and this
+    // the parts still to walk from the missing one on, the links met followed ("new/a/x.pdf").
+    QByteArray missing;
 
     QString Where() const;
 };
@@ -85,6 +89,9 @@ bool MarkedAppendOnly(int fd);
 
 // Walks the name as given.
 std::unique_ptr<TLocated> Locate(const QString& path);
+
+// Walks the relative name on from the folder another walk reached (from.folder), by the same rule.
+std::unique_ptr<TLocated> LocateFrom(const TLocated& from, const QByteArray& name);
 
 // The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N, /proc/thread-self/fd/N and /proc/<this process>/fd/N; -1 for any other name.

@@ -12,10 +12,11 @@
 // "count: vertices"), count variable, variable description and value; numbers as %.17g.
 // --summary prints instead "grids N", "variables N", "values N" and "valuesum S" (the sum of
 // all stored values). Exit status 0 when it ran, 1 when memory ran out (with "not enough memory
-// to ..." and what it was doing on stderr), 2 for a usage error, an unreadable script, a
-// script over 1 MB or a data pipe that cannot be read or kept. --help (or -h) prints the usage on
-// stdout with status 0; a wrong command line is named on stderr before the usage; --encoding and
-// --summary without DATA are said to have no effect.
+// to ..." and what it was doing on stderr), 2 for a usage error (standard output on the file of
+// SCRIPT or DATA too), an unreadable script, a script over 1 MB or a data pipe that cannot be
+// read or kept. --help (or -h) prints the usage on stdout with status 0; a wrong command line is
+// named on stderr before the usage; --encoding and --summary without DATA are said to have no
+// effect.
 //
 // SCRIPT and DATA may be pipes (`korva-dump script.fmt <(gunzip -c data.gz)`, or /dev/stdin
 // after a |); they are read to their end. A name that stands for a descriptor the tool was
@@ -31,6 +32,7 @@
 // cannot be opened. A name that cannot be read says why.
 #include "CommandLine.h"
 #include "OutOfMemory.h"
+#include "OutputNames.h"
 #include "StandardOutput.h"
 #include "loader/DataFileMessage.h"
 #include "loader/FormatBlocks.h"
@@ -526,6 +528,12 @@ int DumpMain(TToolPhase& phase, int argc, char** argv)
         }
     }
     const QStringList& files = given.names;
+    // Standard output on a file the tool reads would put its lines in the place of what is read.
+    if (const QString why = OutputsOnOneFile(ToolLinesFile(),
+            {{files[0], QStringLiteral("the format script \"%1\"").arg(files[0])},
+                {files.value(1), QStringLiteral("the data file \"%1\"").arg(files.value(1))}});
+        !why.isEmpty())
+        return WrongCommandLine(DumpLine(), why);
     // Both shape what is read from DATA.
     if (files.size() < 2)
         for (const char* option : {"--encoding", "--summary"})

@@ -5,7 +5,8 @@
 //              [--out MESHFILE] FILE   (FILE "-": standard input, IMAGE or MESHFILE "-": standard output)
 //
 // FILE is read up to 64 MB. While either output is standard output (under any name), the
-// tool's own lines go to standard error.
+// tool's own lines go to standard error. Both outputs on one file, or either (or standard output
+// where it is a file that takes the tool's lines) on FILE, are a usage error.
 // --check runs the mesher's path check on the drawing and prints "problems N", the free points
 // inside the outlines ("free points ...") and one line for each outside them ("free point P
 // (line N) lies outside the outlines", a problem) before the drawing, whose paths it has rebuilt. --mesh also makes
@@ -136,6 +137,7 @@ QByteArray MeshText(const RTriangleMesh& m)
 
 struct TOutput {
     QString path; // empty: not asked for
+    QString label; // as the command line names it: --out "m.out"
     QByteArray bytes;
 };
 
@@ -144,7 +146,7 @@ struct TOutput {
 // files that wait on disk are written before the bytes that go out as they come (standard
 // output), so that a refused name or a full disk leaves none of them and sends nothing on; only
 // putting them in place, one after the other, can fail between two. The message of the first
-// failure, with a word on any file already in place; empty when all were written. Files not
+// failure, with a line naming any file already in place; empty when all were written. Files not
 // put in place are dropped as they go out of scope.
 QString WriteOutputs(const std::vector<TOutput>& outputs)
 {
@@ -171,11 +173,11 @@ QString WriteOutputs(const std::vector<TOutput>& outputs)
     for (TOpened& o : opened) {
         if (!o.file->Commit()) {
             QString message = CannotWriteFileMessage(o.output->path, o.file->Failure());
-            for (const QString& path : written)
-                message += QStringLiteral(" \"%1\" is written.").arg(path);
+            if (!written.isEmpty())
+                message += QStringLiteral("\nkorva-mesh: written before the failure: ") + written.join(QStringLiteral(", "));
             return message;
         }
-        written.append(o.output->path);
+        written.append(o.output->label);
     }
     return {};
 }
@@ -246,16 +248,25 @@ QString ReadDrawing(const QString& path, QByteArray& bytes)
 // "-" is standard output for the files written, as it is standard input for FILE.
 QString OutputPath(const QString& name) { return name == QLatin1String("-") ? QStringLiteral("/dev/stdout") : name; }
 
-// Why the outputs asked for make a wrong command line: an empty name, or both on one file;
-// empty when they do not.
-QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool pngGiven)
+QString OutLabel(const QString& out) { return QStringLiteral("--out \"%1\"").arg(out); }
+QString PngLabel(const QString& png) { return QStringLiteral("--png \"%1\"").arg(png); }
+
+// Why the outputs asked for make a wrong command line: an empty name, both on one file, or
+// either (or standard output, where the tool's lines go to a file) on the drawing read; empty
+// when they do not.
+QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool pngGiven, const QString& drawing)
 {
     if (outGiven && out.isEmpty())
         return QStringLiteral("--out does not take an empty name");
     if (pngGiven && png.isEmpty())
         return QStringLiteral("--png does not take an empty name");
-    return OutputsOnOneFile({{OutputPath(out), QStringLiteral("--out \"%1\"").arg(out)},
-        {OutputPath(png), QStringLiteral("--png \"%1\"").arg(png)}});
+    std::vector<TRunOutput> outputs {{OutputPath(out), OutLabel(out)}, {OutputPath(png), PngLabel(png)}};
+    for (const TRunOutput& lines : ToolLinesFile())
+        outputs.push_back(lines);
+    const bool input = drawing == QLatin1String("-");
+    return OutputsOnOneFile(outputs,
+        {{input ? QStringLiteral("/dev/stdin") : drawing,
+            input ? QStringLiteral("standard input") : QStringLiteral("the drawing \"%1\"").arg(drawing)}});
 }
 
 const TToolLine& MeshLine()
@@ -359,14 +370,17 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     int qtArgc = 1;
     QGuiApplication application(qtArgc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    // Two outputs on one file would leave only the second; an empty name would write nothing.
-    if (const QString wrong = WrongOutputs(out, outGiven, png, pngGiven); !wrong.isEmpty())
+    // A file written onto standard output holds that file alone.
+    if (!RouteToolLines("korva-mesh", {OutputPath(out), OutputPath(png)}, false))
+        return 2;
+    // Two outputs on one file would leave only the second, and one on the drawing would take its
+    // place; an empty name would write nothing.
+    if (const QString wrong = WrongOutputs(out, outGiven, png, pngGiven, args[0]); !wrong.isEmpty())
         return WrongCommandLine(MeshLine(), wrong);
+    const QString outLabel = OutLabel(out);
+    const QString pngLabel = PngLabel(png);
     out = OutputPath(out);
     png = OutputPath(png);
-    // A file written onto standard output holds that file alone.
-    if (!RouteToolLines("korva-mesh", {out, png}, false))
-        return 2;
     phase.Enter("read the drawing");
     QByteArray drawing;
     if (const QString why = ReadDrawing(args[0], drawing); !why.isEmpty()) {
@@ -505,7 +519,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
         // The outputs are made only now that the mesh and its checks are done, and both are made
         // before either is written: running out of memory on the way writes neither.
-        TOutput picture {png, {}}, meshFile {out, {}};
+        TOutput picture {png, pngLabel, {}}, meshFile {out, outLabel, {}};
         if (!png.isEmpty()) {
             phase.Enter("draw the mesh");
             picture.bytes = MeshPicture(mesh);

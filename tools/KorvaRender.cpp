@@ -14,9 +14,13 @@
 //
 // --print FILE prints every page through the program's print path into the PDF file FILE, on
 // A4 sheets turned as the pages ask; the print path's messages go to stderr and make the exit
-// status 1. Two outputs of the run on one file (--save, --print and the files it writes in OUTDIR,
-// under any of their names) are a usage error, found before anything is written. While --save or
-// --print is standard output (under any name), the tool's own lines go to stderr.
+// status 1. Two outputs of the run on one file (--save, --print, the files it writes in OUTDIR and
+// standard output where it is a file that takes the tool's lines, under any of their names, a
+// link that points at nothing yet standing for the file it would make), or an output on the
+// document, its data file or the preferences, are a usage error, found before anything is
+// written. An output that fails after others were written names those on stderr ("korva-render:
+// written before the failure: ..."). While --save or --print is standard output (under any
+// name), the tool's own lines go to stderr.
 //
 // --export text also writes the tagged text file of every frame marked for plotting as
 // OUTDIR/<document name>_Frame-N.TXT and prints "text frame N FILE" for each; a frame whose
@@ -54,6 +58,7 @@
 #include "output/PrintJob.h"
 #include "output/TextExport.h"
 #include "platform/OutputTarget.h"
+#include "platform/Registry.h"
 #include "plots/ContourPages.h"
 #include "plots/GraphPages.h"
 #include "plots/LoaderPageStore.h"
@@ -70,6 +75,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -146,19 +152,18 @@ QString TextExportPath(const QString& documentPath, const QString& outDir, int i
     return TextExportFileName(outDir + u'/' + QFileInfo(documentPath).completeBaseName(), i);
 }
 
-// Writes the text file of every plotted frame into outDir; false when any frame failed.
-bool WriteTextExports(const QString& documentPath, const TPageBuildContext& context, const TPageStore& graphStore,
-    const TContourStore& contourStore, const QString& outDir)
+// Writes the text file of every plotted frame, under its name in files (by frame index); false
+// when any frame failed. Each file written whole is added to written.
+bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildContext& context,
+    const TPageStore& graphStore, const TContourStore& contourStore, QStringList& written)
 {
     TTextExportSource source;
     source.graphStore = &graphStore;
     source.contourStore = &contourStore;
     source.scalarName = [&context](int variable) { return GetScalarName(context, variable); };
     bool ok = true;
-    for (int i = 0; i < context.FrameSetting.Length(); ++i) {
-        if (!context.FrameSetting[i].plot)
-            continue;
-        const QString path = TextExportPath(documentPath, outDir, i);
+    for (const auto& [i, file] : files) {
+        const QString& path = file.path;
         QString why;
         const int result = TextExportFrame(path, context.FrameSetting[i], source, &why);
         if (result == kTextCannotWrite) {
@@ -170,6 +175,7 @@ bool WriteTextExports(const QString& documentPath, const TPageBuildContext& cont
             ok = false;
             continue;
         }
+        written.append(file.label);
         Print(ToolLines(), QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
     }
     return ok;
@@ -310,25 +316,13 @@ TExportRun ExportRun(const TRenderExport& e, int count, const QString& base, con
     return run;
 }
 
-// The files the export run writes, as RunExport names them: one per page of its range where
-// they are numbered, else the one file every page goes to.
-QStringList ExportRunFiles(const TExportRun& run)
+// Writes the export run; 0 when every file was written. The name of each file written whole is
+// added to written.
+int WriteExport(const TRenderExport& e, const TExportRun& run, const std::vector<ROrvanePage*>& pages,
+    QStringList& written)
 {
-    if (!run.numbered)
-        return {ExportFileName(run.folder, run.base, run.format, false)};
-    QStringList files;
-    for (int n = 0; n < run.range.Count(); ++n)
-        files.append(ExportFileName(run.folder, run.base, run.format, true, run.range.At(n)));
-    return files;
-}
-
-// Writes the export into outDir; 0 when every file was written.
-int WriteExport(
-    TRenderExport e, const std::vector<ROrvanePage*>& pages, const QString& base, const QString& outDir, double dpi)
-{
-    const TExportRun run = ExportRun(e, static_cast<int>(pages.size()), base, outDir, dpi);
     TRenderExportUser user(TAviCompressor {e.compressor, e.qualityGiven ? e.options.quality : 75});
-    if (RunExport(pages, run, user) == 0)
+    if (RunExport(pages, run, user, &written) == 0)
         return 0;
     for (const QString& message : user.Told())
         Print(stderr, message);
@@ -425,34 +419,77 @@ std::vector<TRunOutput> NamedOutputs(const TRenderRun& r)
         {r.printPath, QStringLiteral("--print \"%1\"").arg(r.printGiven)}};
 }
 
-// Every file the run writes: those named on the command line, the pages' files or the export's,
-// and the text files.
-std::vector<TRunOutput> RunOutputs(const TRenderRun& r, const TRenderExport& e, int images, int pageCount,
-    bool exportText, const QString& documentPath, const DynamicArray<RFrameSetting>& frames, double dpi)
+// Every file the run writes, named once: compared before the first byte, then written under
+// these names. A label names its file in messages, a file in OUTDIR under OUTDIR as given.
+struct TRunFiles {
+    TRunOutput save;
+    TRunOutput print;
+    TRunOutput pagesPostScript; // no path with an export
+    std::vector<TRunOutput> pageImages; // page N at N - 1
+    std::optional<TExportRun> exportRun; // none without an export, or with a range past the pages
+    std::vector<TRunOutput> exportFiles;
+    std::map<int, TRunOutput> textFiles; // by frame index
+
+    // Every output, in the order its collisions are told.
+    std::vector<TRunOutput> All() const
+    {
+        std::vector<TRunOutput> all {save, print, pagesPostScript};
+        all.insert(all.end(), pageImages.begin(), pageImages.end());
+        all.insert(all.end(), exportFiles.begin(), exportFiles.end());
+        for (const auto& text : textFiles)
+            all.push_back(text.second);
+        const std::vector<TRunOutput> lines = ToolLinesFile();
+        all.insert(all.end(), lines.begin(), lines.end());
+        return all;
+    }
+    // The label of the export file path.
+    QString ExportLabel(const QString& path) const
+    {
+        for (const TRunOutput& file : exportFiles)
+            if (file.path == path)
+                return file.label;
+        return path;
+    }
+};
+
+TRunFiles RunFiles(const TRenderRun& r, const TRenderExport& e, int images, int pageCount, bool exportText,
+    const QString& documentPath, const DynamicArray<RFrameSetting>& frames, double dpi)
 {
-    // A file in OUTDIR, named in messages under OUTDIR as given.
     const auto inOutDir = [&r](const QString& kind, const QString& path) {
         const QString folder = r.outDirGiven.endsWith(u'/') ? r.outDirGiven : r.outDirGiven + u'/';
         return TRunOutput {path, QStringLiteral("the %1 \"%2%3\"").arg(kind, folder, QFileInfo(path).fileName())};
     };
-    std::vector<TRunOutput> outputs = NamedOutputs(r);
+    TRunFiles files;
+    files.save = NamedOutputs(r)[0];
+    files.print = NamedOutputs(r)[1];
     if (e.format.isEmpty()) {
-        outputs.push_back(inOutDir(QStringLiteral("page file"), PagesPostScriptPath(r.outDir)));
+        files.pagesPostScript = inOutDir(QStringLiteral("page file"), PagesPostScriptPath(r.outDir));
         for (int number = 1; number <= images; ++number)
-            outputs.push_back(inOutDir(QStringLiteral("page file"), PageImagePath(r.outDir, number)));
+            files.pageImages.push_back(inOutDir(QStringLiteral("page file"), PageImagePath(r.outDir, number)));
     } else if (ExportRangeFits(e, pageCount)) {
-        const QString base = QFileInfo(documentPath).completeBaseName();
-        for (const QString& path : ExportRunFiles(ExportRun(e, pageCount, base, r.outDir, dpi)))
-            outputs.push_back(inOutDir(QStringLiteral("export file"), path));
+        files.exportRun = ExportRun(e, pageCount, QFileInfo(documentPath).completeBaseName(), r.outDir, dpi);
+        for (const TExportFile& file : ExportFiles(*files.exportRun))
+            files.exportFiles.push_back(inOutDir(QStringLiteral("export file"), file.path));
     }
     if (exportText)
         for (int i = 0; i < frames.Length(); ++i)
             if (frames[i].plot)
-                outputs.push_back(inOutDir(QStringLiteral("text file"), TextExportPath(documentPath, r.outDir, i)));
-    return outputs;
+                files.textFiles[i] = inOutDir(QStringLiteral("text file"), TextExportPath(documentPath, r.outDir, i));
+    return files;
 }
 
-// A wrong command line: two of the outputs on one file.
+// The files the run reads: the document, the data file it names (as the import opens it) and the
+// preferences the pens and fonts come from.
+std::vector<TRunOutput> RunInputs(const QString& documentGiven, const QString& dataFile)
+{
+    std::vector<TRunOutput> inputs {{documentGiven, QStringLiteral("the document \"%1\"").arg(documentGiven)}};
+    if (!dataFile.isEmpty())
+        inputs.push_back({dataFile, QStringLiteral("the data file \"%1\"").arg(dataFile)});
+    inputs.push_back({Registry::FilePath(), QStringLiteral("the preferences file \"%1\"").arg(Registry::FilePath())});
+    return inputs;
+}
+
+// A wrong command line: two of the outputs, or an output and an input, on one file.
 int OutputsRefused(const QString& why) { return WrongCommandLine(RenderLine(), why); }
 
 // Options that change nothing in this run: said before it starts, which goes on.
@@ -474,6 +511,15 @@ void NoteIdleOptions(const TToolArguments& given, const TRenderExport& e)
     // --width and --height.
     if (video || e.format == QLatin1String("ps"))
         note("--dpi", QStringLiteral("with --export ") + e.format);
+}
+
+// A failure after other outputs were written whole: those are named, so that none is taken for
+// the earlier file left as it was.
+int Failed(const QStringList& written)
+{
+    if (!written.isEmpty())
+        Print(stderr, QStringLiteral("korva-render: written before the failure: ") + written.join(QStringLiteral(", ")));
+    return 1;
 }
 
 int RenderMain(TToolPhase& phase, int argc, char** argv)
@@ -513,9 +559,10 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     run.saveGiven = savePath;
     run.printGiven = printPath;
     run.outDirGiven = args[1];
-    // The second file written would take the first one's place. The names given are compared
-    // here, before any work; the files the document makes, once it is read.
-    if (const QString why = OutputsOnOneFile(NamedOutputs(run)); !why.isEmpty())
+    // The second file written would take the first one's place, and an output on the document
+    // the place of what is read. The names given are compared here, before any work; the files
+    // the document makes and the data file it names, once it is read.
+    if (const QString why = OutputsOnOneFile(NamedOutputs(run), RunInputs(args[0], {})); !why.isEmpty())
         return OutputsRefused(why);
     if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty()) {
         Print(stderr, refusal);
@@ -579,11 +626,14 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
         document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
-    // Every file of the run is known now, before the first is written.
-    if (const QString why = OutputsOnOneFile(RunOutputs(run, exportRequest, jobs.Length(),
-            static_cast<int>(host.pages.size()), exportText, documentPath, document.FrameSetting, dpi));
-        !why.isEmpty())
+    // Every file of the run is known now, before the first is written, and written under the
+    // names compared here.
+    const TRunFiles files = RunFiles(run, exportRequest, jobs.Length(), static_cast<int>(host.pages.size()), exportText,
+        documentPath, document.FrameSetting, dpi);
+    if (const QString why = OutputsOnOneFile(files.All(), RunInputs(args[0], document.DataFile)); !why.isEmpty())
         return OutputsRefused(why);
+    // What was written whole, by label, for a failure after it.
+    QStringList written;
     // A range past the last page is refused before the print job writes anything.
     if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size()))) {
         Print(stderr, QStringLiteral("Invalid page number"));
@@ -623,9 +673,12 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     phase.Enter("print the pages");
     // What was printed comes before the files, where they share standard output's file.
     FlushToolLines();
-    if (!printPath.isEmpty() && !PrintToPdf(host, printPath))
-        return 1;
-    if (!exportRequest.format.isEmpty()) {
+    if (!printPath.isEmpty()) {
+        if (!PrintToPdf(host, printPath))
+            return 1;
+        written.append(files.print.label);
+    }
+    if (files.exportRun) {
         for (int i = 0; i < jobs.Length(); ++i)
             Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
@@ -633,26 +686,28 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                     .arg(jobs[i].frameIndex)
                     .arg(document.FrameSetting[jobs[i].frameIndex].plotType));
         phase.Enter("export the pages");
-        const int exported
-            = WriteExport(exportRequest, host.pages, QFileInfo(documentPath).completeBaseName(), outDir, dpi);
-        if (exported != 0)
-            return exported;
+        QStringList exported;
+        const int result = WriteExport(exportRequest, *files.exportRun, host.pages, exported);
+        for (const QString& path : exported)
+            written.append(files.ExportLabel(path));
+        if (result != 0)
+            return Failed(written);
     } else {
         // The tool's own files go through the same target rules as every export.
-        const QString psPath = PagesPostScriptPath(outDir);
+        const QString& psPath = files.pagesPostScript.path;
         TOutputFile psFile(psPath, TOutputFile::Devices::Refuse);
         std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
         if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
             Print(stderr, QStringLiteral("PostScript file open error!"));
             Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return 1;
+            return Failed(written);
         }
         for (int i = 0; i < jobs.Length(); ++i) {
             const ROrvaneQueue& job = jobs[i];
             const int number = i + 1;
             phase.Enter("write page", number);
             const QImage image = RenderPage(job.page, dpi);
-            const QString png = PageImagePath(outDir, number);
+            const QString& png = files.pageImages[static_cast<size_t>(i)].path;
             QString why;
             if (image.isNull()) {
                 // A size beyond an image's limits is said as such; else the memory ran out.
@@ -661,12 +716,13 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                     refusal.isEmpty()
                         ? QStringLiteral("not enough memory to draw page %1").arg(number)
                         : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal));
-                return 1;
+                return Failed(written);
             }
             if (!WritePng(image, png, why)) {
                 Print(stderr, CannotWriteFileMessage(png, why));
-                return 1;
+                return Failed(written);
             }
+            written.append(files.pageImages[static_cast<size_t>(i)].label);
             job.page->PSDraw(0, ps.get(), number);
             Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
@@ -677,13 +733,14 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         const bool psWritten = std::ferror(ps.get()) == 0;
         if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
             Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return 1;
+            return Failed(written);
         }
+        written.append(files.pagesPostScript.label);
     }
 
     phase.Enter("export the text");
-    if (exportText && !WriteTextExports(documentPath, context, store, contourStore, outDir))
-        return 1;
+    if (!WriteTextExports(files.textFiles, context, store, contourStore, written))
+        return Failed(written);
 
     phase.Enter("save the document");
     if (!savePath.isEmpty()) {
@@ -692,7 +749,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         const int saved = savefile(document, savePath, &refusal);
         if (saved != kSaveOk) {
             Print(stderr, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal);
-            return 1;
+            return Failed(written);
         }
     }
     return soundStatus;

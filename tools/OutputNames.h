@@ -1,16 +1,19 @@
 #pragma once
-// The files one run of a tool writes, checked against each other before the first byte: two
-// outputs on one file would leave only the one written last.
+// The files one run of a tool writes, checked before the first byte against each other and
+// against the files it reads: two outputs on one file would leave only the one written last, and
+// an output on an input would take the place of what was read.
+#include "StandardOutput.h"
 #include "platform/OutputWalk.h"
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +22,7 @@
 
 namespace korva {
 
-// A file the run will write, and how a message names it (`--save "x.Korva"`).
+// A file the run will write or read, and how a message names it (`--save "x.Korva"`).
 struct TRunOutput {
     QString path;
     QString label;
@@ -42,134 +45,121 @@ struct TPlace {
     }
 };
 
-// parts from first on, without "." and empty parts, each ".." taking off the part before it;
-// nothing when one would go above first.
-inline std::optional<QByteArray> RestOfName(const QList<QByteArray>& parts, qsizetype first)
-{
-    QList<QByteArray> kept;
-    for (qsizetype i = first; i < parts.size(); ++i) {
-        if (parts[i].isEmpty() || parts[i] == ".")
-            continue;
-        if (parts[i] != "..")
-            kept.append(parts[i]);
-        else if (kept.isEmpty())
-            return std::nullopt;
-        else
-            kept.removeLast();
-    }
-    if (kept.isEmpty())
-        return std::nullopt;
-    return kept.join('/');
-}
-
-// Where a folder still to be made leads (a tool's OUTDIR, with the folders above it that are
-// missing): the deepest folder the walk reaches and the rest of the name from the first part
-// missing there; or, where ".." steps were taken off that rest, the name to walk again from the
-// folder reached, since it may lead back into folders and files that exist.
-struct TMissingFolder {
-    std::optional<TPlace> place;
-    QByteArray walkAgain;
-};
-
-inline TMissingFolder MissingFolder(const QByteArray& folder)
-{
-    // The folder itself, then each shorter name in turn, up to a slash, until one leads to a
-    // folder and a part missing there.
-    for (qsizetype end = folder.size(); end > 0; end = folder.lastIndexOf('/', end - 1)) {
-        const qsizetype before = folder.lastIndexOf('/', end - 1);
-        const QByteArrayView last = QByteArrayView(folder).sliced(before + 1, end - before - 1);
-        if (last.isEmpty() || last == "." || last == "..")
-            continue;
-        const std::unique_ptr<TLocated> missing = Locate(QFile::decodeName(folder.left(end)));
-        if (missing->kind == OutputTarget::NewFile) {
-            const QList<QByteArray> parts = folder.split('/');
-            const qsizetype first = folder.left(end).count('/');
-            const std::optional<QByteArray> rest = RestOfName(parts, first);
-            if (!rest)
-                return {};
-            if (parts.mid(first + 1).contains(".."))
-                return {std::nullopt, missing->folderName + '/' + *rest};
-            return {TPlace {0, missing->folderStatus.st_dev, missing->folderStatus.st_ino, *rest}, {}};
-        }
-        if (missing->kind != OutputTarget::Refused || missing->reason != OutputTarget::NoFolder
-            || missing->error != ENOENT)
-            return {};
-    }
-    return {};
-}
-
-// The folders still to be made met so far, by their names.
-using TMissingFolders = std::map<QByteArray, TMissingFolder>;
+// How often the rest of a name is walked again (see PlaceOf): as many times as the system
+// follows links; a name that leads further is no place.
+constexpr int kMaxWalksAgain = 40;
 
 // Nothing where the walk does not lead anywhere a file could be written (the write then fails
 // with its own reason), and for /dev/null named as such, which keeps nothing and loses nothing.
-// again: whether a folder still to be made may be walked again (see TMissingFolder).
-inline std::optional<TPlace> PlaceOf(const QString& path, TMissingFolders& missing, bool again = true)
+inline std::optional<TPlace> PlaceOf(const QString& path)
 {
-    const std::unique_ptr<TLocated> place = Locate(path);
-    switch (place->kind) {
-    case OutputTarget::Descriptor: {
-        struct stat status { };
-        if (::fstat(place->descriptor, &status) != 0)
+    std::unique_ptr<TLocated> place = Locate(path);
+    for (int walks = 0; walks <= kMaxWalksAgain; ++walks) {
+        switch (place->kind) {
+        case OutputTarget::Descriptor: {
+            struct stat status { };
+            if (::fstat(place->descriptor, &status) != 0)
+                return std::nullopt;
+            // Lines thrown away through two descriptors mix nothing; through one, both names are
+            // one output all the same.
+            if (NullDevice(status))
+                return TPlace {1, 0, static_cast<ino_t>(place->descriptor), {}};
+            return TPlace {0, status.st_dev, status.st_ino, {}};
+        }
+        case OutputTarget::CharDevice:
+            if (NullDevice(place->status))
+                return std::nullopt;
+            return TPlace {0, place->status.st_dev, place->status.st_ino, {}};
+        case OutputTarget::RegularFile:
+            return TPlace {0, place->status.st_dev, place->status.st_ino, {}};
+        case OutputTarget::NewFile:
+            return TPlace {0, place->folderStatus.st_dev, place->folderStatus.st_ino, place->leaf};
+        case OutputTarget::Refused:
+            break;
+        }
+        // A part missing on the way, or a link at the end that points at nothing yet: the place
+        // it would make, should an earlier output make it. The folders still to be made are made
+        // as the name spells them, so a ".." after one takes it off; where a ".." was met, the
+        // rest may lead back into folders and files that exist, and is walked again from the
+        // folder reached.
+        if (place->missing.isEmpty())
             return std::nullopt;
-        // Lines thrown away through two descriptors mix nothing; through one, both names are
-        // one output all the same.
-        if (NullDevice(status))
-            return TPlace {1, 0, static_cast<ino_t>(place->descriptor), {}};
-        return TPlace {0, status.st_dev, status.st_ino, {}};
-    }
-    case OutputTarget::CharDevice:
-        if (NullDevice(place->status))
+        QList<QByteArray> kept;
+        bool steppedBack = false;
+        for (const QByteArray& part : place->missing.split('/')) {
+            if (part != "..") {
+                kept.append(part);
+                continue;
+            }
+            steppedBack = true;
+            if (!kept.isEmpty() && kept.back() != "..")
+                kept.removeLast();
+            else
+                kept.append(part);
+        }
+        if (kept.isEmpty() || kept.back() == "..")
             return std::nullopt;
-        return TPlace {0, place->status.st_dev, place->status.st_ino, {}};
-    case OutputTarget::RegularFile:
-        return TPlace {0, place->status.st_dev, place->status.st_ino, {}};
-    case OutputTarget::NewFile:
-        return TPlace {0, place->folderStatus.st_dev, place->folderStatus.st_ino, place->leaf};
-    case OutputTarget::Refused:
-        break;
+        if (!steppedBack)
+            return TPlace {0, place->folderStatus.st_dev, place->folderStatus.st_ino, kept.join('/')};
+        place = LocateFrom(*place, kept.join('/'));
     }
-    // A folder on the way is missing: the file goes one part further than where its folder leads.
-    if (place->reason != OutputTarget::NoFolder || place->error != ENOENT)
-        return std::nullopt;
+    return std::nullopt;
+}
+
+// The regular file an input name reads, as its reader opens it: through the descriptor the name
+// stands for, or under the name, links followed. Nothing for anything else (a pipe, a device, a
+// name that does not open): no output can take its place.
+inline std::optional<TPlace> InputPlace(const QString& path)
+{
     const QByteArray name = QFile::encodeName(path);
-    const qsizetype slash = name.lastIndexOf('/');
-    if (slash <= 0)
+    const int fd = NamedDescriptor(name);
+    struct stat status { };
+    if ((fd >= 0 ? ::fstat(fd, &status) : ::stat(name.constData(), &status)) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    const QByteArray folder = name.left(slash);
-    auto at = missing.find(folder);
-    if (at == missing.end())
-        at = missing.emplace(folder, MissingFolder(folder)).first;
-    const QByteArray leaf = name.mid(slash + 1);
-    if (!at->second.walkAgain.isEmpty())
-        return again ? PlaceOf(QFile::decodeName(at->second.walkAgain + '/' + leaf), missing, false) : std::nullopt;
-    if (!at->second.place)
-        return std::nullopt;
-    TPlace file = *at->second.place;
-    file.rest += '/' + leaf;
-    return file;
+    return TPlace {0, status.st_dev, status.st_ino, {}};
 }
 
 } // namespace output_names_detail
 
-// Why the outputs make a wrong command line: the first two, in the order given, that lead to one
-// file under any of their names (spellings, "..", hard and symbolic links, names of standard
-// output), "A and B name one file"; empty when each leads to a file of its own. Decided on what
-// the names lead to, as the writers' walk reaches it.
-inline QString OutputsOnOneFile(const std::vector<TRunOutput>& outputs)
+// Standard output where it is a regular file and the tool's own lines go there: then it is an
+// output of the run like the files the tool writes.
+inline std::vector<TRunOutput> ToolLinesFile()
+{
+    struct stat status { };
+    if (ToolLines() != stdout || StandardOutputClosed() || ::fstat(STDOUT_FILENO, &status) != 0
+        || !S_ISREG(status.st_mode))
+        return {};
+    return {{QStringLiteral("/dev/stdout"), QStringLiteral("standard output")}};
+}
+
+// Why the outputs make a wrong command line: the first output, in the order given, that leads to
+// the file of an input ("OUTPUT and INPUT name one file") or of an earlier output ("EARLIER and
+// OUTPUT name one file"), under any of their names (spellings, "..", hard and symbolic links,
+// names of standard output, a link that points at nothing yet); empty when each leads to a file
+// of its own. Decided on what the names lead to, as the writers' walk reaches it.
+inline QString OutputsOnOneFile(const std::vector<TRunOutput>& outputs, const std::vector<TRunOutput>& inputs = {})
 {
     using namespace output_names_detail;
-    std::map<TPlace, size_t> seen;
-    TMissingFolders missing;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].path.isEmpty())
+    struct TSeen {
+        QString label;
+        bool input;
+    };
+    std::map<TPlace, TSeen> seen;
+    for (const TRunOutput& input : inputs)
+        if (!input.path.isEmpty())
+            if (const std::optional<TPlace> place = InputPlace(input.path))
+                seen.emplace(*place, TSeen {input.label, true});
+    for (const TRunOutput& output : outputs) {
+        if (output.path.isEmpty())
             continue;
-        const std::optional<TPlace> place = PlaceOf(outputs[i].path, missing);
+        const std::optional<TPlace> place = PlaceOf(output.path);
         if (!place)
             continue;
-        const auto [at, added] = seen.emplace(*place, i);
-        if (!added)
-            return QStringLiteral("%1 and %2 name one file").arg(outputs[at->second].label, outputs[i].label);
+        const auto [at, added] = seen.emplace(*place, TSeen {output.label, false});
+        if (added)
+            continue;
+        return at->second.input ? QStringLiteral("%1 and %2 name one file").arg(output.label, at->second.label)
+                                : QStringLiteral("%1 and %2 name one file").arg(at->second.label, output.label);
     }
     return {};
 }

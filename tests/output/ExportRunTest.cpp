@@ -134,8 +134,10 @@ TEST_F(NumberedExport, IncompletePagesAndFailuresEndOrSkip)
     run.range = {0, 5, 2};
     {
         ScriptedExportUser user;
-        EXPECT_EQ(RunExport(fixture.pages(), run, user), 0);
+        QStringList written;
+        EXPECT_EQ(RunExport(fixture.pages(), run, user, &written), 0);
         EXPECT_EQ(States(), (QStringList {"new", "-", "new", "-"}));
+        EXPECT_EQ(written, (QStringList {File(1), File(3)}));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("run_5.bmp")));
         EXPECT_EQ(user.progress, (std::vector<int> {20, 60, 100}));
     }
@@ -145,7 +147,9 @@ TEST_F(NumberedExport, IncompletePagesAndFailuresEndOrSkip)
     run.range = {0, 4, 1};
     run.options.resolution = 0;
     ScriptedExportUser user;
-    EXPECT_EQ(RunExport(fixture.pages(), run, user), 1);
+    QStringList written;
+    EXPECT_EQ(RunExport(fixture.pages(), run, user, &written), 1);
+    EXPECT_TRUE(written.isEmpty());
     EXPECT_EQ(user.ui.Texts(), QStringList {"Invalid resolution"});
     EXPECT_EQ(States(), (QStringList {"-", "-", "-", "-"}));
     plexitEx(unfinished);
@@ -191,8 +195,15 @@ TEST_F(NumberedExport, EveryFormatOfTheRunReachesItsWriter)
     for (const auto& c : cases) {
         run.format = c.format;
         run.numbered = c.numbered;
+        // The files the run names beforehand are the files it writes.
+        QStringList listed;
+        for (const TExportFile& file : ExportFiles(run))
+            listed << file.path;
+        EXPECT_EQ(listed, c.files);
         ScriptedExportUser user;
-        EXPECT_EQ(RunExport(fixture.pages(), run, user), 0);
+        QStringList written;
+        EXPECT_EQ(RunExport(fixture.pages(), run, user, &written), 0);
+        EXPECT_EQ(written, c.files);
         for (const QString& file : c.files)
             EXPECT_GT(QFileInfo(dir.filePath(file)).size(), 0) << file.toStdString();
     }

@@ -2,6 +2,7 @@
 // leads to: links swapped while the writer walks, another user's file in a shared folder, ".."
 // after a link and the other names of the process's own descriptors.
 #include "platform/OutputTarget.h"
+#include "platform/OutputWalk.h"
 
 #include "support/ScopedEnvironment.h"
 #include "support/OutputFileChecks.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,6 +215,51 @@ TEST(OutputWalkNames, DotDotAfterALinkStepsUpFromWhereTheLinkLed)
     ASSERT_TRUE(QDir::setCurrent(cwd));
     EXPECT_EQ(absolute, QDir(dir.path()).canonicalPath() + "/l/../y.txt");
     EXPECT_EQ(AbsoluteOutputName("/a/../b"), "/a/../b");
+}
+
+// A walk that stops at a part that is not there keeps where it stopped, the links met followed:
+// the folder reached and the parts still to walk. That is where the missing part would be made,
+// and the walk goes on from there as it would once it is made. The writers' refusals stay.
+TEST(OutputWalkNames, AWalkThatMeetsAMissingPartKeepsWhereItStopped)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("o"));
+    ASSERT_EQ(::symlink("../x.pdf", Encoded(dir.filePath("o/pages.ps")).constData()), 0);
+    ASSERT_EQ(::symlink("o", Encoded(dir.filePath("lo")).constData()), 0);
+    ASSERT_EQ(::symlink("new/a/../b.txt", Encoded(dir.filePath("l")).constData()), 0);
+    const ino_t top = Lstat(dir.path()).st_ino;
+    const ino_t o = Lstat(dir.filePath("o")).st_ino;
+    struct Case {
+        const char* name;
+        OutputTarget::Reason reason;
+        ino_t folder;
+        const char* missing;
+    };
+    for (const Case& c : {Case {"o/pages.ps", OutputTarget::DanglingLink, top, "x.pdf"},
+             Case {"lo/new/x.pdf", OutputTarget::NoFolder, o, "new/x.pdf"},
+             Case {"l", OutputTarget::NoFolder, top, "new/a/../b.txt"},
+             Case {"o/../new/./y//z.pdf", OutputTarget::NoFolder, top, "new/y/z.pdf"}}) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TLocated> place = Locate(dir.filePath(c.name));
+        EXPECT_EQ(place->kind, OutputTarget::Refused);
+        EXPECT_EQ(place->reason, c.reason);
+        EXPECT_EQ(ExamineOutputTarget(dir.filePath(c.name)).reason, c.reason);
+        ASSERT_TRUE(place->folder.Valid());
+        EXPECT_EQ(place->folderStatus.st_ino, c.folder);
+        EXPECT_EQ(place->missing, c.missing);
+    }
+    // Nothing is kept where the walk stopped for another reason.
+    ASSERT_TRUE(WriteAll(dir.filePath("file"), "x"));
+    EXPECT_TRUE(Locate(dir.filePath("file/x.pdf"))->missing.isEmpty());
+
+    const std::unique_ptr<TLocated> stopped = Locate(dir.filePath("l"));
+    const std::unique_ptr<TLocated> on = LocateFrom(*stopped, "../" + QFile::encodeName(QFileInfo(dir.path()).fileName()) + "/lo/y.pdf");
+    EXPECT_EQ(on->kind, OutputTarget::NewFile);
+    EXPECT_EQ(on->folderStatus.st_ino, o);
+    EXPECT_EQ(on->leaf, "y.pdf");
+    EXPECT_EQ(on->Where(), QDir(dir.path()).canonicalPath() + "/o/y.pdf");
+    EXPECT_EQ(LocateFrom(*stopped, "o/pages.ps")->missing, "x.pdf");
+    EXPECT_EQ(LocateFrom(*stopped, "/etc/passwd")->reason, OutputTarget::BadName);
 }
 
 // /proc/thread-self/fd/N and /proc/<the process>/fd/N name the process's descriptors as
