@@ -251,15 +251,11 @@ QString OutputPath(const QString& name) { return name == QLatin1String("-") ? QS
 QString OutLabel(const QString& out) { return QStringLiteral("--out \"%1\"").arg(out); }
 QString PngLabel(const QString& png) { return QStringLiteral("--png \"%1\"").arg(png); }
 
-// Why the outputs asked for make a wrong command line: an empty name, both on one file, or
-// either (or standard output, where the tool's lines go to a file) on the drawing read; empty
-// when they do not.
-QString WrongOutputs(const QString& out, bool outGiven, const QString& png, bool pngGiven, const QString& drawing)
+// Why the outputs asked for make a wrong command line: both on one file, or either (or standard
+// output, where the tool's lines go to a file) on the drawing read; empty when they do not. (An
+// empty name is refused with the options.)
+QString WrongOutputs(const QString& out, const QString& png, const QString& drawing)
 {
-    if (outGiven && out.isEmpty())
-        return QStringLiteral("--out does not take an empty name");
-    if (pngGiven && png.isEmpty())
-        return QStringLiteral("--png does not take an empty name");
     std::vector<TRunOutput> outputs {{OutputPath(out), OutLabel(out)}, {OutputPath(png), PngLabel(png)}};
     for (const TRunOutput& lines : ToolLinesFile())
         outputs.push_back(lines);
@@ -336,7 +332,6 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     int variant = 0;
     QString stopAfter, out;
     QString png;
-    bool outGiven = false, pngGiven = false;
     for (const auto& [option, value] : given.options) {
         if (option == "--check") {
             check = true;
@@ -359,7 +354,6 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
                         .arg(option));
             check = meshing = true;
             (option == "--out" ? out : png) = value;
-            (option == "--out" ? outGiven : pngGiven) = true;
         }
     }
     const QStringList& args = given.names;
@@ -375,7 +369,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         return 2;
     // Two outputs on one file would leave only the second, and one on the drawing would take its
     // place; an empty name would write nothing.
-    if (const QString wrong = WrongOutputs(out, outGiven, png, pngGiven, args[0]); !wrong.isEmpty())
+    if (const QString wrong = WrongOutputs(out, png, args[0]); !wrong.isEmpty())
         return WrongCommandLine(MeshLine(), wrong);
     const QString outLabel = OutLabel(out);
     const QString pngLabel = PngLabel(png);
