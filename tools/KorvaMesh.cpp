@@ -529,6 +529,14 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
             Print(stderr, failure);
             return 2;
         }
+        // Memory running out in what follows leaves the files written: they are named then.
+        QStringList written;
+        for (const TOutput* output : {&meshFile, &picture})
+            if (!output->path.isEmpty())
+                written.append(output->label);
+        if (!written.isEmpty())
+            phase.SetWritten(
+                (QStringLiteral("korva-mesh: written before the failure: ") + written.join(QStringLiteral(", "))).toStdString());
     }
     phase.Enter("describe the drawing");
     for (const QString& line : DescribeMesh(editor))

@@ -152,10 +152,41 @@ QString TextExportPath(const QString& documentPath, const QString& outDir, int i
     return TextExportFileName(outDir + u'/' + QFileInfo(documentPath).completeBaseName(), i);
 }
 
+// The outputs written whole, by label: a failure after them names them, so that none is taken
+// for the earlier file left as it was; memory running out too.
+class TWritten {
+public:
+    explicit TWritten(TToolPhase& phase)
+        : phase_(phase)
+    {
+    }
+    void Add(const QString& label)
+    {
+        labels_.append(label);
+        phase_.SetWritten(Line().toStdString());
+    }
+    // Status 1, with the line that names them where any was written.
+    int Failed() const
+    {
+        if (!labels_.isEmpty())
+            Print(stderr, Line());
+        return 1;
+    }
+
+private:
+    QString Line() const
+    {
+        return QStringLiteral("korva-render: written before the failure: ") + labels_.join(QStringLiteral(", "));
+    }
+
+    TToolPhase& phase_;
+    QStringList labels_;
+};
+
 // Writes the text file of every plotted frame, under its name in files (by frame index); false
 // when any frame failed. Each file written whole is added to written.
 bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildContext& context,
-    const TPageStore& graphStore, const TContourStore& contourStore, QStringList& written)
+    const TPageStore& graphStore, const TContourStore& contourStore, TWritten& written)
 {
     TTextExportSource source;
     source.graphStore = &graphStore;
@@ -175,7 +206,7 @@ bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildCo
             ok = false;
             continue;
         }
-        written.append(file.label);
+        written.Add(file.label);
         Print(ToolLines(), QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
     }
     return ok;
@@ -513,14 +544,6 @@ void NoteIdleOptions(const TToolArguments& given, const TRenderExport& e)
         note("--dpi", QStringLiteral("with --export ") + e.format);
 }
 
-// A failure after other outputs were written whole: those are named, so that none is taken for
-// the earlier file left as it was.
-int Failed(const QStringList& written)
-{
-    if (!written.isEmpty())
-        Print(stderr, QStringLiteral("korva-render: written before the failure: ") + written.join(QStringLiteral(", ")));
-    return 1;
-}
 
 int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
@@ -632,8 +655,8 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         documentPath, document.FrameSetting, dpi);
     if (const QString why = OutputsOnOneFile(files.All(), RunInputs(args[0], document.DataFile)); !why.isEmpty())
         return OutputsRefused(why);
-    // What was written whole, by label, for a failure after it.
-    QStringList written;
+    // What was written whole, for a failure after it.
+    TWritten written(phase);
     // A range past the last page is refused before the print job writes anything.
     if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size()))) {
         Print(stderr, QStringLiteral("Invalid page number"));
@@ -676,7 +699,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     if (!printPath.isEmpty()) {
         if (!PrintToPdf(host, printPath))
             return 1;
-        written.append(files.print.label);
+        written.Add(files.print.label);
     }
     if (files.exportRun) {
         for (int i = 0; i < jobs.Length(); ++i)
@@ -689,9 +712,9 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         QStringList exported;
         const int result = WriteExport(exportRequest, *files.exportRun, host.pages, exported);
         for (const QString& path : exported)
-            written.append(files.ExportLabel(path));
+            written.Add(files.ExportLabel(path));
         if (result != 0)
-            return Failed(written);
+            return written.Failed();
     } else {
         // The tool's own files go through the same target rules as every export.
         const QString& psPath = files.pagesPostScript.path;
@@ -700,7 +723,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
             Print(stderr, QStringLiteral("PostScript file open error!"));
             Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return Failed(written);
+            return written.Failed();
         }
         for (int i = 0; i < jobs.Length(); ++i) {
             const ROrvaneQueue& job = jobs[i];
@@ -716,13 +739,13 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                     refusal.isEmpty()
                         ? QStringLiteral("not enough memory to draw page %1").arg(number)
                         : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal));
-                return Failed(written);
+                return written.Failed();
             }
             if (!WritePng(image, png, why)) {
                 Print(stderr, CannotWriteFileMessage(png, why));
-                return Failed(written);
+                return written.Failed();
             }
-            written.append(files.pageImages[static_cast<size_t>(i)].label);
+            written.Add(files.pageImages[static_cast<size_t>(i)].label);
             job.page->PSDraw(0, ps.get(), number);
             Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
@@ -733,14 +756,14 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         const bool psWritten = std::ferror(ps.get()) == 0;
         if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
             Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return Failed(written);
+            return written.Failed();
         }
-        written.append(files.pagesPostScript.label);
+        written.Add(files.pagesPostScript.label);
     }
 
     phase.Enter("export the text");
     if (!WriteTextExports(files.textFiles, context, store, contourStore, written))
-        return Failed(written);
+        return written.Failed();
 
     phase.Enter("save the document");
     if (!savePath.isEmpty()) {
@@ -749,7 +772,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         const int saved = savefile(document, savePath, &refusal);
         if (saved != kSaveOk) {
             Print(stderr, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal);
-            return Failed(written);
+            return written.Failed();
         }
     }
     return soundStatus;

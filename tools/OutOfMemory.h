@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 namespace korva {
 
@@ -35,11 +37,18 @@ public:
         }
     }
 
-    // The phase's line on standard error. Memory has run out: it is written without allocating.
+    // The line that names the outputs written whole so far, made while memory lasts; empty while
+    // none is.
+    void SetWritten(std::string line) { written_ = std::move(line); }
+
+    // The phase's line on standard error, then the outputs already written. Memory has run out:
+    // both are written without allocating.
     void Report() const
     {
         char words[128];
         std::fprintf(stderr, "not enough memory to %s\n", Words(words, sizeof words));
+        if (!written_.empty())
+            std::fprintf(stderr, "%s\n", written_.c_str());
     }
 
 private:
@@ -53,6 +62,7 @@ private:
     }
 
     const char* fault_;
+    std::string written_;
     const char* what_ = "start";
     int number_ = 0;
 };

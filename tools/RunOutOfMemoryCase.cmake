@@ -2,6 +2,7 @@
 # status 1 rather than aborting.
 #   TOOL, ARGS (separated by "|"; <OUT> stands for OUT), OUT (a scratch folder)
 #   EXPECTED: a regular expression for the phase, as in "draw page [0-9]+"
+#   WRITTEN: a regular expression for the line that names the outputs written before, if any
 #   FAULT: the phase whose start throws std::bad_alloc (KORVA_TOOL_MEMORY_FAULT), or
 #   HEADROOM with PRLIMIT and PROBE: the tool runs for real under an address-space limit of
 #     HEADROOM megabytes above the least that lets it run to the end with the arguments PROBE
@@ -86,7 +87,12 @@ execute_process(COMMAND ${run} WORKING_DIRECTORY ${OUT} RESULT_VARIABLE status O
 if(NOT status STREQUAL "1")
   message(FATAL_ERROR "exit status ${status}, expected 1 (${run})\n${errors}")
 endif()
-# The platform may note its own matters first; the last line says what ran out.
-if(NOT errors MATCHES "(^|\n)not enough memory to ${EXPECTED}\n$" OR errors MATCHES "terminate called")
-  message(FATAL_ERROR "expected \"not enough memory to ${EXPECTED}\" last on stderr, got:\n${errors}")
+# The platform may note its own matters first; the last line says what ran out, or after it the
+# line that names the outputs already written (WRITTEN, a regular expression), where there are any.
+set(written_line "")
+if(DEFINED WRITTEN)
+  set(written_line "${WRITTEN}\n")
+endif()
+if(NOT errors MATCHES "(^|\n)not enough memory to ${EXPECTED}\n${written_line}$" OR errors MATCHES "terminate called")
+  message(FATAL_ERROR "expected \"not enough memory to ${EXPECTED}\" last on stderr, then ${written_line}got:\n${errors}")
 endif()
