@@ -456,7 +456,12 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
                 .arg(editor.segments[static_cast<size_t>(s)].sourceLine);
         };
         using Kind = ROutlineMesher::PathProblem::Kind;
+        // Beyond the range the mesher computes in, the check's own sums overflow: what it finds
+        // there says nothing of the drawing.
+        const bool beyondRange = !delaunay.RangeFault().isEmpty();
         for (const ROutlineMesher::PathProblem& problem : delaunay.pathProblems) {
+            if (beyondRange)
+                break;
             QString line;
             switch (problem.kind) {
             case Kind::NoSegment:
