@@ -708,6 +708,8 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                     .arg(i + 1)
                     .arg(jobs[i].frameIndex)
                     .arg(document.FrameSetting[jobs[i].frameIndex].plotType));
+        // The page lines come before what the export may say, where both go to one file.
+        FlushToolLines();
         phase.Enter("export the pages");
         QStringList exported;
         const int result = WriteExport(exportRequest, *files.exportRun, host.pages, exported);
