@@ -15,25 +15,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/OutputCaseChecks.cmake)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
-# Every name under dir with its bytes' digest (folders and links as such).
-function(snapshot_of dir var)
-  file(GLOB_RECURSE names LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
-  list(SORT names)
-  set(lines "")
-  foreach(name IN LISTS names)
-    if(IS_SYMLINK ${dir}/${name})
-      file(READ_SYMLINK ${dir}/${name} target)
-      list(APPEND lines "${name} -> ${target}")
-    elseif(IS_DIRECTORY ${dir}/${name})
-      list(APPEND lines "${name}/")
-    else()
-      file(SHA256 ${dir}/${name} digest)
-      list(APPEND lines "${name} ${digest}")
-    endif()
-  endforeach()
-  set(${var} "${lines}" PARENT_SCOPE)
-endfunction()
-
 # Each case below in a folder of its own, made afresh: copies of the documents and their data
 # files, the drawing, the script and its data; then what the shell does first (links made there,
 # standard input or output sent to a file).
