@@ -23,7 +23,7 @@ void ShowManualError(const QString& path, ShellOpenFailure why)
             : QStringLiteral("Manual.PDF open error: \"%1\"").arg(file));
 }
 
-void ShowBrowserError() { UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error")); }
+void ShowBrowserError(ShellOpenFailure) { UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error")); }
 
 } // namespace
 
@@ -40,7 +40,7 @@ void OpenManualFile(const QString& path)
 void VisitWebsite()
 {
     if (!ShellOpenUrl(QString::fromLatin1(kHomePageAddress), ShowBrowserError))
-        ShowBrowserError();
+        ShowBrowserError(ShellOpenFailure::Failed);
 }
 
 } // namespace korva

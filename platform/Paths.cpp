@@ -202,29 +202,12 @@ ShellLauncher ReplaceShellLauncher(ShellLauncher launcher)
     return previous;
 }
 
-namespace {
-
-// A handler that does not ask why.
-std::function<void(ShellOpenFailure)> AnyFailure(std::function<void()> onFailure)
-{
-    if (!onFailure)
-        return {};
-    return [onFailure = std::move(onFailure)](ShellOpenFailure) { onFailure(); };
-}
-
-} // namespace
-
 bool ShellOpenFile(const QString& path, std::function<void(ShellOpenFailure)> onLauncherFailure)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return false;
     return CurrentLauncher()(QUrl::fromLocalFile(info.absoluteFilePath()), std::move(onLauncherFailure));
-}
-
-bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure)
-{
-    return ShellOpenFile(path, AnyFailure(std::move(onLauncherFailure)));
 }
 
 bool ShellOpenUrl(const QString& address, std::function<void(ShellOpenFailure)> onLauncherFailure)
@@ -234,11 +217,6 @@ bool ShellOpenUrl(const QString& address, std::function<void(ShellOpenFailure)> 
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         return false;
     return CurrentLauncher()(url, std::move(onLauncherFailure));
-}
-
-bool ShellOpenUrl(const QString& address, std::function<void()> onLauncherFailure)
-{
-    return ShellOpenUrl(address, AnyFailure(std::move(onLauncherFailure)));
 }
 
 } // namespace korva

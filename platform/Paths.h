@@ -44,11 +44,9 @@ ShellLauncher ReplaceShellLauncher(ShellLauncher launcher);
 // Opens an existing file with the desktop's default application; false when the file does
 // not exist or no launcher could be started. When the launcher starts but later reports that it
 // could not open the file, onLauncherFailure runs on the calling thread's event loop.
-bool ShellOpenFile(const QString& path, std::function<void(ShellOpenFailure)> onLauncherFailure);
-bool ShellOpenFile(const QString& path, std::function<void()> onLauncherFailure = {});
+bool ShellOpenFile(const QString& path, std::function<void(ShellOpenFailure)> onLauncherFailure = {});
 // Opens an http or https address in the web browser; false for any other address or when no
 // launcher could be started; onLauncherFailure as above.
-bool ShellOpenUrl(const QString& address, std::function<void(ShellOpenFailure)> onLauncherFailure);
-bool ShellOpenUrl(const QString& address, std::function<void()> onLauncherFailure = {});
+bool ShellOpenUrl(const QString& address, std::function<void(ShellOpenFailure)> onLauncherFailure = {});
 
 } // namespace korva

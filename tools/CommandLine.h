@@ -101,41 +101,36 @@ inline std::optional<int> ReadToolLine(const TToolLine& line, int argc, char** a
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
-    // --help first, whatever else the line holds; an option's value is no --help.
+    // --help wins wherever it stands, but as an option's value: what is wrong before or after it is
+    // told only without it.
+    std::optional<QString> wrong;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (IsHelp(args[i])) {
+        const QString& word = args[i];
+        if (IsHelp(word)) {
             WriteToolLine(stdout, line.usage);
             return 0;
         }
-        if (!optionsEnded && IsOption(args[i])) {
-            const TToolOption* option = Find(line, args[i]);
-            if (option != nullptr && !option->accepts.isEmpty())
-                ++i;
-        } else if (!line.optionsAmongNames) {
-            optionsEnded = true;
-        }
-    }
-    optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& word = args[i];
         if (!optionsEnded && IsOption(word)) {
             const TToolOption* option = Find(line, word);
-            if (option == nullptr)
-                return WrongCommandLine(line, QStringLiteral("unknown option \"%1\"").arg(word));
-            if (option->accepts.isEmpty()) {
+            if (option == nullptr) {
+                if (!wrong)
+                    wrong = QStringLiteral("unknown option \"%1\"").arg(word);
+            } else if (option->accepts.isEmpty()) {
                 read.options.emplace_back(word, QString());
-                continue;
+            } else if (i + 1 >= args.size()) {
+                if (!wrong)
+                    wrong = QStringLiteral("%1 needs a value: it takes %2").arg(word, option->accepts);
+            } else {
+                read.options.emplace_back(word, args[++i]);
             }
-            if (i + 1 >= args.size())
-                return WrongCommandLine(
-                    line, QStringLiteral("%1 needs a value: it takes %2").arg(word, option->accepts));
-            read.options.emplace_back(word, args[++i]);
             continue;
         }
         optionsEnded = !line.optionsAmongNames;
         read.names.append(word);
     }
+    if (wrong)
+        return WrongCommandLine(line, *wrong);
     const qsizetype given = read.names.size();
     if (given < line.required) {
         const QStringList missing = line.names.mid(given, line.required - given);

@@ -146,9 +146,10 @@ struct TOutput {
 // files that wait on disk are written before the bytes that go out as they come (standard
 // output), so that a refused name or a full disk leaves none of them and sends nothing on; only
 // putting them in place, one after the other, can fail between two. The message of the first
-// failure, with a line naming any file already in place; empty when all were written. Files not
-// put in place are dropped as they go out of scope.
-QString WriteOutputs(const std::vector<TOutput>& outputs)
+// failure, with a line naming any file already in place; empty when all were written. Each file
+// put in place is noted in phase, for a failure after it. Files not put in place are dropped as
+// they go out of scope.
+QString WriteOutputs(const std::vector<TOutput>& outputs, TToolPhase& phase)
 {
     struct TOpened {
         const TOutput* output;
@@ -169,15 +170,14 @@ QString WriteOutputs(const std::vector<TOutput>& outputs)
             return CannotWriteFileMessage(o.output->path, o.file->Failure());
     // What already went out is put in place first: its last bytes are the ones that can still fail.
     std::stable_partition(opened.begin(), opened.end(), [](const TOpened& o) { return o.file->Descriptor() < 0; });
-    QStringList written;
     for (TOpened& o : opened) {
         if (!o.file->Commit()) {
             QString message = CannotWriteFileMessage(o.output->path, o.file->Failure());
-            if (!written.isEmpty())
-                message += QStringLiteral("\nkorva-mesh: written before the failure: ") + written.join(QStringLiteral(", "));
+            if (!phase.WrittenLine().empty())
+                message += u'\n' + QString::fromStdString(phase.WrittenLine());
             return message;
         }
-        written.append(o.output->label);
+        phase.Wrote("korva-mesh", o.output->label.toStdString());
     }
     return {};
 }
@@ -368,7 +368,7 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     if (!RouteToolLines("korva-mesh", {OutputPath(out), OutputPath(png)}, false))
         return 2;
     // Two outputs on one file would leave only the second, and one on the drawing would take its
-    // place; an empty name would write nothing.
+    // place.
     if (const QString wrong = WrongOutputs(out, png, args[0]); !wrong.isEmpty())
         return WrongCommandLine(MeshLine(), wrong);
     const QString outLabel = OutLabel(out);
@@ -529,19 +529,11 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         }
         // What was printed comes before the files, where they share standard output's file.
         FlushToolLines();
-        const QString failure = WriteOutputs({meshFile, picture});
+        const QString failure = WriteOutputs({meshFile, picture}, phase);
         if (!failure.isEmpty()) {
             Print(stderr, failure);
             return 2;
         }
-        // Memory running out in what follows leaves the files written: they are named then.
-        QStringList written;
-        for (const TOutput* output : {&meshFile, &picture})
-            if (!output->path.isEmpty())
-                written.append(output->label);
-        if (!written.isEmpty())
-            phase.SetWritten(
-                (QStringLiteral("korva-mesh: written before the failure: ") + written.join(QStringLiteral(", "))).toStdString());
     }
     phase.Enter("describe the drawing");
     for (const QString& line : DescribeMesh(editor))

@@ -152,41 +152,22 @@ QString TextExportPath(const QString& documentPath, const QString& outDir, int i
     return TextExportFileName(outDir + u'/' + QFileInfo(documentPath).completeBaseName(), i);
 }
 
-// The outputs written whole, by label: a failure after them names them, so that none is taken
-// for the earlier file left as it was; memory running out too.
-class TWritten {
-public:
-    explicit TWritten(TToolPhase& phase)
-        : phase_(phase)
-    {
-    }
-    void Add(const QString& label)
-    {
-        labels_.append(label);
-        phase_.SetWritten(Line().toStdString());
-    }
-    // Status 1, with the line that names them where any was written.
-    int Failed() const
-    {
-        if (!labels_.isEmpty())
-            Print(stderr, Line());
-        return 1;
-    }
+// An output written whole: a failure after it names it, so that it is not taken for the earlier
+// file left as it was.
+void Wrote(TToolPhase& phase, const QString& label) { phase.Wrote("korva-render", label.toStdString()); }
 
-private:
-    QString Line() const
-    {
-        return QStringLiteral("korva-render: written before the failure: ") + labels_.join(QStringLiteral(", "));
-    }
-
-    TToolPhase& phase_;
-    QStringList labels_;
-};
+// Status 1 for a failure, with the line that names what was written before it.
+int Failed(const TToolPhase& phase)
+{
+    if (!phase.WrittenLine().empty())
+        Print(stderr, QString::fromStdString(phase.WrittenLine()));
+    return 1;
+}
 
 // Writes the text file of every plotted frame, under its name in files (by frame index); false
-// when any frame failed. Each file written whole is added to written.
+// when any frame failed. Each file written whole is noted in phase.
 bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildContext& context,
-    const TPageStore& graphStore, const TContourStore& contourStore, TWritten& written)
+    const TPageStore& graphStore, const TContourStore& contourStore, TToolPhase& phase)
 {
     TTextExportSource source;
     source.graphStore = &graphStore;
@@ -206,7 +187,7 @@ bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildCo
             ok = false;
             continue;
         }
-        written.Add(file.label);
+        Wrote(phase, file.label);
         Print(ToolLines(), QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
     }
     return ok;
@@ -491,8 +472,9 @@ TRunFiles RunFiles(const TRenderRun& r, const TRenderExport& e, int images, int 
         return TRunOutput {path, QStringLiteral("the %1 \"%2%3\"").arg(kind, folder, QFileInfo(path).fileName())};
     };
     TRunFiles files;
-    files.save = NamedOutputs(r)[0];
-    files.print = NamedOutputs(r)[1];
+    const std::vector<TRunOutput> named = NamedOutputs(r);
+    files.save = named[0];
+    files.print = named[1];
     if (e.format.isEmpty()) {
         files.pagesPostScript = inOutDir(QStringLiteral("page file"), PagesPostScriptPath(r.outDir));
         for (int number = 1; number <= images; ++number)
@@ -516,7 +498,8 @@ std::vector<TRunOutput> RunInputs(const QString& documentGiven, const QString& d
     std::vector<TRunOutput> inputs {{documentGiven, QStringLiteral("the document \"%1\"").arg(documentGiven)}};
     if (!dataFile.isEmpty())
         inputs.push_back({dataFile, QStringLiteral("the data file \"%1\"").arg(dataFile)});
-    inputs.push_back({Registry::FilePath(), QStringLiteral("the preferences file \"%1\"").arg(Registry::FilePath())});
+    const QString preferences = Registry::FilePath();
+    inputs.push_back({preferences, QStringLiteral("the preferences file \"%1\"").arg(preferences)});
     return inputs;
 }
 
@@ -543,7 +526,6 @@ void NoteIdleOptions(const TToolArguments& given, const TRenderExport& e)
     if (video || e.format == QLatin1String("ps"))
         note("--dpi", QStringLiteral("with --export ") + e.format);
 }
-
 
 int RenderMain(TToolPhase& phase, int argc, char** argv)
 {
@@ -655,8 +637,6 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         documentPath, document.FrameSetting, dpi);
     if (const QString why = OutputsOnOneFile(files.All(), RunInputs(args[0], document.DataFile)); !why.isEmpty())
         return OutputsRefused(why);
-    // What was written whole, for a failure after it.
-    TWritten written(phase);
     // A range past the last page is refused before the print job writes anything.
     if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size()))) {
         Print(stderr, QStringLiteral("Invalid page number"));
@@ -699,7 +679,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     if (!printPath.isEmpty()) {
         if (!PrintToPdf(host, printPath))
             return 1;
-        written.Add(files.print.label);
+        Wrote(phase, files.print.label);
     }
     if (files.exportRun) {
         for (int i = 0; i < jobs.Length(); ++i)
@@ -714,9 +694,9 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         QStringList exported;
         const int result = WriteExport(exportRequest, *files.exportRun, host.pages, exported);
         for (const QString& path : exported)
-            written.Add(files.ExportLabel(path));
+            Wrote(phase, files.ExportLabel(path));
         if (result != 0)
-            return written.Failed();
+            return Failed(phase);
     } else {
         // The tool's own files go through the same target rules as every export.
         const QString& psPath = files.pagesPostScript.path;
@@ -725,7 +705,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
             Print(stderr, QStringLiteral("PostScript file open error!"));
             Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return written.Failed();
+            return Failed(phase);
         }
         for (int i = 0; i < jobs.Length(); ++i) {
             const ROrvaneQueue& job = jobs[i];
@@ -741,13 +721,13 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                     refusal.isEmpty()
                         ? QStringLiteral("not enough memory to draw page %1").arg(number)
                         : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal));
-                return written.Failed();
+                return Failed(phase);
             }
             if (!WritePng(image, png, why)) {
                 Print(stderr, CannotWriteFileMessage(png, why));
-                return written.Failed();
+                return Failed(phase);
             }
-            written.Add(files.pageImages[static_cast<size_t>(i)].label);
+            Wrote(phase, files.pageImages[static_cast<size_t>(i)].label);
             job.page->PSDraw(0, ps.get(), number);
             Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
@@ -758,14 +738,14 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         const bool psWritten = std::ferror(ps.get()) == 0;
         if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
             Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return written.Failed();
+            return Failed(phase);
         }
-        written.Add(files.pagesPostScript.label);
+        Wrote(phase, files.pagesPostScript.label);
     }
 
     phase.Enter("export the text");
-    if (!WriteTextExports(files.textFiles, context, store, contourStore, written))
-        return written.Failed();
+    if (!WriteTextExports(files.textFiles, context, store, contourStore, phase))
+        return Failed(phase);
 
     phase.Enter("save the document");
     if (!savePath.isEmpty()) {
@@ -774,7 +754,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
         const int saved = savefile(document, savePath, &refusal);
         if (saved != kSaveOk) {
             Print(stderr, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal);
-            return written.Failed();
+            return Failed(phase);
         }
     }
     return soundStatus;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <utility>
 
 namespace korva {
 
@@ -37,9 +36,15 @@ public:
         }
     }
 
-    // The line that names the outputs written whole so far, made while memory lasts; empty while
-    // none is.
-    void SetWritten(std::string line) { written_ = std::move(line); }
+    // Notes an output of the tool written whole, by the label its messages give it: a failure
+    // after it names it, memory running out included ("TOOL: written before the failure: A, B").
+    void Wrote(const char* tool, const std::string& label)
+    {
+        written_ += written_.empty() ? std::string(tool) + ": written before the failure: " : std::string(", ");
+        written_ += label;
+    }
+    // That line; empty while nothing was written.
+    const std::string& WrittenLine() const { return written_; }
 
     // The phase's line on standard error, then the outputs already written. Memory has run out:
     // both are written without allocating.

@@ -146,9 +146,11 @@ void TForm23::SpeedButton1Click()
         return;
     // The browser fetches the archive over the site's own secure address; nothing is
     // downloaded or started from here.
-    const auto showError = [] { UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error")); };
+    const auto showError = [](ShellOpenFailure) {
+        UiServices::Instance().ShowMessage(QStringLiteral("Web Browser open error"));
+    };
     if (!ShellOpenUrl(ArchiveAddress(LatestVersion).toString(), showError))
-        showError();
+        showError(ShellOpenFailure::Failed);
 }
 
 void TForm23::SpeedButton2Click() { TScopedDialog<TForm24>(std::in_place, this).Exec(); }

@@ -172,7 +172,7 @@ TEST(HelpCommands, OpeningAFileReportsTheLaunchersFailure)
     QFile(manual).open(QIODevice::WriteOnly);
     StandInLauncher launcher("exit 2");
     int failures = 0;
-    ASSERT_TRUE(ShellOpenFile(manual, [&] { ++failures; }));
+    ASSERT_TRUE(ShellOpenFile(manual, [&](ShellOpenFailure) { ++failures; }));
     QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 10000);
     EXPECT_EQ(launcher.Arguments(), QStringList({"1", manual}));
 }
