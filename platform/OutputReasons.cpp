@@ -81,6 +81,8 @@ QString RefusalText(OutputTarget::Reason reason)
         return QStringLiteral("it is another user's file in a shared folder");
     case OutputTarget::Immutable:
         return QStringLiteral("it is marked as never to be changed");
+    case OutputTarget::Replaced:
+        return QStringLiteral("it was replaced by a link after it was checked");
     }
     return QString();
 }

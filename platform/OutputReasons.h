@@ -34,6 +34,7 @@ struct OutputTarget {
         SystemError, // the system's own error (error): a name too long, no descriptor left ...
         SharedForeignFile, // another user's file in a shared sticky folder
         Immutable, // a file marked as never to be changed
+        Replaced, // a link now where an earlier walk of the name found none
     };
     Kind kind = Refused;
     Reason reason = None;

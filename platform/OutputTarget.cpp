@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace korva {
@@ -68,39 +69,140 @@ OutputTarget ExamineOutputTarget(const QString& path)
     return {place->kind, place->reason, place->error, place->throughLink ? place->Where() : path};
 }
 
-bool MakeOutputFolder(const QString& path, QString& why)
+namespace {
+
+// The place held again, as a new object of its own.
+std::unique_ptr<TLocated> Copy(const TLocated& from)
 {
-    const QByteArray given = QFile::encodeName(path);
-    if (given.isEmpty() || given.contains('\0')) {
-        why = RefusalText(OutputTarget::BadName);
+    auto place = std::make_unique<TLocated>();
+    place->kind = from.kind;
+    place->reason = from.reason;
+    place->error = from.error;
+    place->throughLink = from.throughLink;
+    if (from.folder.Valid())
+        place->folder = TDescriptor(::fcntl(from.folder.Get(), F_DUPFD_CLOEXEC, 0));
+    place->folderStatus = from.folderStatus;
+    place->folderName = from.folderName;
+    place->leaf = from.leaf;
+    place->status = from.status;
+    place->belowShared = from.belowShared;
+    place->descriptor = from.descriptor;
+    place->missing = from.missing;
+    return place;
+}
+
+bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Each folder a walk that stopped would make, by the parts that name it from the folder reached
+// ("new", "new/a", "new/a/../b"); the steps up ("..") make none.
+std::vector<QByteArray> FoldersToMake(const QByteArray& missing)
+{
+    std::vector<QByteArray> folders;
+    QByteArray prefix;
+    for (const QByteArray& part : missing.split('/')) {
+        prefix += prefix.isEmpty() ? part : '/' + part;
+        if (part != "..")
+            folders.push_back(prefix);
+    }
+    return folders;
+}
+
+} // namespace
+
+TOutputFolder::TOutputFolder(const QString& name)
+    : name_(name)
+    , place_(LocateFolder(QFile::encodeName(name)))
+{
+}
+
+TOutputFolder::~TOutputFolder() = default;
+
+QString TOutputFolder::Refusal() const
+{
+    if (place_->kind == OutputTarget::NewFile || !place_->missing.isEmpty())
+        return QString();
+    // A part that is no folder is said as the system says it.
+    if (place_->reason == OutputTarget::NoFolder && place_->error == ENOTDIR)
+        return ErrorText(ENOTDIR);
+    return RefusalText(OutputTarget {place_->kind, place_->reason, place_->error, name_});
+}
+
+std::unique_ptr<TLocated> TOutputFolder::Locate(const QByteArray& leaf) const
+{
+    if (place_->kind == OutputTarget::NewFile)
+        return LocateFrom(*place_, leaf);
+    std::unique_ptr<TLocated> place = Copy(*place_);
+    if (!place->missing.isEmpty())
+        place->missing += '/' + leaf;
+    return place;
+}
+
+bool TOutputFolder::WillMake(const TLocated& stopped) const
+{
+    if (place_->kind == OutputTarget::NewFile || place_->missing.isEmpty() || stopped.missing.isEmpty()
+        || !SameFolder(stopped.folderStatus, place_->folderStatus))
+        return false;
+    const QByteArray first = stopped.missing.left(stopped.missing.indexOf('/'));
+    const std::vector<QByteArray> folders = FoldersToMake(place_->missing);
+    return stopped.missing.contains('/') && std::find(folders.begin(), folders.end(), first) != folders.end();
+}
+
+bool TOutputFolder::Make(QString& why)
+{
+    if (const QString refusal = Refusal(); !refusal.isEmpty()) {
+        why = refusal;
         return false;
     }
-    // Each part in turn, as the last part of a name: a folder already there is refused as the
-    // file it is not, and a missing one is made in the folder the walk reached.
-    QByteArray prefix = given.startsWith('/') ? QByteArray("/") : QByteArray();
-    for (const QByteArray& part : given.split('/')) {
-        if (part.isEmpty())
-            continue;
-        if (!prefix.isEmpty() && !prefix.endsWith('/'))
-            prefix += '/';
-        prefix += part;
-        if (part == "." || part == "..")
-            continue;
-        const std::unique_ptr<TLocated> place = Locate(QFile::decodeName(prefix));
-        if (place->kind == OutputTarget::Refused && place->reason == OutputTarget::Folder)
-            continue;
-        if (place->kind == OutputTarget::NewFile) {
-            if (::mkdirat(place->folder.Get(), place->leaf.constData(), 0777) == 0 || errno == EEXIST)
-                continue;
+    if (place_->kind == OutputTarget::NewFile)
+        return true;
+    // Each part made in the folder made before it and entered as every folder of a walk is (a
+    // link someone put there since is decided by the walk's rule): no name is walked again.
+    madeFrom_ = place_->folderStatus;
+    std::unique_ptr<TLocated> at = Copy(*place_);
+    at->kind = OutputTarget::NewFile;
+    at->missing.clear();
+    QByteArray prefix;
+    for (const QByteArray& part : place_->missing.split('/')) {
+        prefix += prefix.isEmpty() ? part : '/' + part;
+        if (part != ".." && ::mkdirat(at->folder.Get(), part.constData(), 0777) != 0 && errno != EEXIST) {
             why = ErrorText(errno);
             return false;
         }
-        why = place->kind == OutputTarget::Refused
-            ? RefusalText(OutputTarget {place->kind, place->reason, place->error, path})
-            : ErrorText(ENOTDIR);
+        std::unique_ptr<TLocated> next = LocateFolderFrom(*at, part);
+        if (next->kind != OutputTarget::NewFile) {
+            why = next->reason == OutputTarget::NoFolder && next->error == ENOTDIR
+                ? ErrorText(ENOTDIR)
+                : RefusalText(OutputTarget {next->kind, next->reason, next->error, name_});
+            return false;
+        }
+        if (part != "..")
+            made_.emplace_back(prefix, Copy(*next));
+        at = std::move(next);
+    }
+    place_ = std::move(at);
+    return true;
+}
+
+std::unique_ptr<TLocated> TOutputFolder::Reached(const TLocated& stopped) const
+{
+    if (stopped.missing.isEmpty() || made_.empty() || !SameFolder(stopped.folderStatus, madeFrom_))
+        return Copy(stopped);
+    // The longest part of the name that names a folder made; the rest is walked from there.
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+        const QByteArray& folder = made->first;
+        if (stopped.missing.startsWith(folder + '/'))
+            return LocateFrom(*made->second, stopped.missing.mid(folder.size() + 1));
+    }
+    return Copy(stopped);
+}
+
+bool MakeOutputFolder(const QString& path, QString& why)
+{
+    if (path.isEmpty() || QFile::encodeName(path).contains('\0')) {
+        why = RefusalText(OutputTarget::BadName);
         return false;
     }
-    return true;
+    return TOutputFolder(path).Make(why);
 }
 
 QString WalkedOutputName(const QString& path)
@@ -144,8 +246,9 @@ TQuietWrites::~TQuietWrites()
     pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
-TOutputFile::TOutputFile(const QString& path, Devices devices, Order order)
-    : path_(path)
+TOutputFile::TOutputFile(const TOutputName& name, Devices devices, Order order)
+    : path_(name.path)
+    , held_(name.held)
     , devices_(devices)
     , order_(order)
 {
@@ -186,7 +289,7 @@ bool TOutputFile::Open()
     ok_ = false;
     committed_ = false;
     failure_ = {};
-    std::unique_ptr<TLocated> place = Locate(path_);
+    std::unique_ptr<TLocated> place = held_ ? LocateAgain(*held_) : Locate(path_);
     kind_ = place->kind;
     refusal_ = {place->kind, place->reason, place->error, path_};
     if (kind_ == OutputTarget::CharDevice && devices_ == Devices::Refuse)

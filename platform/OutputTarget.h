@@ -22,11 +22,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QByteArray>
+
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace korva {
 
@@ -34,8 +38,8 @@ namespace korva {
 // anything there; nothing that could block.
 OutputTarget ExamineOutputTarget(const QString& path);
 
-// Makes the folder at path and the folders above it that are missing, walking the name as the
-// files written there will be walked (the same link rule), so that no folder is made where a
+// Makes the folder at path and the folders above it that are missing, walking the name once as
+// the files written there will be walked (the same link rule), so that no folder is made where a
 // file could not be; false with why when a part is refused or cannot be made.
 bool MakeOutputFolder(const QString& path, QString& why);
 
@@ -62,6 +66,57 @@ private:
 };
 
 class TOutputKind;
+struct TLocated;
+
+// A name to write: as given, walked when its file is opened; or walked once already, what the
+// walk reached held open, so that the file written is the file that was compared (see
+// LocateAgain: only the last part is looked at again).
+struct TOutputName {
+    TOutputName(const QString& name)
+        : path(name)
+    {
+    }
+    TOutputName(const QString& name, std::shared_ptr<const TLocated> place)
+        : path(name)
+        , held(std::move(place))
+    {
+    }
+    QString path; // as given, for messages
+    std::shared_ptr<const TLocated> held;
+};
+
+// A folder a run makes its files in, its name walked once: the folder held open where it is
+// there, else the folder the walk reached and the parts still to make. Make makes those, each in
+// the one made before (no name walked again), and holds the last; the files are made in it.
+class TOutputFolder {
+public:
+    explicit TOutputFolder(const QString& name);
+    ~TOutputFolder();
+    TOutputFolder(const TOutputFolder&) = delete;
+    TOutputFolder& operator=(const TOutputFolder&) = delete;
+
+    const QString& Name() const { return name_; }
+    // Why no file can be made in it, as the end of a sentence; empty when it is there or can be
+    // made (whether it can is known only when Make tries).
+    QString Refusal() const;
+    // The file leaf in the folder, walked as every output's name is (links followed); while the
+    // folder is still to be made, the place stopped where it would be.
+    std::unique_ptr<TLocated> Locate(const QByteArray& leaf) const;
+    // Whether Make makes the folder a stopped place (LocateToBeMade's) still has to make.
+    bool WillMake(const TLocated& stopped) const;
+    // Makes what is missing; false with why.
+    bool Make(QString& why);
+    // After Make: where a stopped place leads, walked on from the folder made for it; the place
+    // as it stands when Make made no folder for it.
+    std::unique_ptr<TLocated> Reached(const TLocated& stopped) const;
+
+private:
+    QString name_;
+    std::unique_ptr<TLocated> place_;
+    // The folders made, by the parts that name them from the folder the walk reached (madeFrom_).
+    std::vector<std::pair<QByteArray, std::unique_ptr<TLocated>>> made_;
+    struct stat madeFrom_ { };
+};
 
 // A file being written for the user. Open decides and opens in one step, picking the kind of
 // target; Write, Seek, Commit and Cancel go to that kind. Until Commit the old file stays as it
@@ -83,7 +138,7 @@ public:
         Reserve, // taking room for the new content in a file written in place
         Copy, // each write of waiting content into a file written in place, or onto a stream
     };
-    explicit TOutputFile(const QString& path, Devices devices = Devices::WriteInPlace, Order order = Order::Forward);
+    explicit TOutputFile(const TOutputName& name, Devices devices = Devices::WriteInPlace, Order order = Order::Forward);
     ~TOutputFile();
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -133,6 +188,7 @@ private:
     bool Failed();
 
     QString path_;
+    std::shared_ptr<const TLocated> held_;
     Devices devices_;
     Order order_;
     OutputTarget::Kind kind_ = OutputTarget::Refused;

@@ -285,16 +285,43 @@ int NamedDescriptor(const QByteArray& name)
 
 namespace {
 
+// How a walk takes the end of its name.
+struct TWalkRule {
+    // The name ends in a folder, entered as every folder on the way: the place is that folder.
+    bool toFolder = false;
+    // The last part is looked at again where an earlier walk left it: a link there now is not
+    // what was compared.
+    bool leafAgain = false;
+    // The earlier walk reached the last part through a link.
+    bool throughLink = false;
+};
+
+// Where the walk ends: the folder reached, and what it found under the last part, kept for the
+// comparison of outputs also where the name is refused.
+std::unique_ptr<TLocated> Reached(std::unique_ptr<TLocated> place, TDescriptor folder, const struct stat& folderStatus,
+    const TWalkedName& walked, const QByteArray& leaf = QByteArray(), TDescriptor object = TDescriptor(),
+    const struct stat& status = {})
+{
+    place->belowShared = walked.BelowShared();
+    place->object = std::move(object);
+    place->folder = std::move(folder);
+    place->folderStatus = folderStatus;
+    place->folderName = walked.Text();
+    place->leaf = leaf;
+    place->status = status;
+    return place;
+}
+
 // Walks parts from the folder held, as Locate describes.
 std::unique_ptr<TLocated> Walk(std::unique_ptr<TLocated> place, TDescriptor folder, struct stat folderStatus,
-    TWalkedName walked, std::deque<QByteArray> parts)
+    TWalkedName walked, std::deque<QByteArray> parts, const TWalkRule& rule = {})
 {
     int links = 0;
-    bool lastThroughLink = false;
+    bool lastThroughLink = rule.throughLink;
     while (!parts.empty()) {
         const QByteArray part = std::move(parts.front());
         parts.pop_front();
-        const bool last = parts.empty();
+        const bool last = parts.empty() && !rule.toFolder;
         if (part == "..") {
             TDescriptor up(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!up.Valid() || ::fstat(up.Get(), &folderStatus) != 0)
@@ -315,24 +342,30 @@ std::unique_ptr<TLocated> Walk(std::unique_ptr<TLocated> place, TDescriptor fold
                 place->missing = part;
                 for (const QByteArray& rest : parts)
                     place->missing += '/' + rest;
-                place->belowShared = walked.BelowShared();
-                place->folder = std::move(folder);
-                place->folderStatus = folderStatus;
-                place->folderName = walked.Text();
+                place = Reached(std::move(place), std::move(folder), folderStatus, walked);
                 // A link to nothing would make a file wherever it points.
                 return last ? Refuse(std::move(place), OutputTarget::DanglingLink)
                             : Refuse(std::move(place), OutputTarget::NoFolder, error);
             }
             if (!last || error != ENOENT)
                 return Refuse(std::move(place), OutputTarget::NoFolder, error);
-            object.Reset();
             place->kind = OutputTarget::NewFile;
-        } else if (S_ISLNK(status.st_mode)) {
+            return Reached(std::move(place), std::move(folder), folderStatus, walked, part);
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (last && rule.leafAgain)
+                return Refuse(std::move(place), OutputTarget::Replaced);
             if (++links > kMaxLinks)
                 return Refuse(std::move(place), OutputTarget::TooManyLinks);
             if (!MayFollow(folderStatus, status, walked.BelowShared()))
                 return Refuse(std::move(place), OutputTarget::PlantedLink);
             const QByteArray text = ReadLink(object.Get(), status.st_size);
+            // A link to /dev/stdout and the like names the descriptor, as the name itself does:
+            // what the system would find behind it is the descriptor's file, or a pipe that has no
+            // name at all.
+            if (last)
+                if (const int fd = NamedDescriptor(text); fd >= 0)
+                    return LocateDescriptor(std::move(place), fd);
             std::deque<QByteArray> target;
             if (text.isEmpty() || !Parts(text, target, last))
                 return Refuse(std::move(place), OutputTarget::Folder);
@@ -354,43 +387,48 @@ std::unique_ptr<TLocated> Walk(std::unique_ptr<TLocated> place, TDescriptor fold
             folderStatus = status;
             walked.Enter(part, folderStatus);
             continue;
-        } else if (S_ISREG(status.st_mode)) {
+        }
+        // The last part: what is there is kept, refused or not, so that an output the writers
+        // refuse is still compared with the run's other files.
+        OutputTarget::Reason refusal = OutputTarget::None;
+        if (S_ISREG(status.st_mode)) {
             if (lastThroughLink && status.st_uid != ::geteuid())
-                return Refuse(std::move(place), OutputTarget::ForeignLink);
-            if (ForeignInSharedFolder(folderStatus, status))
-                return Refuse(std::move(place), OutputTarget::SharedForeignFile);
-            if (!MayWrite(folder.Get(), part, status))
-                return Refuse(std::move(place), MarkedImmutable(object.Get()) ? OutputTarget::Immutable : OutputTarget::ReadOnly);
-            place->kind = OutputTarget::RegularFile;
+                refusal = OutputTarget::ForeignLink;
+            else if (ForeignInSharedFolder(folderStatus, status))
+                refusal = OutputTarget::SharedForeignFile;
+            else if (!MayWrite(folder.Get(), part, status))
+                refusal = MarkedImmutable(object.Get()) ? OutputTarget::Immutable : OutputTarget::ReadOnly;
+            else
+                place->kind = OutputTarget::RegularFile;
         } else if (S_ISCHR(status.st_mode) && !lastThroughLink) {
             place->kind = OutputTarget::CharDevice;
         } else {
-            return Refuse(std::move(place), NotAFile(status.st_mode));
+            refusal = NotAFile(status.st_mode);
         }
-        place->throughLink = lastThroughLink;
-        place->belowShared = walked.BelowShared();
-        place->object = std::move(object);
-        place->folder = std::move(folder);
-        place->folderStatus = folderStatus;
-        place->folderName = walked.Text();
-        place->leaf = part;
-        place->status = status;
-        return place;
+        place->throughLink = refusal == OutputTarget::None && lastThroughLink;
+        place = Reached(std::move(place), std::move(folder), folderStatus, walked, part, std::move(object), status);
+        return refusal == OutputTarget::None ? std::move(place) : Refuse(std::move(place), refusal);
+    }
+    if (rule.toFolder) {
+        place->kind = OutputTarget::NewFile;
+        return Reached(std::move(place), std::move(folder), folderStatus, walked);
     }
     return Refuse(std::move(place), OutputTarget::BadName);
 }
 
 } // namespace
 
-std::unique_ptr<TLocated> Locate(const QString& path)
+namespace {
+
+std::unique_ptr<TLocated> WalkName(const QByteArray& given, const TWalkRule& rule)
 {
     auto place = std::make_unique<TLocated>();
-    const QByteArray given = QFile::encodeName(path);
     std::deque<QByteArray> parts;
-    if (given.isEmpty() || given.contains('\0') || !Parts(given, parts))
+    if (given.isEmpty() || given.contains('\0') || !Parts(given, parts, !rule.toFolder))
         return Refuse(std::move(place), OutputTarget::BadName);
-    if (const int fd = NamedDescriptor(given); fd >= 0)
-        return LocateDescriptor(std::move(place), fd);
+    if (!rule.toFolder)
+        if (const int fd = NamedDescriptor(given); fd >= 0)
+            return LocateDescriptor(std::move(place), fd);
     const bool fromRoot = given.startsWith('/');
     TDescriptor folder(::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat folderStatus { };
@@ -398,21 +436,109 @@ std::unique_ptr<TLocated> Locate(const QString& path)
         return Refuse(std::move(place), OutputTarget::NoFolder, errno);
     TWalkedName walked(fromRoot,
         fromRoot ? std::vector<bool> {SharedFolder(folderStatus)} : SharedFoldersAbove(folder.Get(), folderStatus));
-    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts));
+    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts), rule);
 }
 
-std::unique_ptr<TLocated> LocateFrom(const TLocated& from, const QByteArray& name)
+std::unique_ptr<TLocated> WalkFrom(const TLocated& from, const QByteArray& name, const TWalkRule& rule)
 {
     auto place = std::make_unique<TLocated>();
     std::deque<QByteArray> parts;
-    if (!from.folder.Valid() || name.isEmpty() || name.startsWith('/') || name.contains('\0') || !Parts(name, parts))
+    if (!from.folder.Valid() || name.isEmpty() || name.startsWith('/') || name.contains('\0')
+        || !Parts(name, parts, !rule.toFolder))
         return Refuse(std::move(place), OutputTarget::BadName);
     TDescriptor folder(::fcntl(from.folder.Get(), F_DUPFD_CLOEXEC, 0));
     struct stat folderStatus { };
     if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
         return Refuse(std::move(place), OutputTarget::NoFolder, errno);
     TWalkedName walked(from.folderName, SharedFoldersAbove(folder.Get(), folderStatus));
-    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts));
+    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts), rule);
 }
+
+} // namespace
+
+std::unique_ptr<TLocated> Locate(const QByteArray& name) { return WalkName(name, {}); }
+
+std::unique_ptr<TLocated> Locate(const QString& path) { return Locate(QFile::encodeName(path)); }
+
+std::unique_ptr<TLocated> LocateFolder(const QByteArray& name) { return WalkName(name, {.toFolder = true}); }
+
+std::unique_ptr<TLocated> LocateFolderFrom(const TLocated& from, const QByteArray& name)
+{
+    return WalkFrom(from, name, {.toFolder = true});
+}
+
+std::unique_ptr<TLocated> LocateAgain(const TLocated& held)
+{
+    auto place = std::make_unique<TLocated>();
+    if (held.kind == OutputTarget::Descriptor)
+        return LocateDescriptor(std::move(place), held.descriptor);
+    if (held.kind == OutputTarget::Refused || held.leaf.isEmpty()) {
+        place->kind = OutputTarget::Refused;
+        place->reason = held.reason != OutputTarget::None ? held.reason : OutputTarget::BadName;
+        place->error = held.error;
+        return place;
+    }
+    TDescriptor folder(::fcntl(held.folder.Get(), F_DUPFD_CLOEXEC, 0));
+    struct stat folderStatus { };
+    if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
+        return Refuse(std::move(place), OutputTarget::NoFolder, errno);
+    // What lies above the folder was decided by the walk that reached it.
+    TWalkedName walked(held.folderName, {held.belowShared, SharedFolder(folderStatus)});
+    return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), {held.leaf},
+        {.leafAgain = true, .throughLink = held.throughLink});
+}
+
+std::unique_ptr<TLocated> LocateToBeMade(const TLocated& stopped)
+{
+    auto nowhere = [] {
+        auto place = std::make_unique<TLocated>();
+        place->kind = OutputTarget::Refused;
+        place->reason = OutputTarget::NoFolder;
+        place->error = ENOENT;
+        return place;
+    };
+    const TLocated* at = &stopped;
+    std::unique_ptr<TLocated> walkedOn;
+    for (int walks = 0; walks <= kMaxLinks; ++walks) {
+        if (at->kind != OutputTarget::Refused || at->missing.isEmpty())
+            return walkedOn ? std::move(walkedOn) : nowhere();
+        // The folders still to be made are made as the name spells them, so a ".." after one
+        // takes it off; where a ".." was met, the rest may lead back into folders and files that
+        // exist, and is walked on from the folder reached.
+        QList<QByteArray> kept;
+        bool steppedBack = false;
+        for (const QByteArray& part : at->missing.split('/')) {
+            if (part != "..") {
+                kept.append(part);
+                continue;
+            }
+            steppedBack = true;
+            if (!kept.isEmpty() && kept.back() != "..")
+                kept.removeLast();
+            else
+                kept.append(part);
+        }
+        if (kept.isEmpty() || kept.back() == "..")
+            return nowhere();
+        if (!steppedBack) {
+            auto place = std::make_unique<TLocated>();
+            place->kind = OutputTarget::Refused;
+            place->reason = at->reason;
+            place->error = at->error;
+            place->missing = kept.join('/');
+            TDescriptor folder(::fcntl(at->folder.Get(), F_DUPFD_CLOEXEC, 0));
+            place->folder = std::move(folder);
+            place->folderStatus = at->folderStatus;
+            place->folderName = at->folderName;
+            place->belowShared = at->belowShared;
+            return place;
+        }
+        walkedOn = LocateFrom(*at, kept.join('/'));
+        at = walkedOn.get();
+    }
+    return nowhere();
+}
+
+std::unique_ptr<TLocated> LocateFrom(const TLocated& from, const QByteArray& name) { return WalkFrom(from, name, {}); }
 
 } // namespace korva

@@ -87,11 +87,30 @@ OutputFailure ReopenFailure(const TLocated& place, int error);
 bool MarkedImmutable(int fd);
 bool MarkedAppendOnly(int fd);
 
-// Walks the name as given.
+// Walks the name as given: its bytes (the text's own encoding of file names for a QString).
+std::unique_ptr<TLocated> Locate(const QByteArray& name);
 std::unique_ptr<TLocated> Locate(const QString& path);
 
 // Walks the relative name on from the folder another walk reached (from.folder), by the same rule.
 std::unique_ptr<TLocated> LocateFrom(const TLocated& from, const QByteArray& name);
+
+// Walks a folder's name to the folder itself ("o", "o/", "."), entered as every folder on the
+// way: kind NewFile with an empty leaf, the folder held in `folder`; or where a part is missing,
+// refused as LocateFrom refuses, the folder reached and the parts still to make kept.
+std::unique_ptr<TLocated> LocateFolder(const QByteArray& name);
+std::unique_ptr<TLocated> LocateFolderFrom(const TLocated& from, const QByteArray& name);
+
+// The place an earlier walk held, looked at again: the last part in the folder held (a link
+// there now is refused as Replaced: it is not what the earlier walk found), the descriptor again,
+// or the earlier refusal. No folder on the way is walked again.
+std::unique_ptr<TLocated> LocateAgain(const TLocated& held);
+
+// Where a walk that stopped at a missing part (`missing` kept) would lead once the folders still
+// to make are made as the name spells them: a ".." after one takes it off, and where one was met
+// the rest is walked on from the folder reached. A place found on the way, or again a stopped one
+// with the parts still to make (no ".." among them); refused without `missing` where the name
+// leads above the folder reached or through too many walks.
+std::unique_ptr<TLocated> LocateToBeMade(const TLocated& stopped);
 
 // The descriptor a name stands for: /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N, /proc/thread-self/fd/N and /proc/<this process>/fd/N; -1 for any other name.
