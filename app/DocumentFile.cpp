@@ -5,6 +5,7 @@
 #include "platform/CommaText.h"
 #include "platform/NumberText.h"
 #include "platform/OutputTarget.h"
+#include "platform/OutputWalk.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
@@ -539,12 +540,12 @@ int ReadDocumentLines(const QStringList& lines, const QString& documentPath, Kor
     return DocumentReader(source, documentPath, document).Read();
 }
 
-int savefile(const KorvaDocument& document, const QString& path, QString* refusal)
+int savefile(const KorvaDocument& document, const TOutputName& name, QString* refusal)
 {
     // Written under the name as given (".." after a link is a step of the walk, not text to take
-    // off); its data paths start from the folder the walk reaches.
-    const QString absolute = AbsoluteOutputName(path);
-    const QFileInfo reached(WalkedOutputName(absolute));
+    // off), or where a walk of it held; its data paths start from the folder the walk reaches.
+    const QString absolute = name.held ? name.path : AbsoluteOutputName(name.path);
+    const QFileInfo reached(name.held ? name.held->Where() : WalkedOutputName(absolute));
     QDir::setCurrent(reached.absolutePath());
     QStringList lines;
     QString problem;
@@ -553,7 +554,7 @@ int savefile(const KorvaDocument& document, const QString& path, QString* refusa
             *refusal = problem;
         return kSaveRefused;
     }
-    TextFileWriter file(absolute);
+    TextFileWriter file(name.held ? name : TOutputName(absolute));
     if (!file.Open()) {
         if (refusal)
             *refusal = CannotWriteFileMessage(absolute, file.Failure());

@@ -2,6 +2,7 @@
 // Reading and writing ".Korva" documents: UTF-8 text with a byte-order mark and CR LF line
 // ends, "$"-keyword records and comma-text records (see platform/CommaText.h).
 #include "app/KorvaDocument.h"
+#include "platform/OutputTarget.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,7 +46,7 @@ int ReadDocumentLines(const QStringList& lines, const QString& documentPath, Kor
 // a crash mid-write leaves any old file intact. Makes the document's folder the current
 // directory. On any failure, *refusal holds the message to show: what the document cannot hold,
 // or which file cannot be written and why.
-int savefile(const KorvaDocument& document, const QString& path, QString* refusal = nullptr);
+int savefile(const KorvaDocument& document, const TOutputName& name, QString* refusal = nullptr);
 
 // Reads path (UTF-8, a leading byte-order mark skipped, CR, LF or CR LF line ends) into
 // `document`, a fresh state object the caller swaps in on kLoadOk. Makes the document's folder

@@ -212,9 +212,10 @@ int VideoDpi(int frameWidth, double w, double u)
     return dpi >= 0 && dpi < 1e6 ? static_cast<int>(dpi) : 0;
 }
 
-int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
+int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user)
 {
+    const QString& path = name.path;
     const int count = range.Count();
     if (count < 1)
         return 1;
@@ -262,7 +263,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
         return 3;
     }
     // The headers are written last: on a pipe the video waits on disk until it is complete.
-    TOutputFile file(path, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
+    TOutputFile file(name, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     if (!file.Open()) {
         user.Tell(WithReason(QStringLiteral("Unable to open ") + path, file.Failure()));
         return 3;

@@ -69,7 +69,7 @@ QByteArray BottomUpRows(const QImage& image);
 // size no image can have (with the reason); 2 the compressor choice was cancelled;
 // 3 the file or a frame could not be made or written, or the video would be too big (with a
 // message; the old file stays); 4 the user declined to overwrite.
-int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
+int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
 
 // Why a video of width x height pixels (both at least 1) at fps frames per second can never be

@@ -3,6 +3,7 @@
 // dialog, and the user on the other side of an export (questions, messages, progress and the
 // video compressor choice), so that the writers run the same under the dialog, the headless
 // renderer and the tests.
+#include "platform/OutputTarget.h"
 #include "platform/UiServices.h"
 
 #include <QString>

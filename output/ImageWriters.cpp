@@ -43,9 +43,10 @@ int PageBitmap(const std::vector<ROrvanePage*>& pages, const QString& path, int 
 }
 
 // Writes encoded bytes to the file; 0, or 1 with "Unable to write".
-int WriteWhole(const QString& path, const QByteArray& bytes, TExportUser& user)
+int WriteWhole(const TOutputName& name, const QByteArray& bytes, TExportUser& user)
 {
-    TOutputFile file(path);
+    const QString& path = name.path;
+    TOutputFile file(name);
     if (!file.Open() || !file.Write(bytes.constData(), bytes.size()) || !file.Commit()) {
         user.Tell(UnableToWrite(path, file));
         return 1;
@@ -134,9 +135,10 @@ int JpegQuality(int position) { return position < 2 ? 1 : std::min(position, 100
 namespace {
 
 // One page encoded by Qt's image writer (quality -1: the format's default) and written whole.
-int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user, const char* format, int quality)
 {
+    const QString& path = name.path;
     QImage image;
     if (PageBitmap(pages, path, pageIndex, options, user, image) != 0)
         return 1;
@@ -146,30 +148,31 @@ int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const QString& path,
         user.TellNoImage(path, pageIndex, QString());
         return 1;
     }
-    return WriteWhole(path, bytes, user);
+    return WriteWhole(name, bytes, user);
 }
 
 } // namespace
 
-int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SavePageBMP(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user)
 {
-    return SaveEncodedPage(pages, path, pageIndex, options, user, "bmp", -1);
+    return SaveEncodedPage(pages, name, pageIndex, options, user, "bmp", -1);
 }
 
-int SavePageJPG(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SavePageJPG(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user)
 {
-    return SaveEncodedPage(pages, path, pageIndex, options, user, "jpeg", JpegQuality(options.quality));
+    return SaveEncodedPage(pages, name, pageIndex, options, user, "jpeg", JpegQuality(options.quality));
 }
 
-int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SavePageGIF(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user)
 {
+    const QString& path = name.path;
     QImage image;
     if (PageBitmap(pages, path, pageIndex, options, user, image) != 0)
         return 1;
-    TOutputFile file(path);
+    TOutputFile file(name);
     if (!file.Open()) {
         user.Tell(UnableToWrite(path, file));
         return 1;
@@ -183,9 +186,10 @@ int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int
     return 0;
 }
 
-int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
+int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user)
 {
+    const QString& path = name.path;
     if (range.Count() < 1)
         return 1;
     // The screen holds the largest frame; a range without a complete page has no frame.
@@ -219,7 +223,7 @@ int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path
         user.TellNoImage(path, firstPage, PageImageRefusal(*CompletePage(pages, firstPage), options.resolution));
         return 1;
     }
-    TOutputFile file(path);
+    TOutputFile file(name);
     if (!file.Open()) {
         user.Tell(UnableToWrite(path, file));
         return 1;

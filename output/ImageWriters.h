@@ -11,16 +11,16 @@ namespace korva {
 // (through TExportUser::TellNoImage), "Error occurred (Drawing)" or the file could not be written
 // ("Unable to write " + path, then ": " and why, as the output file tells it).
 // The caller has asked the overwrite question.
-int SavePageBMP(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SavePageBMP(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user);
-int SavePageJPG(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SavePageJPG(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user);
-int SavePageGIF(const std::vector<ROrvanePage*>& pages, const QString& path, int pageIndex,
+int SavePageGIF(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user);
 
 // Every complete page of the range as one frame of one GIF file, streamed frame by frame:
 // 0 written; 1 empty range or a failure as above; 4 the user declined to overwrite.
-int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
+int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
 
 // The quality the JPEG encoder gets for a track bar position: below 2 gives 1, at most 100.

@@ -10,9 +10,9 @@ namespace korva {
 
 namespace {
 
-using TPageWriter = int (*)(const std::vector<ROrvanePage*>&, const QString&, int, const TExportOptions&, TExportUser&);
+using TPageWriter = int (*)(const std::vector<ROrvanePage*>&, const TOutputName&, int, const TExportOptions&, TExportUser&);
 using TRangeWriter
-    = int (*)(const std::vector<ROrvanePage*>&, const QString&, const TPageRange&, const TExportOptions&, TExportUser&);
+    = int (*)(const std::vector<ROrvanePage*>&, const TOutputName&, const TPageRange&, const TExportOptions&, TExportUser&);
 
 // One export format: the suffix of numbered files, the suffix of the one file of a page or a
 // range, and its writers. A format with a page writer writes one numbered file per page when the
@@ -76,6 +76,8 @@ bool WholeRange(const SExportFormat& entry, const TExportRun& run)
     return entry.rangeWriter != nullptr && (entry.pageWriter == nullptr || !run.numbered);
 }
 
+TOutputName PlaceOf(const TExportRun& run, const QString& path) { return run.place ? run.place(path) : TOutputName(path); }
+
 } // namespace
 
 std::vector<TExportFile> ExportFiles(const TExportRun& run)
@@ -96,7 +98,7 @@ int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TEx
     const SExportFormat& entry = FormatOf(run.format);
     const std::vector<TExportFile> files = ExportFiles(run);
     if (WholeRange(entry, run)) {
-        const int result = entry.rangeWriter(pages, files.front().path, run.range, run.options, user);
+        const int result = entry.rangeWriter(pages, PlaceOf(run, files.front().path), run.range, run.options, user);
         if (result == 0 && written != nullptr)
             written->append(files.front().path);
         return result;
@@ -134,7 +136,7 @@ int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TEx
             if (answer == TModalResult::No || answer == TModalResult::NoToAll)
                 continue;
         }
-        const int result = writer(pages, path, i, run.options, user);
+        const int result = writer(pages, PlaceOf(run, path), i, run.options, user);
         if (result != 0)
             return result;
         if (written != nullptr)

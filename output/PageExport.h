@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 namespace korva {
@@ -29,6 +31,9 @@ struct TExportRun {
     QString base;
     TPageRange range;
     TExportOptions options;
+    // Where each file of the run goes, by its name: the places a caller walked once and compared
+    // (korva-render); without it each name is walked as its file is opened.
+    std::function<TOutputName(const QString& path)> place;
 };
 
 // One file the run writes: the page it holds (an index), or -1 for the file the whole range goes to.

@@ -41,15 +41,16 @@ QString PostScriptFailure(const QString& message, const QString& path, const TOu
 
 } // namespace
 
-int SavePostScript(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
+int SavePostScript(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user)
 {
+    const QString& path = name.path;
     const int count = range.Count();
     if (count < 1)
         return 1;
     if (!MayWriteSingleFile(path, user))
         return 4;
-    TOutputFile file(path);
+    TOutputFile file(name);
     FILE* stream = file.Open() ? OpenCrLfStream(file) : nullptr;
     if (stream == nullptr) {
         file.Cancel();

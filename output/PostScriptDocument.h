@@ -10,7 +10,7 @@ namespace korva {
 // ("PostScript file write error!", the old file stays); 4 the user declined to overwrite. Where
 // the file says why, the message goes on with "Cannot write the file "PATH": why.".
 // The title line holds options.title.
-int SavePostScript(const std::vector<ROrvanePage*>& pages, const QString& path, const TPageRange& range,
+int SavePostScript(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
 
 } // namespace korva

@@ -269,7 +269,7 @@ void SetUpLikePrinter(QPdfWriter& writer, const QPrinter& printer)
 // TOutputFile keeps for the target (a new file beside it, or the waiting content of a file
 // written in place or of a stream), and only the whole job takes the target's place. False,
 // with why, when it did not.
-bool PrintToFile(QPrinter& printer, const std::vector<TSheet>& sheets, const QString& file, QString& why)
+bool PrintToFile(QPrinter& printer, const std::vector<TSheet>& sheets, const TOutputName& file, QString& why)
 {
     // The PDF writer does not go back over what it wrote; on a stream the job waits on disk all
     // the same, so that a job that fails part way sends nothing.
@@ -306,11 +306,11 @@ bool PrintToFile(QPrinter& printer, const std::vector<TSheet>& sheets, const QSt
 
 // Prints the sheets on the printer or into its file; false, with why when it is known, when
 // the job did not end well.
-bool PrintSheets(QPrinter& printer, const std::vector<TSheet>& sheets, QString& why)
+bool PrintSheets(QPrinter& printer, const std::vector<TSheet>& sheets, const TOutputName* held, QString& why)
 {
     const QString file = printer.outputFileName();
     if (!file.isEmpty())
-        return PrintToFile(printer, sheets, file, why);
+        return PrintToFile(printer, sheets, held != nullptr ? *held : TOutputName(file), why);
     const TJobEnd end = RunPrintJob(printer, sheets, false, nullptr);
     if (end.outOfMemory > 0)
         why = NotEnoughMemory(end.outOfMemory);
@@ -323,7 +323,8 @@ void UseWholeSheet(QPrinter& printer) { printer.setFullPage(true); }
 
 void SetPrintPageHook(std::function<void(int)> hook) { PageHook() = std::move(hook); }
 
-int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes)
+int PrintPages(
+    QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes, const TOutputName* file)
 {
     std::vector<TSheet> ready;
     for (int i : indexes)
@@ -343,7 +344,7 @@ int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const 
     QString why;
     bool printed = false;
     try {
-        printed = PrintSheets(printer, ready, why);
+        printed = PrintSheets(printer, ready, file, why);
     } catch (const std::bad_alloc&) {
         // Around the pages: opening or putting the file in place.
         why = NotEnoughMemory(0);

@@ -9,6 +9,7 @@ class QPrinter;
 namespace korva {
 
 class ROrvanePage;
+struct TOutputName;
 
 // The page is replayed unscaled from the corner of the sheet, so the sheet that the printer
 // set-up chose is the whole canvas, its margins included.
@@ -25,8 +26,10 @@ void UseWholeSheet(QPrinter& printer);
 // written into the file that was opened for it (a new file beside the old one, the waiting
 // content of a file written in place or of a stream), never into a file opened again by name.
 // A failed job leaves the old file as it was and nothing else; so does a killed one wherever the
-// system makes the new file without a name.
-int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes);
+// system makes the new file without a name. file, when given, holds the walk of the printer's file
+// name made once by the caller, which the job writes through.
+int PrintPages(QPrinter& printer, const std::vector<ROrvanePage*>& pages, const std::vector<int>& indexes,
+    const TOutputName* file = nullptr);
 
 // For tests: runs as the job begins each page, with the page's index, before the sheet is
 // started, and with -1 in the first write of a file's job as it is ended; a std::bad_alloc

@@ -428,9 +428,9 @@ int Finish(TextFileWriter& writer, QString* why)
 
 } // namespace
 
-int TextNormalGraph(const QString& path, const SGraphSetting& graph, const TTextExportSource& source, QString* why)
+int TextNormalGraph(const TOutputName& name, const SGraphSetting& graph, const TTextExportSource& source, QString* why)
 {
-    TextFileWriter writer(path);
+    TextFileWriter writer(name);
     if (!writer.Open())
         return CannotWrite(writer, why);
     writer.WriteLine(QStringLiteral("<!-- Normal -->"));
@@ -482,9 +482,9 @@ int TextNormalGraph(const QString& path, const SGraphSetting& graph, const TText
     return Finish(writer, why);
 }
 
-int TextParametricPlot(const QString& path, const SParamPlotSetting& plot, const TTextExportSource& source, QString* why)
+int TextParametricPlot(const TOutputName& name, const SParamPlotSetting& plot, const TTextExportSource& source, QString* why)
 {
-    TextFileWriter writer(path);
+    TextFileWriter writer(name);
     if (!writer.Open())
         return CannotWrite(writer, why);
     const TPageStore* store = source.graphStore;
@@ -619,9 +619,9 @@ int TextContourVector(
     return kTextWritten;
 }
 
-int TextContourFrame(const QString& path, const SContourSetting& contour, const TTextExportSource& source, QString* why)
+int TextContourFrame(const TOutputName& name, const SContourSetting& contour, const TTextExportSource& source, QString* why)
 {
-    TextFileWriter writer(path);
+    TextFileWriter writer(name);
     if (!writer.Open())
         return CannotWrite(writer, why);
     writer.WriteLine(QStringLiteral("<!-- Contour -->"));
@@ -641,34 +641,34 @@ int TextContourFrame(const QString& path, const SContourSetting& contour, const 
 namespace {
 
 using TTextFrameWriter
-    = int (*)(const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why);
+    = int (*)(const TOutputName& name, const RFrameSetting& frame, const TTextExportSource& source, QString* why);
 
 // The text export of each plot kind.
 PlotKindTable<TTextFrameWriter> MakeTextFrameWriters()
 {
     PlotKindTable<TTextFrameWriter> writers;
     writers[PlotKind::Normal]
-        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
-              return TextNormalGraph(path, frame.graph, source, why);
+        = [](const TOutputName& name, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
+              return TextNormalGraph(name, frame.graph, source, why);
           };
     writers[PlotKind::Parametric]
-        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
-              return TextParametricPlot(path, frame.parametric, source, why);
+        = [](const TOutputName& name, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
+              return TextParametricPlot(name, frame.parametric, source, why);
           };
     writers[PlotKind::ContourVector]
-        = [](const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
-              return TextContourFrame(path, frame.contour, source, why);
+        = [](const TOutputName& name, const RFrameSetting& frame, const TTextExportSource& source, QString* why) {
+              return TextContourFrame(name, frame.contour, source, why);
           };
     return writers;
 }
 
 } // namespace
 
-int TextExportFrame(const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why)
+int TextExportFrame(const TOutputName& name, const RFrameSetting& frame, const TTextExportSource& source, QString* why)
 {
     static const PlotKindTable<TTextFrameWriter> writers = MakeTextFrameWriters();
     const std::optional<PlotKind> kind = frame.Kind();
-    return kind ? writers[*kind](path, frame, source, why) : kTextFrameFailed;
+    return kind ? writers[*kind](name, frame, source, why) : kTextFrameFailed;
 }
 
 QList<QStringList> TextEditorCommands(

@@ -5,6 +5,7 @@
 // dialog, korva-render and the tests call them alike).
 #include "plots/BuildContext.h"
 #include "plots/ContourPages.h"
+#include "platform/OutputTarget.h"
 #include "plots/RFrameSetting.h"
 
 #include <QString>
@@ -44,9 +45,9 @@ QString SelectionLabel(int selectionParameters, const RParam& point);
 // Each writer answers kTextWritten, kTextFrameFailed or kTextCannotWrite; with the last, why
 // (when given) receives the reason, as the end of a sentence ("it is read-only").
 int TextNormalGraph(
-    const QString& path, const SGraphSetting& graph, const TTextExportSource& source, QString* why = nullptr);
+    const TOutputName& name, const SGraphSetting& graph, const TTextExportSource& source, QString* why = nullptr);
 int TextParametricPlot(
-    const QString& path, const SParamPlotSetting& plot, const TTextExportSource& source, QString* why = nullptr);
+    const TOutputName& name, const SParamPlotSetting& plot, const TTextExportSource& source, QString* why = nullptr);
 // One layer (selection) of a contour and vector frame into an open writer. On failure nothing
 // of the layer is written and level keeps its entry value.
 int TextContourVector(
@@ -54,10 +55,10 @@ int TextContourVector(
 // A whole contour and vector frame: one layer per selection (one when it has none). When a
 // layer fails the result is kTextFrameFailed and no file is written.
 int TextContourFrame(
-    const QString& path, const SContourSetting& contour, const TTextExportSource& source, QString* why = nullptr);
+    const TOutputName& name, const SContourSetting& contour, const TTextExportSource& source, QString* why = nullptr);
 // The writer for the frame's kind.
 int TextExportFrame(
-    const QString& path, const RFrameSetting& frame, const TTextExportSource& source, QString* why = nullptr);
+    const TOutputName& name, const RFrameSetting& frame, const TTextExportSource& source, QString* why = nullptr);
 
 // Where "Open text file" looks for a program: the desktop's opener (its path, empty when it is
 // not installed) and what the variables VISUAL and EDITOR say.

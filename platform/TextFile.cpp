@@ -539,8 +539,8 @@ int64_t TextFileReader::Size() const { return d ? d->size : 0; }
 
 int TextFileReader::CodePage() const { return d ? d->codePage : 0; }
 
-TextFileWriter::TextFileWriter(const QString& path)
-    : file_(path, TOutputFile::Devices::Refuse)
+TextFileWriter::TextFileWriter(const TOutputName& name)
+    : file_(name, TOutputFile::Devices::Refuse)
 {
 }
 

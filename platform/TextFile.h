@@ -99,7 +99,7 @@ private:
 // a link only as TOutputFile allows); a device, a FIFO or a folder is refused by Open.
 class TextFileWriter {
 public:
-    explicit TextFileWriter(const QString& path);
+    explicit TextFileWriter(const TOutputName& name);
     ~TextFileWriter();
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;

@@ -99,7 +99,7 @@ TEST(ImageExport, PagesAreWrittenInEachFormatAtTheResolution)
     const QImage reference = RenderPage(fixture.pages()[1], 96);
     struct Case {
         const char* name;
-        int (*writer)(const std::vector<ROrvanePage*>&, const QString&, int, const TExportOptions&, TExportUser&);
+        int (*writer)(const std::vector<ROrvanePage*>&, const TOutputName&, int, const TExportOptions&, TExportUser&);
         const char* format;
         int dpi;
         QSize size;
@@ -173,7 +173,7 @@ TEST(ImageExport, WriterFailuresGiveTheirMessage)
         EXPECT_FALSE(QFile::exists(dir.filePath("x.bmp")));
     }
     ScriptedExportUser user;
-    EXPECT_EQ(SavePageGIF(fixture.pages(), "/dev/full", 0, TExportOptions {}, user), 1);
+    EXPECT_EQ(SavePageGIF(fixture.pages(), QStringLiteral("/dev/full"), 0, TExportOptions {}, user), 1);
     EXPECT_EQ(user.ui.Texts(), QStringList {"Unable to write /dev/full: the disk is full."});
     // A device is written to, never replaced by a file.
     EXPECT_FALSE(QFileInfo("/dev/full").isFile());
