@@ -571,13 +571,13 @@ int savefile(const KorvaDocument& document, const TOutputName& name, QString* re
     return kSaveOk;
 }
 
-int loadfile(const QString& path, KorvaDocument& document)
+int loadfile(const TInputName& name, KorvaDocument& document)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(name.path);
     QDir::setCurrent(info.absolutePath());
     document = KorvaDocument();
     TextFileReader file;
-    if (!file.Open(info.absoluteFilePath(), kUtf8CodePage))
+    if (!file.Open(TInputName(info.absoluteFilePath(), name.descriptor), kUtf8CodePage))
         return kLoadCannotOpen;
     DocumentHourglass hourglass;
     auto source = [&file](QString& line) {

@@ -3,6 +3,7 @@
 // ends, "$"-keyword records and comma-text records (see platform/CommaText.h).
 #include "app/KorvaDocument.h"
 #include "platform/OutputTarget.h"
+#include "platform/TextFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,7 +52,7 @@ int savefile(const KorvaDocument& document, const TOutputName& name, QString* re
 // Reads path (UTF-8, a leading byte-order mark skipped, CR, LF or CR LF line ends) into
 // `document`, a fresh state object the caller swaps in on kLoadOk. Makes the document's folder
 // the current directory.
-int loadfile(const QString& path, KorvaDocument& document);
+int loadfile(const TInputName& name, KorvaDocument& document);
 
 // Why the document at path (named as given) cannot be opened, with the system's reason
 // ("Cannot open the document "x.Korva": it does not exist."), or empty when it opens now.

@@ -39,7 +39,7 @@ int CDetectCodepage::DetectCodepage(const char* bytes, int64_t length) const
     return candidate;
 }
 
-int CDetectCodepage::DetectEncoding(const QString& path)
+int CDetectCodepage::DetectEncoding(const TInputName& path)
 {
     encoding = 0;
     QFile file;

@@ -1,6 +1,8 @@
 #pragma once
 // Guesses the code page of a data file left at "Auto": the platform's guess narrowed to the
 // Japanese and Unicode code pages the program prefers, anything else read as ANSI.
+#include "platform/TextFile.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ public:
     int DetectCodepage(const char* bytes, int64_t length) const;
     // The code page for the first 1024 bytes of the file; 0 when the file cannot be read or is
     // empty. The result is also kept in encoding until the next call.
-    int DetectEncoding(const QString& path);
+    int DetectEncoding(const TInputName& path);
 
     int ansiCodePage = 0;
     std::set<int> preferred;

@@ -268,7 +268,7 @@ bool RKorvaDataLoader::IsAllowedPtype(int parameters, int independent, int previ
     return (parameters ^ independent) == kParameterXY && (previousParameters & kParameterElement) != 0;
 }
 
-int RKorvaDataLoader::LoadData(const QString& path)
+int RKorvaDataLoader::LoadData(const TInputName& path)
 {
     if (Compiled == 0)
         return ErrorNumber(ImportError::NotCompiled);

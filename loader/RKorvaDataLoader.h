@@ -9,6 +9,7 @@
 #include "loader/LoaderErrors.h"
 #include "loader/LoaderProgress.h"
 #include "loader/ValueReader.h"
+#include "platform/TextFile.h"
 #include "platform/DynamicArray.h"
 
 #include <QChar>
@@ -67,7 +68,7 @@ public:
 
     // Interpreter: runs the compiled program over a data file into the store. 0 success, 1 not
     // compiled, 3 the file cannot be opened in the chosen encoding, else an import error code.
-    int LoadData(const QString& path);
+    int LoadData(const TInputName& path);
     // Parameter-structure rule between consecutive variables.
     static bool IsAllowedPtype(int parameters, int independent, int previousParameters, int previousIndependent);
 

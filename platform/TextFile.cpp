@@ -117,14 +117,24 @@ std::size_t AsciiPrefix(const char* in, std::size_t length)
 
 } // namespace
 
-bool OpenRegularFile(QFile& file, const QString& path)
+bool OpenRegularFile(QFile& file, const TInputName& input)
 {
     file.close();
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
-        return false;
-    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    if (input.descriptor >= 0) {
+        // Read from the start, as the name opened again would be.
+        fd = ::fcntl(input.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0 && ::lseek(fd, 0, SEEK_SET) != 0) {
+            ::close(fd);
+            return false;
+        }
+    } else {
+        const QByteArray name = QFile::encodeName(input.path);
+        if (name.isEmpty())
+            return false;
+        // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
     if (fd < 0)
         return false;
     struct stat status { };
@@ -380,14 +390,14 @@ struct TextFileReader::Impl {
 TextFileReader::TextFileReader() = default;
 TextFileReader::~TextFileReader() = default;
 
-bool TextFileReader::Open(const QString& path, int codePage)
+bool TextFileReader::Open(const TInputName& name, int codePage)
 {
     Close();
     auto impl = std::make_unique<Impl>();
     impl->codePage = codePage;
-    if (QFileInfo(path).isDir() || !impl->MakeDecoder())
+    if (!impl->MakeDecoder())
         return false;
-    if (!OpenRegularFile(impl->file, path))
+    if (!OpenRegularFile(impl->file, name))
         return false;
     impl->size = impl->file.size();
     impl->SkipByteOrderMark();
@@ -412,16 +422,16 @@ bool TextFileReader::OpenBytes(const QByteArray& bytes, int codePage)
     return true;
 }
 
-bool TextFileReader::OpenEncoding(const QString& path, int encoding)
+bool TextFileReader::OpenEncoding(const TInputName& name, int encoding)
 {
     if (encoding != EncodingAuto)
-        return Open(path, CodePageOfEncoding(encoding));
+        return Open(name, CodePageOfEncoding(encoding));
     QFile probe;
-    if (!OpenRegularFile(probe, path))
+    if (!OpenRegularFile(probe, name))
         return false;
     const QByteArray head = probe.read(1024);
     const int guess = GuessCodePage(head.constData(), static_cast<std::size_t>(head.size()));
-    return Open(path, guess ? guess : AnsiCodePage());
+    return Open(name, guess ? guess : AnsiCodePage());
 }
 
 void TextFileReader::Close() { d.reset(); }

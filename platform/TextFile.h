@@ -29,9 +29,27 @@ inline constexpr int EncodingCount = 7;
 // number outside 0 to 6.
 int CodePageOfEncoding(int encoding);
 
-// Opens path for reading only when it is a regular file, without ever blocking: a FIFO, a
+// A name to read: as given, opened where it is read; or a descriptor opened for it once, which
+// every reader of it reads through from the file's start (the tools open each name they read
+// once, compare what it is with what they write, and read that). The descriptor stays the
+// caller's.
+struct TInputName {
+    TInputName(const QString& name)
+        : path(name)
+    {
+    }
+    TInputName(const QString& name, int fd)
+        : path(name)
+        , descriptor(fd)
+    {
+    }
+    QString path; // for messages, and what is opened when no descriptor is held
+    int descriptor = -1;
+};
+
+// Opens the name for reading only when it is a regular file, without ever blocking: a FIFO, a
 // device or a folder is refused, as a file that cannot be opened.
-bool OpenRegularFile(QFile& file, const QString& path);
+bool OpenRegularFile(QFile& file, const TInputName& name);
 
 // The longest line TextFileReader hands out, in characters, unless set otherwise.
 inline constexpr int64_t kDefaultMaxLineLength = 64LL * 1024 * 1024;
@@ -49,13 +67,13 @@ public:
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
 
-    // Opens path for reading in a code page. False (and closed) when the file cannot be opened
-    // or the code page is not known.
-    bool Open(const QString& path, int codePage);
+    // Opens the name for reading in a code page. False (and closed) when the file cannot be
+    // opened or the code page is not known.
+    bool Open(const TInputName& name, int codePage);
     // Opens path in a data-file encoding number. "Auto" takes the code page guessed from the
     // file's first bytes, the ANSI code page when there is no guess. False for a number
     // outside 0 to 6, as for Open.
-    bool OpenEncoding(const QString& path, int encoding);
+    bool OpenEncoding(const TInputName& name, int encoding);
     // Opens bytes held in memory in a code page, read as Open reads a file holding them.
     bool OpenBytes(const QByteArray& bytes, int codePage);
     void Close();
