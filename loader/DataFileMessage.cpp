@@ -6,14 +6,14 @@
 
 namespace korva {
 
-QString NameUnopenedDataFile(const QString& message, const QString& dataFile, const QString& readPath)
+QString NameUnopenedDataFile(const QString& message, const TInputName& dataFile)
 {
     if (message.trimmed().contains(QLatin1Char('\n')))
         return message.trimmed();
     QFile file;
-    if (OpenRegularFile(file, readPath.isEmpty() ? dataFile : readPath) && file.size() == 0)
-        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(dataFile);
-    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(dataFile);
+    if (OpenRegularFile(file, dataFile) && file.size() == 0)
+        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(dataFile.path);
+    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(dataFile.path);
 }
 
 } // namespace korva

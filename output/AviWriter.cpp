@@ -212,6 +212,11 @@ int VideoDpi(int frameWidth, double w, double u)
     return dpi >= 0 && dpi < 1e6 ? static_cast<int>(dpi) : 0;
 }
 
+QString AviOpenFailure(const QString& path, const QString& why)
+{
+    return WithReason(QStringLiteral("Unable to open ") + path, why);
+}
+
 int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user)
 {
@@ -265,7 +270,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, con
     // The headers are written last: on a pipe the video waits on disk until it is complete.
     TOutputFile file(name, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     if (!file.Open()) {
-        user.Tell(WithReason(QStringLiteral("Unable to open ") + path, file.Failure()));
+        user.Tell(AviOpenFailure(path, file.Failure()));
         return 3;
     }
     TAviWriter avi(file);

@@ -72,6 +72,9 @@ QByteArray BottomUpRows(const QImage& image);
 int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
 
+// What the writer says of a file it cannot open: "Unable to open PATH: why."
+QString AviOpenFailure(const QString& path, const QString& why);
+
 // Why a video of width x height pixels (both at least 1) at fps frames per second can never be
 // written: a rate above kAviMaxFps or a frame no image can hold; empty when it can.
 QString AviOptionsRefusal(int width, int height, int fps);

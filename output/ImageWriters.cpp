@@ -16,10 +16,7 @@ namespace {
 const QString kInvalidResolution = QStringLiteral("Invalid resolution");
 
 // "Unable to write PATH", and why when the file says.
-QString UnableToWrite(const QString& path, const TOutputFile& file)
-{
-    return WithReason(QStringLiteral("Unable to write ") + path, file.Failure());
-}
+QString UnableToWrite(const QString& path, const TOutputFile& file) { return ImageOpenFailure(path, file.Failure()); }
 
 // A GIF that could not be made while page pageIndex went in: the file's failure, or else the
 // encoder's (out of memory).
@@ -152,6 +149,11 @@ int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const TOutputName& n
 }
 
 } // namespace
+
+QString ImageOpenFailure(const QString& path, const QString& why)
+{
+    return WithReason(QStringLiteral("Unable to write ") + path, why);
+}
 
 int SavePageBMP(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,
     const TExportOptions& options, TExportUser& user)

@@ -23,6 +23,9 @@ int SavePageGIF(const std::vector<ROrvanePage*>& pages, const TOutputName& name,
 int SaveGIFAnimation(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
 
+// What the image writers say of a file they cannot write: "Unable to write PATH: why."
+QString ImageOpenFailure(const QString& path, const QString& why);
+
 // The quality the JPEG encoder gets for a track bar position: below 2 gives 1, at most 100.
 int JpegQuality(int position);
 

@@ -24,14 +24,15 @@ struct SExportFormat {
     const char* singleSuffix;
     TPageWriter pageWriter;
     TRangeWriter rangeWriter;
+    QString (*openFailure)(const QString& path, const QString& why);
 };
 
 constexpr SExportFormat kExportFormats[] = {
-    {TExportFormat::Bmp, ".bmp", ".bmp", &SavePageBMP, nullptr},
-    {TExportFormat::Jpeg, ".jpg", ".jpg", &SavePageJPG, nullptr},
-    {TExportFormat::PostScript, ".ps", ".PS", nullptr, &SavePostScript},
-    {TExportFormat::Gif, ".gif", ".GIF", &SavePageGIF, &SaveGIFAnimation},
-    {TExportFormat::Avi, ".avi", ".AVI", nullptr, &SaveAVI},
+    {TExportFormat::Bmp, ".bmp", ".bmp", &SavePageBMP, nullptr, &ImageOpenFailure},
+    {TExportFormat::Jpeg, ".jpg", ".jpg", &SavePageJPG, nullptr, &ImageOpenFailure},
+    {TExportFormat::PostScript, ".ps", ".PS", nullptr, &SavePostScript, &PostScriptOpenFailure},
+    {TExportFormat::Gif, ".gif", ".GIF", &SavePageGIF, &SaveGIFAnimation, &ImageOpenFailure},
+    {TExportFormat::Avi, ".avi", ".AVI", nullptr, &SaveAVI, &AviOpenFailure},
 };
 
 const SExportFormat& FormatOf(TExportFormat format)
@@ -61,6 +62,11 @@ QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* nu
     if (numbered != nullptr)
         *numbered = perPage;
     return FileSuffix(entry, perPage, QStringLiteral("#"));
+}
+
+QString ExportOpenFailure(TExportFormat format, const QString& path, const QString& why)
+{
+    return FormatOf(format).openFailure(path, why);
 }
 
 QString ExportFileName(const QString& folder, const QString& base, TExportFormat format, bool numbered, int pageIndex)

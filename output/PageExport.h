@@ -19,6 +19,9 @@ enum class TRangeMode { Current, All, From };
 // with the page number (PageText).
 QString PageText(TExportFormat format, TRangeMode mode, bool animation, bool* numbered = nullptr);
 
+// What the format's writer says of a file it cannot open, with why.
+QString ExportOpenFailure(TExportFormat format, const QString& path, const QString& why);
+
 // Name of a written file: folder + base + the format's suffix; numbered files carry the page's
 // 1-based number (pageIndex + 1).
 QString ExportFileName(

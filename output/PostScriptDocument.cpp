@@ -33,13 +33,17 @@ FILE* OpenCrLfStream(TOutputFile& file)
 }
 
 // The message, then the file and why it could not be written, when the file says why.
-QString PostScriptFailure(const QString& message, const QString& path, const TOutputFile& file)
+QString PostScriptFailure(const QString& message, const QString& path, const QString& why)
 {
-    const QString why = file.Failure();
     return why.isEmpty() ? message : message + u' ' + CannotWriteFileMessage(path, why);
 }
 
 } // namespace
+
+QString PostScriptOpenFailure(const QString& path, const QString& why)
+{
+    return PostScriptFailure(QStringLiteral("PostScript file open error!"), path, why);
+}
 
 int SavePostScript(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user)
@@ -54,7 +58,7 @@ int SavePostScript(const std::vector<ROrvanePage*>& pages, const TOutputName& na
     FILE* stream = file.Open() ? OpenCrLfStream(file) : nullptr;
     if (stream == nullptr) {
         file.Cancel();
-        user.Tell(PostScriptFailure(QStringLiteral("PostScript file open error!"), path, file));
+        user.Tell(PostScriptOpenFailure(path, file.Failure()));
         return 2;
     }
     bool ok = WritePostScriptProlog(stream, options.title);
@@ -68,7 +72,7 @@ int SavePostScript(const std::vector<ROrvanePage*>& pages, const TOutputName& na
     ok = std::fclose(stream) == 0 && ok;
     if (!ok || !file.Commit()) {
         file.Cancel();
-        user.Tell(PostScriptFailure(QStringLiteral("PostScript file write error!"), path, file));
+        user.Tell(PostScriptFailure(QStringLiteral("PostScript file write error!"), path, file.Failure()));
         return 3;
     }
     return 0;

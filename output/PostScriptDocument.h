@@ -10,6 +10,9 @@ namespace korva {
 // ("PostScript file write error!", the old file stays); 4 the user declined to overwrite. Where
 // the file says why, the message goes on with "Cannot write the file "PATH": why.".
 // The title line holds options.title.
+// What the writer says of a file it cannot open: "PostScript file open error!", then the file and
+// why, where the file says why.
+QString PostScriptOpenFailure(const QString& path, const QString& why);
 int SavePostScript(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
     const TExportOptions& options, TExportUser& user);
 

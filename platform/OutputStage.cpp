@@ -12,8 +12,32 @@
 
 namespace korva {
 
+namespace {
+struct THeldTemp {
+    TDescriptor folder;
+    QByteArray name;
+};
+std::optional<THeldTemp>& HeldTemp()
+{
+    static std::optional<THeldTemp> held;
+    return held;
+}
+} // namespace
+
+void HoldTemporaryFolder()
+{
+    QByteArray name;
+    TDescriptor folder = TemporaryFolder(&name);
+    HeldTemp() = THeldTemp {std::move(folder), name};
+}
+
 TDescriptor TemporaryFolder(QByteArray* name)
 {
+    if (const auto& held = HeldTemp(); held && held->folder.Valid()) {
+        if (name)
+            *name = held->name;
+        return TDescriptor(::fcntl(held->folder.Get(), F_DUPFD_CLOEXEC, 0));
+    }
     const QByteArray named = qgetenv("TMPDIR");
     if (!named.isEmpty()) {
         TDescriptor folder(::open(named.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -18,6 +18,9 @@ namespace korva {
 // invalid descriptor with errno set when neither can be opened); name gets the name it was
 // opened by.
 TDescriptor TemporaryFolder(QByteArray* name = nullptr);
+// Takes the temporary folder as it stands now (a relative TMPDIR against the current folder) and
+// holds it for the rest of the process: TemporaryFolder answers it from then on.
+void HoldTemporaryFolder();
 
 // How a new file made by CreateNewFile is named.
 enum class NewFileName {

@@ -121,6 +121,8 @@ bool OpenRegularFile(QFile& file, const TInputName& input)
 {
     file.close();
     int fd = -1;
+    if (input.descriptor == TInputName::kNotOpened)
+        return false;
     if (input.descriptor >= 0) {
         // Read from the start, as the name opened again would be.
         fd = ::fcntl(input.descriptor, F_DUPFD_CLOEXEC, 0);

@@ -44,7 +44,8 @@ struct TInputName {
     {
     }
     QString path; // for messages, and what is opened when no descriptor is held
-    int descriptor = -1;
+    int descriptor = -1; // kNotOpened: it could not be opened, and nothing is opened for it
+    static constexpr int kNotOpened = -2;
 };
 
 // Opens the name for reading only when it is a regular file, without ever blocking: a FIFO, a

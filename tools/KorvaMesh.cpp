@@ -35,8 +35,9 @@
 // --stop-after check) are said on stderr.
 #include "CommandLine.h"
 #include "OutOfMemory.h"
-#include "OutputNames.h"
+#include "RunPlan.h"
 #include "StandardOutput.h"
+#include "ToolMain.h"
 #include "mesher/MeshGrid.h"
 #include "mesher/MeshScript.h"
 #include "mesher/MeshSoundness.h"
@@ -135,21 +136,20 @@ QByteArray MeshText(const RTriangleMesh& m)
     return text;
 }
 
+// A file the run writes, and its bytes.
 struct TOutput {
-    QString path; // empty: not asked for
-    QString label; // as the command line names it: --out "m.out"
+    const TRunOutput* output; // none: not asked for
     QByteArray bytes;
 };
 
-// Writes the files through the same target rules as every output of the program (a FIFO, device
-// or folder is refused without waiting). Every file is opened before any is written, and the
-// files that wait on disk are written before the bytes that go out as they come (standard
-// output), so that a refused name or a full disk leaves none of them and sends nothing on; only
-// putting them in place, one after the other, can fail between two. The message of the first
-// failure, with a line naming any file already in place; empty when all were written. Each file
-// put in place is noted in phase, for a failure after it. Files not put in place are dropped as
-// they go out of scope.
-QString WriteOutputs(const std::vector<TOutput>& outputs, TToolPhase& phase)
+// Writes the files through the places walked for them (a FIFO, device or folder was refused before
+// anything was read). Every file is opened before any is written, and the files that wait on disk
+// are written before the bytes that go out as they come (standard output), so that a full disk
+// leaves none of them and sends nothing on; only putting them in place, one after the other, can
+// fail between two. The message of the first failure; empty when all were written. Each file put
+// in place is noted in phase, for a failure after it. Files not put in place are dropped as they
+// go out of scope.
+QString WriteOutputs(const TRunPlan& plan, const std::vector<TOutput>& outputs, TToolPhase& phase)
 {
     struct TOpened {
         const TOutput* output;
@@ -157,27 +157,24 @@ QString WriteOutputs(const std::vector<TOutput>& outputs, TToolPhase& phase)
     };
     std::vector<TOpened> opened;
     for (const TOutput& output : outputs) {
-        if (output.path.isEmpty())
+        if (output.output == nullptr)
             continue;
-        opened.push_back({&output, std::make_unique<TOutputFile>(output.path, TOutputFile::Devices::Refuse)});
+        opened.push_back(
+            {&output, std::make_unique<TOutputFile>(plan.Name(*output.output), TOutputFile::Devices::Refuse)});
         if (!opened.back().file->Open())
-            return CannotWriteFileMessage(output.path, opened.back().file->Failure());
+            return CannotWriteFileMessage(output.output->path, opened.back().file->Failure());
     }
     // A descriptor of its own: the content waits on disk until Commit.
     std::stable_partition(opened.begin(), opened.end(), [](const TOpened& o) { return o.file->Descriptor() >= 0; });
     for (TOpened& o : opened)
         if (!o.file->Write(o.output->bytes.constData(), o.output->bytes.size()))
-            return CannotWriteFileMessage(o.output->path, o.file->Failure());
+            return CannotWriteFileMessage(o.output->output->path, o.file->Failure());
     // What already went out is put in place first: its last bytes are the ones that can still fail.
     std::stable_partition(opened.begin(), opened.end(), [](const TOpened& o) { return o.file->Descriptor() < 0; });
     for (TOpened& o : opened) {
-        if (!o.file->Commit()) {
-            QString message = CannotWriteFileMessage(o.output->path, o.file->Failure());
-            if (!phase.WrittenLine().empty())
-                message += u'\n' + QString::fromStdString(phase.WrittenLine());
-            return message;
-        }
-        phase.Wrote("korva-mesh", o.output->label.toStdString());
+        if (!o.file->Commit())
+            return CannotWriteFileMessage(o.output->output->path, o.file->Failure());
+        phase.Wrote(o.output->output->label.toStdString());
     }
     return {};
 }
@@ -194,50 +191,35 @@ QString TooLarge(const QString& name)
         .arg(kMaxDrawingBytes);
 }
 
-// Reads the drawing at path ("-": standard input, read as it comes): a regular file or a pipe,
-// up to kMaxDrawingBytes. Empty when read, else why not.
-QString ReadDrawing(const QString& path, QByteArray& bytes)
+// Reads the drawing through the descriptor opened for it: a regular file from its start (standard
+// input from where it stands) to its end, or a pipe as it comes, up to kMaxDrawingBytes. Empty when
+// read, else why not.
+QString ReadDrawing(const TRunInput& input, const QString& name, QByteArray& bytes)
 {
-    const bool input = path == QLatin1String("-");
-    const QString name = input ? QStringLiteral("standard input") : path;
-    QFile file;
-    struct stat status { };
-    const QByteArray encoded = QFile::encodeName(path);
-    if (input) {
-        // A regular file there is read from where it stands, up to its end.
-        if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode))
-            status.st_size = std::max<off_t>(0, status.st_size - ::lseek(STDIN_FILENO, 0, SEEK_CUR));
-        else
-            status = {};
-        if (!file.open(STDIN_FILENO, QIODevice::ReadOnly))
-            return QStringLiteral("cannot read standard input");
-        if (status.st_size > kMaxDrawingBytes)
-            return TooLarge(name);
-    } else if (::stat(encoded.constData(), &status) != 0) {
-        return QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    } else if (S_ISFIFO(status.st_mode)) {
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-    } else if (S_ISDIR(status.st_mode)) {
-        return QStringLiteral("cannot read %1: it is a folder").arg(path);
-    } else if (!S_ISREG(status.st_mode)) {
-        return QStringLiteral("cannot read %1: it is a device, not a file").arg(path);
-    } else if (status.st_size > kMaxDrawingBytes) {
+    if (!input.Opened())
+        return QStringLiteral("cannot read %1: %2").arg(name, input.failure);
+    const int fd = input.fd.Get();
+    const bool regular = S_ISREG(input.status.st_mode);
+    off_t at = 0;
+    if (regular && !input.fromStart)
+        at = std::max<off_t>(0, ::lseek(fd, 0, SEEK_CUR));
+    if (regular && input.status.st_size - at > kMaxDrawingBytes)
         return TooLarge(name);
-    } else if (!OpenRegularFile(file, path)) {
-        return QStringLiteral("cannot read %1").arg(path);
-    }
     // Room for the largest drawing at once, taken from the system as the bytes come: no copy of
     // what was read while it grows.
-    bytes.reserve(S_ISREG(status.st_mode) ? static_cast<qsizetype>(status.st_size) + 1 : kMaxDrawingBytes + 1);
+    bytes.reserve(regular ? static_cast<qsizetype>(input.status.st_size - at) + 1 : kMaxDrawingBytes + 1);
     while (bytes.size() <= kMaxDrawingBytes) {
         const qsizetype had = bytes.size();
         bytes.resize(had + std::min<qsizetype>(1 << 20, kMaxDrawingBytes + 1 - had));
-        const qint64 got = file.read(bytes.data() + had, bytes.size() - had);
-        bytes.resize(had + std::max<qint64>(got, 0));
+        const size_t room = static_cast<size_t>(bytes.size() - had);
+        ssize_t got = regular ? ::pread(fd, bytes.data() + had, room, at) : ::read(fd, bytes.data() + had, room);
+        while (got < 0 && errno == EINTR)
+            got = regular ? ::pread(fd, bytes.data() + had, room, at) : ::read(fd, bytes.data() + had, room);
+        const int error = errno;
+        bytes.resize(had + std::max<ssize_t>(got, 0));
+        at += std::max<ssize_t>(got, 0);
         if (got < 0)
-            return QStringLiteral("cannot read %1: %2").arg(name, file.errorString());
+            return QStringLiteral("cannot read %1: %2").arg(name, ErrorText(error));
         if (got == 0)
             return {};
     }
@@ -245,35 +227,18 @@ QString ReadDrawing(const QString& path, QByteArray& bytes)
     return TooLarge(name);
 }
 
-// "-" is standard output for the files written, as it is standard input for FILE.
-QString OutputPath(const QString& name) { return name == QLatin1String("-") ? QStringLiteral("/dev/stdout") : name; }
-
-QString OutLabel(const QString& out) { return QStringLiteral("--out \"%1\"").arg(out); }
-QString PngLabel(const QString& png) { return QStringLiteral("--png \"%1\"").arg(png); }
-
-// Why the outputs asked for make a wrong command line: both on one file, or either (or standard
-// output, where the tool's lines go to a file) on the drawing read; empty when they do not. (An
-// empty name is refused with the options.)
-QString WrongOutputs(const QString& out, const QString& png, const QString& drawing)
-{
-    std::vector<TRunOutput> outputs {{OutputPath(out), OutLabel(out)}, {OutputPath(png), PngLabel(png)}};
-    for (const TRunOutput& lines : ToolLinesFile())
-        outputs.push_back(lines);
-    const bool input = drawing == QLatin1String("-");
-    return OutputsOnOneFile(outputs,
-        {{input ? QStringLiteral("/dev/stdin") : drawing,
-            input ? QStringLiteral("standard input") : QStringLiteral("the drawing \"%1\"").arg(drawing)}});
-}
+QString OutLabel(const QString& out) { return QStringLiteral("--out \"%1\"").arg(ShownName(out)); }
+QString PngLabel(const QString& png) { return QStringLiteral("--png \"%1\"").arg(ShownName(png)); }
 
 const TToolLine& MeshLine()
 {
+    TToolOption variant = NumberOption(QStringLiteral("--variant"), 1, 3);
+    variant.accepts = QStringLiteral("1, 2 or 3");
     static const TToolLine line {"korva-mesh",
-        {{QStringLiteral("--check"), QString()}, {QStringLiteral("--mesh"), QString()},
-            {QStringLiteral("--variant"), QStringLiteral("1, 2 or 3")},
-            {QStringLiteral("--stop-after"), QStringLiteral("check or rough")},
-            {QStringLiteral("--png"), QStringLiteral("a file name, or - for standard output")},
-            {QStringLiteral("--out"), QStringLiteral("a file name, or - for standard output")}},
-        {QStringLiteral("FILE")}, 1, false,
+        {FlagOption(QStringLiteral("--check")), FlagOption(QStringLiteral("--mesh")), variant,
+            ChoiceOption(QStringLiteral("--stop-after"), {QStringLiteral("check"), QStringLiteral("rough")}),
+            OutputOption(QStringLiteral("--png")), OutputOption(QStringLiteral("--out"))},
+        {QStringLiteral("FILE")}, 1,
         QStringLiteral("usage: korva-mesh [--check] [--mesh] [--variant N] [--stop-after PHASE] [--png IMAGE]\n"
                        "                  [--out MESHFILE] FILE   (FILE - reads standard input)\n\n"
                        "IMAGE or MESHFILE -: written to standard output, and the tool's own lines to standard error.\n"
@@ -286,7 +251,8 @@ const TToolLine& MeshLine()
                        "--out MESHFILE: write the mesh as text (implies --mesh): \"nodes N\", then \"x y type\" per\n"
                        "  node (type 1 made by the refinement, 2 on a segment, 3 fixed inside), \"cells M\", then\n"
                        "  the three node numbers of each cell, counter-clockwise; nodes count from 0.\n"
-                       "--help, -h: print this usage and do nothing else.\n\n"
+                       "--help, -h: print this usage and do nothing else; --version: print the version.\n"
+                       "Options may stand before or after FILE; --opt=value is --opt value; -- ends the options.\n\n"
                        "Exit status 0: every line ran and any mesh asked for was made sound; 1: a line could not\n"
                        "be run, or memory ran out; 2: a usage error, an unreadable file or a file that cannot be\n"
                        "written (a refused name writes neither --out nor --png); 3: the mesh asked for was not\n"
@@ -304,86 +270,62 @@ const TToolLine& MeshLine()
 // Options that change nothing in this run: said before it starts, which goes on.
 void NoteIdleOptions(const TToolArguments& given, bool meshing, const QString& stopAfter)
 {
-    const auto note = [&given](const char* option, const QString& when) {
-        if (given.Given(QLatin1String(option)))
-            NoEffect(MeshLine(), QStringLiteral("%1 has no effect %2").arg(QLatin1String(option), when));
-    };
+    const TToolLine& line = MeshLine();
     if (!meshing) {
-        note("--stop-after", QStringLiteral("without --mesh, --variant, --png or --out"));
+        NoteNoEffect(line, given, QStringLiteral("--stop-after"), QStringLiteral("without --mesh, --variant, --png or --out"));
     } else if (stopAfter == QLatin1String("check")) {
         // No mesh is made: nothing to refine, draw or write.
         for (const char* option : {"--mesh", "--variant", "--png", "--out"})
-            note(option, QStringLiteral("with --stop-after check"));
+            NoteNoEffect(line, given, QLatin1String(option), QStringLiteral("with --stop-after check"));
     } else if (stopAfter == QLatin1String("rough")) {
-        note("--variant", QStringLiteral("with --stop-after rough"));
+        NoteNoEffect(line, given, QStringLiteral("--variant"), QStringLiteral("with --stop-after rough"));
         if (!given.Given(QStringLiteral("--variant")))
-            NoEffect(MeshLine(), QStringLiteral("--stop-after rough has no effect without --variant"));
+            ToolComplaint(line.tool, QStringLiteral("--stop-after rough has no effect without --variant"));
     }
 }
 
 } // namespace
 
-static int MeshMain(TToolPhase& phase, int argc, char** argv)
+static int MeshMain(const TToolArguments& given, TToolPhase& phase)
 {
-    TToolArguments given;
-    if (const std::optional<int> status = ReadToolLine(MeshLine(), argc, argv, given))
-        return *status;
-    bool check = false, meshing = false;
-    int variant = 0;
-    QString stopAfter, out;
-    QString png;
-    for (const auto& [option, value] : given.options) {
-        if (option == "--check") {
-            check = true;
-        } else if (option == "--mesh") {
-            check = meshing = true;
-        } else if (option == "--variant") {
-            check = meshing = true;
-            if (value != "1" && value != "2" && value != "3")
-                return RefusedValue(MeshLine(), option, value);
-            variant = value.toInt();
-        } else if (option == "--stop-after") {
-            stopAfter = value;
-            if (stopAfter != "check" && stopAfter != "rough")
-                return RefusedValue(MeshLine(), option, value);
-        } else {
-            // --out or --png. An empty name would write nothing.
-            if (value.isEmpty())
-                return WrongCommandLine(MeshLine(),
-                    QStringLiteral("%1 does not take an empty name: it takes a file name, or - for standard output")
-                        .arg(option));
-            check = meshing = true;
-            (option == "--out" ? out : png) = value;
-        }
-    }
-    const QStringList& args = given.names;
+    const TToolLine& tool = MeshLine();
+    const bool meshing = given.Given(QStringLiteral("--mesh")) || given.Given(QStringLiteral("--variant"))
+        || given.Given(QStringLiteral("--png")) || given.Given(QStringLiteral("--out"));
+    const bool check = meshing || given.Given(QStringLiteral("--check"));
+    const int variant = given.Number(QStringLiteral("--variant"), 0);
+    const QString stopAfter = given.Value(QStringLiteral("--stop-after")).value_or(QString());
+    const std::optional<QString> out = given.Value(QStringLiteral("--out"));
+    const std::optional<QString> png = given.Value(QStringLiteral("--png"));
     NoteIdleOptions(given, meshing, stopAfter);
-    DropQtRuntimeFolderWords();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Qt takes none of the tool's arguments.
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+
+    // Every name read once: the drawing opened, the outputs walked; compared before anything is
+    // read or written.
+    TRunPlan plan;
+    const QString& file = given.names[0];
+    const QString drawingName = file == QLatin1String("-") ? QStringLiteral("standard input") : ShownName(file);
+    TRunInput& drawingInput = plan.Input(file,
+        file == QLatin1String("-") ? QStringLiteral("standard input") : QStringLiteral("the drawing \"%1\"").arg(drawingName),
+        true);
+    // Compared, and any refusal told, in one order whatever the order they were given in.
+    const TRunOutput* outFile = out ? &plan.Output(OutLabel(*out), *out) : nullptr;
+    const TRunOutput* picture = png ? &plan.Output(PngLabel(*png), *png) : nullptr;
     // A file written onto standard output holds that file alone.
-    if (!RouteToolLines("korva-mesh", {OutputPath(out), OutputPath(png)}, false))
+    if (!plan.RouteToolLines(tool.tool))
         return 2;
+    plan.StandardOutputTakesLines();
     // Two outputs on one file would leave only the second, and one on the drawing would take its
     // place.
-    if (const QString wrong = WrongOutputs(out, png, args[0]); !wrong.isEmpty())
-        return WrongCommandLine(MeshLine(), wrong);
-    const QString outLabel = OutLabel(out);
-    const QString pngLabel = PngLabel(png);
-    out = OutputPath(out);
-    png = OutputPath(png);
+    if (const QString wrong = plan.Collision(); !wrong.isEmpty())
+        return WrongCommandLine(tool, wrong);
+    if (const QStringList refused = plan.Refusals(); !refused.isEmpty())
+        return ReportFailure(tool, phase, refused.join(u'\n'), 2);
+
     phase.Enter("read the drawing");
     QByteArray drawing;
-    if (const QString why = ReadDrawing(args[0], drawing); !why.isEmpty()) {
-        Print(stderr, QStringLiteral("korva-mesh: ") + why);
-        return 2;
-    }
+    if (const QString why = ReadDrawing(drawingInput, drawingName, drawing); !why.isEmpty())
+        return ReportFailure(tool, phase, why, 2);
     const QString script = QString::fromUtf8(drawing);
     drawing = QByteArray();
-
     bool badMesh = false;
     RTriangleMesh mesh;
     RMeshEditor editor(mesh, 100);
@@ -518,22 +460,19 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
         badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
         // The outputs are made only now that the mesh and its checks are done, and both are made
         // before either is written: running out of memory on the way writes neither.
-        TOutput picture {png, pngLabel, {}}, meshFile {out, outLabel, {}};
-        if (!png.isEmpty()) {
+        TOutput image {picture, {}}, meshFile {outFile, {}};
+        if (picture != nullptr) {
             phase.Enter("draw the mesh");
-            picture.bytes = MeshPicture(mesh);
+            image.bytes = MeshPicture(mesh);
         }
-        if (!out.isEmpty()) {
+        if (outFile != nullptr) {
             phase.Enter("write the mesh file");
             meshFile.bytes = MeshText(mesh);
         }
         // What was printed comes before the files, where they share standard output's file.
         FlushToolLines();
-        const QString failure = WriteOutputs({meshFile, picture}, phase);
-        if (!failure.isEmpty()) {
-            Print(stderr, failure);
-            return 2;
-        }
+        if (const QString failure = WriteOutputs(plan, {meshFile, image}, phase); !failure.isEmpty())
+            return ReportFailure(tool, phase, failure, 2);
     }
     phase.Enter("describe the drawing");
     for (const QString& line : DescribeMesh(editor))
@@ -543,9 +482,4 @@ static int MeshMain(TToolPhase& phase, int argc, char** argv)
     return badMesh ? 3 : 0;
 }
 
-int main(int argc, char** argv)
-{
-    HoldStandardDescriptors();
-    const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return MeshMain(phase, argc, argv); });
-    return StandardOutputWritten("korva-mesh", status, 2);
-}
+int main(int argc, char** argv) { return RunTool(MeshLine(), true, 2, argc, argv, MeshMain); }

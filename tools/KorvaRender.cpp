@@ -46,8 +46,9 @@
 #include "CommandLine.h"
 #include "HeadlessPages.h"
 #include "OutOfMemory.h"
-#include "OutputNames.h"
+#include "RunPlan.h"
 #include "StandardOutput.h"
+#include "ToolMain.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
 #include "loader/DataFileMessage.h"
@@ -92,21 +93,53 @@ void Print(FILE* stream, const QString& text) { WriteToolLine(stream, text); }
 // The highest resolution taken.
 constexpr int kMaxDpi = 2400;
 
+struct TRenderExport {
+    QString format; // empty: no export
+    bool rangeGiven = false;
+    int from = 1;
+    int to = 1;
+    int step = 1;
+    bool qualityGiven = false;
+    TExportOptions options;
+    TAviCompressor::Kind compressor = TAviCompressor::Uncompressed;
+};
+
+// FROM-TO or FROM-TO/STEP, each a whole number: FROM and STEP from 1, TO not below FROM.
+bool ReadRange(const QString& value, int& from, int& to, int& step)
+{
+    const QStringList span = value.section(u'/', 0, 0).split(u'-');
+    const QStringList parts = value.split(u'/');
+    if (span.size() != 2 || parts.size() > 2)
+        return false;
+    const std::optional<int> first = WholeNumber(span[0], 1, 2147483647);
+    const std::optional<int> last = WholeNumber(span[1], 1, 2147483647);
+    const std::optional<int> every = parts.size() == 2 ? WholeNumber(parts[1], 1, 2147483647) : std::optional<int>(1);
+    if (!first || !last || !every || *last < *first)
+        return false;
+    from = *first;
+    to = *last;
+    step = *every;
+    return true;
+}
+
 const TToolLine& RenderLine()
 {
     static const TToolLine line {"korva-render",
-        {{QStringLiteral("--dpi"), QStringLiteral("1 to %1").arg(kMaxDpi)},
-            {QStringLiteral("--save"), QStringLiteral("a file name")},
-            {QStringLiteral("--print"), QStringLiteral("a file name")},
-            {QStringLiteral("--export"), QStringLiteral("bmp, jpeg, gif, gif-animation, ps, avi or text")},
+        {NumberOption(QStringLiteral("--dpi"), 1, kMaxDpi), OutputOption(QStringLiteral("--save")),
+            OutputOption(QStringLiteral("--print")),
+            ChoiceOption(QStringLiteral("--export"),
+                {QStringLiteral("bmp"), QStringLiteral("jpeg"), QStringLiteral("gif"), QStringLiteral("gif-animation"),
+                    QStringLiteral("ps"), QStringLiteral("avi"), QStringLiteral("text")}),
             {QStringLiteral("--range"),
-                QStringLiteral("FROM-TO or FROM-TO/STEP, whole numbers: FROM and STEP from 1, TO not below FROM")},
-            {QStringLiteral("--quality"), QStringLiteral("0 to 100")},
-            {QStringLiteral("--width"), QStringLiteral("1 to %1").arg(kMaxImageSide)},
-            {QStringLiteral("--height"), QStringLiteral("1 to %1").arg(kMaxImageSide)},
-            {QStringLiteral("--fps"), QStringLiteral("1 to %1").arg(kAviMaxFps)},
-            {QStringLiteral("--compressor"), QStringLiteral("dib or mjpg")}},
-        {QStringLiteral("DOCUMENT"), QStringLiteral("OUTDIR")}, 2, false,
+                QStringLiteral("FROM-TO or FROM-TO/STEP, whole numbers: FROM and STEP from 1, TO not below FROM"),
+                [](const QString& value) {
+                    int from = 0, to = 0, step = 0;
+                    return ReadRange(value, from, to, step);
+                }},
+            NumberOption(QStringLiteral("--quality"), 0, 100), NumberOption(QStringLiteral("--width"), 1, kMaxImageSide),
+            NumberOption(QStringLiteral("--height"), 1, kMaxImageSide), NumberOption(QStringLiteral("--fps"), 1, kAviMaxFps),
+            ChoiceOption(QStringLiteral("--compressor"), {QStringLiteral("dib"), QStringLiteral("mjpg")})},
+        {QStringLiteral("DOCUMENT"), QStringLiteral("OUTDIR")}, 2,
         QStringLiteral(
             "usage: korva-render [--dpi N] [--save FILE] [--export text] [--print FILE]\n"
             "                    [--export FORMAT [--range FROM-TO[/STEP]] [--quality N]\n"
@@ -125,6 +158,9 @@ const TToolLine& RenderLine()
             "  --fps N                 video frame rate, 1 to %3 (default 30)\n"
             "  --compressor dib|mjpg   video frames: full frames (default) or Motion JPEG\n"
             "  --help, -h              print this usage and do nothing else\n"
+            "  --version               print the version and do nothing else\n"
+            "Options may stand before or after the names; --opt=value is --opt value; -- ends the\n"
+            "options. DOCUMENT - reads standard input; --save - and --print - write standard output.\n"
             "\n"
             "Exit status 0: everything was written; 1: the document, its import or an output failed, or\n"
             "memory ran out; 2: a wrong command line; 3: everything was written, but a page shows the\n"
@@ -135,39 +171,31 @@ const TToolLine& RenderLine()
     return line;
 }
 
-// What korva-render says of a document it could not open: the reason alone, where there is one.
-QString DocumentOpenFailure(const QString& path, const QString& given)
+// The document's name without its folder and last suffix, as the export dialog names its files;
+// a document without a name of its own as a new document.
+QString DocumentBaseName(const QString& documentPath) { return QFileInfo(documentPath).completeBaseName(); }
+
+// A line of the tool's own on standard error.
+void Complain(const QString& text) { ToolComplaint(RenderLine().tool, text); }
+
+// The name an output's messages give it: absolute, as the system takes it ("-" is standard output).
+QString OutputPath(const QString& name)
 {
-    const QString reason = DocumentOpenReason(path, given);
-    // It opens now: the program's own word for a document it could not open.
-    return reason.isEmpty() ? QStringLiteral("already opened") : reason;
+    return name == QLatin1String("-") ? QStringLiteral("/dev/stdout") : AbsoluteOutputName(name);
 }
 
 // --- tagged text export ---
-bool IsTextExport(const QString& option, const QString& value) { return option == "--export" && value == "text"; }
-
 // The text file of frame i (from 0) in outDir.
 QString TextExportPath(const QString& documentPath, const QString& outDir, int i)
 {
-    return TextExportFileName(outDir + u'/' + QFileInfo(documentPath).completeBaseName(), i);
+    return TextExportFileName(outDir + u'/' + DocumentBaseName(documentPath), i);
 }
 
-// An output written whole: a failure after it names it, so that it is not taken for the earlier
-// file left as it was.
-void Wrote(TToolPhase& phase, const QString& label) { phase.Wrote("korva-render", label.toStdString()); }
-
-// Status 1 for a failure, with the line that names what was written before it.
-int Failed(const TToolPhase& phase)
-{
-    if (!phase.WrittenLine().empty())
-        Print(stderr, QString::fromStdString(phase.WrittenLine()));
-    return 1;
-}
-
-// Writes the text file of every plotted frame, under its name in files (by frame index); false
-// when any frame failed. Each file written whole is noted in phase.
-bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildContext& context,
-    const TPageStore& graphStore, const TContourStore& contourStore, TToolPhase& phase)
+// Writes the text file of every plotted frame through its output (by frame index); false when
+// any frame failed, the reason on standard error. Each file written whole is noted in phase.
+bool WriteTextExports(const TRunPlan& plan, const std::map<int, const TRunOutput*>& files,
+    const TPageBuildContext& context, const TPageStore& graphStore, const TContourStore& contourStore,
+    TToolPhase& phase)
 {
     TTextExportSource source;
     source.graphStore = &graphStore;
@@ -175,20 +203,20 @@ bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildCo
     source.scalarName = [&context](int variable) { return GetScalarName(context, variable); };
     bool ok = true;
     for (const auto& [i, file] : files) {
-        const QString& path = file.path;
+        const QString& path = file->path;
         QString why;
-        const int result = TextExportFrame(path, context.FrameSetting[i], source, &why);
+        const int result = TextExportFrame(plan.Name(*file), context.FrameSetting[i], source, &why);
         if (result == kTextCannotWrite) {
-            Print(stderr, WithReason(QStringLiteral("Cannot write ") + path, why));
+            Complain(WithReason(QStringLiteral("Cannot write ") + ShownName(path), why));
             return false;
         }
         if (result != kTextWritten) {
-            Print(stderr, QStringLiteral("error in frame-") + QString::number(i + 1));
+            Complain(QStringLiteral("error in frame-") + QString::number(i + 1));
             ok = false;
             continue;
         }
-        Wrote(phase, file.label);
-        Print(ToolLines(), QStringLiteral("text frame %1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        phase.Wrote(file->label.toStdString());
+        Print(ToolLines(), QStringLiteral("text frame %1 %2").arg(i + 1).arg(ShownName(QFileInfo(path).fileName())));
     }
     return ok;
 }
@@ -196,60 +224,23 @@ bool WriteTextExports(const std::map<int, TRunOutput>& files, const TPageBuildCo
 
 // --- export options ---
 
-struct TRenderExport {
-    QString format; // empty: no export
-    bool rangeGiven = false;
-    int from = 1;
-    int to = 1;
-    int step = 1;
-    bool qualityGiven = false;
-    TExportOptions options;
-    TAviCompressor::Kind compressor = TAviCompressor::Uncompressed;
-};
-
-bool ToInt(const QString& text, int& value)
+// The export asked for, from the options given (each value checked as the command line was read).
+TRenderExport ExportRequest(const TToolArguments& given)
 {
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
-}
-
-// Takes an export option and its value: 1 taken, 0 not an export option, -1 a bad value.
-int TakeExportOption(const QString& option, const QString& value, TRenderExport& e)
-{
-    static const QStringList formats {"bmp", "jpeg", "gif", "gif-animation", "ps", "avi"};
-    if (option == "--export") {
-        e.format = value;
-        return formats.contains(value) ? 1 : -1;
-    }
-    if (option == "--range") {
-        const QStringList span = value.section('/', 0, 0).split('-');
-        const QString step = value.contains('/') ? value.section('/', 1) : QStringLiteral("1");
-        e.rangeGiven = true;
-        if (span.size() != 2 || !ToInt(span[0], e.from) || !ToInt(span[1], e.to) || !ToInt(step, e.step))
-            return -1;
-        return e.from >= 1 && e.to >= e.from && e.step >= 1 ? 1 : -1;
-    }
-    int number = 0;
-    if (option == "--compressor") {
-        if (value != "dib" && value != "mjpg")
-            return -1;
-        e.compressor = value == "mjpg" ? TAviCompressor::MotionJpeg : TAviCompressor::Uncompressed;
-        return 1;
-    }
-    int* target = option == "--quality" ? &e.options.quality
-        : option == "--width"           ? &e.options.width
-        : option == "--height"          ? &e.options.height
-        : option == "--fps"             ? &e.options.fps
-                                        : nullptr;
-    if (target == nullptr)
-        return 0;
-    const bool quality = target == &e.options.quality;
-    if (!ToInt(value, number) || number < (quality ? 0 : 1) || (quality && number > 100))
-        return -1;
-    *target = number;
-    e.qualityGiven = e.qualityGiven || quality;
-    return 1;
+    TRenderExport e;
+    for (const auto& [option, value] : given.options)
+        if (option == QLatin1String("--export") && value != QLatin1String("text"))
+            e.format = value;
+    if (const std::optional<QString> range = given.Value(QStringLiteral("--range")))
+        e.rangeGiven = ReadRange(*range, e.from, e.to, e.step);
+    e.qualityGiven = given.Given(QStringLiteral("--quality"));
+    e.options.quality = given.Number(QStringLiteral("--quality"), e.options.quality);
+    e.options.width = given.Number(QStringLiteral("--width"), e.options.width);
+    e.options.height = given.Number(QStringLiteral("--height"), e.options.height);
+    e.options.fps = given.Number(QStringLiteral("--fps"), e.options.fps);
+    if (given.Value(QStringLiteral("--compressor")) == QStringLiteral("mjpg"))
+        e.compressor = TAviCompressor::MotionJpeg;
+    return e;
 }
 
 // Why the video asked for can never be written, known before anything is imported or drawn;
@@ -337,7 +328,7 @@ int WriteExport(const TRenderExport& e, const TExportRun& run, const std::vector
     if (RunExport(pages, run, user, &written) == 0)
         return 0;
     for (const QString& message : user.Told())
-        Print(stderr, message);
+        Complain(message);
     return 1;
 }
 
@@ -351,7 +342,7 @@ public:
     int Shown() const { return shown_; }
     void Note(const QString& text) override
     {
-        Print(stderr, text);
+        Complain(text);
         ++shown_;
     }
 
@@ -359,12 +350,12 @@ private:
     int shown_ = 0;
 };
 
-// Prints every page into the PDF file path as File > "Print ..." prints all pages, on A4 sheets
-// turned as the first page asked; false when anything failed.
-bool PrintToPdf(const HeadlessHost& host, const QString& path)
+// Prints every page into the PDF file as File > "Print ..." prints all pages, on A4 sheets turned
+// as the first page asked; false when anything failed.
+bool PrintToPdf(const HeadlessHost& host, const TOutputName& file)
 {
     if (host.pages.empty()) {
-        Print(stderr, QStringLiteral("Print error: the document has no page to print."));
+        Complain(QStringLiteral("Print error: the document has no page to print."));
         return false;
     }
     TStderrUi ui;
@@ -372,10 +363,10 @@ bool PrintToPdf(const HeadlessHost& host, const QString& path)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(host.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setOutputFileName(path);
+    printer.setOutputFileName(file.path);
     std::vector<int> all(host.pages.size());
     std::iota(all.begin(), all.end(), 0);
-    const int printed = PrintPages(printer, host.pages, all);
+    const int printed = PrintPages(printer, host.pages, all, &file);
     return printed == static_cast<int>(all.size()) && ui.Shown() == 0;
 }
 
@@ -395,229 +386,198 @@ FILE* OpenStream(TOutputFile& file)
 }
 
 // Writes the image as a PNG file; false, with why, when it cannot.
-bool WritePng(const QImage& image, const QString& path, QString& why)
+bool WritePng(const QImage& image, const TOutputName& name, QString& why)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return false;
-    TOutputFile file(path, TOutputFile::Devices::Refuse);
+    TOutputFile file(name, TOutputFile::Devices::Refuse);
     if (file.Open() && file.Write(bytes.constData(), bytes.size()) && file.Commit())
         return true;
     why = file.Failure();
     return false;
 }
 
-// The tool's own files in outDir.
-QString PagesPostScriptPath(const QString& outDir) { return outDir + QStringLiteral("/pages.ps"); }
-QString PageImagePath(const QString& outDir, int number) { return outDir + QStringLiteral("/page-%1.png").arg(number); }
-
 // --- end of the tool's own files ---
 
-// What the run asks for, and what it will write.
-struct TRenderRun {
-    QString savePath; // as given, then absolute
-    QString printPath;
-    QString saveGiven;
-    QString printGiven;
-    QString outDir; // absolute
-    QString outDirGiven;
+// Every file the run writes, named once: compared before the first byte, then written through
+// what was compared. A label names its file in messages, a file in OUTDIR under OUTDIR as given.
+struct TRunFiles {
+    const TRunOutput* save = nullptr;
+    const TRunOutput* print = nullptr;
+    const TRunOutput* pagesPostScript = nullptr; // none with an export
+    std::vector<const TRunOutput*> pageImages; // page N at N - 1
+    std::optional<TExportRun> exportRun; // none without an export, or with a range past the pages
+    std::map<QString, const TRunOutput*> exportFiles; // by the name the export gives the file
+    std::map<int, const TRunOutput*> textFiles; // by frame index
 };
 
-// The files named on the command line.
-std::vector<TRunOutput> NamedOutputs(const TRenderRun& r)
+// "--save "x"" and the like; the files in OUTDIR as "the page file "o/page-1.png"".
+QString OptionLabel(const char* option, const QString& name)
 {
-    return {{r.savePath, QStringLiteral("--save \"%1\"").arg(r.saveGiven)},
-        {r.printPath, QStringLiteral("--print \"%1\"").arg(r.printGiven)}};
+    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(option), ShownName(name));
 }
 
-// Every file the run writes, named once: compared before the first byte, then written under
-// these names. A label names its file in messages, a file in OUTDIR under OUTDIR as given.
-struct TRunFiles {
-    TRunOutput save;
-    TRunOutput print;
-    TRunOutput pagesPostScript; // no path with an export
-    std::vector<TRunOutput> pageImages; // page N at N - 1
-    std::optional<TExportRun> exportRun; // none without an export, or with a range past the pages
-    std::vector<TRunOutput> exportFiles;
-    std::map<int, TRunOutput> textFiles; // by frame index
-
-    // Every output, in the order its collisions are told.
-    std::vector<TRunOutput> All() const
-    {
-        std::vector<TRunOutput> all {save, print, pagesPostScript};
-        all.insert(all.end(), pageImages.begin(), pageImages.end());
-        all.insert(all.end(), exportFiles.begin(), exportFiles.end());
-        for (const auto& text : textFiles)
-            all.push_back(text.second);
-        const std::vector<TRunOutput> lines = ToolLinesFile();
-        all.insert(all.end(), lines.begin(), lines.end());
-        return all;
-    }
-    // The label of the export file path.
-    QString ExportLabel(const QString& path) const
-    {
-        for (const TRunOutput& file : exportFiles)
-            if (file.path == path)
-                return file.label;
-        return path;
-    }
-};
-
-TRunFiles RunFiles(const TRenderRun& r, const TRenderExport& e, int images, int pageCount, bool exportText,
-    const QString& documentPath, const DynamicArray<RFrameSetting>& frames, double dpi)
+// The files the run makes in OUTDIR, added to the plan in the order they are told.
+void PlanFolderFiles(TRunPlan& plan, TRunFiles& files, const QString& outDirGiven, const QString& outDir,
+    const TRenderExport& e, int images, int pageCount, bool exportText, const QString& documentPath,
+    const DynamicArray<RFrameSetting>& frames, double dpi)
 {
-    const auto inOutDir = [&r](const QString& kind, const QString& path) {
-        const QString folder = r.outDirGiven.endsWith(u'/') ? r.outDirGiven : r.outDirGiven + u'/';
-        return TRunOutput {path, QStringLiteral("the %1 \"%2%3\"").arg(kind, folder, QFileInfo(path).fileName())};
+    const QString folder = outDirGiven.endsWith(u'/') ? outDirGiven : outDirGiven + u'/';
+    // Each says what its writer says of a file it cannot open.
+    using TMessage = std::function<QString(const QString& path, const QString& why)>;
+    const auto inOutDir = [&](const QString& kind, const QString& path, TMessage message,
+                              TOutputFile::Devices devices = TOutputFile::Devices::Refuse) -> const TRunOutput* {
+        const QString leaf = QFileInfo(path).fileName();
+        TRunOutput& output
+            = plan.InFolder(QStringLiteral("the %1 \"%2\"").arg(kind, ShownName(folder + leaf)), leaf, path);
+        output.message = std::move(message);
+        output.devices = devices;
+        return &output;
     };
-    TRunFiles files;
-    const std::vector<TRunOutput> named = NamedOutputs(r);
-    files.save = named[0];
-    files.print = named[1];
+    const QString pageFile = QStringLiteral("page file");
     if (e.format.isEmpty()) {
-        files.pagesPostScript = inOutDir(QStringLiteral("page file"), PagesPostScriptPath(r.outDir));
+        files.pagesPostScript
+            = inOutDir(pageFile, outDir + QStringLiteral("/pages.ps"), [](const QString& path, const QString& why) {
+                  return QStringLiteral("PostScript file open error!\n") + CannotWriteFileMessage(path, why);
+              });
         for (int number = 1; number <= images; ++number)
-            files.pageImages.push_back(inOutDir(QStringLiteral("page file"), PageImagePath(r.outDir, number)));
+            files.pageImages.push_back(
+                inOutDir(pageFile, outDir + QStringLiteral("/page-%1.png").arg(number), &CannotWriteFileMessage));
     } else if (ExportRangeFits(e, pageCount)) {
-        files.exportRun = ExportRun(e, pageCount, QFileInfo(documentPath).completeBaseName(), r.outDir, dpi);
+        files.exportRun = ExportRun(e, pageCount, DocumentBaseName(documentPath), outDir, dpi);
+        const TExportFormat format = files.exportRun->format;
+        // The export writers write a device named as the window's export does.
         for (const TExportFile& file : ExportFiles(*files.exportRun))
-            files.exportFiles.push_back(inOutDir(QStringLiteral("export file"), file.path));
+            files.exportFiles[file.path] = inOutDir(
+                QStringLiteral("export file"), file.path,
+                [format](const QString& path, const QString& why) { return ExportOpenFailure(format, path, why); },
+                TOutputFile::Devices::WriteInPlace);
     }
     if (exportText)
         for (int i = 0; i < frames.Length(); ++i)
             if (frames[i].plot)
-                files.textFiles[i] = inOutDir(QStringLiteral("text file"), TextExportPath(documentPath, r.outDir, i));
-    return files;
+                files.textFiles[i] = inOutDir(QStringLiteral("text file"), TextExportPath(documentPath, outDir, i),
+                    [](const QString& path, const QString& why) {
+                        return WithReason(QStringLiteral("Cannot write ") + path, why);
+                    });
 }
-
-// The files the run reads: the document, the data file it names (as the import opens it) and the
-// preferences the pens and fonts come from.
-std::vector<TRunOutput> RunInputs(const QString& documentGiven, const QString& dataFile)
-{
-    std::vector<TRunOutput> inputs {{documentGiven, QStringLiteral("the document \"%1\"").arg(documentGiven)}};
-    if (!dataFile.isEmpty())
-        inputs.push_back({dataFile, QStringLiteral("the data file \"%1\"").arg(dataFile)});
-    const QString preferences = Registry::FilePath();
-    inputs.push_back({preferences, QStringLiteral("the preferences file \"%1\"").arg(preferences)});
-    return inputs;
-}
-
-// A wrong command line: two of the outputs, or an output and an input, on one file.
-int OutputsRefused(const QString& why) { return WrongCommandLine(RenderLine(), why); }
 
 // Options that change nothing in this run: said before it starts, which goes on.
 void NoteIdleOptions(const TToolArguments& given, const TRenderExport& e)
 {
-    const auto note = [&given](const char* option, const QString& when) {
-        if (given.Given(QLatin1String(option)))
-            NoEffect(RenderLine(), QStringLiteral("%1 has no effect %2").arg(QLatin1String(option), when));
-    };
+    const TToolLine& line = RenderLine();
     const bool video = e.format == QLatin1String("avi");
     if (e.format.isEmpty())
-        note("--range", QStringLiteral("without --export bmp, jpeg, gif, gif-animation, ps or avi"));
+        NoteNoEffect(line, given, QStringLiteral("--range"), QStringLiteral("without --export bmp, jpeg, gif, gif-animation, ps or avi"));
     if (e.format != QLatin1String("jpeg") && !(video && e.compressor == TAviCompressor::MotionJpeg))
-        note("--quality", QStringLiteral("without --export jpeg, or --export avi with --compressor mjpg"));
+        NoteNoEffect(line, given, QStringLiteral("--quality"),
+            QStringLiteral("without --export jpeg, or --export avi with --compressor mjpg"));
     if (!video)
         for (const char* option : {"--width", "--height", "--fps", "--compressor"})
-            note(option, QStringLiteral("without --export avi"));
+            NoteNoEffect(line, given, QLatin1String(option), QStringLiteral("without --export avi"));
     // PostScript keeps the pages' drawing as it is, and a video's frames take their size from
     // --width and --height.
     if (video || e.format == QLatin1String("ps"))
-        note("--dpi", QStringLiteral("with --export ") + e.format);
+        NoteNoEffect(line, given, QStringLiteral("--dpi"), QStringLiteral("with --export ") + e.format);
 }
 
-int RenderMain(TToolPhase& phase, int argc, char** argv)
+// The import of the document's data; false with the loader's message on standard error.
+bool ImportData(RKorvaDataLoader& loader, const KorvaDocument& document, const TInputName& data)
 {
-    TToolArguments given;
-    if (const std::optional<int> status = ReadToolLine(RenderLine(), argc, argv, given))
-        return *status;
-    double dpi = 96;
-    TRenderRun run;
-    QString& savePath = run.savePath;
-    QString& printPath = run.printPath;
-    bool exportText = false;
-    TRenderExport exportRequest;
-    for (const auto& [option, value] : given.options) {
-        if (option == "--dpi") {
-            bool ok = false;
-            dpi = value.toDouble(&ok);
-            if (!ok || !(dpi >= 1 && dpi <= kMaxDpi))
-                return RefusedValue(RenderLine(), option, value);
-        } else if (option == "--save" || option == "--print") {
-            // An empty name would otherwise read as the option not given.
-            if (value.isEmpty())
-                return RefusedValue(RenderLine(), option, value);
-            (option == "--save" ? savePath : printPath) = value;
-        } else if (IsTextExport(option, value)) {
-            exportText = true;
-        } else if (TakeExportOption(option, value, exportRequest) < 0) {
-            return RefusedValue(RenderLine(), option, value);
-        }
-    }
-    const QStringList& args = given.names;
-    NoteIdleOptions(given, exportRequest);
-    DropQtRuntimeFolderWords();
-    // Qt takes none of the tool's arguments.
-    int qtArgc = 1;
-    HeadlessApplication application(qtArgc, argv);
-    run.saveGiven = savePath;
-    run.printGiven = printPath;
-    run.outDirGiven = args[1];
-    // The second file written would take the first one's place, and an output on the document
-    // the place of what is read. The names given are compared here, before any work; the files
-    // the document makes and the data file it names, once it is read.
-    if (const QString why = OutputsOnOneFile(NamedOutputs(run), RunInputs(args[0], {})); !why.isEmpty())
-        return OutputsRefused(why);
-    if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty()) {
-        Print(stderr, refusal);
-        return 1;
-    }
-    // A file written onto standard output holds that file alone.
-    if (!RouteToolLines("korva-render", {savePath, printPath}, false))
-        return 1;
-    // The document reader changes the current folder: every path is made absolute first.
-    const QString documentPath = QFileInfo(args[0]).absoluteFilePath();
-    // Output names are not cleaned as text: ".." after a link is a step of the walk.
-    run.outDir = AbsoluteOutputName(args[1]);
-    const QString& outDir = run.outDir;
-    if (!savePath.isEmpty())
-        savePath = AbsoluteOutputName(savePath);
-    if (!printPath.isEmpty())
-        printPath = AbsoluteOutputName(printPath);
-
-    phase.Enter("read the document");
-    KorvaDocument document;
-    const int loaded = loadfile(documentPath, document);
-    if (loaded != kLoadOk) {
-        Print(stderr,
-            loaded == kLoadCannotOpen ? DocumentOpenFailure(documentPath, args[0])
-                                      : QStringLiteral("invalid Korva file"));
-        return 1;
-    }
-
-    phase.Enter("import the data");
-    RKorvaDataLoader loader(document.ImportFormat, document.DataFileEncoding, kDefaultCapacity, nullptr);
     int result = loader.AssembleCode();
     const bool compiled = result == 0;
     if (compiled)
-        result = loader.LoadData(document.DataFile);
-    if (result != 0) {
-        QString message;
-        loader.GetLoaderErrorMsg(message);
-        // The loader's message shows no line for a file it could not open: name the file. (A
-        // format error shares the code's number.)
-        if (compiled && result == kImportOpenFailed)
-            message = NameUnopenedDataFile(message, document.DataFile);
-        Print(stderr, message);
-        return 1;
+        result = loader.LoadData(data);
+    if (result == 0)
+        return true;
+    QString message;
+    loader.GetLoaderErrorMsg(message);
+    // The loader's message shows no line for a file it could not open: name the file. (A format
+    // error shares the code's number.)
+    if (compiled && result == kImportOpenFailed)
+        message = NameUnopenedDataFile(message, data);
+    Complain(message);
+    (void)document;
+    return false;
+}
+
+int RenderMain(const TToolArguments& given, TToolPhase& phase)
+{
+    const TToolLine& tool = RenderLine();
+    const double dpi = given.Number(QStringLiteral("--dpi"), 96);
+    const std::optional<QString> save = given.Value(QStringLiteral("--save"));
+    const std::optional<QString> print = given.Value(QStringLiteral("--print"));
+    bool exportText = false;
+    for (const auto& [option, value] : given.options)
+        exportText = exportText || (option == QLatin1String("--export") && value == QLatin1String("text"));
+    const TRenderExport exportRequest = ExportRequest(given);
+    NoteIdleOptions(given, exportRequest);
+
+    // Every name of the run read once, here, before the document reader changes the current
+    // folder: the document and the preferences opened, the outputs named walked, OUTDIR walked.
+    TRunPlan plan;
+    const QString& documentGiven = given.names[0];
+    const QString& outDirGiven = given.names[1];
+    const bool documentOnInput = documentGiven == QLatin1String("-");
+    TRunInput& document = plan.Input(documentGiven,
+        documentOnInput ? QStringLiteral("standard input") : OptionLabel("the document", documentGiven), false);
+    const QString preferences = Registry::FilePath();
+    plan.Input(preferences, OptionLabel("the preferences file", preferences), false);
+    // Compared, and any refusal told, in one order whatever the order they were given in.
+    TRunFiles files;
+    if (save) {
+        TRunOutput& output = plan.Output(OptionLabel("--save", *save), *save, OutputPath(*save));
+        output.devices = TOutputFile::Devices::Refuse;
+        files.save = &output;
     }
+    if (print) {
+        TRunOutput& output = plan.Output(OptionLabel("--print", *print), *print, OutputPath(*print));
+        output.message = [](const QString& path, const QString& why) { return CannotPrintToFileMessage(path, why); };
+        files.print = &output;
+    }
+    plan.Folder(outDirGiven, AbsoluteOutputName(outDirGiven));
+    // The second file written would take the first one's place, and an output on the document
+    // the place of what is read: the names given are compared here, before any work; the files the
+    // document makes and the data file it names, once it is read.
+    if (const QString why = plan.Collision(); !why.isEmpty())
+        return WrongCommandLine(tool, why);
+    if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty())
+        return ReportFailure(tool, phase, refusal, 1);
+    // A file written onto standard output holds that file alone.
+    if (!plan.RouteToolLines(tool.tool))
+        return 1;
+    if (!document.Opened())
+        return ReportFailure(tool, phase,
+            QStringLiteral("Cannot open the document \"%1\": %2.")
+                .arg(documentOnInput ? QStringLiteral("-") : ShownName(documentGiven), document.failure),
+            1);
+    // A document on standard input has no name of its own: its data file's name starts from the
+    // current folder, and its files are named as a new document's.
+    const QString documentPath = documentOnInput ? AbsoluteOutputName(QStringLiteral("Untitled"))
+                                                 : QFileInfo(documentGiven).absoluteFilePath();
+    const QString outDir = AbsoluteOutputName(outDirGiven);
+
+    phase.Enter("read the document");
+    KorvaDocument korva;
+    if (loadfile(document.Name(documentPath), korva) != kLoadOk)
+        return ReportFailure(tool, phase,
+            QStringLiteral("invalid Korva file \"%1\"").arg(documentOnInput ? QStringLiteral("-") : ShownName(documentGiven)),
+            1);
+
+    phase.Enter("import the data");
+    // The data file, named by the document, is opened once too, and read through that.
+    TRunInput& data = plan.Input(korva.DataFile, OptionLabel("the data file", korva.DataFile), false);
+    RKorvaDataLoader loader(korva.ImportFormat, korva.DataFileEncoding, kDefaultCapacity, nullptr);
+    if (!ImportData(loader, korva, data.Opened() ? data.Name(korva.DataFile) : TInputName(korva.DataFile)))
+        return 1;
 
     TLoaderPageStore store(loader);
     TPageBuildContext context;
     context.DataLoader = &store;
-    context.FrameSetting = document.FrameSetting;
-    context.ScalarName = document.ScalarName;
+    context.FrameSetting = korva.FrameSetting;
+    context.ScalarName = korva.ScalarName;
 
     const TLoaderContourStore<RKorvaDataLoader> contourStore(loader);
 
@@ -627,28 +587,31 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
     ResetPenFont(host.tables, context.PlotLineWidth);
     const QString unreadable = ReadPenFont(host.tables, context.PlotLineWidth);
     if (!unreadable.isEmpty())
-        Print(stderr, QStringLiteral("Invalid Pen or Font:") + unreadable);
+        Complain(QStringLiteral("Invalid Pen or Font:") + unreadable);
     DynamicArray<ROrvaneQueue> jobs;
     QueueFramePages(
-        document.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
-    // Every file of the run is known now, before the first is written, and written under the
-    // names compared here.
-    const TRunFiles files = RunFiles(run, exportRequest, jobs.Length(), static_cast<int>(host.pages.size()), exportText,
-        documentPath, document.FrameSetting, dpi);
-    if (const QString why = OutputsOnOneFile(files.All(), RunInputs(args[0], document.DataFile)); !why.isEmpty())
-        return OutputsRefused(why);
+        korva.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
+    // Every file of the run is known now, before the first is written: compared, and written
+    // through what was compared.
+    PlanFolderFiles(plan, files, outDirGiven, outDir, exportRequest, jobs.Length(), static_cast<int>(host.pages.size()),
+        exportText, documentPath, korva.FrameSetting, dpi);
+    plan.StandardOutputTakesLines();
+    if (const QString why = plan.Collision(); !why.isEmpty())
+        return WrongCommandLine(tool, why);
+    // A run refused for one output makes nothing for the others.
+    if (const QStringList refused = plan.Refusals(); !refused.isEmpty())
+        return ReportFailure(tool, phase, refused.join(u'\n'), 1);
     // A range past the last page is refused before the print job writes anything.
-    if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size()))) {
-        Print(stderr, QStringLiteral("Invalid page number"));
-        return 1;
-    }
+    if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size())))
+        return ReportFailure(tool, phase,
+            QStringLiteral("Invalid page number"), 1);
     // Pages whose builder found their data unusable and drew its message instead: the files are
     // still written, but the result is not sound.
     bool unsoundPages = false;
     for (int i = 0; i < jobs.Length(); ++i) {
         const ROrvaneQueue& job = jobs[i];
         phase.Enter("draw page", i + 1);
-        const std::optional<PlotKind> kind = document.FrameSetting[job.frameIndex].Kind();
+        const std::optional<PlotKind> kind = korva.FrameSetting[job.frameIndex].Kind();
         const char* failure = nullptr;
         if (kind == PlotKind::Normal) {
             CreateNormalGraph(context, job.frameIndex, job.page);
@@ -656,30 +619,28 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
             if (CreateParametricPlot(context, job.frameIndex, job.page) != 0)
                 failure = kParameterGridsDifferMessage;
         } else if (kind == PlotKind::ContourVector) {
-            if (CreateContourVector(contourStore, document.FrameSetting[job.frameIndex], job.subIndex, job.page) != 0)
+            if (CreateContourVector(contourStore, korva.FrameSetting[job.frameIndex], job.subIndex, job.page) != 0)
                 failure = kInvalidDataMessage;
         } else {
             plexitEx(job.page);
         }
         if (failure != nullptr) {
-            Print(stderr, QStringLiteral("page %1 frame %2: %3").arg(i + 1).arg(job.frameIndex).arg(failure));
+            Complain(QStringLiteral("page %1 frame %2: %3").arg(i + 1).arg(job.frameIndex).arg(failure));
             unsoundPages = true;
         }
     }
     const int soundStatus = unsoundPages ? 3 : 0;
 
-    // The folder is made as the files in it will be written: not through a link they refuse.
-    if (QString why; !MakeOutputFolder(outDir, why)) {
-        Print(stderr, WithReason(QStringLiteral("Cannot create ") + outDir, why));
-        return 1;
-    }
+    // OUTDIR is made once, and every file in it made in the folder held.
+    if (QString why; !plan.MakeFolder(why))
+        return ReportFailure(tool, phase, why, 1);
     phase.Enter("print the pages");
     // What was printed comes before the files, where they share standard output's file.
     FlushToolLines();
-    if (!printPath.isEmpty()) {
-        if (!PrintToPdf(host, printPath))
-            return 1;
-        Wrote(phase, files.print.label);
+    if (files.print != nullptr) {
+        if (!PrintToPdf(host, plan.Name(*files.print)))
+            return ReportFailure(tool, phase, QString(), 1);
+        phase.Wrote(files.print->label.toStdString());
     }
     if (files.exportRun) {
         for (int i = 0; i < jobs.Length(); ++i)
@@ -687,84 +648,71 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
                 QStringLiteral("page %1 frame %2 kind %3")
                     .arg(i + 1)
                     .arg(jobs[i].frameIndex)
-                    .arg(document.FrameSetting[jobs[i].frameIndex].plotType));
+                    .arg(korva.FrameSetting[jobs[i].frameIndex].plotType));
         // The page lines come before what the export may say, where both go to one file.
         FlushToolLines();
         phase.Enter("export the pages");
+        files.exportRun->place = [&](const QString& path) { return plan.Name(*files.exportFiles.at(path)); };
         QStringList exported;
         const int result = WriteExport(exportRequest, *files.exportRun, host.pages, exported);
         for (const QString& path : exported)
-            Wrote(phase, files.ExportLabel(path));
+            phase.Wrote(files.exportFiles.at(path)->label.toStdString());
         if (result != 0)
-            return Failed(phase);
+            return ReportFailure(tool, phase, QString(), 1);
     } else {
         // The tool's own files go through the same target rules as every export.
-        const QString& psPath = files.pagesPostScript.path;
-        TOutputFile psFile(psPath, TOutputFile::Devices::Refuse);
+        const QString& psPath = files.pagesPostScript->path;
+        TOutputFile psFile(plan.Name(*files.pagesPostScript), TOutputFile::Devices::Refuse);
         std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
-        if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName())) {
-            Print(stderr, QStringLiteral("PostScript file open error!"));
-            Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return Failed(phase);
-        }
+        if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName()))
+            return ReportFailure(tool, phase,
+                QStringLiteral("PostScript file open error!\n") + CannotWriteFileMessage(psPath, psFile.Failure()), 1);
         for (int i = 0; i < jobs.Length(); ++i) {
             const ROrvaneQueue& job = jobs[i];
             const int number = i + 1;
             phase.Enter("write page", number);
             const QImage image = RenderPage(job.page, dpi);
-            const QString& png = files.pageImages[static_cast<size_t>(i)].path;
+            const TRunOutput& png = *files.pageImages[static_cast<size_t>(i)];
             QString why;
             if (image.isNull()) {
                 // A size beyond an image's limits is said as such; else the memory ran out.
                 const QString refusal = PageImageRefusal(*job.page, dpi);
-                Print(stderr,
+                return ReportFailure(tool, phase,
                     refusal.isEmpty()
                         ? QStringLiteral("not enough memory to draw page %1").arg(number)
-                        : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal));
-                return Failed(phase);
+                        : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal),
+                    1);
             }
-            if (!WritePng(image, png, why)) {
-                Print(stderr, CannotWriteFileMessage(png, why));
-                return Failed(phase);
-            }
-            Wrote(phase, files.pageImages[static_cast<size_t>(i)].label);
+            if (!WritePng(image, plan.Name(png), why))
+                return ReportFailure(tool, phase, CannotWriteFileMessage(png.path, why), 1);
+            phase.Wrote(png.label.toStdString());
             job.page->PSDraw(0, ps.get(), number);
             Print(ToolLines(),
                 QStringLiteral("page %1 frame %2 kind %3")
                     .arg(number)
                     .arg(job.frameIndex)
-                    .arg(document.FrameSetting[job.frameIndex].plotType));
+                    .arg(korva.FrameSetting[job.frameIndex].plotType));
         }
         const bool psWritten = std::ferror(ps.get()) == 0;
-        if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit()) {
-            Print(stderr, CannotWriteFileMessage(psPath, psFile.Failure()));
-            return Failed(phase);
-        }
-        Wrote(phase, files.pagesPostScript.label);
+        if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit())
+            return ReportFailure(tool, phase, CannotWriteFileMessage(psPath, psFile.Failure()), 1);
+        phase.Wrote(files.pagesPostScript->label.toStdString());
     }
 
     phase.Enter("export the text");
-    if (!WriteTextExports(files.textFiles, context, store, contourStore, phase))
-        return Failed(phase);
+    if (!WriteTextExports(plan, files.textFiles, context, store, contourStore, phase))
+        return ReportFailure(tool, phase, QString(), 1);
 
     phase.Enter("save the document");
-    if (!savePath.isEmpty()) {
+    if (files.save != nullptr) {
         FlushToolLines();
         QString refusal;
-        const int saved = savefile(document, savePath, &refusal);
-        if (saved != kSaveOk) {
-            Print(stderr, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal);
-            return Failed(phase);
-        }
+        if (savefile(korva, plan.Name(*files.save), &refusal) != kSaveOk)
+            return ReportFailure(tool, phase, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal, 1);
     }
     return soundStatus;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    HoldStandardDescriptors();
-    const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return RenderMain(phase, argc, argv); });
-    return StandardOutputWritten("korva-render", status, 1);
-}
+int main(int argc, char** argv) { return RunTool(RenderLine(), true, 1, argc, argv, RenderMain); }

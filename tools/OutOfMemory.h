@@ -1,8 +1,9 @@
 #pragma once
-// What a tool was doing when memory ran out. Each tool names its phases as it enters them; its
-// main runs the rest inside RunOutOfMemoryGuarded, which turns a std::bad_alloc from any phase
-// into one line on standard error, "not enough memory to " and the phase ("not enough memory to
-// import the data", "not enough memory to draw page 3"), and exit status 1.
+// What a tool was doing when memory ran out, and what it had written whole when it failed. Each
+// tool names its phases as it enters them; its main runs the rest inside RunOutOfMemoryGuarded,
+// which turns a std::bad_alloc from any phase into one line on standard error, "TOOL: not enough
+// memory to " and the phase ("not enough memory to import the data", "... to draw page 3"), and
+// exit status 1.
 //
 // An address-space limit cannot be set under AddressSanitizer, which reserves terabytes of it:
 // with the environment variable KORVA_TOOL_MEMORY_FAULT set to a phase's words ("import the
@@ -18,8 +19,9 @@ namespace korva {
 
 class TToolPhase {
 public:
-    TToolPhase()
-        : fault_(std::getenv("KORVA_TOOL_MEMORY_FAULT"))
+    explicit TToolPhase(const char* tool)
+        : tool_(tool)
+        , fault_(std::getenv("KORVA_TOOL_MEMORY_FAULT"))
     {
     }
 
@@ -38,22 +40,26 @@ public:
 
     // Notes an output of the tool written whole, by the label its messages give it: a failure
     // after it names it, memory running out included ("TOOL: written before the failure: A, B").
-    void Wrote(const char* tool, const std::string& label)
+    void Wrote(const std::string& label)
     {
-        written_ += written_.empty() ? std::string(tool) + ": written before the failure: " : std::string(", ");
+        written_ += written_.empty() ? std::string(tool_) + ": written before the failure: " : std::string(", ");
         written_ += label;
     }
-    // That line; empty while nothing was written.
-    const std::string& WrittenLine() const { return written_; }
 
-    // The phase's line on standard error, then the outputs already written. Memory has run out:
-    // both are written without allocating.
-    void Report() const
+    // After a failure: the line that names what was written whole before it, when anything was.
+    // Memory may have run out: it is written without allocating.
+    void TellWritten() const
     {
-        char words[128];
-        std::fprintf(stderr, "not enough memory to %s\n", Words(words, sizeof words));
         if (!written_.empty())
             std::fprintf(stderr, "%s\n", written_.c_str());
+    }
+
+    // The phase's line on standard error, then the outputs already written.
+    void TellOutOfMemory() const
+    {
+        char words[128];
+        std::fprintf(stderr, "%s: not enough memory to %s\n", tool_, Words(words, sizeof words));
+        TellWritten();
     }
 
 private:
@@ -66,6 +72,7 @@ private:
         return out;
     }
 
+    const char* tool_;
     const char* fault_;
     std::string written_;
     const char* what_ = "start";
@@ -74,14 +81,14 @@ private:
 
 // body() is the tool's work, given the phase to keep up to date; its exit status, or 1 when
 // memory ran out.
-template <typename Body> int RunOutOfMemoryGuarded(Body&& body)
+template <typename Body> int RunOutOfMemoryGuarded(const char* tool, Body&& body)
 {
-    TToolPhase phase;
+    TToolPhase phase(tool);
     try {
         return body(phase);
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
-        phase.Report();
+        phase.TellOutOfMemory();
         return 1;
     }
 }

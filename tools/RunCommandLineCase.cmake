@@ -1,10 +1,13 @@
 # The three tools' command lines as users of command-line tools expect them, run without
-# XDG_RUNTIME_DIR (as root, cron and containers run them): --help prints the usage on standard
-# output with status 0 and does nothing else; an unknown option, an option without its value, a
-# value it does not take (with what it takes) and names missing or too many are named on
-# standard error before the usage, status 2, nothing written; an option that changes nothing in
-# the run is said on standard error, the status, standard output and files as without it.
-# Standard error holds only the tools' own lines in every case.
+# XDG_RUNTIME_DIR (as root, cron and containers run them): --help prints the usage and --version
+# the version on standard output with status 0 and do nothing else; options stand anywhere,
+# --opt=value is --opt value and -- ends the options; the first wrong word in the order given (an
+# unknown option, one that starts with a single dash too, an option without its value, a value it
+# does not take with what it takes, an output named twice, names missing or too many) is named
+# on standard error before the usage, status 2, nothing written; every number option takes whole
+# numbers in decimal digits alone; an option that changes nothing in the run is said on standard
+# error, the status, standard output and files as without it. Standard error holds only the
+# tools' own lines, each starting with the tool's name, in every case.
 #   RENDER, MESH, DUMP (the tools), ONLY (the one whose cases run), DOCUMENT (a one-page document), DRAWING (a drawing that
 #   meshes), SCRIPT and DATA (a format script and its data), OUT (a scratch folder)
 cmake_policy(SET CMP0007 NEW)
@@ -12,6 +15,7 @@ file(REMOVE_RECURSE ${OUT})
 
 # The usage: its first line, the line of --help and the exit statuses.
 set(render_usage "usage: korva-render \\[--dpi N\\][^\n]*\n.*  --help, -h [^\n]*\n.*Exit status 0")
+set(version " \\(Korva\\) Version [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n$")
 set(mesh_usage "usage: korva-mesh \\[--check\\][^\n]*\n.*--help, -h: [^\n]*\n.*Exit status 0")
 set(dump_usage "usage: korva-dump \\[--encoding N\\][^\n]*\n.*  --help, -h [^\n]*\n.*Exit status 0")
 
@@ -58,9 +62,52 @@ set(cases
   "dump_encoding|DUMP|--encoding,9,<SCRIPT>,<DATA>|2|^$|^korva-dump: --encoding does not take \"9\": it takes 0 to 6\n${dump_usage}|"
   # Names missing or too many.
   "render_no_outdir|RENDER|<DOC>|2|^$|^korva-render: OUTDIR is missing\n${render_usage}|"
-  "render_late_option|RENDER|<DOC>,<OUT>,--dpi,3|2|^$|^korva-render: 4 names given \\([^\n]*\\)[;] it takes DOCUMENT and OUTDIR[;] the options come before DOCUMENT\n${render_usage}|"
+  "render_extra_name_first|RENDER|<DOC>,<OUT>,x,--dpix|2|^$|^korva-render: 3 names given \\([^\n]*\\)[;] it takes DOCUMENT and OUTDIR\n${render_usage}|"
   "mesh_no_file|MESH|--mesh|2|^$|^korva-mesh: FILE is missing\n${mesh_usage}|"
   "dump_too_many|DUMP|<SCRIPT>,<DATA>,<DATA>|2|^$|^korva-dump: 3 names given \\([^\n]*\\)[;] it takes SCRIPT and DATA\n${dump_usage}|"
+  # The first wrong word in the order given is the one told.
+  "render_value_before_missing_name|RENDER|--dpi,<DOC>,<OUT>|2|^$|^korva-render: --dpi does not take \"[^\"]*normal\\.Korva\": it takes 1 to 2400\n${render_usage}|"
+  "dump_help_refused_as_a_value_alone|DUMP|--encoding,--help|2|^$|^korva-dump: --encoding does not take \"--help\": it takes 0 to 6\n${dump_usage}|"
+  "dump_value_before_missing_name|DUMP|--encoding,9|2|^$|^korva-dump: --encoding does not take \"9\": it takes 0 to 6\n${dump_usage}|"
+  "mesh_unknown_before_missing_name|MESH|-x|2|^$|^korva-mesh: unknown option \"-x\"\n${mesh_usage}|"
+  # A word that starts with a dash is an option; after -- it is a name, and - is one anyway.
+  "dump_single_dash|DUMP|-s,<SCRIPT>|2|^$|^korva-dump: unknown option \"-s\"\n${dump_usage}|"
+  "mesh_dash_word_after_double_dash|MESH|--,-x|2|^$|^korva-mesh: cannot read -x: it does not exist\n$|"
+  "render_double_dash|RENDER|--,<DOC>,<OUT>|0|^page 1 frame 0 kind 0\n$|^$|<DOC>,<OUT>"
+  "mesh_flag_with_value|MESH|--check=yes,<DRAWING>|2|^$|^korva-mesh: --check takes no value\n${mesh_usage}|"
+  # --opt=value, and options after the names, as the same run written the usual way.
+  "render_option_after_names|RENDER|<DOC>,<OUT>,--dpi,3|0|^page 1 frame 0 kind 0\n$|^$|--dpi,3,<DOC>,<OUT>"
+  "render_equals|RENDER|--dpi=3,--export=bmp,<DOC>,<OUT>|0|^page 1 frame 0 kind 0\n$|^$|--dpi,3,--export,bmp,<DOC>,<OUT>"
+  "mesh_equals|MESH|<DRAWING>,--variant=1,--out=<OUT>/m.out|0|^problems 0\n|^$|--variant,1,--out,<OUT>/m.out,<DRAWING>"
+  "dump_equals|DUMP|<SCRIPT>,--summary,--encoding=0,<DATA>|0|^result 0\n|^$|--summary,--encoding,0,<SCRIPT>,<DATA>"
+  # One reader for every number: whole numbers in decimal digits, within the range.
+  "render_dpi_sign|RENDER|--dpi,+5,<DOC>,<OUT>|2|^$|^korva-render: --dpi does not take \"\\+5\": it takes 1 to 2400\n${render_usage}|"
+  "render_dpi_leading_zero|RENDER|--dpi,05,<DOC>,<OUT>|2|^$|^korva-render: --dpi does not take \"05\": it takes 1 to 2400\n${render_usage}|"
+  "render_dpi_space|RENDER|--dpi, 5,<DOC>,<OUT>|2|^$|^korva-render: --dpi does not take \" 5\": it takes 1 to 2400\n${render_usage}|"
+  "render_dpi_fraction|RENDER|--dpi,200.9,<DOC>,<OUT>|2|^$|^korva-render: --dpi does not take \"200\\.9\": it takes 1 to 2400\n${render_usage}|"
+  "render_quality_trailing_space|RENDER|--export,jpeg,--quality,5 ,<DOC>,<OUT>|2|^$|^korva-render: --quality does not take \"5 \": it takes 0 to 100\n${render_usage}|"
+  "render_range_sign|RENDER|--export,bmp,--range,+1-1,<DOC>,<OUT>|2|^$|^korva-render: --range does not take \"\\+1-1\"|"
+  "mesh_variant_sign|MESH|--variant,+1,<DRAWING>|2|^$|^korva-mesh: --variant does not take \"\\+1\": it takes 1, 2 or 3\n${mesh_usage}|"
+  "mesh_variant_leading_zero|MESH|--variant,01,<DRAWING>|2|^$|^korva-mesh: --variant does not take \"01\": it takes 1, 2 or 3\n${mesh_usage}|"
+  "dump_encoding_sign|DUMP|--encoding,+3,<SCRIPT>,<DATA>|2|^$|^korva-dump: --encoding does not take \"\\+3\": it takes 0 to 6\n${dump_usage}|"
+  "dump_encoding_leading_zero|DUMP|--encoding,03,<SCRIPT>,<DATA>|2|^$|^korva-dump: --encoding does not take \"03\": it takes 0 to 6\n${dump_usage}|"
+  # An output named twice would write only the second; other options keep the last value.
+  "render_print_twice|RENDER|--print,<OUT>/a1.pdf,--print,<OUT>/a2.pdf,<DOC>,<OUT>|2|^$|^korva-render: --print is given twice: \"[^\"]*/a1\\.pdf\" and \"[^\"]*/a2\\.pdf\"\n${render_usage}|"
+  "render_save_twice|RENDER|--save,<OUT>/s.Korva,--save=<OUT>/s.Korva,<DOC>,<OUT>|2|^$|^korva-render: --save is given twice|"
+  "mesh_png_twice|MESH|--png,<OUT>/a.png,--png,<OUT>/b.png,<DRAWING>|2|^$|^korva-mesh: --png is given twice: \"[^\"]*/a\\.png\" and \"[^\"]*/b\\.png\"\n${mesh_usage}|"
+  "render_dpi_twice|RENDER|--dpi,3,--dpi,96,<DOC>,<OUT>|0|^page 1 frame 0 kind 0\n$|^$|<DOC>,<OUT>"
+  # --version: what the window's About box shows.
+  "render_version|RENDER|--version,--dpix|0|^korva-render${version}|^$|"
+  "mesh_version|MESH|--version|0|^korva-mesh${version}|^$|"
+  "dump_version|DUMP|<SCRIPT>,--version|0|^korva-dump${version}|^$|"
+  # - is standard output for a file written: the PDF there, the page lines on standard error.
+  "render_print_standard_output|RENDER|--print,-,<DOC>,<OUT>|0|^%PDF-|^page 1 frame 0 kind 0\n$|"
+  # A drawing or a script named by a descriptor not open for reading is refused, never waited on.
+  "mesh_drawing_on_standard_output|MESH|/dev/stdout|2|^$|^korva-mesh: cannot read /dev/stdout: its descriptor is not open for reading\n$|"
+  # Why a name cannot be read.
+  "dump_script_folder|DUMP|<OUT>|2|^$|^korva-dump: cannot read [^\n]*: it is a folder\n$|"
+  "dump_script_missing|DUMP|<OUT>/nosuch.fmt|2|^$|^korva-dump: cannot read [^\n]*/nosuch\\.fmt: it does not exist\n$|"
+  "dump_script_device|DUMP|/dev/null/x|2|^$|^korva-dump: cannot read /dev/null/x: not a directory\n$|"
   # Notes on options that change nothing in the run.
   "render_fps_alone|RENDER|--fps,10,<DOC>,<OUT>|0|^page 1 frame 0 kind 0\n$|^korva-render: --fps has no effect without --export avi\n$|<DOC>,<OUT>"
   "render_range_alone|RENDER|--range,1-1,--compressor,mjpg,<DOC>,<OUT>|0|^page 1 frame 0 kind 0\n$|^korva-render: --range has no effect without --export bmp, jpeg, gif, gif-animation, ps or avi\nkorva-render: --compressor has no effect without --export avi\n$|<DOC>,<OUT>"

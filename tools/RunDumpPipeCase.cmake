@@ -33,7 +33,7 @@ if(NOT status EQUAL 0 OR NOT output MATCHES "^result 1003\n")
 endif()
 execute_process(COMMAND ${TOOL} /dev/zero ${DATA} TIMEOUT 60
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status EQUAL 2 OR NOT errors STREQUAL "korva-dump: cannot read /dev/zero\n")
+if(NOT status EQUAL 2 OR NOT errors STREQUAL "korva-dump: cannot read /dev/zero: it is a device, not a file\n")
   message(FATAL_ERROR "script from a device: status ${status}\n${output}${errors}")
 endif()
 # A script is small: one over 1 MB is refused, however it comes, rather than read without end.

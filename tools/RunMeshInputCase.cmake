@@ -13,7 +13,7 @@ set(cases
   "device|argument|/dev/zero|2|korva-mesh: cannot read /dev/zero: it is a device, not a file\n$"
   "random_device|argument|/dev/urandom|2|korva-mesh: cannot read /dev/urandom: it is a device, not a file\n$"
   "folder|argument|<OUT>/folder|2|korva-mesh: cannot read [^\n]*/folder: it is a folder\n$"
-  "missing|argument|<OUT>/nosuch.mesh|2|korva-mesh: cannot read [^\n]*/nosuch\\.mesh: No such file or directory\n$"
+  "missing|argument|<OUT>/nosuch.mesh|2|korva-mesh: cannot read [^\n]*/nosuch\\.mesh: it does not exist\n$"
   "device_on_standard_input|stdin|/dev/zero|2|korva-mesh: standard input is no drawing: it is ${bound}\n$"
   "endless_pipe|pipe|yes '# a comment'|2|korva-mesh: /dev/stdin is no drawing: it is ${bound}\n$"
   "drawing_on_standard_input|stdin|${DRAWING}|0|^$"

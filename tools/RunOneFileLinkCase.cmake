@@ -134,15 +134,16 @@ foreach(entry IN LISTS taken_cases)
   file(REMOVE_RECURSE ${dir})
 endforeach()
 
-# A failure after other outputs were written names those, as the one-file messages name them.
-# name | what the shell does first, or - | the command | the end of standard error, as a regular
-# expression
-set(written_cases
-  "save_after_print_and_pages|-|<RENDER>,--print,p.pdf,--save,nowhere/s.Korva,<DOC>,o|Cannot write the file \"[^\"]*/nowhere/s\\.Korva\": [^\n]*\nkorva-render: written before the failure: --print \"p\\.pdf\", the page file \"o/page-1\\.png\", the page file \"o/pages\\.ps\"\n$"
-  "export_page_after_pages|mkdir -p o/contour-grid_3.bmp|<RENDER>,--export,bmp,<GRID>,o|\nkorva-render: written before the failure: the export file \"o/contour-grid_1\\.bmp\", the export file \"o/contour-grid_2\\.bmp\"\n$"
-  "text_after_pages|mkdir -p o/normal_Frame-1.TXT|<RENDER>,--export,text,<DOC>,o|\nkorva-render: written before the failure: the page file \"o/page-1\\.png\", the page file \"o/pages\\.ps\"\n$"
-  "nothing_written_before|-|<RENDER>,--print,nowhere/p.pdf,<DOC>,o|^[^\n]*nowhere/p\\.pdf[^\n]*\n$")
-foreach(entry IN LISTS written_cases)
+# An output the walk refuses (a folder missing that no output makes, a folder standing at a file's
+# name) is told before anything is made: the other outputs, OUTDIR included, are not written.
+# name | what the shell does first, or - | the command | standard error, as a regular expression
+set(refused_cases
+  "save_into_missing_folder|-|<RENDER>,--print,p.pdf,--save,nowhere/s.Korva,<DOC>,o|^korva-render: Cannot write the file \"[^\"]*/nowhere/s\\.Korva\": its folder does not exist\\.\n$"
+  "export_onto_folder|mkdir -p o/contour-grid_3.bmp|<RENDER>,--export,bmp,<GRID>,o|^korva-render: Unable to write [^\n]*/o/contour-grid_3\\.bmp: it is a folder\\.\n$"
+  "text_onto_folder|mkdir -p o/normal_Frame-1.TXT|<RENDER>,--export,text,<DOC>,o|^korva-render: Cannot write [^\n]*/o/normal_Frame-1\\.TXT: it is a folder\\.\n$"
+  "print_into_missing_folder|-|<RENDER>,--print,nosuch/sub/p.pdf,<DOC>,new/a/b|^korva-render: Print error: cannot write the file \"[^\"]*/nosuch/sub/p\\.pdf\": its folder does not exist\\.\n$"
+  "mesh_outputs_both_refused|-|<MESH>,--png,new4/m.png,--out,new5/m.out,<DRAWING>|^korva-mesh: Cannot write the file \"new5/m\\.out\": its folder does not exist\\.\nkorva-mesh: Cannot write the file \"new4/m\\.png\": its folder does not exist\\.\n$")
+foreach(entry IN LISTS refused_cases)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)
   list(GET fields 1 first)
@@ -151,6 +152,39 @@ foreach(entry IN LISTS written_cases)
   if(first STREQUAL "-")
     set(first ":")
   endif()
+  set(dir ${OUT}/case-${name})
+  case_folder(${dir})
+  execute_process(COMMAND sh -c "${first}" WORKING_DIRECTORY ${dir} OUTPUT_QUIET)
+  snapshot_of(${dir} before)
+  case_folder(${dir})
+  run_case(${dir} "${first}" "${command}")
+  set(expected_status 1)
+  if(command MATCHES "^<MESH>")
+    set(expected_status 2)
+  endif()
+  expect_refused("${name}" "${status}" ${expected_status} "${errors}" "${pattern}" "${output}" "")
+  snapshot_of(${dir} after)
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "${name}: a file was written, changed or made:\nbefore: ${before}\nafter: ${after}")
+  endif()
+  file(REMOVE_RECURSE ${dir})
+endforeach()
+
+# A failure after other outputs were written names those, as the one-file messages name them.
+# Here a limit on a file's size (in blocks of 512 bytes) stops a later, larger file: a page
+# PostScript of 78 kB after a PDF of 21 kB and a page image of 57 kB; the first exported page, of
+# 157 kB, after a PDF of 98 kB.
+# name | what the shell does first, or - | the command | the end of standard error, as a regular
+# expression
+set(written_cases
+  "pages_ps_after_print_and_image|ulimit -f 134|<RENDER>,--print,p.pdf,--save,s.Korva,<DOC>,o|korva-render: Cannot write the file \"[^\"]*/o/pages\\.ps\": the file grows too large\\.\nkorva-render: written before the failure: --print \"p\\.pdf\", the page file \"o/page-1\\.png\"\n$"
+  "export_after_print|ulimit -f 240|<RENDER>,--export,jpeg,--print,p.pdf,<GRID>,o|korva-render: Unable to write [^\n]*/o/contour-grid_1\\.jpg: the file grows too large\\.\nkorva-render: written before the failure: --print \"p\\.pdf\"\n$")
+foreach(entry IN LISTS written_cases)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 first)
+  list(GET fields 2 command)
+  list(GET fields 3 pattern)
   set(dir ${OUT}/case-${name})
   case_folder(${dir})
   run_case(${dir} "${first}" "${command}")
@@ -175,7 +209,7 @@ else()
   run_case(${dir} ":" "<MESH>,--png,-,--out,m.out,<DRAWING>")
   execute_process(COMMAND umount ${dir}/m.out)
   expect_refused(mesh_file_after_picture "${status}" 2 "${errors}"
-    "Cannot write the file \"m\\.out\": [^\n]*\nkorva-mesh: written before the failure: --png \"-\"\n" "" "")
+    "korva-mesh: Cannot write the file \"m\\.out\": [^\n]*\nkorva-mesh: written before the failure: --png \"-\"\n" "" "")
   if(NOT output MATCHES "^.PNG")
     message(FATAL_ERROR "mesh_file_after_picture: the picture did not go out")
   endif()

@@ -7,7 +7,7 @@ function(check name expected_status status errors)
   endif()
   if(expected_status STREQUAL "2")
     if(NOT errors MATCHES "usage: korva-render"
-       OR NOT errors MATCHES "korva-render: --[a-z]+ (does not take \"[^\n]*\": it takes [^\n]+|\"[^\n]*\" and --print \"[^\n]*\" name one file)\nusage: korva-render")
+       OR NOT errors MATCHES "korva-render: --[a-z]+ (does not take (\"[^\n]*\"|an empty name): it takes [^\n]+|\"[^\n]*\" and --print \"[^\n]*\" name one file)\nusage: korva-render")
       message(FATAL_ERROR "${name}: no usage or no word on the value on stderr:\n${errors}")
     endif()
     file(GLOB written ${OUT}/*)

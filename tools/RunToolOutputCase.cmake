@@ -22,13 +22,13 @@ set(secret "the user's private bytes\n")
 # a link to the private file's folder), all but the first two planted by another user | that
 # name, under OUT | the command, "," between arguments | its status | its message
 set(cases
-  "render_pages_ps_fifo|fifo|fifo/pages.ps|<RENDER>,<DOC>,<OUT>/fifo|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": it is a FIFO\\."
+  "render_pages_ps_fifo|fifo|fifo/pages.ps|<RENDER>,<DOC>,<OUT>/fifo|1|PostScript file open error!\nkorva-render: Cannot write the file \"[^\n]*/pages\\.ps\": it is a FIFO\\."
   "render_page_png_fifo|fifo|fifo/page-1.png|<RENDER>,<DOC>,<OUT>/fifo|1|Cannot write the file \"[^\n]*/page-1\\.png\": it is a FIFO\\."
-  "render_pages_ps_folder|folder|folder/pages.ps|<RENDER>,<DOC>,<OUT>/folder|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": it is a folder\\."
+  "render_pages_ps_folder|folder|folder/pages.ps|<RENDER>,<DOC>,<OUT>/folder|1|PostScript file open error!\nkorva-render: Cannot write the file \"[^\n]*/pages\\.ps\": it is a folder\\."
   "mesh_out_fifo|fifo|mesh.out|<MESH>,--mesh,--out,<OUT>/mesh.out,<DRAWING>|2|Cannot write the file \"[^\n]*/mesh\\.out\": it is a FIFO\\."
   "mesh_png_fifo|fifo|mesh.png|<MESH>,--mesh,--png,<OUT>/mesh.png,<DRAWING>|2|Cannot write the file \"[^\n]*/mesh\\.png\": it is a FIFO\\."
   "mesh_out_folder|folder|mesh-folder|<MESH>,--mesh,--out,<OUT>/mesh-folder,<DRAWING>|2|Cannot write the file \"[^\n]*/mesh-folder\": it is a folder\\."
-  "render_pages_ps_link|link|shared/pages.ps|<RENDER>,<DOC>,<OUT>/shared|1|PostScript file open error!\nCannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link that another user made in a shared folder\\."
+  "render_pages_ps_link|link|shared/pages.ps|<RENDER>,<DOC>,<OUT>/shared|1|PostScript file open error!\nkorva-render: Cannot write the file \"[^\n]*/pages\\.ps\": its name leads through a link that another user made in a shared folder\\."
   "render_page_png_link|link|shared/page-1.png|<RENDER>,<DOC>,<OUT>/shared|1|Cannot write the file \"[^\n]*/page-1\\.png\": its name leads through a link"
   "render_into_folder_link|folder-link|shared/dir|<RENDER>,<DOC>,<OUT>/shared/dir|1|Cannot create [^\n]*/shared/dir: its name leads through a link"
   "print_through_folder_link|folder-link|shared/dir|<RENDER>,--print,<OUT>/shared/dir/private.txt,<DOC>,<OUT>/pages|1|Print error: cannot write the file \"[^\n]*/shared/dir/private\\.txt\": its name leads through a link"

@@ -85,42 +85,8 @@ inline bool FlushToolLines()
     return flushed && !std::ferror(stdout);
 }
 
-// Whether name stands for standard output: "-" where the tool takes it so (dash), a name of
-// descriptor 1, or any name of the file standard output is open on. /dev/null takes all and
-// mixes nothing.
-inline bool NamesStandardOutput(const QString& name, bool dash)
-{
-    if (dash && name == QLatin1String("-"))
-        return true;
-    if (NamedDescriptor(QFile::encodeName(name)) == STDOUT_FILENO)
-        return true;
-    struct stat out { };
-    struct stat named { };
-    if (StandardOutputClosed() || ::fstat(STDOUT_FILENO, &out) != 0
-        || ::stat(QFile::encodeName(name).constData(), &named) != 0)
-        return false;
-    if (NullDevice(out))
-        return false;
-    return named.st_dev == out.st_dev && named.st_ino == out.st_ino;
-}
-
-// Sends the tool's lines to standard error when any of the outputs (empty: not asked for) is
-// standard output. False, with the reason on standard error, when one names standard output
-// while it is closed.
-inline bool RouteToolLines(const char* tool, std::initializer_list<QString> outputs, bool dash)
-{
-    for (const QString& output : outputs) {
-        if (output.isEmpty() || !NamesStandardOutput(output, dash))
-            continue;
-        if (StandardOutputClosed()) {
-            std::fprintf(stderr, "%s: cannot write \"%s\": standard output is closed\n", tool,
-                QFile::encodeName(output).constData());
-            return false;
-        }
-        standard_output_detail::Get().lines = stderr;
-    }
-    return true;
-}
+// Sends the tool's lines to standard error from now on: a file the tool writes is standard output.
+inline void SendToolLinesToErrors() { standard_output_detail::Get().lines = stderr; }
 
 // Flushes standard output: the tool's status when everything printed there was written, else
 // `failed` (unless the status already says a failure), with why on standard error.

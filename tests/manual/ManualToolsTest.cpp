@@ -124,7 +124,7 @@ TEST(ManualTools, RenderGivesTheImportMessageOnStandardErrorAndStatusOne)
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_EQ(tool.readAllStandardOutput(), QByteArray());
     const QString errors = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_TRUE(errors.contains(QStringLiteral("Error in format (CODE:17);\nrepeat(grid(t)){ value")))
+    EXPECT_TRUE(errors.contains(QStringLiteral("korva-render: Error in format (CODE:17);\nkorva-render: repeat(grid(t)){ value")))
         << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("result")));
 }
