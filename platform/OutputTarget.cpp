@@ -1,9 +1,7 @@
 #include "platform/OutputTarget.h"
 
+#include "platform/FileNames.h"
 #include "platform/OutputKinds.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -70,7 +68,7 @@ OutputTarget ExamineOutputTarget(const QString& path)
 
 bool MakeOutputFolder(const QString& path, QString& why)
 {
-    const QByteArray given = QFile::encodeName(path);
+    const QByteArray given = NameBytes(path);
     if (given.isEmpty() || given.contains('\0')) {
         why = RefusalText(OutputTarget::BadName);
         return false;
@@ -86,7 +84,7 @@ bool MakeOutputFolder(const QString& path, QString& why)
         prefix += part;
         if (part == "." || part == "..")
             continue;
-        const std::unique_ptr<TLocated> place = Locate(QFile::decodeName(prefix));
+        const std::unique_ptr<TLocated> place = Locate(NameText(prefix));
         if (place->kind == OutputTarget::Refused && place->reason == OutputTarget::Folder)
             continue;
         if (place->kind == OutputTarget::NewFile) {
@@ -113,7 +111,7 @@ QString AbsoluteOutputName(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(u'/'))
         return path;
-    const QString folder = QDir::currentPath();
+    const QString folder = CurrentFolderName();
     return folder.endsWith(u'/') ? folder + path : folder + u'/' + path;
 }
 

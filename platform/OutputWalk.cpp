@@ -1,6 +1,6 @@
 #include "platform/OutputWalk.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,7 +251,7 @@ OutputFailure ReopenFailure(const TLocated& place, int error)
     return {ESTALE, QStringLiteral("it was replaced while it was being opened")};
 }
 
-QString TLocated::Where() const { return QFile::decodeName(folderName == "/" ? "/" + leaf : folderName + '/' + leaf); }
+QString TLocated::Where() const { return NameText(folderName == "/" ? "/" + leaf : folderName + '/' + leaf); }
 
 bool SharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
 
@@ -385,7 +385,7 @@ std::unique_ptr<TLocated> Walk(std::unique_ptr<TLocated> place, TDescriptor fold
 std::unique_ptr<TLocated> Locate(const QString& path)
 {
     auto place = std::make_unique<TLocated>();
-    const QByteArray given = QFile::encodeName(path);
+    const QByteArray given = NameBytes(path);
     std::deque<QByteArray> parts;
     if (given.isEmpty() || given.contains('\0') || !Parts(given, parts))
         return Refuse(std::move(place), OutputTarget::BadName);

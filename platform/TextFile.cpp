@@ -1,11 +1,11 @@
 #include "platform/TextFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -120,8 +120,8 @@ std::size_t AsciiPrefix(const char* in, std::size_t length)
 bool OpenRegularFile(QFile& file, const QString& path)
 {
     file.close();
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
+    const QByteArray name = NameBytes(path);
+    if (name.isEmpty() || name.contains('\0'))
         return false;
     // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -385,9 +385,8 @@ bool TextFileReader::Open(const QString& path, int codePage)
     Close();
     auto impl = std::make_unique<Impl>();
     impl->codePage = codePage;
-    if (QFileInfo(path).isDir() || !impl->MakeDecoder())
-        return false;
-    if (!OpenRegularFile(impl->file, path))
+    // A folder is refused by OpenRegularFile, on the file it opened.
+    if (!impl->MakeDecoder() || !OpenRegularFile(impl->file, path))
         return false;
     impl->size = impl->file.size();
     impl->SkipByteOrderMark();
