@@ -1,5 +1,6 @@
 #include "loader/DataFileMessage.h"
 
+#include "platform/FileNames.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -12,8 +13,8 @@ QString NameUnopenedDataFile(const QString& message, const QString& dataFile, co
         return message.trimmed();
     QFile file;
     if (OpenRegularFile(file, readPath.isEmpty() ? dataFile : readPath) && file.size() == 0)
-        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(dataFile);
-    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(dataFile);
+        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(ShownName(dataFile));
+    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(ShownName(dataFile));
 }
 
 } // namespace korva

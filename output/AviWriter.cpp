@@ -2,6 +2,7 @@
 
 #include "output/PageImage.h"
 #include "pages/CanvasReplay.h"
+#include "platform/FileNames.h"
 #include "platform/PainterCanvas.h"
 
 #include <algorithm>
@@ -264,7 +265,7 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
     // The headers are written last: on a pipe the video waits on disk until it is complete.
     TOutputFile file(path, TOutputFile::Devices::WriteInPlace, TOutputFile::Order::GoesBack);
     if (!file.Open()) {
-        user.Tell(WithReason(QStringLiteral("Unable to open ") + path, file.Failure()));
+        user.Tell(WithReason(QStringLiteral("Unable to open ") + ShownName(path), file.Failure()));
         return 3;
     }
     TAviWriter avi(file);
@@ -273,7 +274,8 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const QString& path, const T
         user.Tell(QStringLiteral("Unable to create Stream"));
         return 3;
     }
-    const auto writeError = [&] { return WithReason(QStringLiteral("Unable to write ") + path, file.Failure()); };
+    const auto writeError
+        = [&] { return WithReason(QStringLiteral("Unable to write ") + ShownName(path), file.Failure()); };
     for (int n = 0; n < count; ++n) {
         const int i = range.At(n);
         if (ROrvanePage* page = CompletePage(pages, i)) {

@@ -3,6 +3,7 @@
 #include "output/GifPalette.h"
 #include "output/PageImage.h"
 #include "pages/ROrvanePage.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 
 #include <gif_lib.h>
@@ -18,7 +19,7 @@ const QString kInvalidResolution = QStringLiteral("Invalid resolution");
 // "Unable to write PATH", and why when the file says.
 QString UnableToWrite(const QString& path, const TOutputFile& file)
 {
-    return WithReason(QStringLiteral("Unable to write ") + path, file.Failure());
+    return WithReason(QStringLiteral("Unable to write ") + ShownName(path), file.Failure());
 }
 
 // A GIF that could not be made while page pageIndex went in: the file's failure, or else the
