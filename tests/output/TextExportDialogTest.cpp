@@ -150,7 +150,8 @@ TEST_F(TextExportDialog, NamesOfBytesAndLineBreaks)
     host.documentFile = names.Named("no\nsuch/run.Korva");
     Export({0});
     EXPECT_EQ(ui.Texts(),
-        QStringList {"Cannot create file \"" + names.Path() + "/no\\nsuch/run_Frame-1.TXT\": its folder does not exist."});
+        QStringList {
+            "Cannot create file \"" + names.Path() + "/no\\nsuch/run_Frame-1.TXT\": its folder does not exist."});
     EXPECT_EQ(EditorNotStartedMessage("/d/a\nb.TXT", "", "", ""),
         "can not use 'notepad': no program opened \"/d/a\\nb.TXT\". Korva tried the desktop's opener xdg-open, which "
         "is not installed, and VISUAL and EDITOR, which are not set. The file is written; open it with a text editor.");

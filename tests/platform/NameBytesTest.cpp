@@ -157,7 +157,8 @@ TEST_F(NameBytesTest, LockFoldersOfSuchNames)
     QString problem;
     EXPECT_FALSE(TNamedMutex::Acquire(korva::test::UniqueName("open lock folder"), &problem));
     EXPECT_EQ(problem,
-        "Documents cannot be locked: the folder for the locks, " + folder_.Path() + "/tmp\\nline" + QString::fromLatin1(own)
+        "Documents cannot be locked: the folder for the locks, " + folder_.Path() + "/tmp\\nline"
+            + QString::fromLatin1(own)
             + ", is not a private folder of this user (it must belong to the user and have mode 0700).");
 }
 

@@ -101,7 +101,8 @@ TEST_F(TemporaryFolderTest, HeldFolderStaysWhereTheRunStarted)
                 && ::stat((base_ + "/first/tmp").constData(), &held) == 0 && staged.st_dev == held.st_dev,
             "the stage");
         char link[4096] = {};
-        const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(stage.Get())).c_str(), link, sizeof link - 1);
+        const std::string self = "/proc/self/fd/" + std::to_string(stage.Get());
+        const ssize_t length = ::readlink(self.c_str(), link, sizeof link - 1);
         check(length < 0 || QByteArray(link, length).startsWith(base_ + "/first/tmp/"), "the stage's folder");
 
         // So does the named mutex's own folder.
