@@ -1,6 +1,7 @@
 #include "app/DocumentCommands.h"
 
 #include "app/DocumentFile.h"
+#include "platform/FileNames.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -25,11 +26,11 @@ QString DocumentNameOf(const QString& chosen)
 // The question before an existing file is replaced, about the name that will be written.
 bool AgreedToReplace(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    const NameKind kind = KindOfName(path);
+    if (kind == NameKind::Nothing || kind == NameKind::Folder)
         return true;
-    return UiServices::Instance().MessageDlg(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning,
-               TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+    return UiServices::Instance().MessageDlg(ShownName(path) + QStringLiteral(" already exists. Overwrite?"),
+               TMsgDlgType::Warning, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
         == TModalResult::OK;
 }
 
@@ -124,13 +125,13 @@ void TDocumentCommands::Open()
 void TDocumentCommands::ImportOrAskForData()
 {
     const QString& dataFile = host_.Document().DataFile;
-    if (!dataFile.isEmpty() && QFileInfo(dataFile).isFile()) {
+    if (!dataFile.isEmpty() && KindOfName(dataFile) == NameKind::File) {
         host_.StartDocumentImport();
         return;
     }
     ShowMessage(dataFile.isEmpty()
             ? QStringLiteral("Data file is missing!")
-            : QStringLiteral("Data file is missing! \"%1\"").arg(QDir::toNativeSeparators(dataFile)));
+            : QStringLiteral("Data file is missing! \"%1\"").arg(ShownName(QDir::toNativeSeparators(dataFile))));
     if (host_.ShowDataLoaderDialog())
         host_.CreateAllPages();
 }
@@ -198,7 +199,7 @@ void TDocumentCommands::OpenCommandLine(const QStringList& arguments)
     if (arguments.isEmpty())
         return;
     // Made absolute first: the reader changes the current folder before it opens the path.
-    const QString path = CombinePath(QDir::currentPath(), arguments[0]);
+    const QString path = CombinePath(CurrentFolderName(), arguments[0]);
     host_.SetDocumentFile(path);
     if (QFileInfo(path).suffix().toUpper() != u"KORVA") {
         ShowMessage(QStringLiteral("This is not a Korva document file."));

@@ -3,6 +3,7 @@
 #include "pages/VersionInfo.h"
 #include "plots/FrameSettingFields.h"
 #include "platform/CommaText.h"
+#include "platform/FileNames.h"
 #include "platform/NumberText.h"
 #include "platform/OutputTarget.h"
 #include "platform/OutputWalk.h"
@@ -11,8 +12,6 @@
 #include "platform/UiServices.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +68,20 @@ QString ResolveDataPath(const QString& documentPath, const QString& stored)
     if (stored.isEmpty() || IsRootedPath(stored))
         return stored;
     return CombinePath(ExtractFilePath(documentPath), stored);
+}
+
+// An absolute name made clean ("." and ".." taken as text, as the reader always took them) and
+// its folder. Text only: Qt's own file-name calls would take a name that is not UTF-8 apart.
+struct TCleanName {
+    QString folder;
+    QString file;
+};
+
+TCleanName CleanName(const QString& absolute)
+{
+    const QString file = QDir::cleanPath(absolute);
+    const qsizetype slash = file.lastIndexOf(u'/');
+    return {slash <= 0 ? QStringLiteral("/") : file.left(slash), file};
 }
 
 // --- Record fields ------------------------------------------------------------------------
@@ -499,9 +512,16 @@ bool WriteDocumentLines(
     DocumentWriter w(lines, problem);
     w.Line(QFormatC("$KORVA,%08d", version));
     w.SetWhere(QStringLiteral("The data file path"));
+    const QString dataPath = StoredDataPath(documentPath, document.DataFile);
+    // A document is UTF-8 text: a name with bytes that are not UTF-8 would come back as another
+    // name.
+    if (!dataPath.isValidUtf16())
+        w.Fail(QStringLiteral("The name of the data file \"%1\" holds bytes that are not UTF-8, which a document "
+                              "cannot store. Rename the data file and import it again.")
+                   .arg(ShownName(document.DataFile)));
     w.Begin();
     w.Text("keyword", QStringLiteral("$DATAFILE"));
-    w.Text("data file", StoredDataPath(documentPath, document.DataFile));
+    w.Text("data file", dataPath);
     w.End();
     w.Line(QStringLiteral("$DATAFILEENCODING,%1").arg(document.DataFileEncoding));
     if (!document.Creator.isEmpty())
@@ -545,11 +565,11 @@ int savefile(const KorvaDocument& document, const TOutputName& name, QString* re
     // Written under the name as given (".." after a link is a step of the walk, not text to take
     // off), or where a walk of it held; its data paths start from the folder the walk reaches.
     const QString absolute = name.held ? name.path : AbsoluteOutputName(name.path);
-    const QFileInfo reached(name.held ? name.held->Where() : WalkedOutputName(absolute));
-    QDir::setCurrent(reached.absolutePath());
+    const TCleanName reached = CleanName(name.held ? name.held->Where() : WalkedOutputName(absolute));
+    SetCurrentFolder(reached.folder);
     QStringList lines;
     QString problem;
-    if (!WriteDocumentLines(document, reached.absoluteFilePath(), DocumentWriterVersion(), lines, &problem)) {
+    if (!WriteDocumentLines(document, reached.file, DocumentWriterVersion(), lines, &problem)) {
         if (refusal)
             *refusal = problem;
         return kSaveRefused;
@@ -573,11 +593,11 @@ int savefile(const KorvaDocument& document, const TOutputName& name, QString* re
 
 int loadfile(const TInputName& name, KorvaDocument& document)
 {
-    const QFileInfo info(name.path);
-    QDir::setCurrent(info.absolutePath());
+    const TCleanName info = CleanName(AbsoluteOutputName(name.path));
+    SetCurrentFolder(info.folder);
     document = KorvaDocument();
     TextFileReader file;
-    if (!file.Open(TInputName(info.absoluteFilePath(), name.descriptor), kUtf8CodePage))
+    if (!file.Open(TInputName(info.file, name.descriptor), kUtf8CodePage))
         return kLoadCannotOpen;
     DocumentHourglass hourglass;
     auto source = [&file](QString& line) {
@@ -587,14 +607,14 @@ int loadfile(const TInputName& name, KorvaDocument& document)
             throw ReadFailure();
         return false;
     };
-    return DocumentReader(source, info.absoluteFilePath(), document).Read();
+    return DocumentReader(source, info.file, document).Read();
 }
 
 QString DocumentOpenReason(const QString& path, const QString& given)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = NameBytes(path);
     const auto cannot = [&given](const QString& why) {
-        return QStringLiteral("Cannot open the document \"%1\": %2.").arg(given, why);
+        return QStringLiteral("Cannot open the document \"%1\": %2.").arg(ShownName(given), why);
     };
     struct stat status { };
     if (::stat(name.constData(), &status) != 0)

@@ -32,8 +32,9 @@ int DocumentWriterVersion();
 // The lines of a document for `document` saved at documentPath, written as by a program of
 // the given version. Returns false, with a message for the user in *problem, when the document
 // holds something a file cannot carry faithfully: a raw line that reads "$END" (it would end
-// its block on reading), a line break inside a record, a number that is not finite, or a kind,
-// count or encoding that the reader would refuse.
+// its block on reading), a line break inside a record, a number that is not finite, a kind,
+// count or encoding that the reader would refuse, or a data-file name with bytes that are not
+// UTF-8.
 bool WriteDocumentLines(
     const KorvaDocument& document, const QString& documentPath, int version, QStringList& lines, QString* problem);
 

@@ -1,5 +1,6 @@
 #include "loader/DataFileMessage.h"
 
+#include "platform/FileNames.h"
 #include "platform/TextFile.h"
 
 #include <QFile>
@@ -12,8 +13,8 @@ QString NameUnopenedDataFile(const QString& message, const TInputName& dataFile)
         return message.trimmed();
     QFile file;
     if (OpenRegularFile(file, dataFile) && file.size() == 0)
-        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(dataFile.path);
-    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(dataFile.path);
+        return message.trimmed() + QStringLiteral("\nThe data file \"%1\" is empty.").arg(ShownName(dataFile.path));
+    return message.trimmed() + QStringLiteral("\nCannot open the data file \"%1\".").arg(ShownName(dataFile.path));
 }
 
 } // namespace korva

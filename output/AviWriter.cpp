@@ -2,6 +2,7 @@
 
 #include "output/PageImage.h"
 #include "pages/CanvasReplay.h"
+#include "platform/FileNames.h"
 #include "platform/PainterCanvas.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ int VideoDpi(int frameWidth, double w, double u)
 
 QString AviOpenFailure(const QString& path, const QString& why)
 {
-    return WithReason(QStringLiteral("Unable to open ") + path, why);
+    return WithReason(QStringLiteral("Unable to open ") + ShownName(path), why);
 }
 
 int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, const TPageRange& range,
@@ -279,7 +280,8 @@ int SaveAVI(const std::vector<ROrvanePage*>& pages, const TOutputName& name, con
         user.Tell(QStringLiteral("Unable to create Stream"));
         return 3;
     }
-    const auto writeError = [&] { return WithReason(QStringLiteral("Unable to write ") + path, file.Failure()); };
+    const auto writeError
+        = [&] { return WithReason(QStringLiteral("Unable to write ") + ShownName(path), file.Failure()); };
     for (int n = 0; n < count; ++n) {
         const int i = range.At(n);
         if (ROrvanePage* page = CompletePage(pages, i)) {

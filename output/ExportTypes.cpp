@@ -1,8 +1,7 @@
 #include "output/ExportTypes.h"
 
 #include "pages/ROrvanePage.h"
-
-#include <QFileInfo>
+#include "platform/FileNames.h"
 
 namespace korva {
 
@@ -54,9 +53,10 @@ ROrvanePage* CompletePage(const std::vector<ROrvanePage*>& pages, int i)
 
 bool MayWriteSingleFile(const QString& path, TExportUser& user)
 {
-    if (!QFileInfo::exists(path))
+    if (KindOfName(path) == NameKind::Nothing)
         return true;
-    return user.Ask(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+    return user.Ask(
+               ShownName(path) + QStringLiteral(" already exists. Overwrite?"), TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
         == TModalResult::OK;
 }
 

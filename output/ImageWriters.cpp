@@ -3,6 +3,7 @@
 #include "output/GifPalette.h"
 #include "output/PageImage.h"
 #include "pages/ROrvanePage.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 
 #include <gif_lib.h>
@@ -152,7 +153,7 @@ int SaveEncodedPage(const std::vector<ROrvanePage*>& pages, const TOutputName& n
 
 QString ImageOpenFailure(const QString& path, const QString& why)
 {
-    return WithReason(QStringLiteral("Unable to write ") + path, why);
+    return WithReason(QStringLiteral("Unable to write ") + ShownName(path), why);
 }
 
 int SavePageBMP(const std::vector<ROrvanePage*>& pages, const TOutputName& name, int pageIndex,

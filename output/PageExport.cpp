@@ -3,8 +3,7 @@
 #include "output/AviWriter.h"
 #include "output/ImageWriters.h"
 #include "output/PostScriptDocument.h"
-
-#include <QFileInfo>
+#include "platform/FileNames.h"
 
 namespace korva {
 
@@ -123,10 +122,10 @@ int RunExport(const std::vector<ROrvanePage*>& pages, const TExportRun& run, TEx
         if (!run.numbered) {
             if (!MayWriteSingleFile(path, user))
                 continue;
-        } else if (QFileInfo::exists(path)) {
+        } else if (KindOfName(path) != NameKind::Nothing) {
             TModalResult answer = remembered;
             if (!answerForAll) {
-                answer = user.Ask(path + QStringLiteral(" already exists. Overwrite?"),
+                answer = user.Ask(ShownName(path) + QStringLiteral(" already exists. Overwrite?"),
                     TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll | TMsgDlgBtn::YesToAll);
                 remembered = answer;
             }

@@ -1,59 +1,76 @@
 #include "platform/FileNames.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 namespace korva {
 
 namespace {
 
-// The length of the UTF-8 sequence at data[i], 0 when it is not one.
-int SequenceLength(const unsigned char* data, qsizetype size, qsizetype i)
+constexpr char16_t kEscapedBytes = 0xDC00; // plus the byte, 0x80 to 0xFF
+
+bool Continuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF)
 {
-    const unsigned char c = data[i];
-    int length = 0;
-    char32_t lowest = 0;
-    if (c < 0x80)
+    return byte >= low && byte <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[at], 0 when none starts there: no
+// overlong form, no encoded surrogate, nothing beyond U+10FFFF.
+int SequenceLength(const unsigned char* bytes, qsizetype at, qsizetype size)
+{
+    const unsigned char lead = bytes[at];
+    const auto next = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at + i < size && Continuation(bytes[at + i], low, high);
+    };
+    if (lead < 0x80)
         return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        lowest = 0x10000;
-    } else {
-        return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return next(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return next(1, low, high) && next(2) ? 3 : 0;
     }
-    if (i + length > size)
-        return 0;
-    char32_t code = c & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-        if ((data[i + k] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (data[i + k] & 0x3F);
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return next(1, low, high) && next(2) && next(3) ? 4 : 0;
     }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
+    return 0;
+}
+
+bool EscapedByte(char16_t unit) { return unit >= kEscapedBytes + 0x80 && unit <= kEscapedBytes + 0xFF; }
+
+void AppendHex(QString& text, const char* prefix, uint value, int digits)
+{
+    text += QLatin1StringView(prefix);
+    text += QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace
 
 QString NameText(const QByteArray& bytes)
 {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
     QString text;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        qsizetype start = i;
-        int length = 0;
-        while (i < bytes.size() && (length = SequenceLength(data, bytes.size(), i)) > 0)
-            i += length;
-        text += QString::fromUtf8(bytes.constData() + start, i - start);
-        if (i < bytes.size()) {
-            text += QChar(static_cast<char16_t>(0xDC00 + data[i]));
-            ++i;
+    text.reserve(size);
+    for (qsizetype at = 0; at < size;) {
+        const int length = SequenceLength(in, at, size);
+        if (length == 0) {
+            text += QChar(static_cast<char16_t>(kEscapedBytes + in[at]));
+            ++at;
+            continue;
         }
+        char32_t code = length == 1 ? in[at] : in[at] & (0x7F >> length);
+        for (int i = 1; i < length; ++i)
+            code = (code << 6) | (in[at + i] & 0x3F);
+        // Not fromUtf8: that drops a byte-order mark at the start, which is part of a name.
+        text += QChar::fromUcs4(code);
+        at += length;
     }
     return text;
 }
@@ -61,16 +78,37 @@ QString NameText(const QByteArray& bytes)
 QByteArray NameBytes(const QString& name)
 {
     QByteArray bytes;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= name.size(); ++i) {
-        const bool escaped = i < name.size() && name[i].unicode() >= 0xDC80 && name[i].unicode() <= 0xDCFF
-            && !(i > 0 && name[i - 1].isHighSurrogate());
-        if (i < name.size() && !escaped)
-            continue;
-        bytes += QStringView(name).mid(start, i - start).toUtf8();
-        if (escaped)
-            bytes += static_cast<char>(name[i].unicode() - 0xDC00);
-        start = i + 1;
+    bytes.reserve(name.size());
+    const auto put = [&bytes](char32_t code) {
+        if (code < 0x80) {
+            bytes += static_cast<char>(code);
+        } else if (code < 0x800) {
+            bytes += static_cast<char>(0xC0 | (code >> 6));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (code >> 12));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (code >> 18));
+            bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            put(QChar::surrogateToUcs4(unit, name[i + 1].unicode()));
+            ++i;
+        } else if (EscapedByte(unit)) {
+            bytes += static_cast<char>(unit - kEscapedBytes);
+        } else if (QChar::isSurrogate(unit)) {
+            // No name read from the system holds one; it goes as Qt's own file calls send it.
+            put(0xFFFD);
+        } else {
+            put(unit);
+        }
     }
     return bytes;
 }
@@ -78,29 +116,68 @@ QByteArray NameBytes(const QString& name)
 QString ShownName(const QString& name)
 {
     QString shown;
+    shown.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        const bool pairedHigh = QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate();
-        if (pairedHigh) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             shown += name[i];
             shown += name[++i];
-        } else if (c >= 0xDC80 && c <= 0xDCFF) {
-            shown += QStringLiteral("\\x%1").arg(c - 0xDC00, 2, 16, QLatin1Char('0')).toUpper().replace("\\X", "\\x");
-        } else if (c == u'\n') {
+        } else if (EscapedByte(unit)) {
+            AppendHex(shown, "\\x", unit - kEscapedBytes, 2);
+        } else if (unit == u'\n') {
             shown += QStringLiteral("\\n");
-        } else if (c == u'\r') {
+        } else if (unit == u'\r') {
             shown += QStringLiteral("\\r");
-        } else if (c == u'\t') {
+        } else if (unit == u'\t') {
             shown += QStringLiteral("\\t");
-        } else if (c < 0x20 || c == 0x7F) {
-            shown += QStringLiteral("\\x%1").arg(static_cast<int>(c), 2, 16, QLatin1Char('0')).toUpper().replace("\\X", "\\x");
-        } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || QChar::isSurrogate(c)) {
-            shown += QStringLiteral("\\u%1").arg(static_cast<int>(c), 4, 16, QLatin1Char('0')).toUpper().replace("\\U", "\\u");
+        } else if (unit < 0x20 || unit == 0x7F) {
+            AppendHex(shown, "\\x", unit, 2);
+        } else if ((unit >= 0x80 && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029 || QChar::isSurrogate(unit)) {
+            AppendHex(shown, "\\u", unit, 4);
         } else {
             shown += name[i];
         }
     }
     return shown;
+}
+
+QStringList ArgumentNames(int argc, const char* const* argv)
+{
+    QStringList names;
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i)
+        names.append(NameText(QByteArray(argv[i])));
+    return names;
+}
+
+QString CurrentFolderName()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr)
+            return NameText(QByteArray(buffer.data()));
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return QString();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool SetCurrentFolder(const QString& folder)
+{
+    const QByteArray bytes = NameBytes(folder);
+    if (bytes.isEmpty() || bytes.contains('\0')) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::chdir(bytes.constData()) == 0;
+}
+
+NameKind KindOfName(const QString& name)
+{
+    const QByteArray bytes = NameBytes(name);
+    struct stat status { };
+    if (bytes.isEmpty() || bytes.contains('\0') || ::stat(bytes.constData(), &status) != 0)
+        return NameKind::Nothing;
+    return S_ISREG(status.st_mode) ? NameKind::File : S_ISDIR(status.st_mode) ? NameKind::Folder : NameKind::Other;
 }
 
 } // namespace korva

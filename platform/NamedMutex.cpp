@@ -1,10 +1,10 @@
 #include "platform/NamedMutex.h"
 
+#include "platform/FileNames.h"
 #include "platform/OutputStage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 #include <fcntl.h>
@@ -29,39 +29,53 @@ QSet<QString> heldNames; // guarded by heldMutex
 bool IsPrivateRuntimeFolder(const QString& folder)
 {
     struct stat status { };
-    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+    return !folder.isEmpty() && ::lstat(NameBytes(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode)
         && status.st_uid == ::geteuid() && (status.st_mode & 022) == 0;
 }
 
-bool UsesRuntimeFolder() { return IsPrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR")); }
+QString RuntimeFolder() { return NameText(qgetenv("XDG_RUNTIME_DIR")); }
+
+bool UsesRuntimeFolder() { return IsPrivateRuntimeFolder(RuntimeFolder()); }
+
+// The user's own folder in the temporary folder.
+QByteArray OwnFolder() { return "korva-" + QByteArray::number(::geteuid()); }
+
+// The lock file of a name, in the lock folder.
+QByteArray LockFileName(const QString& name)
+{
+    // The name's bytes: two names that differ in a byte that is not UTF-8 are two locks.
+    return "korva-" + QCryptographicHash::hash(NameBytes(name), QCryptographicHash::Sha256).toHex() + ".lock";
+}
 
 QString Refusal(const QString& folder)
 {
     return QStringLiteral("Documents cannot be locked: the folder for the locks, %1, is not a private folder of "
                           "this user (it must belong to the user and have mode 0700).")
-        .arg(QDir::toNativeSeparators(folder));
+        .arg(ShownName(QDir::toNativeSeparators(folder)));
 }
 
 // Opens the lock folder, making it first when it is the program's own folder under the
-// temporary folder. Every check is made on the opened folder, so it cannot be swapped for
-// another between the check and the use. -1 with problem set when the folder will not do.
+// temporary folder (reached through the folder held open, whatever the current folder is now).
+// Every check is made on the opened folder, so it cannot be swapped for another between the
+// check and the use. -1 with problem set when the folder will not do.
 int OpenLockFolder(QString& problem)
 {
-    const QString folder = TNamedMutex::LockFolder();
-    const QByteArray name = QFile::encodeName(folder);
     const bool own = !UsesRuntimeFolder();
-    if (own && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        problem = Refusal(folder);
+    const TDescriptor temp = own ? TemporaryFolder() : TDescriptor();
+    const int base = own ? temp.Get() : AT_FDCWD;
+    const QByteArray name = own ? OwnFolder() : NameBytes(QDir::cleanPath(RuntimeFolder()));
+    if (own && (!temp.Valid() || (::mkdirat(base, name.constData(), 0700) != 0 && errno != EEXIST))) {
+        problem = Refusal(TNamedMutex::LockFolder());
         return -1;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(base, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status { };
     const bool usable = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
         && (own ? (status.st_mode & 07777) == 0700 : (status.st_mode & 022) == 0);
     if (!usable) {
         if (fd >= 0)
             ::close(fd);
-        problem = Refusal(folder);
+        problem = Refusal(TNamedMutex::LockFolder());
         return -1;
     }
     return fd;
@@ -72,17 +86,19 @@ int OpenLockFolder(QString& problem)
 QString TNamedMutex::LockFolder()
 {
     if (UsesRuntimeFolder())
-        return QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        return QDir::cleanPath(RuntimeFolder());
     // The temporary folder is shared; the user's own folder in it is not.
     QByteArray temp;
     (void)TemporaryFolder(&temp);
-    return QDir::cleanPath(QDir(QFile::decodeName(temp)).absolutePath()) + QStringLiteral("/korva-%1").arg(::geteuid());
+    QString folder = NameText(temp);
+    if (!folder.startsWith(u'/'))
+        folder = CurrentFolderName() + u'/' + folder;
+    return QDir::cleanPath(folder) + u'/' + QString::fromLatin1(OwnFolder());
 }
 
 QString TNamedMutex::LockFilePath(const QString& name)
 {
-    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return LockFolder() + QStringLiteral("/korva-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
+    return LockFolder() + u'/' + QString::fromLatin1(LockFileName(name));
 }
 
 std::unique_ptr<TNamedMutex> TNamedMutex::Acquire(const QString& name, QString* problem)
@@ -100,8 +116,7 @@ std::unique_ptr<TNamedMutex> TNamedMutex::Acquire(const QString& name, QString* 
         return nullptr;
     }
     // O_NOFOLLOW: never follow a link, whoever put it there.
-    const QString lockPath = LockFilePath(name);
-    const QByteArray file = QFile::encodeName(QFileInfo(lockPath).fileName());
+    const QByteArray file = LockFileName(name);
     int fd = -1;
     // A holder removes its file when it lets go; a file locked just after that is no longer
     // the one under the name, so the take starts over with a fresh file.
@@ -126,11 +141,12 @@ std::unique_ptr<TNamedMutex> TNamedMutex::Acquire(const QString& name, QString* 
             fd = -1;
         }
     }
-    ::close(folder);
-    if (fd < 0)
+    if (fd < 0) {
+        ::close(folder);
         return nullptr;
+    }
     heldNames.insert(name);
-    return std::unique_ptr<TNamedMutex>(new TNamedMutex(name, fd, QFile::encodeName(lockPath)));
+    return std::unique_ptr<TNamedMutex>(new TNamedMutex(name, fd, folder, file));
 }
 
 TNamedMutex::~TNamedMutex()
@@ -140,11 +156,12 @@ TNamedMutex::~TNamedMutex()
     // earlier finds the name gone once it gets the lock, and starts over (Acquire).
     struct stat opened {
     }, named {};
-    if (::fstat(fd_, &opened) == 0 && ::lstat(path_.constData(), &named) == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino)
-        ::unlink(path_.constData());
+    if (::fstat(fd_, &opened) == 0 && ::fstatat(folder_, file_.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        ::unlinkat(folder_, file_.constData(), 0);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
+    ::close(folder_);
     heldNames.remove(name_);
 }
 

@@ -30,15 +30,18 @@ public:
     static QString LockFolder();
 
 private:
-    TNamedMutex(const QString& name, int fd, const QByteArray& path)
+    TNamedMutex(const QString& name, int fd, int folder, const QByteArray& file)
         : name_(name)
         , fd_(fd)
-        , path_(path)
+        , folder_(folder)
+        , file_(file)
     {
     }
     QString name_;
     int fd_;
-    QByteArray path_; // the lock file, removed on release
+    // The lock folder held open and the lock file's name there, removed on release.
+    int folder_;
+    QByteArray file_;
 };
 
 } // namespace korva

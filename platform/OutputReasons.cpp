@@ -1,5 +1,7 @@
 #include "platform/OutputReasons.h"
 
+#include "platform/FileNames.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -111,12 +113,15 @@ QString WithReason(const QString& message, const QString& why)
 
 QString CannotWriteFileMessage(const QString& path, const QString& why)
 {
-    return WithReason(QStringLiteral("Cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path)), why);
+    return WithReason(
+        QStringLiteral("Cannot write the file \"%1\".").arg(ShownName(QDir::toNativeSeparators(path))), why);
 }
 
 QString CannotPrintToFileMessage(const QString& path, const QString& why)
 {
-    return WithReason(QStringLiteral("Print error: cannot write the file \"%1\".").arg(QDir::toNativeSeparators(path)), why);
+    return WithReason(
+        QStringLiteral("Print error: cannot write the file \"%1\".").arg(ShownName(QDir::toNativeSeparators(path))),
+        why);
 }
 
 } // namespace korva

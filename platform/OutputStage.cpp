@@ -1,5 +1,6 @@
 #include "platform/OutputStage.h"
 
+#include "platform/FileNames.h"
 #include "platform/OutputKinds.h"
 
 #include <QRandomGenerator>
@@ -13,31 +14,9 @@
 namespace korva {
 
 namespace {
-struct THeldTemp {
-    TDescriptor folder;
-    QByteArray name;
-};
-std::optional<THeldTemp>& HeldTemp()
-{
-    static std::optional<THeldTemp> held;
-    return held;
-}
-} // namespace
 
-void HoldTemporaryFolder()
+TDescriptor OpenTemporaryFolder(QByteArray* name)
 {
-    QByteArray name;
-    TDescriptor folder = TemporaryFolder(&name);
-    HeldTemp() = THeldTemp {std::move(folder), name};
-}
-
-TDescriptor TemporaryFolder(QByteArray* name)
-{
-    if (const auto& held = HeldTemp(); held && held->folder.Valid()) {
-        if (name)
-            *name = held->name;
-        return TDescriptor(::fcntl(held->folder.Get(), F_DUPFD_CLOEXEC, 0));
-    }
     const QByteArray named = qgetenv("TMPDIR");
     if (!named.isEmpty()) {
         TDescriptor folder(::open(named.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -50,6 +29,48 @@ TDescriptor TemporaryFolder(QByteArray* name)
     if (name)
         *name = "/tmp";
     return TDescriptor(::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+struct THeldFolder {
+    bool held = false;
+    TDescriptor folder;
+    int error = 0; // why it could not be opened
+    QByteArray name;
+};
+
+THeldFolder& HeldFolder()
+{
+    static THeldFolder held;
+    return held;
+}
+
+} // namespace
+
+void HoldTemporaryFolder()
+{
+    THeldFolder& held = HeldFolder();
+    held.folder = OpenTemporaryFolder(&held.name);
+    held.error = held.folder.Valid() ? 0 : errno;
+    if (!held.name.startsWith('/')) {
+        const QByteArray current = NameBytes(CurrentFolderName());
+        if (!current.isEmpty())
+            held.name = current + (current.endsWith('/') ? "" : "/") + held.name;
+    }
+    held.held = true;
+}
+
+TDescriptor TemporaryFolder(QByteArray* name)
+{
+    const THeldFolder& held = HeldFolder();
+    if (!held.held)
+        return OpenTemporaryFolder(name);
+    if (name)
+        *name = held.name;
+    if (!held.folder.Valid()) {
+        errno = held.error;
+        return TDescriptor();
+    }
+    return TDescriptor(::fcntl(held.folder.Get(), F_DUPFD_CLOEXEC, 0));
 }
 
 namespace {

@@ -16,10 +16,13 @@ namespace korva {
 
 // The temporary folder: the folder TMPDIR names when it names one, else /tmp, held open (an
 // invalid descriptor with errno set when neither can be opened); name gets the name it was
-// opened by.
+// opened by. After HoldTemporaryFolder, a new descriptor of the folder held.
 TDescriptor TemporaryFolder(QByteArray* name = nullptr);
-// Takes the temporary folder as it stands now (a relative TMPDIR against the current folder) and
-// holds it for the rest of the process: TemporaryFolder answers it from then on.
+
+// Called once at the start of a program: the temporary folder as it stands now (a relative
+// TMPDIR taken from the current folder) is held open for the rest of the process, so that a
+// change of the current folder, or of TMPDIR, leaves it where it was. Its name is made
+// absolute for messages.
 void HoldTemporaryFolder();
 
 // How a new file made by CreateNewFile is named.

@@ -1,9 +1,7 @@
 #include "platform/OutputTarget.h"
 
+#include "platform/FileNames.h"
 #include "platform/OutputKinds.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -111,7 +109,7 @@ std::vector<QByteArray> FoldersToMake(const QByteArray& missing)
 
 TOutputFolder::TOutputFolder(const QString& name)
     : name_(name)
-    , place_(LocateFolder(QFile::encodeName(name)))
+    , place_(LocateFolder(NameBytes(name)))
 {
 }
 
@@ -198,7 +196,7 @@ std::unique_ptr<TLocated> TOutputFolder::Reached(const TLocated& stopped) const
 
 bool MakeOutputFolder(const QString& path, QString& why)
 {
-    if (path.isEmpty() || QFile::encodeName(path).contains('\0')) {
+    if (path.isEmpty() || NameBytes(path).contains('\0')) {
         why = RefusalText(OutputTarget::BadName);
         return false;
     }
@@ -215,7 +213,7 @@ QString AbsoluteOutputName(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(u'/'))
         return path;
-    const QString folder = QDir::currentPath();
+    const QString folder = CurrentFolderName();
     return folder.endsWith(u'/') ? folder + path : folder + u'/' + path;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/OutputWalk.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,7 +251,7 @@ OutputFailure ReopenFailure(const TLocated& place, int error)
     return {ESTALE, QStringLiteral("it was replaced while it was being opened")};
 }
 
-QString TLocated::Where() const { return QFile::decodeName(folderName == "/" ? "/" + leaf : folderName + '/' + leaf); }
+QString TLocated::Where() const { return NameText(folderName == "/" ? "/" + leaf : folderName + '/' + leaf); }
 
 bool SharedFolder(const struct stat& folder) { return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH); }
 
@@ -458,7 +458,7 @@ std::unique_ptr<TLocated> WalkFrom(const TLocated& from, const QByteArray& name,
 
 std::unique_ptr<TLocated> Locate(const QByteArray& name) { return WalkName(name, {}); }
 
-std::unique_ptr<TLocated> Locate(const QString& path) { return Locate(QFile::encodeName(path)); }
+std::unique_ptr<TLocated> Locate(const QString& path) { return Locate(NameBytes(path)); }
 
 std::unique_ptr<TLocated> LocateFolder(const QByteArray& name) { return WalkName(name, {.toFolder = true}); }
 

@@ -1,11 +1,11 @@
 #include "platform/TextFile.h"
 
 #include "platform/CodePage.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -131,8 +131,8 @@ bool OpenRegularFile(QFile& file, const TInputName& input)
             return false;
         }
     } else {
-        const QByteArray name = QFile::encodeName(input.path);
-        if (name.isEmpty())
+        const QByteArray name = NameBytes(input.path);
+        if (name.isEmpty() || name.contains('\0'))
             return false;
         // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -397,9 +397,8 @@ bool TextFileReader::Open(const TInputName& name, int codePage)
     Close();
     auto impl = std::make_unique<Impl>();
     impl->codePage = codePage;
-    if (!impl->MakeDecoder())
-        return false;
-    if (!OpenRegularFile(impl->file, name))
+    // A folder is refused by OpenRegularFile, on the file it opened.
+    if (!impl->MakeDecoder() || !OpenRegularFile(impl->file, name))
         return false;
     impl->size = impl->file.size();
     impl->SkipByteOrderMark();

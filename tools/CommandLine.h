@@ -201,10 +201,7 @@ inline QString Quoted(const QString& text) { return u'"' + ShownName(text) + u'"
 inline std::optional<int> ReadToolLine(const TToolLine& line, int argc, char** argv, TToolArguments& read)
 {
     using namespace command_line_detail;
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(NameText(QByteArray(argv[i])));
-    const std::vector<TWord> words = Words(line, args);
+    const std::vector<TWord> words = Words(line, ArgumentNames(argc, argv));
     // --help and --version win wherever they stand, but as an option's value.
     for (const TWord& word : words) {
         if (word.kind == TWord::Help) {

@@ -6,13 +6,13 @@
 #include "loader/ui/ProgressBarProgress.h"
 #include "loader/ui/RExtraMemo.h"
 #include "platform/CodePage.h"
+#include "platform/FileNames.h"
 #include "platform/TextFile.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/ScopedDialog.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -268,7 +268,7 @@ void TForm7::DisplayDataFile()
         const QString name
             = Encoding >= 0 && Encoding < EncodingName.size() ? EncodingName[Encoding] : QString::number(Encoding);
         Label2->setText(QStringLiteral("(Code:") + name + u')');
-        if (QFileInfo(DataFileName).isFile()) {
+        if (KindOfName(DataFileName) == NameKind::File) {
             DataFileState = 1;
         } else {
             DataFileState = -1;

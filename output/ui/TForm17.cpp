@@ -1,6 +1,7 @@
 #include "output/ui/TForm17.h"
 
 #include "output/ui/CompressorDialog.h"
+#include "platform/FileNames.h"
 #include "platform/NumberText.h"
 #include "platform/UiServices.h"
 #include "platform/ui/DialogLook.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -221,7 +221,7 @@ void TForm17::FormShow()
     // exports into the current folder.
     const QString document = host_.DocumentFile().trimmed();
     const int cut = std::max(document.lastIndexOf(QLatin1Char('/')), document.lastIndexOf(QLatin1Char('\\')));
-    OutputFolder = cut >= 0 ? document.left(cut + 1) : QDir::currentPath();
+    OutputFolder = cut >= 0 ? document.left(cut + 1) : CurrentFolderName();
     if (document.isEmpty()) {
         Edit1->setText(QStringLiteral("Untitled"));
     } else {

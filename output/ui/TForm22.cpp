@@ -2,6 +2,7 @@
 
 #include "loader/RKorvaDataLoader.h"
 #include "output/TextExport.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 #include "platform/UiServices.h"
 #include "platform/ui/ScopedDialog.h"
@@ -9,7 +10,6 @@
 #include "plots/LoaderPageStore.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -101,11 +101,11 @@ void TForm22::Button1Click()
         if (!ListBox1->item(i)->isSelected())
             continue;
         const QString path = TextExportFileName(host_.DocumentFile(), i);
-        if (QFileInfo::exists(path)) {
+        if (KindOfName(path) != NameKind::Nothing) {
             TModalResult answer = remembered;
             if (!forAll) {
                 answer = UiServices::Instance().MessageDlg(
-                    path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning, buttons);
+                    ShownName(path) + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning, buttons);
                 remembered = answer;
             }
             if (answer == TModalResult::Cancel || answer == TModalResult::None) {
@@ -132,7 +132,7 @@ void TForm22::Button1Click()
         if (result == kTextCannotWrite) {
             // The remaining frames would most likely fail the same way.
             UiServices::Instance().ShowException(
-                WithReason(QStringLiteral("Cannot create file \"%1\".").arg(path), why));
+                WithReason(QStringLiteral("Cannot create file \"%1\".").arg(ShownName(path)), why));
             reject();
             return;
         }
@@ -177,7 +177,7 @@ QString EditorNotStartedMessage(
     const QString list = tried.join(QStringLiteral(", ")) + QStringLiteral(", and ") + last;
     return QStringLiteral("can not use 'notepad': no program opened \"%1\". Korva tried %2. The file is written; open "
                           "it with a text editor.")
-        .arg(path, list);
+        .arg(ShownName(path), list);
 }
 
 void ShowTextExportDialog(QWidget* owner, TKorvaHost& host) { TScopedDialog<TForm22>(std::in_place, owner, host).Exec(); }

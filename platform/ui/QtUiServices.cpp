@@ -1,5 +1,6 @@
 #include "platform/ui/QtUiServices.h"
 
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 #include "platform/PainterCanvas.h"
 
@@ -241,8 +242,8 @@ QString PrintFileOf(const QString& text)
 // The question before an existing file is replaced.
 bool AgreedToReplace(const QString& path)
 {
-    return UiServices::Instance().MessageDlg(path + QStringLiteral(" already exists. Overwrite?"), TMsgDlgType::Warning,
-               TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
+    return UiServices::Instance().MessageDlg(ShownName(path) + QStringLiteral(" already exists. Overwrite?"),
+               TMsgDlgType::Warning, TMsgDlgBtn::OK | TMsgDlgBtn::Cancel)
         == TModalResult::OK;
 }
 

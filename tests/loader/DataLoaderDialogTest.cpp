@@ -3,6 +3,7 @@
 #include "loader/ui/FormatLibraryDialogs.h"
 #include "loader/ui/RExtraMemo.h"
 #include "loader/ui/TForm7.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
 
 #include "support/ScriptedUiServices.h"
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <functional>
 #include <optional>
@@ -200,6 +203,25 @@ TEST_F(DataLoaderDialogTest, OpensOnMissingAndOnLoadedFile)
     EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_EQ(form->Memo1->document()->blockCount(), 1000);
     EXPECT_EQ(form->Label1->toolTip(), host.document.DataFile);
+}
+
+// A data file whose name is not UTF-8 (from the command line or a document) was "Data file does
+// not exist": the file of its bytes is the one there, and previews.
+TEST_F(DataLoaderDialogTest, OpensOnADataFileNamedByBytes)
+{
+    const QByteArray name = QFile::encodeName(dir.path()) + "/d\xff.txt";
+    QFile file;
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_TRUE(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.write(Lines(3));
+    file.close();
+    host.document.DataFile = NameText(name);
+    Open();
+    EXPECT_EQ(form->DataFileState, 1);
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(form->Memo1->document()->blockCount(), 3);
+    EXPECT_EQ(form->Memo1->document()->firstBlock().text(), "0 1.5");
+    ::unlink(name.constData()); // Qt's removal of the folder cannot reach it
 }
 
 TEST_F(DataLoaderDialogTest, PreviewIsCappedInLinesAndBytes)

@@ -3,6 +3,7 @@
 #include "output/PageImage.h"
 #include "output/ui/TForm17.h"
 #include "support/FakeKorvaHost.h"
+#include "support/NameBytesFolder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -85,6 +86,18 @@ TEST_F(ExportDialog, ProposesTheDocumentsFolderAndName)
         EXPECT_EQ(form->Label1->text(), ".bmp");
         EXPECT_EQ(form->windowTitle(), "Export");
     }
+}
+
+// An untitled document exports into the current folder, whatever bytes its name holds.
+TEST_F(ExportDialog, ProposesTheCurrentFolderByItsBytes)
+{
+    const NameBytesFolder names;
+    ASSERT_EQ(::mkdir(names.At("d\xff").constData(), 0700), 0);
+    const QString before = CurrentFolderName();
+    ASSERT_TRUE(SetCurrentFolder(names.Named("d\xff")));
+    Open(1);
+    EXPECT_EQ(form->OutputFolder, names.Named("d\xff") + "/");
+    ASSERT_TRUE(SetCurrentFolder(before));
 }
 
 TEST_F(ExportDialog, FormatListAndRangeFollowThePageCount)

@@ -1,6 +1,7 @@
 #include "ExportTestSupport.h"
 #include "output/PageExport.h"
 #include "output/PageImage.h"
+#include "support/NameBytesFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,6 +125,29 @@ TEST_F(NumberedExport, OverwriteAnswersApplyAsTheyShould)
         EXPECT_EQ(user.ui.Shown()[0].buttons,
             TMsgDlgBtn::Yes | TMsgDlgBtn::No | TMsgDlgBtn::Cancel | TMsgDlgBtn::NoToAll | TMsgDlgBtn::YesToAll);
         EXPECT_TRUE(user.ui.ScriptDone()) << c.name;
+    }
+}
+
+// A file there under a name of bytes that are not UTF-8 was not seen, and was not the file
+// written either: the question is about it, the name shown on one line, and No keeps it.
+TEST_F(NumberedExport, TheQuestionIsAboutTheFileOfTheBytesGiven)
+{
+    const NameBytesFolder names;
+    run.folder = names.Path() + "/";
+    run.base = NameText("r\xff");
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "numbered" : "one file");
+        run.numbered = numbered;
+        run.range = {1, 2, 1};
+        const QByteArray file = numbered ? "r\xff_2.bmp" : "r\xff.bmp";
+        names.Write(file, "old");
+        ScriptedExportUser user;
+        user.ui.Answer(numbered ? TModalResult::No : TModalResult::Cancel);
+        EXPECT_EQ(RunExport(fixture.pages(), run, user), 0);
+        const QString shown = numbered ? "/r\\xFF_2.bmp" : "/r\\xFF.bmp";
+        EXPECT_EQ(user.ui.Texts(), QStringList({names.Path() + shown + " already exists. Overwrite?"}));
+        EXPECT_EQ(names.Read(file), "old");
+        EXPECT_EQ(names.Read(numbered ? "r\xef\xbf\xbd_2.bmp" : "r\xef\xbf\xbd.bmp"), "(none)");
     }
 }
 

@@ -8,7 +8,9 @@
 #include "output/ImageWriters.h"
 #include "output/PostScriptDocument.h"
 #include "output/PrintJob.h"
+#include "platform/FileNames.h"
 #include "platform/OutputTarget.h"
+#include "support/NameBytesFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -302,6 +304,46 @@ TEST_F(OutputFailureTable, EveryWriterFailingAtEveryStepKeepsTheOldFileAndSaysWh
         }
     }
     TOutputFile::SetNamelessFiles(true);
+}
+
+// korva-render --print $'p\xff.pdf' replaced p\xef\xbf\xbd.pdf, the name a decoding made of it:
+// every writer writes the file of the bytes given, and leaves that other file alone.
+TEST_F(OutputFailureTable, EveryWriterWritesTheFileOfTheBytesGiven)
+{
+    for (const Writer& writer : Writers()) {
+        SCOPED_TRACE(writer.what);
+        const NameBytesFolder names;
+        const QByteArray name = "p\xff" + QByteArray(writer.name);
+        const QByteArray decoded = "p\xef\xbf\xbd" + QByteArray(writer.name);
+        names.Write(name, "old");
+        names.Write(decoded, "another file");
+        EXPECT_EQ(writer.write(names.Named(name)).toStdString(), "");
+        EXPECT_NE(names.Read(name), "old");
+        EXPECT_NE(names.Read(name), "(none)");
+        EXPECT_EQ(names.Read(decoded), "another file");
+    }
+}
+
+// Every writer's message shows a name with a line break on one line, when the file cannot be
+// made and when writing it fails.
+TEST_F(OutputFailureTable, EveryWriterShowsANameWithALineBreakOnOneLine)
+{
+    for (const Writer& writer : Writers()) {
+        if (QByteArray(writer.what) == "text")
+            continue; // the tool's message, made above; the dialog's has a test of its own
+        for (const bool opening : {true, false}) {
+            SCOPED_TRACE(std::string(writer.what) + (opening ? ", no folder" : ", the disk full"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(QDir(dir.path()).mkdir("two\nlines"));
+            const QString path = dir.filePath(opening ? "no\nsuch/" : "two\nlines/") + writer.name;
+            TOutputFile::SetFaultHook(opening ? Hook() : FailAt(Step::Write, ENOSPC));
+            const QString shown = writer.write(path);
+            TOutputFile::SetFaultHook({});
+            const QString why = opening ? "its folder does not exist" : "the disk is full";
+            EXPECT_EQ(shown.toStdString(), writer.message(ShownName(path), opening, why).toStdString());
+            EXPECT_FALSE(shown.contains(u'\n'));
+        }
+    }
 }
 
 // The folder's owner (root, as the tests run) writing over another user's file in a shared

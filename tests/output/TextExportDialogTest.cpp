@@ -2,6 +2,7 @@
 // document, the overwrite questions and the closing messages.
 #include "output/ui/TForm22.h"
 #include "support/FakeKorvaHost.h"
+#include "support/NameBytesFolder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedUiServices.h"
 #include "tests/loader/ImportTestSupport.h"
@@ -129,6 +130,31 @@ TEST_F(TextExportDialog, AFileThatCannotBeCreatedEndsTheExport)
                         + "\": its folder does not exist."});
     EXPECT_EQ(ui.Shown()[0].kind, TUiKind::Exception);
     EXPECT_EQ(ui.HourglassDepth(), 0);
+}
+
+// The files of a document whose name is not UTF-8: the question is about the file of those bytes
+// (the one a decoding of the name would make was written instead); a name with a line break is
+// shown on one line.
+TEST_F(TextExportDialog, NamesOfBytesAndLineBreaks)
+{
+    const test::NameBytesFolder names;
+    names.Write("caf\xe9_Frame-1.TXT", "old");
+    host.documentFile = names.Named("caf\xe9.Korva");
+    ui.Answer(TModalResult::No);
+    Export({0});
+    EXPECT_EQ(ui.Texts(), QStringList {names.Path() + "/caf\\xE9_Frame-1.TXT already exists. Overwrite?"});
+    EXPECT_EQ(names.Read("caf\xe9_Frame-1.TXT"), "old");
+    EXPECT_EQ(names.Read("caf\xef\xbf\xbd_Frame-1.TXT"), "(none)");
+
+    ui.ClearShown();
+    host.documentFile = names.Named("no\nsuch/run.Korva");
+    Export({0});
+    EXPECT_EQ(ui.Texts(),
+        QStringList {
+            "Cannot create file \"" + names.Path() + "/no\\nsuch/run_Frame-1.TXT\": its folder does not exist."});
+    EXPECT_EQ(EditorNotStartedMessage("/d/a\nb.TXT", "", "", ""),
+        "can not use 'notepad': no program opened \"/d/a\\nb.TXT\". Korva tried the desktop's opener xdg-open, which "
+        "is not installed, and VISUAL and EDITOR, which are not set. The file is written; open it with a text editor.");
 }
 
 TEST_F(TextExportDialog, OverwriteQuestions)

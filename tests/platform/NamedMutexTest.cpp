@@ -1,9 +1,11 @@
 #include "platform/NamedMutex.h"
+#include "platform/FileNames.h"
 
 #include "NamedMutexSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -300,4 +302,21 @@ TEST(NamedMutex, TheLockFolderIsInTheOneTemporaryFolder)
     EXPECT_TRUE(held);
     EXPECT_TRUE(QFileInfo::exists(TNamedMutex::LockFilePath(name)));
     EXPECT_EQ(QFileInfo(TNamedMutex::LockFilePath(name)).absolutePath(), folder.path() + own);
+}
+
+// The lock of a name was the lock of its text encoded as UTF-8, each byte that is not UTF-8 made
+// '?': two documents whose names differ in such a byte were one lock, and the second refused.
+TEST(NamedMutex, NamesThatDifferInAByteThatIsNotUtf8AreTwoLocks)
+{
+    const QString first = UniqueName("caf") + NameText("\xe9");
+    const QString second = UniqueName("caf") + NameText("\xe8");
+    EXPECT_NE(TNamedMutex::LockFilePath(first), TNamedMutex::LockFilePath(second));
+    const auto one = TNamedMutex::Acquire(first);
+    const auto two = TNamedMutex::Acquire(second);
+    EXPECT_TRUE(one);
+    EXPECT_TRUE(two);
+    // A name of text keeps its lock file, which other running instances look for.
+    const QString text = UniqueName("Größe");
+    EXPECT_EQ(QFileInfo(TNamedMutex::LockFilePath(text)).fileName(),
+        "korva-" + QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex() + ".lock");
 }
