@@ -87,7 +87,16 @@ set(one_file_cases
   "mesh_lines_onto_drawing|exec >>d.mesh|<MESH>,--mesh,<DRAWING>|standard output and the drawing \"d\\.mesh\""
   "dump_onto_data|exec >>data.txt|<DUMP>,example.fmt,data.txt|standard output and the data file \"data\\.txt\""
   "dump_onto_script|exec >>example.fmt|<DUMP>,example.fmt|standard output and the format script \"example\\.fmt\""
-  "dump_onto_data_descriptor|exec 3<data.txt >>data.txt|<DUMP>,example.fmt,/dev/fd/3|standard output and the data file \"/dev/fd/3\"")
+  "dump_onto_data_descriptor|exec 3<data.txt >>data.txt|<DUMP>,example.fmt,/dev/fd/3|standard output and the data file \"/dev/fd/3\""
+  # The same from another folder than the document's: its files are compared as they were named,
+  # before the document's folder becomes the current one.
+  "page_file_linked_to_document_elsewhere|mkdir -p sub/o && cp normal.Korva normal.txt sub && ln -s ../normal.Korva sub/o/pages.ps|<RENDER>,sub/normal.Korva,sub/o|the page file \"sub/o/pages\\.ps\" and the document \"sub/normal\\.Korva\""
+  "print_onto_data_file_elsewhere|mkdir sub && cp normal.Korva normal.txt sub|<RENDER>,--print,sub/normal.txt,sub/normal.Korva,o|--print \"sub/normal\\.txt\" and the data file \"[^\"]*/sub/normal\\.txt\""
+  # A file the writers refuse is still the file it is.
+  "save_onto_read_only_document|chmod 444 normal.Korva|<RENDER>,--save,normal.Korva,<DOC>,o2|--save \"normal\\.Korva\" and the document \"normal\\.Korva\""
+  "mesh_out_onto_read_only_drawing|chmod 444 d.mesh|<MESH>,--out,./d.mesh,<DRAWING>|--out \"\\./d\\.mesh\" and the drawing \"d\\.mesh\""
+  # A folder still to be made, then "..": the rest leads back into a folder that is there.
+  "dot_dot_after_folder_to_be_made|mkdir o|<RENDER>,--print,o/x.pdf,--save,new/../o/x.pdf,<DOC>,new|--save \"new/\\.\\./o/x\\.pdf\" and --print \"o/x\\.pdf\"")
 foreach(entry IN LISTS one_file_cases)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)
