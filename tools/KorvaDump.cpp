@@ -219,18 +219,16 @@ const TToolLine& DumpLine()
     static const TToolLine line {"korva-dump",
         {NumberOption(QStringLiteral("--encoding"), 0, EncodingCount - 1), FlagOption(QStringLiteral("--summary"))},
         {QStringLiteral("SCRIPT"), QStringLiteral("DATA")}, 1,
-        QStringLiteral("usage: korva-dump [--encoding N] [--summary] SCRIPT [DATA]\n"
+        QStringLiteral("usage: korva-dump [--encoding N] [--summary] SCRIPT [DATA]   (SCRIPT or DATA - reads standard input)\n"
                        "\n"
                        "Compiles the format script SCRIPT and, with DATA, imports the data file DATA; prints the\n"
                        "outcome (\"result R\" and the message), then the compiled program, or with DATA the store.\n"
-                       "SCRIPT or DATA -: standard input.\n"
                        "  --encoding N   read DATA in encoding N: 0 Auto (the default), 1 ANSI, 2 ASCII, 3 Unicode,\n"
                        "                 4 Big Endian Unicode, 5 UTF-8 or 6 UTF-7\n"
                        "  --summary      print the store's counts and the sum of its values instead of the store\n"
                        "  --help, -h     print this usage and do nothing else\n"
                        "  --version      print the version and do nothing else\n"
-                       "Options may stand before, between or after the names; --opt=value is --opt value; -- ends\n"
-                       "the options.\n"
+                       "Options may stand anywhere; --opt=value is --opt value; -- ends the options.\n"
                        "\n"
                        "Exit status 0: it ran (also when the script or the data had an error); 1: memory ran out;\n"
                        "2: a wrong command line, a script that cannot be read or is larger than 1 MB, a data pipe\n"
