@@ -48,6 +48,7 @@
 #include "OutOfMemory.h"
 #include "OutputNames.h"
 #include "StandardOutput.h"
+#include "TestHold.h"
 #include "app/DocumentFile.h"
 #include "app/StartupSettings.h"
 #include "loader/DataFileMessage.h"
@@ -765,6 +766,7 @@ int RenderMain(TToolPhase& phase, int argc, char** argv)
 int main(int argc, char** argv)
 {
     HoldStandardDescriptors();
+    InstallTestHold();
     const int status = RunOutOfMemoryGuarded([&](TToolPhase& phase) { return RenderMain(phase, argc, argv); });
     return StandardOutputWritten("korva-render", status, 1);
 }
