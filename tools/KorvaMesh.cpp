@@ -319,6 +319,7 @@ static int MeshMain(const TToolArguments& given, TToolPhase& phase)
         return WrongCommandLine(tool, wrong);
     if (const QStringList refused = plan.Refusals(); !refused.isEmpty())
         return ReportFailure(tool, phase, refused.join(u'\n'), 2);
+    HoldForTest("compared");
 
     phase.Enter("read the drawing");
     QByteArray drawing;

@@ -601,6 +601,7 @@ int RenderMain(const TToolArguments& given, TToolPhase& phase)
     // A run refused for one output makes nothing for the others.
     if (const QStringList refused = plan.Refusals(); !refused.isEmpty())
         return ReportFailure(tool, phase, refused.join(u'\n'), 1);
+    HoldForTest("compared");
     // A range past the last page is refused before the print job writes anything.
     if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size())))
         return ReportFailure(tool, phase,

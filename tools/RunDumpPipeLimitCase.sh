@@ -2,7 +2,8 @@
 # korva-dump's copy of a data pipe leaves nothing in the temporary folder, however the tool ends,
 # and stops before the folder's disk is full.
 #   RunDumpPipeLimitCase.sh TOOL SCRIPT WORK killed|endless
-# killed: the tool is ended by SIGTERM, SIGINT and SIGKILL while it imports the copy.
+# killed: the tool is ended by SIGTERM, SIGINT and SIGKILL once its copy holds all the data,
+# held there by the pipe, which the test keeps open.
 # endless: an endless pipe is copied into a temporary folder on a 64 MB tmpfs of a mount namespace
 # of its own, and stops while 1 MB of it is free; a short pipe on a 100 MB tmpfs with 3 MB
 # left, on a ramfs (which tells no size), and without /proc is copied and imported all the same,
@@ -23,30 +24,41 @@ if [ "$mode" = killed ]; then
   fifo=$work/fifo
   data=$work/data.txt
   mkfifo "$fifo" || exit 1
-  # Enough lines that the import outlasts a look at the tool, even in an optimised build.
-  yes "1 2" | head -c 8000000 >"$data"
+  # More than a pipe holds: the copy is made in many reads.
+  yes "1 2" | head -c 1000000 >"$data"
+  size=$(stat -c %s "$data")
   for signal in TERM INT KILL; do
     # A shell starts background commands with SIGINT ignored; the tool gets it as from a terminal.
     TMPDIR=$tmp env --default-signal=INT "$tool" --summary "$script" "$fifo" >/dev/null 2>&1 &
     pid=$!
-    cat "$data" >"$fifo"
-    # The copy is complete, and the import under way, once the tool has let go of the pipe.
+    # The pipe stays open until the tool has been ended: its copy cannot end, and the tool waits
+    # for more once the copy holds everything written.
+    exec 3>"$fifo"
+    cat "$data" >&3
     tries=0
-    while ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$fifo"; do
+    while :; do
+      copy=
+      for fd in /proc/$pid/fd/*; do
+        case $(readlink "$fd") in "$tmp/"*) copy=$fd ;; esac
+      done
+      # Made before the pipe is opened, and held until the tool ends.
+      [ -n "$copy" ] || fail "SIG$signal: the tool holds no copy in the temporary folder"
+      [ "$(stat -L -c %s "$copy" 2>/dev/null)" = "$size" ] && break
       tries=$((tries + 1))
-      [ $tries -le 6000 ] || fail "SIG$signal: the copy did not end"
+      [ $tries -le 6000 ] || fail "SIG$signal: the copy did not reach $size bytes"
       sleep 0.01
     done
     named=$(ls -A "$tmp")
-    kill -s $signal $pid || fail "SIG$signal: the import ended before it could be stopped"
+    kill -s $signal $pid
     wait $pid
     status=$?
+    exec 3>&-
     [ $status -gt 128 ] || fail "SIG$signal: the tool ended with status $status"
-    [ -z "$named" ] || fail "SIG$signal: the copy had a name during the import: $named"
+    [ -z "$named" ] || fail "SIG$signal: the copy had a name: $named"
     left=$(ls -A "$tmp")
     [ -z "$left" ] || fail "SIG$signal left $left in the temporary folder"
   done
-  echo "nothing left after SIGTERM, SIGINT, SIGKILL during the import"
+  echo "nothing left after SIGTERM, SIGINT, SIGKILL with the whole pipe copied"
   exit 0
 fi
 

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "OutOfMemory.h"
 #include "StandardOutput.h"
+#include "TestHold.h"
 #include "platform/FontSubstitutes.h"
 #include "platform/OutputStage.h"
 
@@ -46,6 +47,7 @@ template <typename Body>
 int RunTool(const TToolLine& line, bool gui, int outputFailed, int argc, char** argv, Body&& body)
 {
     HoldStandardDescriptors();
+    InstallTestHold();
     const int status = RunOutOfMemoryGuarded(line.tool, [&](TToolPhase& phase) {
         TToolArguments given;
         if (const std::optional<int> done = ReadToolLine(line, argc, argv, given))

@@ -65,7 +65,8 @@ using namespace korva::test;
 namespace {
 
 // An export that opens the FIFO for writing waits for a reader. After a grace time this opens
-// the reading end and drains it, so that such an export ends and the test can say it blocked.
+// the reading end and drains it, so that such an export ends; a writer found there (its bytes,
+// or a read that would wait for them), not the time, says that one came to the FIFO.
 class FifoRescue {
 public:
     explicit FifoRescue(const QString& fifo)
@@ -95,10 +96,11 @@ private:
         const int fd = ::open(name_.constData(), O_RDONLY | O_NONBLOCK);
         if (fd < 0)
             return;
-        rescued_ = true;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0 || (n < 0 && errno == EAGAIN))
+                rescued_ = true;
             if (n > 0)
                 continue;
             if (n == 0 || errno != EAGAIN) {
@@ -1311,9 +1313,8 @@ TEST(Regression, ReleaseNotesReadOnTheWindowsThread)
         timer.start(5);
         PaintCounter paints(notes.WebBrowser1->viewport());
         notes.WebBrowser1->viewport()->update();
-        QTest::qWait(200);
-        EXPECT_GE(ticks, 5) << "the window's event loop stood still";
-        EXPECT_GE(paints.count, 1) << "the window did not repaint";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 5000)) << "the window's event loop stood still";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count >= 1; }, 5000)) << "the window did not repaint";
         EXPECT_EQ(hold->load(), 1) << "the reading ended while held";
         hold->store(2);
         ASSERT_TRUE(QTest::qWaitFor([&] { return notes.Loaded(); }, 5000));
