@@ -434,8 +434,13 @@ std::unique_ptr<TLocated> WalkName(const QByteArray& given, const TWalkRule& rul
     struct stat folderStatus { };
     if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0)
         return Refuse(std::move(place), OutputTarget::NoFolder, errno);
-    TWalkedName walked(fromRoot,
-        fromRoot ? std::vector<bool> {SharedFolder(folderStatus)} : SharedFoldersAbove(folder.Get(), folderStatus));
+    std::vector<bool> shared
+        = fromRoot ? std::vector<bool> {SharedFolder(folderStatus)} : SharedFoldersAbove(folder.Get(), folderStatus);
+    // A relative name starts from the current folder: the place reached is named from the root all
+    // the same, for whatever reads the name later, after the current folder has changed.
+    const QByteArray current = fromRoot ? QByteArray() : NameBytes(CurrentFolderName());
+    TWalkedName walked = current.startsWith('/') ? TWalkedName(current, std::move(shared))
+                                                 : TWalkedName(fromRoot, std::move(shared));
     return Walk(std::move(place), std::move(folder), folderStatus, std::move(walked), std::move(parts), rule);
 }
 

@@ -61,5 +61,12 @@ head -c 16 c/x/pages.ps | grep -q KORVA || fail "korva-render --save x/pages.ps 
 [ "$(head -c 2 c/ya/pages.ps)" = "%!" ] || fail "korva-render --save x/pages.ps ... y: pages.ps is not in the folder compared"
 [ -s c/ya/page-1.png ] && ! [ -e c/x/page-1.png ] || fail "korva-render --save x/pages.ps ... y: page-1.png is not in the folder compared"
 
+# The saved document names its data file from where it was saved, as the name given named it
+# from the folder the tool started in, though the document's folder became the current one.
+grep -q '^\$DATAFILE,\.\./normal\.txt' c/x/pages.ps || fail "the saved document's data file: $(grep DATAFILE c/x/pages.ps)"
+mkdir c/sub && (cd c/sub && "$render" --save s.Korva ../normal.Korva o >../../out 2>../../err) \
+  || fail "korva-render --save s.Korva ../normal.Korva o: $(cat err)"
+grep -q '^\$DATAFILE,\.\./normal\.txt' c/sub/s.Korva || fail "saved from another folder: $(grep DATAFILE c/sub/s.Korva)"
+
 [ $failed = 0 ] && echo "folders swapped after the comparison: all cases passed"
 exit $failed
