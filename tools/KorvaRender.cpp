@@ -484,7 +484,7 @@ void NoteIdleOptions(const TToolArguments& given, const TRenderExport& e)
 }
 
 // The import of the document's data; false with the loader's message on standard error.
-bool ImportData(RKorvaDataLoader& loader, const KorvaDocument& document, const TInputName& data)
+bool ImportData(RKorvaDataLoader& loader, const TInputName& data)
 {
     int result = loader.AssembleCode();
     const bool compiled = result == 0;
@@ -499,219 +499,270 @@ bool ImportData(RKorvaDataLoader& loader, const KorvaDocument& document, const T
     if (compiled && result == kImportOpenFailed)
         message = NameUnopenedDataFile(message, data);
     Complain(message);
-    (void)document;
     return false;
 }
 
-int RenderMain(const TToolArguments& given, TToolPhase& phase)
+// The page line of job i, as the tool prints it for each page written.
+QString PageLine(const KorvaDocument& document, const DynamicArray<ROrvaneQueue>& jobs, int i)
 {
-    const TToolLine& tool = RenderLine();
-    const double dpi = given.Number(QStringLiteral("--dpi"), 96);
-    const std::optional<QString> save = given.Value(QStringLiteral("--save"));
-    const std::optional<QString> print = given.Value(QStringLiteral("--print"));
-    bool exportText = false;
-    for (const auto& [option, value] : given.options)
-        exportText = exportText || (option == QLatin1String("--export") && value == QLatin1String("text"));
-    const TRenderExport exportRequest = ExportRequest(given);
-    NoteIdleOptions(given, exportRequest);
+    return QStringLiteral("page %1 frame %2 kind %3")
+        .arg(i + 1)
+        .arg(jobs[i].frameIndex)
+        .arg(document.FrameSetting[jobs[i].frameIndex].plotType);
+}
 
-    // Every name of the run read once, here, before the document reader changes the current
-    // folder: the document and the preferences opened, the outputs named walked, OUTDIR walked.
-    TRunPlan plan;
-    const QString& documentGiven = given.names[0];
-    const QString& outDirGiven = given.names[1];
-    const bool documentOnInput = documentGiven == QLatin1String("-");
-    TRunInput& document = plan.Input(documentGiven,
-        documentOnInput ? QStringLiteral("standard input") : OptionLabel("the document", documentGiven), false);
-    const QString preferences = Registry::FilePath();
-    plan.Input(preferences, OptionLabel("the preferences file", preferences), false);
-    // Compared, and any refusal told, in one order whatever the order they were given in.
-    TRunFiles files;
-    if (save) {
-        TRunOutput& output = plan.Output(OptionLabel("--save", *save), *save, OutputPath(*save));
-        output.devices = TOutputFile::Devices::Refuse;
-        files.save = &output;
+// One run of the tool: what the command line asked for, the files read and written, the document
+// and its pages. Each step answers the exit status where the run ends there.
+class TRender {
+public:
+    TRender(const TToolArguments& given, TToolPhase& phase)
+        : given_(given)
+        , phase_(phase)
+        , request_(ExportRequest(given))
+        , dpi_(given.Number(QStringLiteral("--dpi"), 96))
+    {
+        for (const auto& [option, value] : given.options)
+            exportText_ = exportText_ || (option == QLatin1String("--export") && value == QLatin1String("text"));
     }
-    if (print) {
-        TRunOutput& output = plan.Output(OptionLabel("--print", *print), *print, OutputPath(*print));
-        output.message = [](const QString& path, const QString& why) { return CannotPrintToFileMessage(path, why); };
-        files.print = &output;
+
+    // Every name of the run read once, before the document reader changes the current folder:
+    // the document and the preferences opened, the outputs named walked, OUTDIR walked; those
+    // named compared, before any work.
+    std::optional<int> PlanNamedFiles()
+    {
+        NoteIdleOptions(given_, request_);
+        const QString& documentGiven = given_.names[0];
+        documentShown_ = documentGiven == QLatin1String("-") ? documentGiven : ShownName(documentGiven);
+        document_ = &plan_.Input(documentGiven,
+            documentGiven == QLatin1String("-") ? QStringLiteral("standard input")
+                                                 : OptionLabel("the document", documentGiven),
+            false);
+        // A document on standard input has no name of its own: its data file's name starts from
+        // the current folder, and its files are named as a new document's.
+        documentPath_ = documentGiven == QLatin1String("-") ? AbsoluteOutputName(QStringLiteral("Untitled"))
+                                                            : QFileInfo(documentGiven).absoluteFilePath();
+        const QString preferences = Registry::FilePath();
+        plan_.Input(preferences, OptionLabel("the preferences file", preferences), false);
+        // Compared, and any refusal told, in one order whatever the order they were given in.
+        if (const std::optional<QString> save = given_.Value(QStringLiteral("--save"))) {
+            TRunOutput& output = plan_.Output(OptionLabel("--save", *save), *save, OutputPath(*save));
+            output.devices = TOutputFile::Devices::Refuse;
+            files_.save = &output;
+        }
+        if (const std::optional<QString> print = given_.Value(QStringLiteral("--print"))) {
+            TRunOutput& output = plan_.Output(OptionLabel("--print", *print), *print, OutputPath(*print));
+            output.message = [](const QString& path, const QString& why) { return CannotPrintToFileMessage(path, why); };
+            files_.print = &output;
+        }
+        outDirGiven_ = given_.names[1];
+        outDir_ = AbsoluteOutputName(outDirGiven_);
+        plan_.Folder(outDirGiven_, outDir_);
+        if (const QString why = plan_.Collision(); !why.isEmpty())
+            return WrongCommandLine(Tool(), why);
+        if (const QString refusal = VideoRefusal(request_); !refusal.isEmpty())
+            return ReportFailure(Tool(), phase_, refusal, 1);
+        // A file written onto standard output holds that file alone.
+        if (!plan_.RouteToolLines(Tool().tool))
+            return 1;
+        return std::nullopt;
     }
-    plan.Folder(outDirGiven, AbsoluteOutputName(outDirGiven));
-    // The second file written would take the first one's place, and an output on the document
-    // the place of what is read: the names given are compared here, before any work; the files the
-    // document makes and the data file it names, once it is read.
-    if (const QString why = plan.Collision(); !why.isEmpty())
-        return WrongCommandLine(tool, why);
-    if (const QString refusal = VideoRefusal(exportRequest); !refusal.isEmpty())
-        return ReportFailure(tool, phase, refusal, 1);
-    // A file written onto standard output holds that file alone.
-    if (!plan.RouteToolLines(tool.tool))
-        return 1;
-    if (!document.Opened())
-        return ReportFailure(tool, phase,
-            QStringLiteral("Cannot open the document \"%1\": %2.")
-                .arg(documentOnInput ? QStringLiteral("-") : ShownName(documentGiven), document.failure),
-            1);
-    // A document on standard input has no name of its own: its data file's name starts from the
-    // current folder, and its files are named as a new document's.
-    const QString documentPath = documentOnInput ? AbsoluteOutputName(QStringLiteral("Untitled"))
-                                                 : QFileInfo(documentGiven).absoluteFilePath();
-    const QString outDir = AbsoluteOutputName(outDirGiven);
 
-    phase.Enter("read the document");
-    KorvaDocument korva;
-    if (loadfile(document.Name(documentPath), korva) != kLoadOk)
-        return ReportFailure(tool, phase,
-            QStringLiteral("invalid Korva file \"%1\"").arg(documentOnInput ? QStringLiteral("-") : ShownName(documentGiven)),
-            1);
-
-    phase.Enter("import the data");
-    // The data file, named by the document, is opened once too, and read through that.
-    TRunInput& data = plan.Input(korva.DataFile, OptionLabel("the data file", korva.DataFile), false);
-    RKorvaDataLoader loader(korva.ImportFormat, korva.DataFileEncoding, kDefaultCapacity, nullptr);
-    if (!ImportData(loader, korva, data.Opened() ? data.Name(korva.DataFile) : TInputName(korva.DataFile)))
-        return 1;
-
-    TLoaderPageStore store(loader);
-    TPageBuildContext context;
-    context.DataLoader = &store;
-    context.FrameSetting = korva.FrameSetting;
-    context.ScalarName = korva.ScalarName;
-
-    const TLoaderContourStore<RKorvaDataLoader> contourStore(loader);
+    // The document, read through the descriptor opened for it, and its data, through the one
+    // opened for the data file it names.
+    std::optional<int> Read()
+    {
+        if (!document_->Opened())
+            return ReportFailure(Tool(), phase_,
+                QStringLiteral("Cannot open the document \"%1\": %2.").arg(documentShown_, document_->failure), 1);
+        phase_.Enter("read the document");
+        if (loadfile(document_->Name(documentPath_), korva_) != kLoadOk)
+            return ReportFailure(Tool(), phase_, QStringLiteral("invalid Korva file \"%1\"").arg(documentShown_), 1);
+        phase_.Enter("import the data");
+        const QString& dataFile = korva_.DataFile;
+        const TRunInput& data = plan_.Input(dataFile, OptionLabel("the data file", dataFile), false);
+        loader_.emplace(korva_.ImportFormat, korva_.DataFileEncoding, kDefaultCapacity, nullptr);
+        if (!ImportData(*loader_, data.Name(dataFile)))
+            return 1;
+        store_.emplace(*loader_);
+        contourStore_.emplace(*loader_);
+        context_.DataLoader = &*store_;
+        context_.FrameSetting = korva_.FrameSetting;
+        context_.ScalarName = korva_.ScalarName;
+        return std::nullopt;
+    }
 
     // The pages the page-building command makes, in its order, with the pens and fonts the
-    // program starts with.
-    HeadlessHost host;
-    ResetPenFont(host.tables, context.PlotLineWidth);
-    const QString unreadable = ReadPenFont(host.tables, context.PlotLineWidth);
-    if (!unreadable.isEmpty())
-        Complain(QStringLiteral("Invalid Pen or Font:") + unreadable);
-    DynamicArray<ROrvaneQueue> jobs;
-    QueueFramePages(
-        korva.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs);
-    // Every file of the run is known now, before the first is written: compared, and written
-    // through what was compared.
-    PlanFolderFiles(plan, files, outDirGiven, outDir, exportRequest, jobs.Length(), static_cast<int>(host.pages.size()),
-        exportText, documentPath, korva.FrameSetting, dpi);
-    plan.StandardOutputTakesLines();
-    if (const QString why = plan.Collision(); !why.isEmpty())
-        return WrongCommandLine(tool, why);
-    // A run refused for one output makes nothing for the others.
-    if (const QStringList refused = plan.Refusals(); !refused.isEmpty())
-        return ReportFailure(tool, phase, refused.join(u'\n'), 1);
-    HoldForTest("compared");
-    // A range past the last page is refused before the print job writes anything.
-    if (!exportRequest.format.isEmpty() && !ExportRangeFits(exportRequest, static_cast<int>(host.pages.size())))
-        return ReportFailure(tool, phase,
-            QStringLiteral("Invalid page number"), 1);
-    // Pages whose builder found their data unusable and drew its message instead: the files are
-    // still written, but the result is not sound.
-    bool unsoundPages = false;
-    for (int i = 0; i < jobs.Length(); ++i) {
-        const ROrvaneQueue& job = jobs[i];
-        phase.Enter("draw page", i + 1);
-        const std::optional<PlotKind> kind = korva.FrameSetting[job.frameIndex].Kind();
-        const char* failure = nullptr;
-        if (kind == PlotKind::Normal) {
-            CreateNormalGraph(context, job.frameIndex, job.page);
-        } else if (kind == PlotKind::Parametric) {
-            if (CreateParametricPlot(context, job.frameIndex, job.page) != 0)
-                failure = kParameterGridsDifferMessage;
-        } else if (kind == PlotKind::ContourVector) {
-            if (CreateContourVector(contourStore, korva.FrameSetting[job.frameIndex], job.subIndex, job.page) != 0)
-                failure = kInvalidDataMessage;
-        } else {
-            plexitEx(job.page);
-        }
-        if (failure != nullptr) {
-            Complain(QStringLiteral("page %1 frame %2: %3").arg(i + 1).arg(job.frameIndex).arg(failure));
-            unsoundPages = true;
-        }
+    // program starts with; then every file of the run is known, before the first is written:
+    // compared, and any refused. A run refused for one output makes nothing for the others.
+    std::optional<int> PlanAllFiles()
+    {
+        ResetPenFont(host_.tables, context_.PlotLineWidth);
+        if (const QString unreadable = ReadPenFont(host_.tables, context_.PlotLineWidth); !unreadable.isEmpty())
+            Complain(QStringLiteral("Invalid Pen or Font:") + unreadable);
+        QueueFramePages(
+            korva_.FrameSetting, [] { return plsizeEx(297.0, 210.0, QStringLiteral("mm")); }, jobs_);
+        PlanFolderFiles(plan_, files_, outDirGiven_, outDir_, request_, jobs_.Length(),
+            static_cast<int>(host_.pages.size()), exportText_, documentPath_, korva_.FrameSetting, dpi_);
+        plan_.StandardOutputTakesLines();
+        if (const QString why = plan_.Collision(); !why.isEmpty())
+            return WrongCommandLine(Tool(), why);
+        if (const QStringList refused = plan_.Refusals(); !refused.isEmpty())
+            return ReportFailure(Tool(), phase_, refused.join(u'\n'), 1);
+        HoldForTest("compared");
+        // A range past the last page is refused before the print job writes anything.
+        if (!request_.format.isEmpty() && !ExportRangeFits(request_, static_cast<int>(host_.pages.size())))
+            return ReportFailure(Tool(), phase_, QStringLiteral("Invalid page number"), 1);
+        return std::nullopt;
     }
-    const int soundStatus = unsoundPages ? 3 : 0;
 
-    // OUTDIR is made once, and every file in it made in the folder held.
-    if (QString why; !plan.MakeFolder(why))
-        return ReportFailure(tool, phase, why, 1);
-    phase.Enter("print the pages");
-    // What was printed comes before the files, where they share standard output's file.
-    FlushToolLines();
-    if (files.print != nullptr) {
-        if (!PrintToPdf(host, plan.Name(*files.print)))
-            return ReportFailure(tool, phase, QString(), 1);
-        phase.Wrote(files.print->label.toStdString());
+    // Draws every page; false when a page's builder found its data unusable and drew its message
+    // instead: the files are still written, but the result is not sound.
+    bool DrawPages()
+    {
+        bool sound = true;
+        for (int i = 0; i < jobs_.Length(); ++i) {
+            const ROrvaneQueue& job = jobs_[i];
+            phase_.Enter("draw page", i + 1);
+            const RFrameSetting& frame = korva_.FrameSetting[job.frameIndex];
+            const std::optional<PlotKind> kind = frame.Kind();
+            const char* failure = nullptr;
+            if (kind == PlotKind::Normal) {
+                CreateNormalGraph(context_, job.frameIndex, job.page);
+            } else if (kind == PlotKind::Parametric) {
+                if (CreateParametricPlot(context_, job.frameIndex, job.page) != 0)
+                    failure = kParameterGridsDifferMessage;
+            } else if (kind == PlotKind::ContourVector) {
+                if (CreateContourVector(*contourStore_, frame, job.subIndex, job.page) != 0)
+                    failure = kInvalidDataMessage;
+            } else {
+                plexitEx(job.page);
+            }
+            if (failure != nullptr) {
+                Complain(QStringLiteral("page %1 frame %2: %3").arg(i + 1).arg(job.frameIndex).arg(failure));
+                sound = false;
+            }
+        }
+        return sound;
     }
-    if (files.exportRun) {
-        for (int i = 0; i < jobs.Length(); ++i)
-            Print(ToolLines(),
-                QStringLiteral("page %1 frame %2 kind %3")
-                    .arg(i + 1)
-                    .arg(jobs[i].frameIndex)
-                    .arg(korva.FrameSetting[jobs[i].frameIndex].plotType));
+
+    // OUTDIR made once, then every file written through what was compared: the print, the pages
+    // or the export, the text files, the document.
+    std::optional<int> Write()
+    {
+        if (QString why; !plan_.MakeFolder(why))
+            return ReportFailure(Tool(), phase_, why, 1);
+        phase_.Enter("print the pages");
+        // What was printed comes before the files, where they share standard output's file.
+        FlushToolLines();
+        if (files_.print != nullptr) {
+            if (!PrintToPdf(host_, plan_.Name(*files_.print)))
+                return ReportFailure(Tool(), phase_, QString(), 1);
+            phase_.Wrote(files_.print->label.toStdString());
+        }
+        if (const std::optional<int> failed = files_.exportRun ? WriteExportFiles() : WritePageFiles())
+            return failed;
+        phase_.Enter("export the text");
+        if (!WriteTextExports(plan_, files_.textFiles, context_, *store_, *contourStore_, phase_))
+            return ReportFailure(Tool(), phase_, QString(), 1);
+        phase_.Enter("save the document");
+        if (files_.save != nullptr) {
+            FlushToolLines();
+            QString refusal;
+            if (savefile(korva_, plan_.Name(*files_.save), &refusal) != kSaveOk)
+                return ReportFailure(Tool(), phase_, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal, 1);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static const TToolLine& Tool() { return RenderLine(); }
+
+    // The export's files, as the export dialog writes them.
+    std::optional<int> WriteExportFiles()
+    {
+        for (int i = 0; i < jobs_.Length(); ++i)
+            Print(ToolLines(), PageLine(korva_, jobs_, i));
         // The page lines come before what the export may say, where both go to one file.
         FlushToolLines();
-        phase.Enter("export the pages");
-        files.exportRun->place = [&](const QString& path) { return plan.Name(*files.exportFiles.at(path)); };
+        phase_.Enter("export the pages");
+        files_.exportRun->place = [this](const QString& path) { return plan_.Name(*files_.exportFiles.at(path)); };
         QStringList exported;
-        const int result = WriteExport(exportRequest, *files.exportRun, host.pages, exported);
+        const int result = WriteExport(request_, *files_.exportRun, host_.pages, exported);
         for (const QString& path : exported)
-            phase.Wrote(files.exportFiles.at(path)->label.toStdString());
+            phase_.Wrote(files_.exportFiles.at(path)->label.toStdString());
         if (result != 0)
-            return ReportFailure(tool, phase, QString(), 1);
-    } else {
-        // The tool's own files go through the same target rules as every export.
-        const QString& psPath = files.pagesPostScript->path;
-        TOutputFile psFile(plan.Name(*files.pagesPostScript), TOutputFile::Devices::Refuse);
+            return ReportFailure(Tool(), phase_, QString(), 1);
+        return std::nullopt;
+    }
+
+    // The tool's own files, page-N.png and pages.ps, through the same target rules as every export.
+    std::optional<int> WritePageFiles()
+    {
+        const QString& psPath = files_.pagesPostScript->path;
+        TOutputFile psFile(plan_.Name(*files_.pagesPostScript), TOutputFile::Devices::Refuse);
         std::unique_ptr<FILE, int (*)(FILE*)> ps(psFile.Open() ? OpenStream(psFile) : nullptr, std::fclose);
-        if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath).fileName()))
-            return ReportFailure(tool, phase,
+        if (!ps || !WritePostScriptProlog(ps.get(), QFileInfo(documentPath_).fileName()))
+            return ReportFailure(Tool(), phase_,
                 QStringLiteral("PostScript file open error!\n") + CannotWriteFileMessage(psPath, psFile.Failure()), 1);
-        for (int i = 0; i < jobs.Length(); ++i) {
-            const ROrvaneQueue& job = jobs[i];
+        for (int i = 0; i < jobs_.Length(); ++i) {
+            const ROrvaneQueue& job = jobs_[i];
             const int number = i + 1;
-            phase.Enter("write page", number);
-            const QImage image = RenderPage(job.page, dpi);
-            const TRunOutput& png = *files.pageImages[static_cast<size_t>(i)];
-            QString why;
+            phase_.Enter("write page", number);
+            const QImage image = RenderPage(job.page, dpi_);
+            const TRunOutput& png = *files_.pageImages[static_cast<size_t>(i)];
             if (image.isNull()) {
                 // A size beyond an image's limits is said as such; else the memory ran out.
-                const QString refusal = PageImageRefusal(*job.page, dpi);
-                return ReportFailure(tool, phase,
+                const QString refusal = PageImageRefusal(*job.page, dpi_);
+                return ReportFailure(Tool(), phase_,
                     refusal.isEmpty()
                         ? QStringLiteral("not enough memory to draw page %1").arg(number)
                         : QStringLiteral("Cannot make the image of page %1: %2").arg(number).arg(refusal),
                     1);
             }
-            if (!WritePng(image, plan.Name(png), why))
-                return ReportFailure(tool, phase, CannotWriteFileMessage(png.path, why), 1);
-            phase.Wrote(png.label.toStdString());
+            if (QString why; !WritePng(image, plan_.Name(png), why))
+                return ReportFailure(Tool(), phase_, CannotWriteFileMessage(png.path, why), 1);
+            phase_.Wrote(png.label.toStdString());
             job.page->PSDraw(0, ps.get(), number);
-            Print(ToolLines(),
-                QStringLiteral("page %1 frame %2 kind %3")
-                    .arg(number)
-                    .arg(job.frameIndex)
-                    .arg(korva.FrameSetting[job.frameIndex].plotType));
+            Print(ToolLines(), PageLine(korva_, jobs_, i));
         }
         const bool psWritten = std::ferror(ps.get()) == 0;
         if (std::fclose(ps.release()) != 0 || !psWritten || !psFile.Commit())
-            return ReportFailure(tool, phase, CannotWriteFileMessage(psPath, psFile.Failure()), 1);
-        phase.Wrote(files.pagesPostScript->label.toStdString());
+            return ReportFailure(Tool(), phase_, CannotWriteFileMessage(psPath, psFile.Failure()), 1);
+        phase_.Wrote(files_.pagesPostScript->label.toStdString());
+        return std::nullopt;
     }
 
-    phase.Enter("export the text");
-    if (!WriteTextExports(plan, files.textFiles, context, store, contourStore, phase))
-        return ReportFailure(tool, phase, QString(), 1);
+    const TToolArguments& given_;
+    TToolPhase& phase_;
+    const TRenderExport request_;
+    const double dpi_;
+    bool exportText_ = false;
+    TRunPlan plan_;
+    TRunFiles files_;
+    const TRunInput* document_ = nullptr;
+    QString documentShown_;
+    QString documentPath_;
+    QString outDirGiven_;
+    QString outDir_;
+    KorvaDocument korva_;
+    std::optional<RKorvaDataLoader> loader_;
+    std::optional<TLoaderPageStore> store_;
+    std::optional<TLoaderContourStore<RKorvaDataLoader>> contourStore_;
+    TPageBuildContext context_;
+    HeadlessHost host_;
+    DynamicArray<ROrvaneQueue> jobs_;
+};
 
-    phase.Enter("save the document");
-    if (files.save != nullptr) {
-        FlushToolLines();
-        QString refusal;
-        if (savefile(korva, plan.Name(*files.save), &refusal) != kSaveOk)
-            return ReportFailure(tool, phase, refusal.isEmpty() ? QStringLiteral("unexpected error") : refusal, 1);
-    }
-    return soundStatus;
+int RenderMain(const TToolArguments& given, TToolPhase& phase)
+{
+    TRender run(given, phase);
+    for (const auto step : {&TRender::PlanNamedFiles, &TRender::Read, &TRender::PlanAllFiles})
+        if (const std::optional<int> status = (run.*step)())
+            return *status;
+    const bool sound = run.DrawPages();
+    if (const std::optional<int> status = run.Write())
+        return *status;
+    return sound ? 0 : 3;
 }
 
 } // namespace
