@@ -284,6 +284,128 @@ void NoteIdleOptions(const TToolArguments& given, bool meshing, const QString& s
     }
 }
 
+// The editor's messages and the lines it could not run. A refused drawing gets its refusal
+// alone; otherwise the editor's word for outlines it lost on the way is told in the tool's own
+// words, with the line that lost them.
+void PrintEditorLog(const TMeshScriptResult& result, bool refused)
+{
+    int lostAt = 0;
+    for (qsizetype i = 0; i < result.log.size(); ++i) {
+        const QString& line = result.log[i];
+        if (line == QLatin1String(RMeshEditor::kLostOutlineMessage)) {
+            const int at = result.logLines[static_cast<size_t>(i)];
+            if (!refused && at != lostAt)
+                Print(ToolLines(),
+                    QStringLiteral("message: line %1: the editor could not trace the outlines after this change; the "
+                                   "outlines listed may be incomplete")
+                        .arg(at));
+            lostAt = at;
+            continue;
+        }
+        // A refusal names the line it refused, as an error does.
+        Print(ToolLines(),
+            line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
+                                                    : QStringLiteral("message: line ")
+                    + QString::number(result.logLines[static_cast<size_t>(i)]) + QStringLiteral(": ") + line);
+    }
+}
+
+// The path check's count, the free points inside the outlines, then each problem in its order:
+// the items at fault, with the lines that made them.
+void PrintPathCheck(const ROutlineMesher& delaunay, const RMeshEditor& editor, int problems)
+{
+    Print(ToolLines(), QStringLiteral("problems %1").arg(problems));
+    QStringList free;
+    for (const int p : delaunay.freePoints)
+        free.append(QString::number(p));
+    Print(ToolLines(), QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
+    // Each problem of the check, in its order: the items at fault, with the lines that made them.
+    const auto point = [&](int p) {
+        return QStringLiteral("point %1 (line %2)").arg(p).arg(editor.points[static_cast<size_t>(p)].sourceLine);
+    };
+    const auto segment = [&](int s) {
+        return QStringLiteral("segment %1 (line %2)")
+            .arg(s)
+            .arg(editor.segments[static_cast<size_t>(s)].sourceLine);
+    };
+    using Kind = ROutlineMesher::PathProblem::Kind;
+    // Beyond the range the mesher computes in, the check's own sums overflow: what it finds
+    // there says nothing of the drawing.
+    const bool beyondRange = !delaunay.RangeFault().isEmpty();
+    for (const ROutlineMesher::PathProblem& problem : delaunay.pathProblems) {
+        if (beyondRange)
+            break;
+        QString line;
+        switch (problem.kind) {
+        case Kind::NoSegment:
+            line = QStringLiteral("the drawing has no segment");
+            break;
+        case Kind::OpenChain:
+            line = QStringLiteral("path from %1 ends at %2 without closing")
+                       .arg(point(problem.points[1]), point(problem.points[0]));
+            break;
+        case Kind::ChainMeetsItself:
+            line = QStringLiteral("path from %1 runs into itself at %2 without closing")
+                       .arg(point(problem.points[0]), segment(problem.segments[0]));
+            break;
+        case Kind::EnclosesNothing:
+            line = QStringLiteral("closed path from %1 through %2 segments encloses no area")
+                       .arg(point(problem.points[0]))
+                       .arg(problem.segments.size());
+            break;
+        case Kind::InnerLineOutside:
+            line = QStringLiteral("inner line %1 lies outside the outlines").arg(segment(problem.segments[0]));
+            break;
+        case Kind::PointOutside:
+            line = QStringLiteral("free %1 lies outside the outlines").arg(point(problem.points[0]));
+            break;
+        }
+        Print(ToolLines(), line);
+    }
+}
+
+// Refines the coarse mesh with the variant (0: none), then prints its messages, its statistics and
+// each check of soundness it fails; whether it is finished and sound.
+bool MakeMesh(ROutlineMesher& delaunay, const RTriangleMesh& mesh, int variant, const QStringList& messages)
+{
+    if (variant == 1)
+        delaunay.smallMesh_type1();
+    else if (variant == 2)
+        delaunay.smallMesh_type2();
+    else if (variant == 3)
+        delaunay.smallMesh_type3();
+    for (const QString& line : messages)
+        Print(ToolLines(), QStringLiteral("message: ") + line);
+    Print(ToolLines(), MeshStatistics(mesh));
+    if (delaunay.unfinishedCells > 0)
+        Print(ToolLines(), QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
+    const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
+    for (const QString& fault : soundness.faults)
+        Print(ToolLines(), fault);
+    // The status follows the exact checks, each of which has printed its line.
+    return delaunay.unfinishedCells == 0 && soundness.sound();
+}
+
+// Writes the picture and the mesh file asked for. Both are made only now that the mesh and its
+// checks are done, and both before either is written: running out of memory on the way writes
+// neither. The message of a failure; empty when all was written.
+QString WriteMesh(const TRunPlan& plan, const RTriangleMesh& mesh, const TRunOutput* outFile,
+    const TRunOutput* picture, TToolPhase& phase)
+{
+    TOutput image {picture, {}}, meshFile {outFile, {}};
+    if (picture != nullptr) {
+        phase.Enter("draw the mesh");
+        image.bytes = MeshPicture(mesh);
+    }
+    if (outFile != nullptr) {
+        phase.Enter("write the mesh file");
+        meshFile.bytes = MeshText(mesh);
+    }
+    // What was printed comes before the files, where they share standard output's file.
+    FlushToolLines();
+    return WriteOutputs(plan, {meshFile, image}, phase);
+}
+
 } // namespace
 
 static int MeshMain(const TToolArguments& given, TToolPhase& phase)
@@ -362,77 +484,9 @@ static int MeshMain(const TToolArguments& given, TToolPhase& phase)
             refusal = delaunay.refusal;
         }
     }
-    // A refused drawing gets its refusal alone; otherwise the editor's word for outlines it lost
-    // on the way is told in the tool's own words, with the line that lost them.
-    int lostAt = 0;
-    for (qsizetype i = 0; i < result.log.size(); ++i) {
-        const QString& line = result.log[i];
-        if (line == QLatin1String(RMeshEditor::kLostOutlineMessage)) {
-            const int at = result.logLines[static_cast<size_t>(i)];
-            if (refusal.isEmpty() && at != lostAt)
-                Print(ToolLines(),
-                    QStringLiteral("message: line %1: the editor could not trace the outlines after this change; the "
-                                   "outlines listed may be incomplete")
-                        .arg(at));
-            lostAt = at;
-            continue;
-        }
-        // A refusal names the line it refused, as an error does.
-        Print(ToolLines(),
-            line.startsWith(QLatin1String("line ")) ? QStringLiteral("error: ") + line
-                                                    : QStringLiteral("message: line ")
-                    + QString::number(result.logLines[static_cast<size_t>(i)]) + QStringLiteral(": ") + line);
-    }
-    if (check) {
-        Print(ToolLines(), QStringLiteral("problems %1").arg(problems));
-        QStringList free;
-        for (const int p : delaunay.freePoints)
-            free.append(QString::number(p));
-        Print(ToolLines(), QStringLiteral("free points %1").arg(free.join(' ')).trimmed());
-        // Each problem of the check, in its order: the items at fault, with the lines that made them.
-        const auto point = [&](int p) {
-            return QStringLiteral("point %1 (line %2)").arg(p).arg(editor.points[static_cast<size_t>(p)].sourceLine);
-        };
-        const auto segment = [&](int s) {
-            return QStringLiteral("segment %1 (line %2)")
-                .arg(s)
-                .arg(editor.segments[static_cast<size_t>(s)].sourceLine);
-        };
-        using Kind = ROutlineMesher::PathProblem::Kind;
-        // Beyond the range the mesher computes in, the check's own sums overflow: what it finds
-        // there says nothing of the drawing.
-        const bool beyondRange = !delaunay.RangeFault().isEmpty();
-        for (const ROutlineMesher::PathProblem& problem : delaunay.pathProblems) {
-            if (beyondRange)
-                break;
-            QString line;
-            switch (problem.kind) {
-            case Kind::NoSegment:
-                line = QStringLiteral("the drawing has no segment");
-                break;
-            case Kind::OpenChain:
-                line = QStringLiteral("path from %1 ends at %2 without closing")
-                           .arg(point(problem.points[1]), point(problem.points[0]));
-                break;
-            case Kind::ChainMeetsItself:
-                line = QStringLiteral("path from %1 runs into itself at %2 without closing")
-                           .arg(point(problem.points[0]), segment(problem.segments[0]));
-                break;
-            case Kind::EnclosesNothing:
-                line = QStringLiteral("closed path from %1 through %2 segments encloses no area")
-                           .arg(point(problem.points[0]))
-                           .arg(problem.segments.size());
-                break;
-            case Kind::InnerLineOutside:
-                line = QStringLiteral("inner line %1 lies outside the outlines").arg(segment(problem.segments[0]));
-                break;
-            case Kind::PointOutside:
-                line = QStringLiteral("free %1 lies outside the outlines").arg(point(problem.points[0]));
-                break;
-            }
-            Print(ToolLines(), line);
-        }
-    }
+    PrintEditorLog(result, !refusal.isEmpty());
+    if (check)
+        PrintPathCheck(delaunay, editor, problems);
     if (!refusal.isEmpty()) {
         // No mesh was made: no figures of it, no mesh file, no picture.
         for (const QString& line : messages)
@@ -441,38 +495,8 @@ static int MeshMain(const TToolArguments& given, TToolPhase& phase)
         Print(ToolLines(), QStringLiteral("no mesh: ") + refusal);
         badMesh = true;
     } else if (wanted) {
-        if (stopAfter != "rough") {
-            if (variant == 1)
-                delaunay.smallMesh_type1();
-            else if (variant == 2)
-                delaunay.smallMesh_type2();
-            else if (variant == 3)
-                delaunay.smallMesh_type3();
-        }
-        for (const QString& line : messages)
-            Print(ToolLines(), QStringLiteral("message: ") + line);
-        Print(ToolLines(), MeshStatistics(mesh));
-        if (delaunay.unfinishedCells > 0)
-            Print(ToolLines(), QStringLiteral("unfinished %1").arg(delaunay.unfinishedCells));
-        const TMeshSoundness soundness = CheckMeshSoundness(delaunay);
-        for (const QString& fault : soundness.faults)
-            Print(ToolLines(), fault);
-        // The status follows the exact checks, each of which has printed its line.
-        badMesh = delaunay.unfinishedCells > 0 || !soundness.sound();
-        // The outputs are made only now that the mesh and its checks are done, and both are made
-        // before either is written: running out of memory on the way writes neither.
-        TOutput image {picture, {}}, meshFile {outFile, {}};
-        if (picture != nullptr) {
-            phase.Enter("draw the mesh");
-            image.bytes = MeshPicture(mesh);
-        }
-        if (outFile != nullptr) {
-            phase.Enter("write the mesh file");
-            meshFile.bytes = MeshText(mesh);
-        }
-        // What was printed comes before the files, where they share standard output's file.
-        FlushToolLines();
-        if (const QString failure = WriteOutputs(plan, {meshFile, image}, phase); !failure.isEmpty())
+        badMesh = !MakeMesh(delaunay, mesh, stopAfter == QLatin1String("rough") ? 0 : variant, messages);
+        if (const QString failure = WriteMesh(plan, mesh, outFile, picture, phase); !failure.isEmpty())
             return ReportFailure(tool, phase, failure, 2);
     }
     phase.Enter("describe the drawing");
