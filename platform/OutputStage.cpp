@@ -111,11 +111,11 @@ TDescriptor CreateNewFile(int folder, NewFileName naming, const QByteArray& stem
         // taken: EEXIST, and nothing made, exactly where a name can be given later.
         if (fd.Valid() && (naming != NewFileName::Later || LinkAs(fd.Get(), folder, ".") == EEXIST))
             return fd;
-        if (naming == NewFileName::None) {
+        if (naming == NewFileName::NamelessOnly) {
             errno = fd.Valid() ? EOPNOTSUPP : error;
             return TDescriptor();
         }
-    } else if (naming == NewFileName::None) {
+    } else if (naming == NewFileName::NamelessOnly) {
         errno = EOPNOTSUPP;
         return TDescriptor();
     }
@@ -123,7 +123,7 @@ TDescriptor CreateNewFile(int folder, NewFileName naming, const QByteArray& stem
         const QByteArray made = NewName(stem);
         TDescriptor fd(::openat(folder, made.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, mode));
         if (fd.Valid()) {
-            if (naming == NewFileName::Hidden)
+            if (naming == NewFileName::NamelessOrRemoved)
                 ::unlinkat(folder, made.constData(), 0);
             else if (name)
                 *name = made;
@@ -189,7 +189,7 @@ TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure)
 {
     inTemp = false;
     if (folder >= 0) {
-        TDescriptor fd = CreateNewFile(folder, NewFileName::None, {}, 0600);
+        TDescriptor fd = CreateNewFile(folder, NewFileName::NamelessOnly, {}, 0600);
         if (fd.Valid())
             return fd;
     }
@@ -204,7 +204,7 @@ TDescriptor CreateStage(int folder, bool& inTemp, OutputFailure& failure)
     const TDescriptor temp = TemporaryFolder();
     if (!temp.Valid())
         return failed(errno);
-    TDescriptor fd = CreateNewFile(temp.Get(), NewFileName::Hidden, "korva-waiting.", 0600);
+    TDescriptor fd = CreateNewFile(temp.Get(), NewFileName::NamelessOrRemoved, "korva-waiting.", 0600);
     if (fd.Valid())
         return fd;
     return failed(errno);

@@ -27,9 +27,9 @@ void HoldTemporaryFolder();
 
 // How a new file made by CreateNewFile is named.
 enum class NewFileName {
-    None, // never: made without a name, or not at all
-    Hidden, // never needed: without a name where the folder makes such files, else under a new
-            // name taken away as soon as the file is open
+    NamelessOnly, // never: made without a name, or not at all
+    NamelessOrRemoved, // never needed: without a name where the folder makes such files, else
+                       // under a new name taken away as soon as the file is open
     Later, // given one later (NameNewFile): without a name only where it can then be given one,
            // else under a new name it keeps
     Kept, // under a new name it keeps while it is used

@@ -156,7 +156,7 @@ inline QString KeepStream(TRunInput& input, const QString& name)
     QByteArray folderName;
     const TDescriptor folder = TemporaryFolder(&folderName);
     const QString temporary = ShownName(NameText(folderName));
-    TDescriptor copy = folder.Valid() ? CreateNewFile(folder.Get(), NewFileName::Hidden, "korva-copy.", 0600) : TDescriptor();
+    TDescriptor copy = folder.Valid() ? CreateNewFile(folder.Get(), NewFileName::NamelessOrRemoved, "korva-copy.", 0600) : TDescriptor();
     if (!copy.Valid())
         return QStringLiteral("cannot create a temporary file in %1: %2").arg(temporary, ErrorText(errno));
     int64_t copied = 0;
