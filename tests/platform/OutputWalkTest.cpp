@@ -292,3 +292,112 @@ TEST(OutputWalkNames, EveryProcNameOfADescriptorWritesTheDescriptor)
 
 } // namespace
 } // namespace korva
+
+namespace korva {
+namespace {
+
+using test::Encoded;
+using test::Lstat;
+using test::ReadAll;
+using test::WriteAll;
+
+// A name walked once is written where that walk led: a folder of it swapped for a link since
+// changes nothing, and a link put at the last part since is refused, never followed.
+TEST(OutputWalkHeld, AHeldPlaceIsWrittenWhereItWasWalked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("y"));
+    ASSERT_TRUE(WriteAll(dir.filePath("victim"), "the victim's bytes"));
+    struct Case {
+        const char* name;
+        std::function<void()> since; // what changes between the walk and the write
+        bool written;
+        const char* where; // where the bytes go, or the reason the write is refused
+    };
+    const QString y = dir.filePath("y");
+    const std::vector<Case> cases {
+        {"nothing changed", [] {}, true, "y/x.txt"},
+        {"the folder swapped for a link",
+            [&] {
+                ASSERT_EQ(::rename(Encoded(y).constData(), Encoded(dir.filePath("ya")).constData()), 0);
+                ASSERT_EQ(::symlink(".", Encoded(y).constData()), 0);
+            },
+            true, "ya/x.txt"},
+        {"a link put at the name",
+            [&] { ASSERT_EQ(::symlink("../victim", Encoded(dir.filePath("y/x.txt")).constData()), 0); }, false,
+            "it was replaced by a link after it was checked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(y));
+        ASSERT_TRUE(WriteAll(dir.filePath("victim"), "the victim's bytes"));
+        const std::shared_ptr<const TLocated> held = Locate(Encoded(dir.filePath("y/x.txt")));
+        ASSERT_EQ(held->kind, OutputTarget::NewFile);
+        c.since();
+        TOutputFile file(TOutputName(dir.filePath("y/x.txt"), held));
+        const bool written = file.Open() && file.Write("new", 3) && file.Commit();
+        EXPECT_EQ(written, c.written) << file.Failure().toStdString();
+        if (c.written)
+            EXPECT_EQ(ReadAll(dir.filePath(c.where)), "new");
+        else
+            EXPECT_EQ(file.Failure(), c.where);
+        EXPECT_EQ(ReadAll(dir.filePath("victim")), "the victim's bytes");
+        EXPECT_FALSE(QFile::exists(dir.filePath("x.txt")));
+    }
+}
+
+// A folder still to be made is made once, part by part, and what lies in it is reached from the
+// folders made, not by their names: a name swapped for a link after they were made changes
+// nothing. A place that stopped where no folder of it is made stays refused.
+TEST(OutputWalkHeld, AFolderIsMadeOnceAndItsFilesReachedFromWhatWasMade)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    TOutputFolder folder(QStringLiteral("new/a/../b"));
+    const std::unique_ptr<TLocated> page = folder.Locate("page-1.png");
+    const std::unique_ptr<TLocated> print = Locate(QByteArray("new/b/p.pdf"));
+    const std::unique_ptr<TLocated> stray = Locate(QByteArray("nosuch/p.pdf"));
+    EXPECT_TRUE(folder.Refusal().isEmpty());
+    EXPECT_TRUE(folder.WillMake(*print));
+    EXPECT_FALSE(folder.WillMake(*stray));
+    QString why;
+    ASSERT_TRUE(folder.Make(why)) << why.toStdString();
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    EXPECT_TRUE(QFileInfo(dir.filePath("new/a")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath("new/b")).isDir());
+    // "new" becomes a link elsewhere: the files still go into the folder made.
+    ASSERT_EQ(::rename(Encoded(dir.filePath("new")).constData(), Encoded(dir.filePath("made")).constData()), 0);
+    ASSERT_EQ(::symlink("elsewhere", Encoded(dir.filePath("new")).constData()), 0);
+    for (const TLocated* stopped : {page.get(), print.get()}) {
+        const std::shared_ptr<const TLocated> reached(folder.Reached(*stopped));
+        ASSERT_EQ(reached->kind, OutputTarget::NewFile);
+        TOutputFile file(TOutputName(QStringLiteral("in the folder made"), reached));
+        ASSERT_TRUE(file.Open() && file.Write("x", 1) && file.Commit()) << file.Failure().toStdString();
+    }
+    EXPECT_EQ(ReadAll(dir.filePath("made/b/page-1.png")), "x");
+    EXPECT_EQ(ReadAll(dir.filePath("made/b/p.pdf")), "x");
+    EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
+    EXPECT_EQ(folder.Reached(*stray)->kind, OutputTarget::Refused);
+}
+
+// A link to /dev/stdout, or to any other name of a descriptor the process was given, names that
+// descriptor, a pipe too: there is nothing to follow behind it.
+TEST(OutputWalkHeld, ALinkToADescriptorsNameNamesTheDescriptor)
+{
+    QTemporaryDir dir;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const QString link = dir.filePath("out");
+    ASSERT_EQ(::symlink(QStringLiteral("/dev/fd/%1").arg(pipeEnds[1]).toUtf8().constData(), Encoded(link).constData()), 0);
+    const std::unique_ptr<TLocated> place = Locate(link);
+    EXPECT_EQ(place->kind, OutputTarget::Descriptor);
+    EXPECT_EQ(place->descriptor, pipeEnds[1]);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+} // namespace
+} // namespace korva
