@@ -533,10 +533,11 @@ public:
         NoteIdleOptions(given_, request_);
         const QString& documentGiven = given_.names[0];
         documentShown_ = documentGiven == QLatin1String("-") ? documentGiven : ShownName(documentGiven);
+        // A document on standard input may come through a pipe; a named one is a file.
         document_ = &plan_.Input(documentGiven,
             documentGiven == QLatin1String("-") ? QStringLiteral("standard input")
                                                  : OptionLabel("the document", documentGiven),
-            false);
+            documentGiven == QLatin1String("-"));
         // A document on standard input has no name of its own: its data file's name starts from
         // the current folder, and its files are named as a new document's.
         documentPath_ = documentGiven == QLatin1String("-") ? AbsoluteOutputName(QStringLiteral("Untitled"))
@@ -575,6 +576,10 @@ public:
             return ReportFailure(Tool(), phase_,
                 QStringLiteral("Cannot open the document \"%1\": %2.").arg(documentShown_, document_->failure), 1);
         phase_.Enter("read the document");
+        // The reader takes a file: a pipe is kept in one first.
+        if (document_->Stream())
+            if (const QString why = KeepStream(*document_, QStringLiteral("standard input")); !why.isEmpty())
+                return ReportFailure(Tool(), phase_, why, 1);
         if (loadfile(document_->Name(documentPath_), korva_) != kLoadOk)
             return ReportFailure(Tool(), phase_, QStringLiteral("invalid Korva file \"%1\"").arg(documentShown_), 1);
         phase_.Enter("import the data");
@@ -739,7 +744,7 @@ private:
     bool exportText_ = false;
     TRunPlan plan_;
     TRunFiles files_;
-    const TRunInput* document_ = nullptr;
+    TRunInput* document_ = nullptr;
     QString documentShown_;
     QString documentPath_;
     QString outDirGiven_;

@@ -48,3 +48,20 @@ execute_process(COMMAND yes 1 COMMAND head -c 1048576 COMMAND ${TOOL} /dev/stdin
 if(NOT status EQUAL 0 OR NOT output MATCHES "^result 1\n")
   message(FATAL_ERROR "a script of 1 MB: status ${status}\n${output}${errors}")
 endif()
+# "-" is standard input, for the data and for the script, a pipe or a file; both on one pipe is
+# a wrong command line, since a pipe can be read once.
+execute_process(COMMAND cat ${DATA} COMMAND ${TOOL} ${SCRIPT} -
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
+  message(FATAL_ERROR "data on standard input through a pipe: status ${status}\n${output}${errors}")
+endif()
+execute_process(COMMAND ${TOOL} - ${DATA} INPUT_FILE ${SCRIPT}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL expected)
+  message(FATAL_ERROR "the script on standard input from its file: status ${status}\n${output}${errors}")
+endif()
+execute_process(COMMAND cat ${SCRIPT} COMMAND ${TOOL} - -
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 2 OR NOT errors MATCHES "^korva-dump: SCRIPT and DATA both read standard input, which can be read once\nusage: ")
+  message(FATAL_ERROR "script and data on one pipe: status ${status}\n${output}${errors}")
+endif()

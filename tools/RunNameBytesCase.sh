@@ -50,5 +50,15 @@ ln -s /dev/stdout l.png
 [ "${PIPESTATUS[0]}" = 0 ] || fail "--png through a link to /dev/stdout: status ${PIPESTATUS[0]} $(cat err)"
 [ "$(tail -c 3 head.bin)" = "PNG" ] || fail "--png through a link to /dev/stdout: no picture on the pipe"
 
+# "-" is standard input for the document, a file or a pipe, and standard output for --save: a
+# document without a name of its own, whose files are named as a new document's.
+"$render" - std-in <doc.Korva >out 2>err || fail "DOCUMENT - from a file: status $? $(cat err)"
+[ -s std-in/page-1.png ] || fail "DOCUMENT - from a file: no page"
+cat doc.Korva | "$render" --export bmp - std-pipe >out 2>err || fail "DOCUMENT - from a pipe: status $? $(cat err)"
+[ -s std-pipe/Untitled.bmp ] || fail "DOCUMENT - from a pipe: $(ls std-pipe)"
+"$render" --save - doc.Korva std-out >saved 2>err || fail "--save -: status $? $(cat err)"
+head -c 16 saved | grep -q KORVA || fail "--save -: no document on standard output"
+[ "$(cat err)" = "page 1 frame 0 kind 0" ] || fail "--save -: the page line is not on standard error: $(cat err)"
+
 [ $failed = 0 ] && echo "names as bytes: all cases passed"
 exit $failed
