@@ -69,26 +69,6 @@ OutputTarget ExamineOutputTarget(const QString& path)
 
 namespace {
 
-// The place held again, as a new object of its own.
-std::unique_ptr<TLocated> Copy(const TLocated& from)
-{
-    auto place = std::make_unique<TLocated>();
-    place->kind = from.kind;
-    place->reason = from.reason;
-    place->error = from.error;
-    place->throughLink = from.throughLink;
-    if (from.folder.Valid())
-        place->folder = TDescriptor(::fcntl(from.folder.Get(), F_DUPFD_CLOEXEC, 0));
-    place->folderStatus = from.folderStatus;
-    place->folderName = from.folderName;
-    place->leaf = from.leaf;
-    place->status = from.status;
-    place->belowShared = from.belowShared;
-    place->descriptor = from.descriptor;
-    place->missing = from.missing;
-    return place;
-}
-
 bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Each folder a walk that stopped would make, by the parts that name it from the folder reached
@@ -129,7 +109,7 @@ std::unique_ptr<TLocated> TOutputFolder::Locate(const QByteArray& leaf) const
 {
     if (place_->kind == OutputTarget::NewFile)
         return LocateFrom(*place_, leaf);
-    std::unique_ptr<TLocated> place = Copy(*place_);
+    std::unique_ptr<TLocated> place = CopyOfPlace(*place_);
     if (!place->missing.isEmpty())
         place->missing += '/' + leaf;
     return place;
@@ -156,7 +136,7 @@ bool TOutputFolder::Make(QString& why)
     // Each part made in the folder made before it and entered as every folder of a walk is (a
     // link someone put there since is decided by the walk's rule): no name is walked again.
     madeFrom_ = place_->folderStatus;
-    std::unique_ptr<TLocated> at = Copy(*place_);
+    std::unique_ptr<TLocated> at = CopyOfPlace(*place_);
     at->kind = OutputTarget::NewFile;
     at->missing.clear();
     QByteArray prefix;
@@ -174,7 +154,7 @@ bool TOutputFolder::Make(QString& why)
             return false;
         }
         if (part != "..")
-            made_.emplace_back(prefix, Copy(*next));
+            made_.emplace_back(prefix, CopyOfPlace(*next));
         at = std::move(next);
     }
     place_ = std::move(at);
@@ -184,14 +164,14 @@ bool TOutputFolder::Make(QString& why)
 std::unique_ptr<TLocated> TOutputFolder::Reached(const TLocated& stopped) const
 {
     if (stopped.missing.isEmpty() || made_.empty() || !SameFolder(stopped.folderStatus, madeFrom_))
-        return Copy(stopped);
+        return CopyOfPlace(stopped);
     // The longest part of the name that names a folder made; the rest is walked from there.
     for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
         const QByteArray& folder = made->first;
         if (stopped.missing.startsWith(folder + '/'))
             return LocateFrom(*made->second, stopped.missing.mid(folder.size() + 1));
     }
-    return Copy(stopped);
+    return CopyOfPlace(stopped);
 }
 
 bool MakeOutputFolder(const QString& path, QString& why)

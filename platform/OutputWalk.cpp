@@ -493,6 +493,25 @@ std::unique_ptr<TLocated> LocateAgain(const TLocated& held)
         {.leafAgain = true, .throughLink = held.throughLink});
 }
 
+std::unique_ptr<TLocated> CopyOfPlace(const TLocated& from)
+{
+    auto place = std::make_unique<TLocated>();
+    place->kind = from.kind;
+    place->reason = from.reason;
+    place->error = from.error;
+    place->throughLink = from.throughLink;
+    if (from.folder.Valid())
+        place->folder = TDescriptor(::fcntl(from.folder.Get(), F_DUPFD_CLOEXEC, 0));
+    place->folderStatus = from.folderStatus;
+    place->folderName = from.folderName;
+    place->leaf = from.leaf;
+    place->status = from.status;
+    place->belowShared = from.belowShared;
+    place->descriptor = from.descriptor;
+    place->missing = from.missing;
+    return place;
+}
+
 std::unique_ptr<TLocated> LocateToBeMade(const TLocated& stopped)
 {
     auto nowhere = [] {
@@ -526,16 +545,8 @@ std::unique_ptr<TLocated> LocateToBeMade(const TLocated& stopped)
         if (kept.isEmpty() || kept.back() == "..")
             return nowhere();
         if (!steppedBack) {
-            auto place = std::make_unique<TLocated>();
-            place->kind = OutputTarget::Refused;
-            place->reason = at->reason;
-            place->error = at->error;
+            std::unique_ptr<TLocated> place = CopyOfPlace(*at);
             place->missing = kept.join('/');
-            TDescriptor folder(::fcntl(at->folder.Get(), F_DUPFD_CLOEXEC, 0));
-            place->folder = std::move(folder);
-            place->folderStatus = at->folderStatus;
-            place->folderName = at->folderName;
-            place->belowShared = at->belowShared;
             return place;
         }
         walkedOn = LocateFrom(*at, kept.join('/'));

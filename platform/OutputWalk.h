@@ -100,6 +100,10 @@ std::unique_ptr<TLocated> LocateFrom(const TLocated& from, const QByteArray& nam
 std::unique_ptr<TLocated> LocateFolder(const QByteArray& name);
 std::unique_ptr<TLocated> LocateFolderFrom(const TLocated& from, const QByteArray& name);
 
+// The place held again, as an object of its own (what it holds open is held again; the object
+// found under the last part is not).
+std::unique_ptr<TLocated> CopyOfPlace(const TLocated& from);
+
 // The place an earlier walk held, looked at again: the last part in the folder held (a link
 // there now is refused as Replaced: it is not what the earlier walk found), the descriptor again,
 // or the earlier refusal. No folder on the way is walked again.
