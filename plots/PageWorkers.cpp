@@ -23,6 +23,12 @@ void SynchronizeQuietly(const std::function<void()>& fn)
     }
 }
 
+std::function<void(int)>& WaitHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 } // namespace
 
 int ClampThreadCount(int count) { return std::clamp(count, 1, kMaxThreadCount); }
@@ -218,6 +224,8 @@ void TWatchCreateAllPages::Execute()
     HandedOut = 0;
     const std::span<TNamedEvent* const> doneEvents(build_.DoneEvents);
     while (HandedOut < jobCount_ && !Terminated()) {
+        if (WaitHook())
+            WaitHook()(HandedOut);
         const int k = TNamedEvent::WaitForAny(doneEvents);
         if (k < 0)
             break; // no workers: nothing can be handed out
@@ -242,5 +250,7 @@ void TWatchCreateAllPages::Execute()
 }
 
 void TWatchCreateAllPages::StopWorkers() { RemoveWorkers(build_); }
+
+void TWatchCreateAllPages::SetWaitHook(std::function<void(int)> hook) { WaitHook() = std::move(hook); }
 
 } // namespace korva

@@ -151,6 +151,10 @@ public:
 
     int HandedOut = 0;
 
+    // For tests: runs on the dispatcher just before each wait for a free worker, with the
+    // number of jobs handed out so far. An empty function removes it.
+    static void SetWaitHook(std::function<void(int handedOut)> hook);
+
 protected:
     void Execute() override;
 

@@ -5,14 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 using namespace korva;
@@ -250,17 +248,60 @@ TEST(PageWorkers, StopAfterKHandOutsKeepsExactlyTheHandedOutPages)
     }
 }
 
+// Holds the dispatcher just before its wait for a free worker once it has handed out `at`
+// jobs, until Let; lets it go and removes the hook when it goes out of scope.
+class DispatcherHold {
+public:
+    explicit DispatcherHold(int at)
+    {
+        TWatchCreateAllPages::SetWaitHook([this, at](int handedOut) {
+            if (handedOut != at)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                held_ = true;
+            }
+            WakeUiWaiters();
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return let_; });
+        });
+    }
+    ~DispatcherHold()
+    {
+        Let();
+        TWatchCreateAllPages::SetWaitHook({});
+    }
+    bool Held()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+    void Let()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        let_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool let_ = false;
+};
+
 // A stop while the dispatcher waits for a free worker still hands out one more job.
 TEST(PageWorkers, StopWhileWaitingForAFreeWorkerHandsOutOneMoreJob)
 {
     FakeHost host(12, 4);
+    DispatcherHold hold(5); // past its stop check, about to wait for the sixth job's worker
     host.Start();
     host.WaitUntil([&] { return host.Started(3); });
     host.Release(0);
-    host.WaitUntil([&] { return host.labels.size() == 6; }); // "", Page 1 .. Page 5
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // back in its wait by now
+    host.WaitUntil([&] { return hold.Held(); });
     host.build.Dispatcher->Terminate();
     host.build.Dispatcher->Terminate(); // a second Cancel only repeats the request
+    hold.Let();
     host.Release(1);
     host.ReleaseAll();
     host.WaitForEnd();
