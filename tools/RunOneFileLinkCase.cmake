@@ -3,8 +3,8 @@
 # reads: korva-render's document, data file and preferences, korva-mesh's drawing, korva-dump's
 # script and data, and standard output where it is a file that takes the tool's lines. Each a
 # wrong command line: status 2, the two files named and the usage on standard error, nothing on
-# standard output, and no file written, changed or made. Last, a failure after other outputs were
-# written names them.
+# standard output, and no file written, changed or made. Then outputs the writers refuse, told
+# before anything is made. Last, a failure after other outputs were written names them.
 #   RENDER, MESH, DUMP, DOCUMENT (normal.Korva), GRID (contour-grid.Korva: 4 pages, 2 frames),
 #   DRAWING (a drawing that meshes), SCRIPT and DATA (a format script and its data), OUT (a
 #   scratch folder)
@@ -97,29 +97,36 @@ set(one_file_cases
   "mesh_out_onto_read_only_drawing|chmod 444 d.mesh|<MESH>,--out,./d.mesh,<DRAWING>|--out \"\\./d\\.mesh\" and the drawing \"d\\.mesh\""
   # A folder still to be made, then "..": the rest leads back into a folder that is there.
   "dot_dot_after_folder_to_be_made|mkdir o|<RENDER>,--print,o/x.pdf,--save,new/../o/x.pdf,<DOC>,new|--save \"new/\\.\\./o/x\\.pdf\" and --print \"o/x\\.pdf\"")
+# Runs a case that must be refused with status and a message matching pattern, and checks that
+# no file was written, changed or made: the case's folder as the shell leaves it before the tool
+# runs is compared with the folder after the run, made alike.
+macro(expect_refused_unchanged name first command status_expected pattern)
+  set(case_first "${first}")
+  if(case_first STREQUAL "-")
+    set(case_first ":")
+  endif()
+  set(dir ${OUT}/case-${name})
+  case_folder(${dir})
+  execute_process(COMMAND sh -c "${case_first}" WORKING_DIRECTORY ${dir} OUTPUT_QUIET)
+  snapshot_of(${dir} before)
+  case_folder(${dir})
+  run_case(${dir} "${case_first}" "${command}")
+  expect_refused("${name}" "${status}" ${status_expected} "${errors}" "${pattern}" "${output}" "")
+  snapshot_of(${dir} after)
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "${name}: a file was written, changed or made:\nbefore: ${before}\nafter: ${after}")
+  endif()
+  file(REMOVE_RECURSE ${dir})
+endmacro()
+
 foreach(entry IN LISTS one_file_cases)
   string(REPLACE "|" ";" fields "${entry}")
   list(GET fields 0 name)
   list(GET fields 1 first)
   list(GET fields 2 command)
   list(GET fields 3 named)
-  if(first STREQUAL "-")
-    set(first ":")
-  endif()
-  # The files as the shell leaves them before the tool runs, then the run in a folder made alike.
-  set(dir ${OUT}/case-${name})
-  case_folder(${dir})
-  execute_process(COMMAND sh -c "${first}" WORKING_DIRECTORY ${dir} OUTPUT_QUIET)
-  snapshot_of(${dir} before)
-  case_folder(${dir})
-  run_case(${dir} "${first}" "${command}")
-  expect_refused("${name}" "${status}" 2 "${errors}" "korva-(render|mesh|dump): ${named} name one file\nusage: korva-"
-    "${output}" "")
-  snapshot_of(${dir} after)
-  if(NOT after STREQUAL before)
-    message(FATAL_ERROR "${name}: a file was written, changed or made:\nbefore: ${before}\nafter: ${after}")
-  endif()
-  file(REMOVE_RECURSE ${dir})
+  expect_refused_unchanged("${name}" "${first}" "${command}" 2
+    "korva-(render|mesh|dump): ${named} name one file\nusage: korva-")
 endforeach()
 
 # Standard output on a file the run neither reads nor writes otherwise takes the tool's lines.
@@ -158,25 +165,11 @@ foreach(entry IN LISTS refused_cases)
   list(GET fields 1 first)
   list(GET fields 2 command)
   list(GET fields 3 pattern)
-  if(first STREQUAL "-")
-    set(first ":")
-  endif()
-  set(dir ${OUT}/case-${name})
-  case_folder(${dir})
-  execute_process(COMMAND sh -c "${first}" WORKING_DIRECTORY ${dir} OUTPUT_QUIET)
-  snapshot_of(${dir} before)
-  case_folder(${dir})
-  run_case(${dir} "${first}" "${command}")
   set(expected_status 1)
   if(command MATCHES "^<MESH>")
     set(expected_status 2)
   endif()
-  expect_refused("${name}" "${status}" ${expected_status} "${errors}" "${pattern}" "${output}" "")
-  snapshot_of(${dir} after)
-  if(NOT after STREQUAL before)
-    message(FATAL_ERROR "${name}: a file was written, changed or made:\nbefore: ${before}\nafter: ${after}")
-  endif()
-  file(REMOVE_RECURSE ${dir})
+  expect_refused_unchanged("${name}" "${first}" "${command}" ${expected_status} "${pattern}")
 endforeach()
 
 # A failure after other outputs were written names those, as the one-file messages name them.
