@@ -245,6 +245,11 @@ private:
     void DeleteCell(int cell);
     // Counts a piece of the mesh that could not be made, and says so.
     void Report();
+    // The recovery of a piece gave up before it changed anything: said as Report says it, or,
+    // while holdRefusals_ is set, only noted in refused_ for another try.
+    void Refused();
+    bool holdRefusals_ = false;
+    bool refused_ = false;
     // Makes no mesh of the drawing, and says why.
     void Refuse(const QString& why);
     // Whether a node of the drawing lies within the meshing distance of a piece of a segment (two
