@@ -13,6 +13,14 @@ void ROutlineMesher::Report()
     Message(QStringLiteral("This is never happened."));
 }
 
+void ROutlineMesher::Refused()
+{
+    if (holdRefusals_)
+        refused_ = true;
+    else
+        Report();
+}
+
 void ROutlineMesher::DeleteCell(int cell)
 {
     const int last = static_cast<int>(mesh.cell.size()) - 1;
@@ -112,7 +120,7 @@ void ROutlineMesher::forceBoundary(int a, int b, int side, int segment)
         if (m.cell[i].corner(b) >= 0)
             c = static_cast<int>(i);
     if (c < 0) {
-        Report();
+        Refused();
         return;
     }
     int w = m.cell[static_cast<size_t>(c)].node[(m.cell[static_cast<size_t>(c)].corner(b) + 2) % 3];
@@ -143,7 +151,7 @@ void ROutlineMesher::forceBoundary(int a, int b, int side, int segment)
             break;
     }
     if (c0 < 0) {
-        Report();
+        Refused();
         return;
     }
 
@@ -189,14 +197,14 @@ void ROutlineMesher::forceBoundary(int a, int b, int side, int segment)
         crossed.push_back(t.neighbor[e]);
     }
     if (failed || crossed.back() < 0) {
-        Report();
+        Refused();
         return;
     }
     {
         const RCellTriangle& last = m.cell[static_cast<size_t>(crossed.back())];
         const int pl = last.corner(right.back().node), pr = last.corner(left.back().node);
         if (pl < 0 || pr < 0) {
-            Report();
+            Refused();
             return;
         }
         left.push_back(data(last, pl, a));
@@ -214,7 +222,7 @@ void ROutlineMesher::forceBoundary(int a, int b, int side, int segment)
             for (const RPoly& r : *polygon)
                 clean = clean && !std::binary_search(sorted.begin(), sorted.end(), r.neighbor);
         if (!clean) {
-            Report();
+            Refused();
             return;
         }
     }

@@ -59,21 +59,6 @@ template <typename Step> bool WalkPath(const RMeshEditor& m, const std::vector<i
     return current == first;
 }
 
-// Whether a path through its division points encloses no more than a strip as wide as the
-// tolerance.
-bool EnclosesNothing(const RMeshEditor& m, const std::vector<int>& list)
-{
-    const RPoint& p0 = m.points[static_cast<size_t>(m.segments[static_cast<size_t>(list[0])].start)];
-    double qx = p0.x, qy = p0.y, area = 0.0, length = 0.0;
-    WalkPath(m, list, [&](double x, double y) {
-        area += (x - qx) * (qy + y) / 2.0;
-        length += std::hypot(x - qx, y - qy);
-        qx = x;
-        qy = y;
-    });
-    return !(std::fabs(area) > m.mesh.tolerance * length);
-}
-
 // Whether a path winds around (x, y): the angles its pieces are seen under from the point add
 // up to a whole turn.
 bool PathWinds(const RMeshEditor& m, const std::vector<int>& list, double x, double y)
@@ -121,10 +106,24 @@ int ROutlineMesher::enclosePath(double x, double y) const
 
 RPathIndex::RPathIndex(const RMeshEditor& editor, Loops loops)
     : editor_(editor)
+    , paths_(editor.paths)
     , loops_(loops)
 {
-    const bool outlines = loops == Loops::Outlines;
-    const size_t paths = outlines ? editor.outlines.size() : editor.paths.size();
+    Build();
+}
+
+RPathIndex::RPathIndex(const RMeshEditor& editor, const std::vector<RPath>& paths)
+    : editor_(editor)
+    , paths_(paths)
+{
+    Build();
+}
+
+void RPathIndex::Build()
+{
+    const RMeshEditor& editor = editor_;
+    const bool outlines = loops_ == Loops::Outlines;
+    const size_t paths = outlines ? editor.outlines.size() : paths_.size();
     winding_.assign(paths, 0);
     close_.assign(paths, 0);
     seen_.assign(paths, 0);
@@ -132,7 +131,7 @@ RPathIndex::RPathIndex(const RMeshEditor& editor, Loops loops)
     gap_.assign(paths, Piece {});
     double scale = 0.0;
     for (size_t i = 0; i < paths; ++i) {
-        const std::vector<int>& list = outlines ? editor.outlines[i].segments : editor.paths[i].segments;
+        const std::vector<int>& list = outlines ? editor.outlines[i].segments : paths_[i].segments;
         // The outline test answers no for a list of fewer than two segments.
         if (list.empty() || (outlines && list.size() < 2))
             continue;
@@ -228,7 +227,7 @@ bool RPathIndex::FullTest(size_t loop, double x, double y) const
     ++fullTests_;
     work_ += static_cast<long long>(pathPieces_[loop]);
     return loops_ == Loops::Outlines ? editor_.isInbound(x, y, static_cast<int>(loop))
-                                     : PathWinds(editor_, editor_.paths[loop].segments, x, y);
+                                     : PathWinds(editor_, paths_[loop].segments, x, y);
 }
 
 template <typename Visit> void RPathIndex::Around(double x, double y, Visit visit) const
@@ -412,72 +411,31 @@ int ROutlineMesher::CheckPath()
     if (editor.segments.empty())
         pathProblems.push_back({Kind::NoSegment, {}, {}});
     int problems = editor.segments.empty() ? 1 : 0;
-    editor.paths.clear();
+    TBoundaryLoops found = FindBoundaryLoops(editor);
+    editor.paths = std::move(found.paths);
     for (RSegment& s : editor.segments)
-        s.visited = 0;
-
-    // The path each segment was put in while its chain is built, so that a chain running into
-    // a loop that misses its first point is caught instead of followed for ever.
-    std::vector<int> inPath(editor.segments.size(), -1);
-    for (size_t i = 0; i < editor.segments.size(); ++i) {
-        if (editor.segments[i].kind != 1 || editor.segments[i].visited != 0)
-            continue;
-        const int pathNumber = static_cast<int>(editor.paths.size());
-        editor.paths.push_back(RPath {});
-        const int first = editor.segments[i].start;
-        int end = editor.segments[i].end;
-        int current = static_cast<int>(i);
-        bool keep = true;
-        PathProblem problem {};
-        for (;;) {
-            editor.paths.back().segments.push_back(current);
-            editor.segments[static_cast<size_t>(current)].visited = 1;
-            inPath[static_cast<size_t>(current)] = pathNumber;
-            if (end == first)
-                break;
-            int next = -1;
-            for (const int t : editor.points[static_cast<size_t>(end)].segments)
-                if (t != current && editor.segments[static_cast<size_t>(t)].kind == 1) {
-                    next = t;
-                    break;
-                }
-            if (next < 0) {
-                editor.points[static_cast<size_t>(end)].selected = true;
-                editor.points[static_cast<size_t>(first)].selected = true;
-                problem = {Kind::OpenChain, {end, first}, {}};
-                keep = false;
-                break;
-            }
-            if (inPath[static_cast<size_t>(next)] == pathNumber) {
-                editor.segments[static_cast<size_t>(next)].selected = true;
-                problem = {Kind::ChainMeetsItself, {first}, {next}};
-                keep = false;
-                break;
-            }
-            end = editor.segments[static_cast<size_t>(next)].start + editor.segments[static_cast<size_t>(next)].end
-                - end;
-            current = next;
-        }
-        // A closed chain that encloses nothing cannot bound cells.
-        if (keep && EnclosesNothing(editor, editor.paths.back().segments)) {
-            for (const int s : editor.paths.back().segments)
+        s.visited = s.kind == 1 ? 1 : 0;
+    for (PathProblem& problem : found.problems) {
+        if (problem.kind == Kind::OpenChain)
+            for (const int p : problem.points)
+                editor.points[static_cast<size_t>(p)].selected = true;
+        else
+            for (const int s : problem.segments)
                 editor.segments[static_cast<size_t>(s)].selected = true;
-            problem = {Kind::EnclosesNothing, {first}, editor.paths.back().segments};
-            keep = false;
-        }
-        if (!keep) {
-            ++problems;
-            pathProblems.push_back(std::move(problem));
-            for (const int s : editor.paths.back().segments)
-                inPath[static_cast<size_t>(s)] = -2;
-            editor.paths.pop_back();
-        }
+        ++problems;
+        pathProblems.push_back(std::move(problem));
     }
 
     const RPathIndex index(editor);
+    // Inner lines, and boundary segments that bound nothing, must lie inside.
+    std::vector<char> inner(editor.segments.size(), 0);
+    for (size_t i = 0; i < editor.segments.size(); ++i)
+        inner[i] = editor.segments[i].kind == 0 ? 1 : 0;
+    for (const int s : found.unbounding)
+        inner[static_cast<size_t>(s)] = 1;
     for (size_t i = 0; i < editor.segments.size(); ++i) {
         RSegment& s = editor.segments[i];
-        if (s.kind == 0 && index.enclosePath(s.handleX, s.handleY) % 2 == 0) {
+        if (inner[i] && index.enclosePath(s.handleX, s.handleY) % 2 == 0) {
             ++problems;
             s.selected = true;
             pathProblems.push_back({Kind::InnerLineOutside, {}, {static_cast<int>(i)}});

@@ -379,12 +379,24 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
                 pieces.push_back(Piece {list[k - 1], list[k], static_cast<int>(s)});
     }
 
+    // What the cells must cover: the regions the boundary segments make, found afresh from the
+    // drawing rather than taken from the paths the mesh was made with.
+    const TBoundaryLoops loops = FindBoundaryLoops(editor);
+    if (mesh.cell.empty())
+        result.faults.append(QStringLiteral("unsound: the mesh has no cell"));
+    for (const ROutlineMesher::PathProblem& problem : loops.problems)
+        if (problem.kind == ROutlineMesher::PathProblem::Kind::EnclosesNothing)
+            result.faults.append(
+                QStringLiteral("unsound: the closed path from point %1 through %2 segments encloses no area")
+                    .arg(problem.points[0])
+                    .arg(problem.segments.size()));
+
     // The paths through the nodes at their division points, piece by piece in walk order.
     std::vector<Piece> boundary;
     std::vector<int> pathOf;
-    std::vector<char> closed(editor.paths.size(), 0);
-    for (size_t p = 0; p < editor.paths.size(); ++p) {
-        const std::vector<int>& list = editor.paths[p].segments;
+    std::vector<char> closed(loops.paths.size(), 0);
+    for (size_t p = 0; p < loops.paths.size(); ++p) {
+        const std::vector<int>& list = loops.paths[p].segments;
         if (list.empty())
             continue;
         const int first = editor.segments[static_cast<size_t>(list[0])].start;
@@ -405,10 +417,10 @@ TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher)
         }
         closed[p] = v == first ? 1 : 0;
     }
-    std::vector<int> winding(editor.paths.size(), 0);
+    std::vector<int> winding(loops.paths.size(), 0);
 
     // Each cell: its turn, where its centroid lies, its edges against the segments, its area.
-    const RPathIndex paths(editor);
+    const RPathIndex paths(editor, loops.paths);
     const PieceTree tree(pieces);
     Finding turned, flat, beyond, inHole, crossing;
     Sum covered;

@@ -10,17 +10,20 @@ namespace korva {
 struct TMeshSoundness {
     // One line per failed check, each beginning "unsound: "; empty for a sound mesh.
     QStringList faults;
-    // What the cells cover, and what they must cover: the polygons through the division points
-    // of the closed paths, outlines less their holes (an island in a hole counts again).
+    // What the cells cover, and what they must cover: the regions the boundary segments make,
+    // through the division points (FindBoundaryLoops), outlines less their holes (an island in a
+    // hole counts again).
     double coveredArea = 0.0;
     double domainArea = 0.0;
     bool sound() const { return faults.isEmpty(); }
 };
 
 // Checks the mesh of the mesher's drawing, once CheckPath found no problem and roughMesh ran
-// (with or without a refinement): the problems the mesher reported, cells turned over or flat,
-// cells whose centroid lies outside every outline or in a hole, cell edges that cross a segment
-// or touch it between its division points, and the covered area against the domain's. Signs
+// (with or without a refinement): the problems the mesher reported, a mesh without cells, a
+// region that encloses no area as the nodes follow it, cells turned over or flat, cells whose
+// centroid lies outside every outline or in a hole, cell edges that cross a segment or touch it
+// between its division points, and the covered area against the domain's. The domain is found
+// from the drawing again, not from the paths the mesh was made with. Signs
 // are decided exactly; the areas may differ by their rounding only. A drawing beyond the range
 // the mesher computes in gets the one line that says so.
 TMeshSoundness CheckMeshSoundness(const ROutlineMesher& mesher);

@@ -40,6 +40,8 @@ class RPathIndex {
 public:
     enum class Loops { Paths, Outlines };
     explicit RPathIndex(const RMeshEditor& editor, Loops loops = Loops::Paths);
+    // Over the closed paths given instead of the editor's, which must outlive the index.
+    RPathIndex(const RMeshEditor& editor, const std::vector<RPath>& paths);
     // Over the paths: how many wind around (x, y).
     int enclosePath(double x, double y) const;
     // Over the outlines: of those around (x, y), the one of least size (below 1e30), the first of
@@ -56,6 +58,7 @@ private:
         int path;
         bool closing = false; // the gap from where the walk ended back to where it began
     };
+    void Build();
     // Calls visit(loop) for each loop around (x, y), in no particular order.
     template <typename Visit> void Around(double x, double y, Visit visit) const;
     // The full angle sum of one loop: the path check's, or the outline test's.
@@ -65,6 +68,7 @@ private:
     // pieces: 1 winds, 0 does not, -1 only the full test can tell.
     int CloseWinds(size_t path, int row, double x, double y) const;
     const RMeshEditor& editor_;
+    const std::vector<RPath>& paths_;
     std::vector<Piece> pieces_;
     // Per path: how many pieces, and where the walk began and ended (an arc's last division
     // point can miss the point it closes at by a rounding).
@@ -98,7 +102,7 @@ public:
     ROutlineMesher& operator=(const ROutlineMesher&) = delete;
 
     // Counts what keeps the drawing from being meshed (0: it can be), selecting the items at
-    // fault; rebuilds the mesh's closed paths and freePoints.
+    // fault; rebuilds the mesh's closed paths (FindBoundaryLoops) and freePoints.
     int CheckPath();
     // How many closed paths wind around (x, y).
     int enclosePath(double x, double y) const;
@@ -200,10 +204,11 @@ public:
     struct PathProblem {
         enum class Kind {
             NoSegment, // the drawing has none
-            OpenChain, // points: where the chain stopped, then its first point
-            ChainMeetsItself, // points: its first point; segments: the one it came back to
+            OpenChain, // points: where the chain stopped, then where it begins
+            ChainMeetsItself, // points: its first point; segments: the one it came back to (a guard: where
+                              // chains could branch, the regions are traced instead)
             EnclosesNothing, // points: its first point; segments: the chain
-            InnerLineOutside, // segments: the line
+            InnerLineOutside, // segments: the line (an inner line, or a boundary segment on no loop)
             PointOutside, // points: the point
         };
         Kind kind;
@@ -245,6 +250,11 @@ private:
     void DeleteCell(int cell);
     // Counts a piece of the mesh that could not be made, and says so.
     void Report();
+    // The recovery of a piece gave up before it changed anything: said as Report says it, or,
+    // while holdRefusals_ is set, only noted in refused_ for another try.
+    void Refused();
+    bool holdRefusals_ = false;
+    bool refused_ = false;
     // Makes no mesh of the drawing, and says why.
     void Refuse(const QString& why);
     // Whether a node of the drawing lies within the meshing distance of a piece of a segment (two
@@ -265,5 +275,23 @@ private:
     std::vector<std::uint64_t> nodeSquareOf_;
     std::vector<char> nodeFiled_;
 };
+
+// The closed paths that bound a drawing's domain, found from its boundary segments (kind 1)
+// alone, whatever the order they were drawn in. Where no point joins more than two of them, the
+// paths are their chains, each from its lowest-numbered segment; otherwise the regions they make
+// are traced as the outline editor traces its outlines, every one of them is domain, and each
+// group of regions joined at points is bounded by the walk round its outside (a chain on its own
+// stays its chain). Either way a point lies in the domain when an odd number of paths wind round
+// it, so that a group inside a region of another is a hole in it.
+struct TBoundaryLoops {
+    std::vector<RPath> paths;
+    // What keeps them from bounding a domain: chains that end without closing, and loops or
+    // regions that enclose no area as the mesh's nodes follow them.
+    std::vector<ROutlineMesher::PathProblem> problems;
+    // Boundary segments on no loop (the same region on both sides, as a line joining two groups):
+    // they bound nothing and are meshed as inner lines are.
+    std::vector<int> unbounding;
+};
+TBoundaryLoops FindBoundaryLoops(const RMeshEditor& editor);
 
 } // namespace korva

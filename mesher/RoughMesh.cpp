@@ -355,7 +355,15 @@ void ROutlineMesher::roughMesh()
     delaunay.HoldNodes(made);
 
     // The boundary tables and the recovery of every piece, segment by segment; a node that is
-    // not in the mesh is passed over, its neighbours joined across it.
+    // not in the mesh is passed over, its neighbours joined across it. A piece whose recovery
+    // gives up before it changes anything is tried again once every other piece is in place:
+    // whether it can be made then depends on the pieces made before it, and so on the order in
+    // which the segments were drawn.
+    struct Piece {
+        int a, b, segment;
+    };
+    std::vector<Piece> retry;
+    holdRefusals_ = true;
     for (int i = 0; i < count; ++i) {
         const RSegment& s = editor.segments[static_cast<size_t>(i)];
         int table = -1;
@@ -366,14 +374,26 @@ void ROutlineMesher::roughMesh()
                 continue;
             if (!s.name.isEmpty())
                 table = AddIntegTable1(s.name, table, node);
-            if (previous >= 0)
+            if (previous >= 0) {
+                refused_ = false;
                 forceBoundary(previous, node, 1, i);
-            if (stopRequest)
+                if (refused_)
+                    retry.push_back(Piece {previous, node, i});
+            }
+            if (stopRequest) {
+                holdRefusals_ = false;
                 return;
+            }
             previous = node;
         }
         if (progressSink)
             progressSink(4 * i / count);
+    }
+    holdRefusals_ = false;
+    for (const Piece& piece : retry) {
+        forceBoundary(piece.a, piece.b, 1, piece.segment);
+        if (stopRequest)
+            return;
     }
     for (const int p : freePoints) {
         const RPoint& point = editor.points[static_cast<size_t>(p)];

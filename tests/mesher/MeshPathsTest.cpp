@@ -533,11 +533,31 @@ TEST(MeshPaths, Problems)
         {"two open chains",
             "point 0 0\npoint 1 0\npoint 1 1\nline 0 1\nline 1 2\npoint 5 0\npoint 6 0\nline 3 4\n", 2, {0, 2, 3, 4},
             {}, 0, {"open: 2 0 / ", "open: 4 3 / "}},
-        // Two squares sharing a side: the chain runs round one and back into itself.
+        // Two squares sharing a side are no problem: one path runs round both.
         {"a shared side",
             "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\npoint 2 0\npoint 2 1\n"
             "line 1 2\nline 2 5\nline 5 4\nline 4 1\nline 0 1\nline 2 3\nline 3 0\n",
-            1, {}, {0}, 2, {"meets itself: 0 / 0"}},
+            0, {}, {}, 1, {}},
+        // A chain found from a middle segment is followed back to its other end: one problem,
+        // named from the end its segments are drawn from.
+        {"an open chain from its middle", "point 0 0\npoint 1 0\npoint 1 1\npoint 0 1\nline 1 2\nline 2 3\nline 0 1\n",
+            1, {0, 3}, {}, 0, {"open: 3 0 / "}},
+        // Where more than two boundary segments meet: a line that hangs from a corner ends
+        // without closing (named from the corner); a line that joins two squares bounds nothing
+        // and is an inner line, here outside; one that joins an island to its outline is an inner
+        // line inside; a half circle of one division along a side, as the mesh takes it, bounds
+        // nothing with it.
+        {"a line hanging from a corner", QString(korva::testing::kUnitSquare) + "point 2 2\nline 2 4\n", 1, {2, 4},
+            {}, 1, {"open: 4 2 / "}},
+        {"a line joining two squares",
+            QString(korva::testing::kUnitSquare)
+                + "point 3 0\npoint 4 0\npoint 4 1\npoint 3 1\nline 4 5\nline 5 6\nline 6 7\nline 7 4\nline 1 4\n",
+            1, {}, {8}, 2, {"inner line outside:  / 8"}},
+        {"a line joining an island", QString(kNested).left(QString(kNested).indexOf("point 1.5")) + "line 0 4\n", 0, {},
+            {}, 2, {}},
+        {"a half circle of one division along a side",
+            "point 0 0\npoint 1 1\npoint 1 0\nline 0 1\nline 1 2\nline 2 0\narc 0 1 0.7071067811865476 div=1\n", 1,
+            {}, {0, 3}, 1, {"encloses nothing: 0 / 0 3"}},
         {"an inner line in a hole",
             QString(kNested).replace("line 11 8\n", "line 11 8\npoint 1.2 1.2\npoint 1.3 1.2\nline 12 13 kind=0\n"), 1,
             {}, {12}, 3, {"inner line outside:  / 12"}},

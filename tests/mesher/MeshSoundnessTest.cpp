@@ -106,10 +106,10 @@ TEST(MeshSoundness, EachKindOfDamageIsNamed)
     }
 }
 
-// The domain is what an odd number of paths wind around, also where paths share an arc: an arc
-// in three paths (a lens of two arcs, a cap of the chord and the arc, the triangle with the arc
-// for a side) bounds once, and the lens below the chord is a hole.
-TEST(MeshSoundness, DomainOfPathsSharingAnArc)
+// Regions that share arcs (the cap between the upper arc and the chord, the lens between the
+// chord and the lower arc, the rest of the triangle below the lower arc) are all domain: one path
+// round the outside bounds them, and the cells cover the cap and the whole triangle.
+TEST(MeshSoundness, DomainOfRegionsSharingArcs)
 {
     ScriptedUiServices ui;
     TestEditor m(0);
@@ -118,7 +118,7 @@ TEST(MeshSoundness, DomainOfPathsSharingAnArc)
         "line 0 2\nline 2 1\nline 0 1\n");
     TestMesher d(m);
     ASSERT_EQ(d.CheckPath(), 0);
-    ASSERT_EQ(m.paths.size(), 3u);
+    ASSERT_EQ(m.paths.size(), 1u);
     d.roughMesh();
     // Polygon areas through the arcs' division points, each arc closed by the chord.
     auto segmentArea = [&](int s) {
@@ -135,10 +135,10 @@ TEST(MeshSoundness, DomainOfPathsSharingAnArc)
         }
         return std::fabs(area); // the chord runs through the origin's line y = 0
     };
-    const double cap = segmentArea(0), lens = segmentArea(1), triangle = 3.0;
+    const double cap = segmentArea(0), triangle = 3.0;
     const TMeshSoundness s = CheckMeshSoundness(d);
     EXPECT_EQ(s.faults, QStringList {});
-    EXPECT_NEAR(s.domainArea, cap + triangle - lens, 1e-12);
+    EXPECT_NEAR(s.domainArea, cap + triangle, 1e-12);
     EXPECT_NEAR(s.coveredArea, s.domainArea, 1e-12);
 }
 
