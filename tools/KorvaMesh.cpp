@@ -260,9 +260,9 @@ const TToolLine& MeshLine()
                        "the path check found problems, or points lie closer together than the mesher can tell apart),\n"
                        "is unfinished (\"unfinished N\", the refinement stopped early with N cells still to\n"
                        "split) or is not sound, one line \"unsound: ...\" per failed check:\n"
-                       "the mesher reported a problem, a cell is turned over or flat, lies beyond the outline or\n"
-                       "in a hole, a cell edge crosses a segment, or the cells do not cover the outlines less\n"
-                       "their holes.\n\n")
+                       "the mesher reported a problem, the mesh has no cell, a region encloses no area, a cell is\n"
+                       "turned over or flat, lies beyond the outline or in a hole, a cell edge crosses a segment,\n"
+                       "or the cells do not cover the outlines less their holes.\n\n")
             + MeshScriptFormat()};
     return line;
 }
