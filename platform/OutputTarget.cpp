@@ -174,14 +174,7 @@ std::unique_ptr<TLocated> TOutputFolder::Reached(const TLocated& stopped) const
     return CopyOfPlace(stopped);
 }
 
-bool MakeOutputFolder(const QString& path, QString& why)
-{
-    if (path.isEmpty() || NameBytes(path).contains('\0')) {
-        why = RefusalText(OutputTarget::BadName);
-        return false;
-    }
-    return TOutputFolder(path).Make(why);
-}
+bool MakeOutputFolder(const QString& path, QString& why) { return TOutputFolder(path).Make(why); }
 
 QString WalkedOutputName(const QString& path)
 {

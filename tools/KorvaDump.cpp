@@ -42,19 +42,13 @@
 #include "platform/OutputWalk.h"
 #include "platform/TextFile.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 

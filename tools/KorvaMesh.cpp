@@ -46,8 +46,6 @@
 #include "platform/TextFile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -56,11 +54,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>

@@ -65,17 +65,13 @@
 #include "plots/LoaderPageStore.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <numeric>

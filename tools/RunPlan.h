@@ -226,8 +226,6 @@ public:
             // answer: what it is is known first.
             input.fd = TDescriptor(
                 ::open(NameBytes(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-            if (!input.fd.Valid())
-                input.failure = run_plan_detail::ReadFailure(errno);
         }
         if (!input.fd.Valid()) {
             if (input.failure.isEmpty())

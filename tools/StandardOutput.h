@@ -4,7 +4,6 @@
 // own lines then go to standard error.
 #include "platform/OutputWalk.h"
 
-#include <QFile>
 #include <QString>
 
 #include <fcntl.h>
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 namespace korva {
 
